@@ -2,6 +2,8 @@
 #include "coupling/q1d_jobinit_tables.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -247,9 +249,12 @@ void cell_table(gridbathcell1d::GridBathCell1D& c, const std::vector<float>& val
 }
 
 // The face table of face f from its rows of "XSEC Value", kept as the single-precision
-// values it is made of (the table forms radius and n from them as it is read).
-void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, int32_t r0, int32_t n) {
-    gridbathface1d::allocatebathfacesource(t, n, n_factor);
+// values it is made of (the table forms radius and n from them as it is read). The n of
+// every point are formed first: where each sub-section has one n at every point (the same
+// bits), the table is made with the three n held once (as packbathface would leave it)
+// without a table of every column in between. manns is the caller's scratch.
+void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, int32_t r0, int32_t n,
+                std::vector<float>& manns) {
     auto at = [&](int32_t k, int col) { return v[static_cast<std::size_t>(r0 + k - 1) * q1d_xsec_value_width + (col - 1)]; };
     using gridbathface1d::column;
     struct sub {
@@ -259,27 +264,52 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
     const sub subs[3] = {{gridbathface1d::col_area_left, gridbathface1d::col_hydrad_left, gridbathface1d::col_mann_left, 2, 11, 14},
                          {gridbathface1d::col_area_chan, gridbathface1d::col_hydrad_chan, gridbathface1d::col_mann_chan, 3, 12, 15},
                          {gridbathface1d::col_area_right, gridbathface1d::col_hydrad_right, gridbathface1d::col_mann_right, 4, 13, 16}};
-    for (int32_t k = 1; k <= n; ++k) {
-        float* row = t.source_row(k);
-        row[gridbathface1d::col_elev] = at(k, 1);
-        for (const sub& s : subs) row[s.a] = at(k, s.a_col);
+    const auto fill_levels = [&] {
+        for (int32_t k = 1; k <= n; ++k) {
+            float* row = t.source_row(k);
+            row[t.place(gridbathface1d::col_elev)] = at(k, 1);
+            for (const sub& s : subs) row[t.place(s.a)] = at(k, s.a_col);
+        }
+    };
+    if (n < 2) {  // refused by the range check: a cross-section table has two rows or more
+        gridbathface1d::allocatebathfacesource(t, n, n_factor);
+        fill_levels();
+        return;
     }
-    if (n < 2) return;  // refused by the range check: a cross-section table has two rows or more
+    // n of point k, sub-section i at manns[(k - 1) * 3 + i]: a missing n below the top point
+    // is the n of the point above, point 1 takes point 2's
+    manns.assign(static_cast<std::size_t>(n) * 3, 0.0f);
+    const auto mann_of = [&manns](int32_t k, int i) -> float& { return manns[static_cast<std::size_t>(k - 1) * 3 + i]; };
+    for (int32_t k = n; k >= 2; --k)
+        for (int i = 0; i < 3; ++i) {
+            float& mann = mann_of(k, i);
+            mann = at(k, subs[i].n_col);
+            if (k < n && static_cast<double>(mann) * n_factor == 0.0) mann = mann_of(k + 1, i);
+        }
+    for (int i = 0; i < 3; ++i) mann_of(1, i) = mann_of(2, i);
+    bool once = true;
+    for (int32_t k = 2; k <= n && once; ++k)
+        for (int i = 0; i < 3; ++i)
+            if (std::bit_cast<std::uint32_t>(mann_of(k, i)) != std::bit_cast<std::uint32_t>(mann_of(1, i))) once = false;
+    if (once)
+        gridbathface1d::allocatebathfacesourcepacked(t, n, n_factor, mann_of(1, 1), mann_of(1, 0), mann_of(1, 2));
+    else
+        gridbathface1d::allocatebathfacesource(t, n, n_factor);
+    fill_levels();
     // Hydraulic radius = area / wetted perimeter, 0 at point 1 and where the perimeter is 0
     // or 1e38 and above: the radius column keeps the perimeter of a point with a radius, else 0.
-    for (int32_t k = n; k >= 2; --k) {
+    for (int32_t k = 2; k <= n; ++k) {
         float* row = t.source_row(k);
-        for (const sub& s : subs) {
-            const float wp = at(k, s.wp_col);
-            row[s.r] = wp > 0.0f && wp < no_perimeter ? wp : 0.0f;
-            float& mann = row[s.mann];
-            mann = at(k, s.n_col);
-            // a missing n below the top point is the n of the point above
-            if (k < n && static_cast<double>(mann) * n_factor == 0.0) mann = t.source_row(k + 1)[s.mann];
+        for (int i = 0; i < 3; ++i) {
+            const float wp = at(k, subs[i].wp_col);
+            row[t.place(subs[i].r)] = wp > 0.0f && wp < no_perimeter ? wp : 0.0f;
         }
     }
-    for (const sub& s : subs) t.source_row(1)[s.mann] = t.source_row(2)[s.mann];
-    gridbathface1d::packbathface(t);
+    if (!once)
+        for (int32_t k = 1; k <= n; ++k) {
+            float* row = t.source_row(k);
+            for (int i = 0; i < 3; ++i) row[subs[i].mann] = mann_of(k, i);
+        }
 }
 
 // Face f's table against the ground line of the face's cross section (when the face's node
@@ -316,9 +346,17 @@ void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs
     std::vector<double> tab, geo;
     xs_ctl xc;
     double ref = 0.0;
+    // A section that hydpar leaves as it found it (finite ground, n that nothing changes) is
+    // computed at its rows without the scan of its ground, the setting of its names and the
+    // restore of its n at every row (hydpar_kept: the same result).
+    const bool kept = hyd_keeps_section(xs) && !xs_ground_not_finite(xs);
+    if (kept) hyd_names(xs);
     for (const std::size_t j : rows) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        if (kept)
+            hydpar_kept(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        else
+            hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
         tab.push_back(face.area_left(k) + face.area_chan(k) + face.area_right(k));
         geo.push_back(o.is_nan || !is_defined(o.hp.area(1)) ? 0.0 : static_cast<double>(o.hp.area(1)));
         ref = std::max(ref, geo.back());
@@ -442,7 +480,7 @@ void fill_faces_in_blocks(const q1d_property_tables& t, gridbathymetry1d::GridBa
     for (int32_t f = 1; f <= nf; ++f) order[static_cast<std::size_t>(f - 1)] = f;
     std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return first_of(x) < first_of(y); });
     const std::vector<float> divisors = xsec_divisors();
-    std::vector<float> block;
+    std::vector<float> block, manns;
     for (std::size_t i = 0; i < order.size();) {
         const long first = first_of(order[i]);
         long end = first;
@@ -457,7 +495,8 @@ void fill_faces_in_blocks(const q1d_property_tables& t, gridbathymetry1d::GridBa
         for (std::size_t k = i; k < j; ++k) {
             const int32_t f = order[k];
             check_table_values(f - 1, first_of(f), count_of(f), ds_xsec_info, ds_xsec_value, xsec_rising, xsec_positive, at);
-            face_table(b.bathfaces(f), block, static_cast<int32_t>(first_of(f) - first), static_cast<int32_t>(count_of(f)));
+            face_table(b.bathfaces(f), block, static_cast<int32_t>(first_of(f) - first),
+                       static_cast<int32_t>(count_of(f)), manns);
         }
         i = j;
     }
@@ -491,10 +530,11 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
     if (t.xsec_rows >= 0) {
         fill_faces_in_blocks(t, b, nf);
     } else {
+        std::vector<float> manns;
         for (int32_t f = 1; f <= nf; ++f) {
             const int32_t r0 = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width];
             const int32_t n = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width + 1];
-            face_table(b.bathfaces(f), t.xsec_value, r0, n);
+            face_table(b.bathfaces(f), t.xsec_value, r0, n, manns);
         }
     }
     for (int32_t f = 1; f <= nf; ++f) {

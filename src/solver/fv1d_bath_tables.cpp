@@ -58,6 +58,7 @@ void allocatebathcellsource(GridBathCell1D& cell, int32_t n) {
     n = std::max(n, 0);
     cell.src.allocate(3L * n);  // zeroed
     cell.top_surfarea = 0.0;
+    cell.seg = 0;
     cell.npts = n;
     cell.lastidx = 1;
 }
@@ -75,11 +76,13 @@ void GridBathCell1D::materialize() {
     surfarea = std::move(s);
     volume = std::move(v);
     src.deallocate();
+    seg = 0;
 }
 
 void deallocatebathcell(GridBathCell1D& cell) {
     for (Array1<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
     cell.src.deallocate();
+    cell.seg = 0;
 }
 
 void rescalebathcell(GridBathCell1D& cell, double f) {
@@ -91,12 +94,13 @@ void rescalebathcell(GridBathCell1D& cell, double f) {
 
 namespace {
 
-// The lookup of a table through its three column readers.
+// The lookup of a table through its three column readers; where the water surface lies.
 template <class E, class S, class V>
-void update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V& volume, double ws, double& area,
-                 double& vol) {
+where update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V& volume, double ws, double& area,
+                  double& vol) {
     int32_t l = 0;
-    switch (locate(elev, cell.npts, cell.lastidx, ws, l)) {
+    const where at = locate(elev, cell.npts, cell.lastidx, ws, l);
+    switch (at) {
     case where::segment:
         cell.lastidx = l;
         area = surfarea(l - 1);
@@ -115,6 +119,7 @@ void update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V
     case where::none:
         break;
     }
+    return at;
 }
 
 }  // namespace
@@ -124,13 +129,33 @@ void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& are
     if (ws == wslast) return;
     wslast = ws;
     if (cell.source()) {
-        const float* r = cell.src.data();
         const int32_t n = cell.npts;
+        // Still on the kept segment, which is the remembered one: the test locate makes first,
+        // on the same elevations, and the segment's values as the rows give them.
+        const int32_t h = std::clamp(cell.lastidx, 1, n);
+        if (cell.seg == h && h > 1 && cell.seg_elev[0] < ws && ws <= cell.seg_elev[1]) {
+            const int32_t lo = h - 1;
+            area = static_cast<double>(cell.seg_surfarea);
+            vol = on_segment([&cell, lo](int32_t k) { return static_cast<double>(cell.seg_vol[k - lo]); },
+                             [&cell, lo](int32_t k) { return static_cast<double>(cell.seg_elev[k - lo]); }, h, ws);
+            return;
+        }
+        const float* r = cell.src.data();
         const double top = cell.top_surfarea;
-        update_cell(
-            cell, [r](int32_t k) { return static_cast<double>(r[3 * k - 3]); },
-            [r, n, top](int32_t k) { return k == n ? top : static_cast<double>(r[3 * k - 2]); },
-            [r](int32_t k) { return static_cast<double>(r[3 * k - 1]); }, ws, area, vol);
+        const auto elev = [r](int32_t k) { return static_cast<double>(r[3 * k - 3]); };
+        const auto surfarea = [r, n, top](int32_t k) { return k == n ? top : static_cast<double>(r[3 * k - 2]); };
+        const auto volume = [r](int32_t k) { return static_cast<double>(r[3 * k - 1]); };
+        if (update_cell(cell, elev, surfarea, volume, ws, area, vol) == where::segment) {
+            // the rows of points l - 1 and l (l - 1 is below the top: its surface area is a row's)
+            const int32_t l = cell.lastidx;
+            const float* lower = r + 3 * (l - 2);
+            cell.seg = l;
+            cell.seg_elev[0] = lower[0];
+            cell.seg_elev[1] = lower[3];
+            cell.seg_surfarea = lower[1];
+            cell.seg_vol[0] = lower[2];
+            cell.seg_vol[1] = lower[5];
+        }
         return;
     }
     const Array1<double>&e = cell.elev, &s = cell.surfarea, &v = cell.volume;
@@ -222,9 +247,10 @@ void segment_values(const GridBathFace1D& t, const T* lo, const T* hi, double ws
 template <class T>
 void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
     constexpr int32_t W = packed_columns;
-    const double top = value_of<W>(t, hi, col_elev);
+    const double top = value_of<W>(t, hi, col_elev), bottom = value_of<W>(t, lo, col_elev);
     t.seg_top = top;
-    t.seg_span = value_of<W>(t, lo, col_elev) - top;
+    t.seg_bottom = bottom;
+    t.seg_span = bottom - top;
     const column cols[6] = {col_area_chan, col_hydrad_chan, col_area_left, col_hydrad_left, col_area_right,
                             col_hydrad_right};
     for (int i = 0; i < 6; ++i) {
@@ -237,7 +263,7 @@ void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
 
 // segment_values of a packed table on segment (k - 1, k) from its segment record (formed
 // first when it holds another segment): the same terms, so the same bits.
-void segment_values_kept(GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
+[[gnu::always_inline]] inline void segment_values_kept(GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
     if (t.seg != k) {
         const GridBathFace1D& c = t;
         if (c.source())
@@ -327,6 +353,17 @@ void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale) 
     face.lastidx = 1;
 }
 
+void allocatebathfacesourcepacked(GridBathFace1D& face, int32_t n, double mann_scale, float mann_chan, float mann_left,
+                                  float mann_right) {
+    allocatebathfacesource(face, 0, mann_scale);
+    n = std::max(n, 0);
+    face.src.allocate(static_cast<long>(n) * packed_columns);  // zeroed
+    face.width = packed_columns;
+    const float manns[3] = {mann_chan, mann_left, mann_right};
+    for (int i = 0; i < 3; ++i) face.mann_once[i] = static_cast<double>(manns[i]) * mann_scale;
+    face.npts = n;
+}
+
 void GridBathFace1D::materialize() {
     if (!source()) return;
     seg = 0;
@@ -406,6 +443,14 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     const GridBathFace1D& t = face;
     const int32_t n = t.npts;
     const std::size_t w = static_cast<std::size_t>(t.width);
+    // Still on the kept segment, which is the remembered one: the test locate makes first, on
+    // the same elevations, without reading the rows.
+    const int32_t h = std::clamp(t.lastidx, 1, n);
+    if (t.seg == h && h > 1 && t.seg_bottom < ws && ws <= t.seg_top) {
+        face.lastidx = h;
+        segment_values_kept(face, h, ws, out);
+        return;
+    }
     const where at = t.source() ? locate(elev_of<float>{t.src.data(), w}, n, t.lastidx, ws, l)
                                 : locate(elev_of<double>{t.rows.data(), w}, n, t.lastidx, ws, l);
     switch (at) {

@@ -7,7 +7,7 @@
 //
 //   gridbathcell1d: allocatebathcell, allocatebathcellsource, deallocatebathcell, rescalebathcell,
 //                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
-//   gridbathface1d: allocatebathface, allocatebathfacesource, setcolumn, packbathface, deallocatebathface,
+//   gridbathface1d: allocatebathface, allocatebathfacesource[packed], setcolumn, packbathface, deallocatebathface,
 //                   rescalebathface,
 //                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget,
 //                   bathfacetotals(face, ws, widths)
@@ -41,6 +41,13 @@ struct GridBathCell1D {
     double top_surfarea = 0.0;  // surface area at the top point of a source table
     int32_t npts = 0;         // 0: the cell has no table
     int32_t lastidx = 0;      // upper point of the segment of the last lookup
+    // A source table's segment of its last lookup (0: none) with what the lookup read of its
+    // rows, as the rows hold it: the elevations and volumes of its lower and upper point and
+    // the surface area of its lower point, so that a lookup whose water surface stays on the
+    // segment reads no row. Allocating, materializing and rescaling forget it.
+    int32_t seg = 0;
+    float seg_elev[2] = {}, seg_vol[2] = {};
+    float seg_surfarea = 0.0f;
 
     bool source() const { return src.allocated(); }
     double elev_at(int32_t k) const { return source() ? static_cast<double>(src(3 * k - 2)) : elev(k); }
@@ -105,9 +112,11 @@ struct GridBathFace1D {
     // What a lookup on segment seg (0: none) forms from the segment's two rows before it takes
     // the water surface in, kept for the next lookup on it: the elevation of its upper point,
     // its elevation span, and per area and radius column (channel, left, right in turn) the
-    // value at the upper point and the rise to it. Every write to the table forgets it.
+    // value at the upper point and the rise to it; and the elevation of its lower point, so
+    // that a lookup whose water surface stays on the segment reads no row. Every write to the
+    // table forgets it.
     int32_t seg = 0;
-    double seg_top = 0.0, seg_span = 0.0;
+    double seg_top = 0.0, seg_span = 0.0, seg_bottom = 0.0;
     double seg_hi[6] = {}, seg_dv[6] = {};
 
     bool packed() const { return width != face_columns; }
@@ -196,6 +205,10 @@ void allocatebathface(GridBathFace1D& face, int32_t n);
 // given, in the radius columns the wetted perimeters (0: no radius), in the n columns the n
 // that mann_scale multiplies.
 void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale);
+// The same with the three n held once (a packed table, rows of packed_columns values): the
+// channel, left and right n as given, each of every point.
+void allocatebathfacesourcepacked(GridBathFace1D& face, int32_t n, double mann_scale, float mann_chan, float mann_left,
+                                  float mann_right);
 // Fills column c of an allocated table from its first point up (for tables set up column by
 // column); values beyond the table's points are ignored.
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);

@@ -183,7 +183,8 @@ TEST(Fv1dTables, PackedNGivesTheSameLookups) {
     for (int k = 1; k <= 3; ++k)
         for (int c = 0; c < face_columns; ++c)
             EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
-    const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
+    // (12.0 after 13.3: the lower point of the segment of the last lookup lies below it)
+    const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 12.0, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
     for (int hint = 1; hint <= 3; ++hint) {
         full.lastidx = packed.lastidx = hint;
         double lf = -1.0e300, lp = -1.0e300;
@@ -239,7 +240,10 @@ TEST(Fv1dTables, SourceCellGivesTheDoublesLookups) {
     src.top_surfarea = dbl.surfarea(3) = top;
     EXPECT_FALSE(src.elev.allocated());
     EXPECT_EQ(src.surfarea_at(3), top);
-    const double levels[] = {99.0, 100.3, 101.0, 102.1, 104.0, 105.7, 107.9, 107.9, 100.9, 99.0};
+    // (point 2's elevation after 105.7: the lower point of the segment of the last lookup lies
+    // below it)
+    const double levels[] = {99.0,  100.3, 101.0, 102.1, 104.0, 105.7, static_cast<double>(rows[1][0]),
+                             104.0, 107.9, 107.9, 100.9, 99.0};
     for (int hint = 1; hint <= 3; ++hint) {
         src.lastidx = dbl.lastidx = hint;
         double ls = -1.0e300, ld = -1.0e300;
@@ -294,6 +298,25 @@ TEST(Fv1dTables, SourceTableGivesTheDoublesLookups) {
             }
         packbathface(src);
         packbathface(dbl);
+        if (!varying) {
+            // a table made with its n held once from the start is the table the packing leaves
+            GridBathFace1D direct;
+            allocatebathfacesourcepacked(direct, 4, scale, 0.031f, 0.061f, 0.05f);
+            for (int k = 1; k <= 4; ++k)
+                for (int c = 0; c < face_columns; ++c)
+                    if (!is_mann(static_cast<column>(c)))
+                        direct.source_row(k)[direct.place(static_cast<column>(c))] = rows[k - 1][c];
+            EXPECT_TRUE(direct.packed());
+            EXPECT_TRUE(direct.source());
+            EXPECT_EQ(direct.npts, src.npts);
+            EXPECT_EQ(direct.lastidx, src.lastidx);
+            EXPECT_EQ(direct.mann_scale, src.mann_scale);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(direct.mann_once[i]), std::bit_cast<uint64_t>(src.mann_once[i])) << i;
+            ASSERT_EQ(direct.src.size(), src.src.size());
+            for (long j = 1; j <= static_cast<long>(src.src.size()); ++j)
+                EXPECT_EQ(std::bit_cast<uint32_t>(direct.src(j)), std::bit_cast<uint32_t>(src.src(j))) << j;
+        }
         ASSERT_EQ(src.packed(), !varying);
         ASSERT_EQ(dbl.packed(), !varying);
         EXPECT_TRUE(src.source());
