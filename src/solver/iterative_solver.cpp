@@ -630,9 +630,10 @@ void Multigrid::forward_substitution(double* x, int32_t n) const {
 
 namespace {
 
-// Row i of the three fine-level steps of a V-cycle, shared by cycle() and cycle_team():
-// the pre-smoothing from 0 with its residual (a row reads x_j = dinv_j b_j of its columns as
-// the product itself), the coarse correction added into t, the post-smoothing from t.
+// Rows of the steps of a V-cycle, shared by cycle() and cycle_team(): the residual after the
+// pre-smoothing from 0 (for a row of the team's passes that reads rows of other blocks, whose
+// x_j = dinv_j b_j it forms as the product itself), the coarse correction added into t, the
+// post-smoothing from t.
 // Row i of the residual b - A x after the pre-smoothing from 0, x = dinv b (bj(j): b_j).
 template <class B>
 [[gnu::always_inline]] inline double presmoothed_residual(const CsrView& a, const double* dinv, const B& bj, int32_t i) {
@@ -642,12 +643,6 @@ template <class B>
         s -= a.val[k] * (dinv[j] * bj(j));
     }
     return s;
-}
-
-template <class B>
-[[gnu::always_inline]] inline void presmooth_row(const CsrView& a, const double* dinv, const B& bj, double* x, double* t, int32_t i) {
-    x[i] = dinv[i] * bj(i);
-    t[i] = presmoothed_residual(a, dinv, bj, i);
 }
 
 // b_j of a vector b.
@@ -748,10 +743,10 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
         }
         return;
     }
-    // pre-smoothing from 0 and its residual in one pass: a row reads x_j = dinv_j b_j of its
-    // columns as the product itself (the same value that x_j holds), so no row waits for another
+    // pre-smoothing from 0, x = dinv b, then its residual b - A x
     const CsrView p = L.p.view();
-    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, Entries{b}, x, t, i);
+    for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
+    for (int32_t i = 0; i < n; ++i) residual_row(a, b, x, t, i);
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = W_[l + 1];
     multiply(L.r.view(), t, NW.b.data(), false);
@@ -865,10 +860,13 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
     // every row read is the block's own, so b and t are read as they are, without the test
     // (so are they by the inner rows, b from the block's formed rows)
     const auto block = [&](int32_t lo, int32_t hi, int32_t q0, int32_t q1, const auto& bj, auto whole) {
-        const Entries own{rhs.whole()};
+        // the block's x first, so that a row reading only the block's rows reads x_j, the
+        // product dinv_j b_j it would form again; the other rows form those of other blocks
+        const double* own = rhs.whole();
+        for (int32_t i = lo; i < hi; ++i) x[i] = dinv[i] * bj(i);
         for (int32_t i = lo; i < hi; ++i) {
-            if (whole || (inner != nullptr && inner[i] != 0)) presmooth_row(a, dinv, own, x, t, i);
-            else presmooth_row(a, dinv, bj, x, t, i);
+            if (whole || (inner != nullptr && inner[i] != 0)) residual_row(a, own, x, t, i);
+            else t[i] = presmoothed_residual(a, dinv, bj, i);
         }
         // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
         for (int32_t q = q0; q < q1; ++q) {
