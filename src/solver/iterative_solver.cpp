@@ -83,57 +83,6 @@ void fit_fill(std::vector<T>& v, std::size_t n, T x) {
     std::fill(v.begin(), v.end(), x);
 }
 
-constexpr int32_t claim_stride = 16;  // int32_t between two threads' claims (a cache line)
-
-// The claims of a team of nt threads before its region starts: no block taken, set 0 next.
-void reset_claims(std::vector<int32_t>& claims, int nt) {
-    fit_fill(claims, static_cast<std::size_t>(std::max(nt, 1)) * claim_stride, 0);
-}
-
-// A block loop of a team (called by every thread of the calling team, or by one thread
-// outside a parallel region): body(b) for each of the nb blocks, each block by one thread.
-// The blocks are dealt in runs, thread v's the blocks [first(v), first(v + 1)) (first(0) = 0,
-// first(nt) = nb, non-decreasing): a thread takes the blocks of its own run in order, then
-// those still left in the other threads' runs. So the rows of a vector that a thread writes
-// in one loop are mostly those it reads in the next (they stay in its core's cache) while a
-// thread slowed by another process on its core leaves its blocks to the others. Each thread
-// counts the blocks taken from its run in claims (two sets used in turn, so that the set of
-// the last loop is cleared during this one): two calls need a barrier between them (the end
-// of the caller's loop or one of its own). No barrier at the end. Which thread takes a block
-// changes nothing in what the block computes.
-template <class First, class Body>
-void team_blocks(int32_t nb, const First& first, int32_t* claims, const Body& body) {
-    const int nt = omp_get_num_threads();
-    if (nt == 1) {
-        for (int32_t b = 0; b < nb; ++b) body(b);
-        return;
-    }
-    const int me = omp_get_thread_num();
-    int32_t* mine = claims + static_cast<std::size_t>(me) * claim_stride;
-    const int set = mine[2];
-    mine[2] = set ^ 1;
-    std::atomic_ref<int32_t>(mine[set ^ 1]).store(0, std::memory_order_relaxed);
-    for (int d = 0; d < nt; ++d) {
-        const int v = (me + d) % nt;
-        const int32_t lo = first(v), count = first(v + 1) - lo;
-        std::atomic_ref<int32_t> taken(claims[static_cast<std::size_t>(v) * claim_stride + static_cast<std::size_t>(set)]);
-        if (d > 0 && taken.load(std::memory_order_relaxed) >= count) continue;
-        for (;;) {
-            const int32_t k = taken.fetch_add(1, std::memory_order_relaxed);
-            if (k >= count) break;
-            body(lo + k);
-        }
-    }
-}
-
-// team_blocks over the nb blocks of a level in a team's cycle (equal runs of blocks).
-template <class Body>
-void team_level_blocks(int nb, int32_t* claims, const Body& body) {
-    const int nt = omp_get_num_threads();
-    team_blocks(
-        nb, [nb, nt](int v) { return static_cast<int32_t>(static_cast<int64_t>(nb) * v / nt); }, claims, body);
-}
-
 inline void multiply_row(const CsrView& a, const double* x, double* y, int32_t i) {
     double s = 0.0;
     for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
@@ -892,13 +841,14 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
         }
         return;
     }
-    team_level_blocks(nb, w.claims.data(), [&](int blk) {
+#pragma omp for schedule(dynamic, 1) nowait
+    for (int blk = 0; blk < nb; ++blk) {
         const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
         rhs.form(lo, hi, m);
         const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
         const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
         block(lo, hi, q0, q1, [&](int32_t j) { return rhs.at(j, lo, hi); }, std::false_type{});
-    });
+    }
 }
 
 // The rest of a two-pass level's cycle after its first pass (and a barrier): the coarser
@@ -942,9 +892,9 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
         block(0, n, std::true_type{});
         return;
     }
-    team_level_blocks(nb, w.claims.data(),
-                      [&](int blk) { block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{}); });
-#pragma omp barrier
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = 0; blk < nb; ++blk)
+        block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
 }
 
 // The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
@@ -978,9 +928,8 @@ void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w
 void Multigrid::prepare(const CsrView& a, SolveWork& w) {
     // the work vectors of every level at this hierarchy's sizes (another hierarchy sharing
     // them may have left other sizes: within their capacity, nothing is allocated); the
-    // fine level works in r and z themselves; no block of the team's loops taken yet
+    // fine level works in r and z themselves
     const int nt = parallel(a) ? omp_get_max_threads() : 1;
-    reset_claims(w.claims, nt);
     for (int32_t l = 0; l < depth_; ++l) {
         const auto n = static_cast<std::size_t>(l == 0 ? a.n : levels_[static_cast<std::size_t>(l)].a.n);
         SolveWork::Level& W = w.levels[static_cast<std::size_t>(l)];
@@ -1081,7 +1030,6 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
     w.marker.reserve(rows);
     w.strong.reserve(entries);
     const auto nt = static_cast<std::size_t>(omp_get_max_threads());
-    w.claims.reserve(nt * claim_stride);
     if (w.marks.size() < nt) w.marks.resize(nt);
     for (auto& m : w.marks) m.reserve(rows / 4 + 1);  // columns of a transfer: the next level's rows
     if (w.rows.size() < nt) w.rows.resize(nt);
@@ -1160,35 +1108,17 @@ namespace {
 // barrier (the end of a worksharing loop) between two calls that use the same work array
 // (partial sums, per-thread slots), so that no thread writes it while another still reads it.
 
-// team_blocks over the blocks of block_rows rows of the n rows of the ordered sums (the last
-// one shorter), thread v's run the blocks that start in the v-th of nt equal ranges of rows
-// (the rows it takes in the cycle's passes, as far as the blocks allow); body(lo, hi, blk).
-template <class Body>
-void team_row_blocks(int32_t n, int32_t* claims, const Body& body) {
-    const int nt = omp_get_num_threads();
-    const int32_t nb = (n + block_rows - 1) / block_rows;
-    team_blocks(
-        nb,
-        [n, nt](int v) {
-            return static_cast<int32_t>((static_cast<int64_t>(n) * v / nt + block_rows - 1) / block_rows);
-        },
-        claims,
-        [&](int32_t blk) {
-            const int32_t lo = blk * block_rows;
-            body(lo, std::min(n, lo + block_rows), blk);
-        });
-}
-
 // Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order (by every
 // thread of the team).
-double team_dot(const double* x, const double* y, int32_t n, double* partial, int32_t* claims) {
+double team_dot(const double* x, const double* y, int32_t n, double* partial) {
     const int32_t nb = (n + block_rows - 1) / block_rows;
-    team_row_blocks(n, claims, [&](int32_t lo, int32_t hi, int32_t blk) {
+#pragma omp for schedule(dynamic, 1)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s = 0.0;
         for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
         partial[blk] = s;
-    });
-#pragma omp barrier
+    }
     double s = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) s += partial[blk];
     return s;
@@ -1206,11 +1136,12 @@ double team_max(double m, double* slots) {
 
 // y = A x (multiply()) and, in the same pass over team_dot's blocks, the sum of z_i y_i as
 // team_dot sums it: one barrier for the product and its dot product.
-double team_multiply_dot(const CsrView& a, const double* x, double* y, const double* z, double* partial,
-                         int32_t* claims) {
+double team_multiply_dot(const CsrView& a, const double* x, double* y, const double* z, double* partial) {
     const int32_t n = a.n;
     const int32_t nb = (n + block_rows - 1) / block_rows;
-    team_row_blocks(n, claims, [&](int32_t lo, int32_t hi, int32_t blk) {
+#pragma omp for schedule(dynamic, 1)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double d = 0.0;
         for (int32_t i = lo; i < hi; ++i) {
             double s = 0.0;
@@ -1219,19 +1150,20 @@ double team_multiply_dot(const CsrView& a, const double* x, double* y, const dou
             d += z[i] * s;
         }
         partial[blk] = d;
-    });
-#pragma omp barrier
+    }
     double d = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) d += partial[blk];
     return d;
 }
 
 // y = A x with y.y and y.z summed as team_dot2(y, z) sums them, in one pass.
-void team_multiply_dot2(const CsrView& a, const double* x, double* y, const double* z, double* partial,
-                        int32_t* claims, double& yy, double& yz) {
+void team_multiply_dot2(const CsrView& a, const double* x, double* y, const double* z, double* partial, double& yy,
+                        double& yz) {
     const int32_t n = a.n;
     const int32_t nb = (n + block_rows - 1) / block_rows;
-    team_row_blocks(n, claims, [&](int32_t lo, int32_t hi, int32_t blk) {
+#pragma omp for schedule(dynamic, 1)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s2 = 0.0, t2 = 0.0;
         for (int32_t i = lo; i < hi; ++i) {
             double s = 0.0;
@@ -1242,8 +1174,7 @@ void team_multiply_dot2(const CsrView& a, const double* x, double* y, const doub
         }
         partial[blk] = s2;
         partial[nb + blk] = t2;
-    });
-#pragma omp barrier
+    }
     yy = yz = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) yy += partial[blk];
     for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
@@ -1308,7 +1239,6 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     Multigrid& mg = *mg_;
     double *r = w.r.data(), *rhat = w.rhat.data(), *v = w.v.data(), *s = w.s.data(), *t = w.t.data(),
            *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(), *slots = w.slots.data();
-    int32_t* const claims = w.claims.data();
     // the direction and the next one, formed in the first pass of the cycle that reads it
     // while the last is still read (each thread exchanges its pointers alike)
     double *p = w.p.data(), *p_next = w.p2.data();
@@ -1347,7 +1277,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     KrylovStatus status = KrylovStatus::iteration_limit;
     int32_t it = 0;
     for (it = 1; it <= max_iterations; ++it) {
-        const double rho = have_rho ? rho_next : team_dot(rhat, r, n, partial, claims);
+        const double rho = have_rho ? rho_next : team_dot(rhat, r, n, partial);
         have_rho = false;
         if (rho == 0.0 || !std::isfinite(rho)) {
             status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
@@ -1360,7 +1290,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
 #pragma omp barrier
         mg.cycle_end(a, p_next, phat, w);
         std::swap(p, p_next);
-        const double den = team_multiply_dot(a, phat, v, rhat, partial, claims);
+        const double den = team_multiply_dot(a, phat, v, rhat, partial);
         if (den == 0.0 || !std::isfinite(den)) {
             status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1383,7 +1313,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         }
         mg.cycle_end(a, s, shat, w);
         double tt = 0.0, ts = 0.0;
-        team_multiply_dot2(a, shat, t, s, partial, claims, tt, ts);
+        team_multiply_dot2(a, shat, t, s, partial, tt, ts);
         if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
             status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1393,7 +1323,9 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         // the measure serves all three
         double mr = 0.0;
         const int32_t nb = (n + block_rows - 1) / block_rows;
-        team_row_blocks(n, claims, [&](int32_t lo, int32_t hi, int32_t blk) {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int32_t blk = 0; blk < nb; ++blk) {
+            const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
             double d = 0.0;
             for (int32_t i = lo; i < hi; ++i) {
                 x[i] += alpha * phat[i] + omega * shat[i];
@@ -1402,7 +1334,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
                 d += rhat[i] * r[i];
             }
             partial[2 * nb + blk] = d;
-        });
+        }
         mr = team_max(mr, slots);
         rho_next = 0.0;
         for (int32_t blk = 0; blk < nb; ++blk) rho_next += partial[2 * nb + blk];

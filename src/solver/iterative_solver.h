@@ -119,9 +119,6 @@ struct SolveWork {
     std::vector<double> weights;              // the caller's row weights of the stopping measure
     std::vector<std::vector<Level>> own;      // per thread of a team: its own copies of the coarse
                                               // levels that every thread of a team's cycle runs
-    std::vector<int32_t> claims;              // per thread of a team (a cache line each): the blocks
-                                              // of its own run taken so far in a team's block loop
-                                              // (two sets, used in turn) and the set of the next loop
 };
 
 class Multigrid {
