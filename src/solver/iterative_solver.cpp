@@ -809,13 +809,26 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
     // every row read is the block's own, so b and t are read as they are, without the test
     // (so are they by the inner rows, b from the block's formed rows)
     const auto block = [&](int32_t lo, int32_t hi, int32_t q0, int32_t q1, const auto& bj, auto whole) {
-        // the block's x first, so that a row reading only the block's rows reads x_j, the
-        // product dinv_j b_j it would form again; the other rows form those of other blocks
-        const double* own = rhs.whole();
-        for (int32_t i = lo; i < hi; ++i) x[i] = dinv[i] * bj(i);
-        for (int32_t i = lo; i < hi; ++i) {
-            if (whole || (inner != nullptr && inner[i] != 0)) residual_row(a, own, x, t, i);
-            else t[i] = presmoothed_residual(a, dinv, bj, i);
+        if constexpr (decltype(whole)::value) {
+            // one pass, each row forming the x_j = dinv_j b_j it reads as the product itself
+            for (int32_t i = lo; i < hi; ++i) {
+                x[i] = dinv[i] * bj(i);
+                t[i] = presmoothed_residual(a, dinv, bj, i);
+            }
+        } else {
+            // the block's x first, so that a row reading only the block's rows reads x_j, the
+            // product dinv_j b_j it would form again; the other rows form those of other blocks
+            const double* own = rhs.whole();
+            for (int32_t i = lo; i < hi; ++i) x[i] = dinv[i] * bj(i);
+            for (int32_t i = lo; i < hi; ++i) {
+                if (inner != nullptr && inner[i] != 0) {
+                    double s = own[i];
+                    for (int32_t k = a.ptr[i], e = a.ptr[i + 1]; k < e; ++k) s -= a.val[k] * x[a.col[k]];
+                    t[i] = s;
+                } else {
+                    t[i] = presmoothed_residual(a, dinv, bj, i);
+                }
+            }
         }
         // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
         for (int32_t q = q0; q < q1; ++q) {
@@ -874,15 +887,15 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const auto block = [&](int32_t lo, int32_t hi, auto whole) {
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
-            if (whole || (inner != nullptr && inner[i] != 0)) {
-                postsmooth_row(a, dinv, b, t, x, i);
-                continue;
-            }
             double s = b[i];
-            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
-                const int32_t j = acol[k];
-                const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
-                s -= aval[k] * tj;
+            if (decltype(whole)::value || (inner != nullptr && inner[i] != 0)) {
+                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
+            } else {
+                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+                    const int32_t j = acol[k];
+                    const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+                    s -= aval[k] * tj;
+                }
             }
             x[i] = t[i] + dinv[i] * s;
         }
