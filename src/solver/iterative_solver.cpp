@@ -579,24 +579,19 @@ void Multigrid::forward_substitution(double* x, int32_t n) const {
 
 namespace {
 
-// Row i of the three fine-level steps of a V-cycle, shared by cycle() and cycle_team():
-// the pre-smoothing from 0 with its residual (a row reads x_j = dinv_j b_j of its columns as
-// the product itself), the coarse correction added into t, the post-smoothing from t.
+// Rows of the steps of a V-cycle, shared by cycle() and cycle_team(): the residual after the
+// pre-smoothing from 0 (for a row of the team's passes that reads rows of other blocks, whose
+// x_j = dinv_j b_j it forms as the product itself), the coarse correction added into t, the
+// post-smoothing from t.
 // Row i of the residual b - A x after the pre-smoothing from 0, x = dinv b (bj(j): b_j).
 template <class B>
-inline double presmoothed_residual(const CsrView& a, const double* dinv, const B& bj, int32_t i) {
+[[gnu::always_inline]] inline double presmoothed_residual(const CsrView& a, const double* dinv, const B& bj, int32_t i) {
     double s = bj(i);
     for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
         const int32_t j = a.col[k];
         s -= a.val[k] * (dinv[j] * bj(j));
     }
     return s;
-}
-
-template <class B>
-inline void presmooth_row(const CsrView& a, const double* dinv, const B& bj, double* x, double* t, int32_t i) {
-    x[i] = dinv[i] * bj(i);
-    t[i] = presmoothed_residual(a, dinv, bj, i);
 }
 
 // b_j of a vector b.
@@ -650,7 +645,7 @@ struct Step {
 };
 
 // Row i of the corrected iterate x + P xc, xi = x_i.
-inline double corrected(const CsrView& p, const double* xc, double xi, int32_t i) {
+[[gnu::always_inline]] inline double corrected(const CsrView& p, const double* xc, double xi, int32_t i) {
     double s = 0.0;
     for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
     return xi + s;
@@ -697,10 +692,10 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
         }
         return;
     }
-    // pre-smoothing from 0 and its residual in one pass: a row reads x_j = dinv_j b_j of its
-    // columns as the product itself (the same value that x_j holds), so no row waits for another
+    // pre-smoothing from 0, x = dinv b, then its residual b - A x
     const CsrView p = L.p.view();
-    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, Entries{b}, x, t, i);
+    for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
+    for (int32_t i = 0; i < n; ++i) residual_row(a, b, x, t, i);
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = W_[l + 1];
     multiply(L.r.view(), t, NW.b.data(), false);
@@ -807,18 +802,46 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
     const double* rval = r.val;
     const bool split = nb > 1 && L.team_blocks == nb;
     const int32_t* rows = split ? L.team_rows.data() : nullptr;
+    // with the split: the rows that read only their block's rows
+    const uint8_t* inner = split ? L.inner.data() : nullptr;
+    const uint8_t* rinner = split ? L.team_inner.data() : nullptr;
     // the passes of the block [lo, hi), b_j read through bj; whole (one block of every row):
     // every row read is the block's own, so b and t are read as they are, without the test
+    // (so are they by the inner rows, b from the block's formed rows)
     const auto block = [&](int32_t lo, int32_t hi, int32_t q0, int32_t q1, const auto& bj, auto whole) {
-        for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, bj, x, t, i);
+        if constexpr (decltype(whole)::value) {
+            // one pass, each row forming the x_j = dinv_j b_j it reads as the product itself
+            for (int32_t i = lo; i < hi; ++i) {
+                x[i] = dinv[i] * bj(i);
+                t[i] = presmoothed_residual(a, dinv, bj, i);
+            }
+        } else {
+            // the block's x first, so that a row reading only the block's rows reads x_j, the
+            // product dinv_j b_j it would form again; the other rows form those of other blocks
+            const double* own = rhs.whole();
+            for (int32_t i = lo; i < hi; ++i) x[i] = dinv[i] * bj(i);
+            for (int32_t i = lo; i < hi; ++i) {
+                if (inner != nullptr && inner[i] != 0) {
+                    double s = own[i];
+                    for (int32_t k = a.ptr[i], e = a.ptr[i + 1]; k < e; ++k) s -= a.val[k] * x[a.col[k]];
+                    t[i] = s;
+                } else {
+                    t[i] = presmoothed_residual(a, dinv, bj, i);
+                }
+            }
+        }
         // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
         for (int32_t q = q0; q < q1; ++q) {
             const int32_t c = rows != nullptr ? rows[q] : q;
             double s = 0.0;
-            for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
-                const int32_t j = rcol[k];
-                const double tj = whole || (j >= lo && j < hi) ? t[j] : presmoothed_residual(a, dinv, bj, j);
-                s += rval[k] * tj;
+            if (whole || (rinner != nullptr && rinner[c] != 0)) {
+                for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) s += rval[k] * t[rcol[k]];
+            } else {
+                for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
+                    const int32_t j = rcol[k];
+                    const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, bj, j);
+                    s += rval[k] * tj;
+                }
             }
             bc[c] = s;
         }
@@ -857,15 +880,22 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
     const double* aval = a.val;
+    // with the split of prepare(): the rows that read only their block's rows
+    const uint8_t* inner = nb > 1 && L.team_blocks == nb ? L.inner.data() : nullptr;
     // the block [lo, hi); whole (one block of every row): t read as it is, without the test
+    // (so is it by the inner rows)
     const auto block = [&](int32_t lo, int32_t hi, auto whole) {
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
             double s = b[i];
-            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
-                const int32_t j = acol[k];
-                const double tj = whole || (j >= lo && j < hi) ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
-                s -= aval[k] * tj;
+            if (decltype(whole)::value || (inner != nullptr && inner[i] != 0)) {
+                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
+            } else {
+                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+                    const int32_t j = acol[k];
+                    const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+                    s -= aval[k] * tj;
+                }
             }
             x[i] = t[i] + dinv[i] * s;
         }
@@ -922,7 +952,8 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
         }
         fit(W.t, n);
         if (nt > 1 && l + 1 < depth_)
-            team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), team_block_count(nt));
+            team_partition(static_cast<std::size_t>(l), l == 0 ? a : levels_[static_cast<std::size_t>(l)].a.view(),
+                           team_block_count(nt));
     }
     if (nt == 1) return;
     // each thread's copies of the coarse levels that every thread of a team cycles through on
@@ -946,10 +977,14 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
 // The coarse rows of level l's restriction that each of nb blocks forms in a team's cycle
 // (team_rows from team_start[k] to team_start[k + 1] - 1 for block k, ascending): those
 // whose first fine column lies in the block's range of the n fine rows, the ranges as
-// cycle_team() splits them. Kept while the hierarchy and the block count stay.
-void Multigrid::team_partition(std::size_t l, int32_t n, int nb) {
+// cycle_team() splits them; and which rows read only rows of their own block: inner[i] for
+// row i of the level's operator a, team_inner[c] for the restriction's row c (so that the
+// team's passes read those rows' values as they are, without the test of every column).
+// Kept while the hierarchy and the block count stay.
+void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
     Level& L = levels_[l];
     if (L.team_blocks == nb) return;
+    const int32_t n = a.n;
     const CsrMatrix& r = L.r;
     const auto owner = [n, nb](int32_t j) {
         // the k with n k / nb <= j < n (k + 1) / nb
@@ -971,6 +1006,23 @@ void Multigrid::team_partition(std::size_t l, int32_t n, int nb) {
     for (int32_t c = 0; c < r.n; ++c) {
         const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
         L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
+    }
+    // rows all of whose columns lie in [lo, hi)
+    const auto within = [](const CsrView& m, int32_t row, int32_t lo, int32_t hi) {
+        bool in = true;
+        for (int32_t k = m.ptr[row]; k < m.ptr[row + 1]; ++k) in = in && m.col[k] >= lo && m.col[k] < hi;
+        return static_cast<uint8_t>(in);
+    };
+    const CsrView rv = r.view();
+    fit(L.inner, static_cast<std::size_t>(n));
+    fit(L.team_inner, static_cast<std::size_t>(r.n));
+    for (int k = 0; k < nb; ++k) {
+        const int32_t lo = block_start(n, k, nb), hi = block_start(n, k + 1, nb);
+        for (int32_t i = lo; i < hi; ++i) L.inner[static_cast<std::size_t>(i)] = within(a, i, lo, hi);
+        for (int32_t q = L.team_start[static_cast<std::size_t>(k)]; q < L.team_start[static_cast<std::size_t>(k) + 1]; ++q) {
+            const int32_t c = L.team_rows[static_cast<std::size_t>(q)];
+            L.team_inner[static_cast<std::size_t>(c)] = within(rv, c, lo, hi);
+        }
     }
     L.team_blocks = nb;
 }

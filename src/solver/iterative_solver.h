@@ -165,9 +165,12 @@ private:
         // the restriction's rows split over the team_blocks blocks of a team's cycle (0: not
         // split yet)
         std::vector<int32_t> team_rows, team_start;
+        // per row of the level's operator, of the restriction: 1 when it reads only rows of
+        // the block that forms it in that split
+        std::vector<uint8_t> inner, team_inner;
         int team_blocks = 0;
     };
-    void team_partition(std::size_t l, int32_t n, int nb);
+    void team_partition(std::size_t l, const CsrView& a, int nb);
     bool two_pass(std::size_t l, const CsrView& a) const;
     const double* one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     template <class Rhs>
