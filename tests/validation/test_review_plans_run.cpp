@@ -42,7 +42,11 @@
 //    derivatives kept: two weirs into the reach 2.80 % -> 0.023 %; one weir into the reach and
 //    one out 1.22 % -> 0.0001 %; two into the reach and one out 3.95 % -> 0.005 %; a weir into
 //    the reach, gates out and into the reach 6.48 % -> 0.00001 %; two weirs into the reach and
-//    a gate out 511 %, or unstable, -> 0.041 %).
+//    a gate out 511 %, or unstable, -> 0.041 %). A weir into the reach's head section, whose
+//    bed (100 ft) stands above its crest, beside a weir into the reach's fifth section and one
+//    out of the model, from 103.84 ft in a 1 acre-ft pond: the reach's water flowed back into
+//    the pond over the crest below its bed while the head section ran dry; drawn over that bed
+//    it passes 0.0087 % (0.63 % before).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,6 +288,8 @@ TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
          {{150, 1}, {60, -1, true}, {20, 3, true}}, {{0, 1000}, {3, 500}, {12, 0}}, "2MIN"},
         {"two weirs into the reach and a gate out", 3.0, 103.0, {{400, 1}, {400, 2}, {20, -1, true}},
          {{0, 100}, {3, 3000}, {12, 0}}, "2MIN"},
+        {"a weir into the reach head below its bed, one into the reach and one out", 1.0, 103.84,
+         {{400, -1}, {20, 0}, {400, 4}}, {}, "5MIN"},
     };
     for (const PondPlan& p : plans) {
         SCOPED_TRACE(p.name);
