@@ -519,22 +519,31 @@ void Setup::insert_crest(float s) {
 
 // A crest below the bed of the river it draws from passes water only over that bed: the river
 // drains to its bed and no lower, and water from the other side enters it over its bed. The
-// crest points below the bed at their stations (the merged crest has a point at every interior
-// headwater section station; the bed runs straight between the sections' inverts and level
-// beyond the end ones) stand on it, as a breach opening does. (A tailwater reach keeps the
-// crest as given: its water only comes to the crest, it is not drawn.)
+// crest points below a headwater reach's bed at their stations (the merged crest has a point at
+// every interior headwater section station; the bed runs straight between the sections' inverts
+// and level beyond the end ones) stand on it, as a breach opening does. A tailwater reach keeps
+// the crest as given for the water that comes to it; its sections' inverts are kept so that the
+// water drawn back out of it passes over its bed (lw_weir_data::is_tw_bed).
 void Setup::crest_on_bed() {
+    auto xs = std::make_unique<xs_i>();
+    auto inverts = [&](const lw_setup_side_out& side, std::vector<float>& el) {
+        el.clear();
+        for (std::size_t i = 0; i < side.node.size() && i < side.sta.size(); ++i) {
+            const int32_t ns = side.node[i];
+            if (ns < 1 || ns > num_nodes() || nd(ns).nxs < 1) {
+                el.clear();
+                return;
+            }
+            md_xs_i(ns, *xs);
+            el.push_back(xs->elmin.w(elpos::el_min));
+        }
+    };
+    if (tw_reach()) inverts(out.tw, out.tw.bed);
     if (!hw_reach()) return;
     lw_breach_ground bed;
-    auto xs = std::make_unique<xs_i>();
-    for (std::size_t i = 0; i < out.hw.node.size() && i < out.hw.sta.size(); ++i) {
-        const int32_t ns = out.hw.node[i];
-        if (ns < 1 || ns > num_nodes() || nd(ns).nxs < 1) return;
-        md_xs_i(ns, *xs);
-        bed.sta.push_back(out.hw.sta[i]);
-        bed.el.push_back(xs->elmin.w(elpos::el_min));
-    }
-    if (bed.empty()) return;
+    inverts(out.hw, bed.el);
+    if (bed.el.empty()) return;
+    bed.sta.assign(out.hw.sta.begin(), out.hw.sta.begin() + static_cast<std::ptrdiff_t>(bed.el.size()));
     for (int32_t i = 0; i < out.n_wcrest; ++i) {
         float& el = out.wcrest_el[static_cast<std::size_t>(i)];
         if (el < defined_limit) el = std::max(el, bed.at(out.wcrest_sta[static_cast<std::size_t>(i)]));

@@ -93,6 +93,9 @@ struct lw_setup_side_out {
     // Bed slope of the interval beginning at each section (ft/ft), filled at job start for the
     // lateral-weir coefficient of a headwater reach (3.4e38 where not computed; empty before).
     std::vector<float> bed_slope;
+    // Invert of each section of a tailwater reach (ft), filled by the unsteady set-up: water the
+    // structure draws back out of the reach passes over no crest below them (empty otherwise).
+    std::vector<float> bed;
     float frac = 0.0f;
     float sta_low = 0.0f;
     bool is_low_gate = false;

@@ -329,6 +329,15 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
                 segment_pass(sta, ts, c.tw_xs_head,
                              [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].ws_tw = ln; });
             }
+            // the reach's bed, weighted as its water surface is
+            if (const std::vector<float>& bed = s.su.tw.bed; bed.size() == ts.size() && !bed.empty()) {
+                if (s.is_tw_weighted && bed.size() >= 2) {
+                    const float w = s.ratio_tw * bed[0] + (1.0f - s.ratio_tw) * bed[1];
+                    for (lw_seg_lines& ln : st.lines) ln.bed_tw = {0.0f, w};
+                } else {
+                    segment_pass(sta, ts, bed, [&](std::size_t n, std::size_t, const lw_line& ln) { st.lines[n].bed_tw = ln; });
+                }
+            }
             break;
         case lw_un_side::area_2d:
             // The 2D coupling sets the section values; they take no offset. Inside one 2D area
@@ -392,6 +401,7 @@ lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<
     d.seg_no_pos = s.st.c.seg_no_pos.view();
     d.seg_no_neg = s.st.c.seg_no_neg.view();
     d.is_tw_avg = s.is_tw_weighted;
+    d.is_tw_bed = s.tw == lw_un_side::reach && !s.su.tw.bed.empty() && s.su.tw.bed.size() == s.su.tw.sta.size();
     d.weir_coef = s.in.weir_coef;
     d.sta_offset = s.su.adj;
     d.elmin_weir = s.st.elmin_weir;

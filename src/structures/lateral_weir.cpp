@@ -165,6 +165,20 @@ void cut_and_flow(const lw_weir_data& d, weir_i& weir, seg_levels& v, const lw_l
     reduced_flow(d, weir, v, crest, weir1, weir2, s, acc);
 }
 
+// The crest the water drawn back out of a tailwater reach passes over between x_start and
+// x_end: the crest, raised where it lies below the reach's bed (the reach drains to its bed
+// and no lower), straight between its ends.
+lw_line crest_over_bed(const lw_line& crest, const lw_line& bed, float x_start, float x_end) {
+    const float c1 = crest.at(x_start), c2 = crest.at(x_end);
+    const float b1 = bed.at(x_start), b2 = bed.at(x_end);
+    if (!(b1 > c1) && !(b2 > c2)) return crest;
+    if (b1 >= c1 && b2 >= c2) return bed;
+    if (!(x_end > x_start)) return lw_line{0.0f, std::max(b1, c1)};
+    const float y1 = std::max(b1, c1), y2 = std::max(b2, c2);
+    const float a = (y2 - y1) / (x_end - x_start);
+    return lw_line{a, y1 - a * x_start};
+}
+
 // Direction of flow and the totals of one crest segment from x_start to x_end (may move to a
 // water-crest intersection).
 void direction_and_totals(const lw_weir_data& d, lw_weir_out& lo, weir_i& weir, float& x_start, float& x_end,
@@ -179,7 +193,10 @@ void direction_and_totals(const lw_weir_data& d, lw_weir_out& lo, weir_i& weir, 
     }
     seg_sums s;
     const double area0 = acc.area_w;
-    cut_and_flow(d, weir, v, crest, s, acc);
+    if (is_neg && d.is_tw_bed)
+        cut_and_flow(d, weir, v, crest_over_bed(crest, ln.bed_tw, x_start, x_end), s, acc);
+    else
+        cut_and_flow(d, weir, v, crest, s, acc);
     x_start = v.x_start;
     x_end = v.x_end;
     acc.q_sub_total += s.q;

@@ -37,11 +37,12 @@ struct lw_line {
 };
 
 // The lines of one stationing segment: headwater water surface, headwater energy, tailwater
-// water surface.
+// water surface and, for a tailwater reach, its bed.
 struct lw_seg_lines {
     lw_line ws_hw;
     lw_line eg_hw;
     lw_line ws_tw;
+    lw_line bed_tw;
 };
 
 // What the weir reads of a lateral structure and its computation state.
@@ -55,6 +56,8 @@ struct lw_weir_data {
     std::span<const bool> seg_no_neg;            // per segment: negative flow not taken (may be empty)
     const clip* clips = nullptr;                 // clip stretches, sorted (lw_clip_build); null: none
     bool is_tw_avg = false;                      // one tailwater level for the whole structure
+    bool is_tw_bed = false;                      // water drawn from the tailwater passes over no
+                                                 // crest below the lines' bed_tw (a reach)
     float weir_coef = 0.0f;                      // weir coefficient of the crest
     float sta_offset = 0.0f;                     // first crest station as read minus the working one
     float elmin_weir = 0.0f;                     // lowest crest elevation

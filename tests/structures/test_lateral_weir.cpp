@@ -176,6 +176,29 @@ float flow_at(float hw, float tw, bool lw_dz, float* d_hw = nullptr, float* d_tw
     return q;
 }
 
+// A tailwater reach whose bed (100.5 ft) stands above the crest (100 ft): the water drawn back
+// out of it passes over its bed (head 1 ft from 101.5 ft: -3 * 50 * 1^1.5; none from a reach at
+// its bed), the water coming to it over the crest as given (head 2 ft from 102 ft); a bed below
+// the crest changes nothing; a bed crossing the crest raises the part of the crest below it.
+TEST(LateralWeir, WaterDrawnBackOutOfATailwaterReachPassesOverItsBed) {
+    auto flow = [](float hw, float tw, lw_line bed) {
+        Weir w({0.0f, 50.0f}, {100.0f, 100.0f}, {0.0f, hw}, {0.0f, tw});
+        w.d.is_tw_bed = true;
+        w.lines[0].bed_tw = bed;
+        return w.run();
+    };
+    const lw_line above{0.0f, 100.5f}, below{0.0f, 99.0f};
+    EXPECT_REL(flow(98.0f, 101.5f, above), -3.0 * 50.0, 1e-5);
+    const float at_bed = flow(98.0f, 100.5f, above);
+    EXPECT_TRUE(at_bed == undefined || at_bed == 0.0f) << at_bed;
+    EXPECT_REL(flow(102.0f, 100.6f, above), flow_at(102.0f, 100.6f, false), 1e-6);
+    EXPECT_EQ(flow(98.0f, 101.5f, below), flow_at(98.0f, 101.5f, false));
+    // bed from 99.5 ft at 0 to 100.5 ft at 50 ft over the level crest at 100 ft: the crest
+    // from 100 ft at 0 to 100.5 ft at 50 ft, straight between the ends' higher levels
+    const double q = -quadrature(50.0, {0.01f, 100.0f}, {0.0f, 101.5f});
+    EXPECT_REL(flow(98.0f, 101.5f, {0.02f, 99.5f}), q, 0.005);
+}
+
 // Without "LW_DZ" the tailwater derivative ramps from 0 at a submergence of 0.75 to minus the
 // free-flow derivative at 1; with it both derivatives are differences of the submerged flow.
 TEST(LateralWeir, SubmergenceDerivatives) {

@@ -15,7 +15,8 @@
 //    is added to the reach's upstream row, so that row takes every element the area's row
 //    holds. The run finishes (it stopped on "The matrix profile of the binary table file holds
 //    no element at row 1, column 6"); with iteration tolerances of 1e-5 ft its volume
-//    accounting error is below 0.05 % (0.006 % measured).
+//    accounting error is below 0.05 % (0.006 % measured; 0.008 % since the water the weir
+//    draws back out of the reach passes over the bed of the section, 99.5 ft, not the crest).
 // 2b. The same area with a second weir, 80 ft out of the model with its crest at 95 to 99 ft,
 //    below or at the reach head's bed (100 ft), starting at 101 or 105 ft: the spill drains
 //    the area below the head's bed while the reach's water runs back out over its head. The
@@ -42,7 +43,12 @@
 //    derivatives kept: two weirs into the reach 2.80 % -> 0.023 %; one weir into the reach and
 //    one out 1.22 % -> 0.0001 %; two into the reach and one out 3.95 % -> 0.005 %; a weir into
 //    the reach, gates out and into the reach 6.48 % -> 0.00001 %; two weirs into the reach and
-//    a gate out 511 %, or unstable, -> 0.041 %).
+//    a gate out 511 %, or unstable, -> 0.041 %; with the water drawn back out of the reach over
+//    the beds of its sections above the crest, 0.019, 0.0002, 0.005, 0.0015 and 0.041 %). A weir into the reach's head section, whose
+//    bed (100 ft) stands above its crest, beside a weir into the reach's fifth section and one
+//    out of the model, from 103.84 ft in a 1 acre-ft pond: the reach's water flowed back into
+//    the pond over the crest below its bed while the head section ran dry; drawn over that bed
+//    it passes 0.0087 % (0.63 % before).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,6 +290,8 @@ TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
          {{150, 1}, {60, -1, true}, {20, 3, true}}, {{0, 1000}, {3, 500}, {12, 0}}, "2MIN"},
         {"two weirs into the reach and a gate out", 3.0, 103.0, {{400, 1}, {400, 2}, {20, -1, true}},
          {{0, 100}, {3, 3000}, {12, 0}}, "2MIN"},
+        {"a weir into the reach head below its bed, one into the reach and one out", 1.0, 103.84,
+         {{400, -1}, {20, 0}, {400, 4}}, {}, "5MIN"},
     };
     for (const PondPlan& p : plans) {
         SCOPED_TRACE(p.name);
