@@ -39,6 +39,14 @@ void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_
 sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
                                          const Fixed1<sed_class_size, num_class_max>& class_size,
                                          sed_diam_kept& kept);
+// The class sizes (ft) the percent-finer curves of the diameters stand on, for several
+// gradations of one set of classes: the same diameters as with class_size itself.
+struct sed_curve_sizes {
+    Fixed1<float, num_class_max> v;
+};
+sed_curve_sizes sed_diam_curve_sizes(const Fixed1<sed_class_size, num_class_max>& class_size);
+sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f, const sed_curve_sizes& sizes,
+                                         sed_diam_kept& kept);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
 
