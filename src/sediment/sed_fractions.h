@@ -6,7 +6,8 @@
 //   sed_diam_of_fractions  the same of 20 class fractions given alone (no record)
 //   sed_get_diam_kept, sed_diam_of_fractions_kept  the same through records kept with a
 //                    section: computed only when the fractions or class sizes differ bit
-//                    for bit from those the record was kept with
+//                    for bit from those the record was kept with; with the curve sizes
+//                    taken once (sed_diam_curve_sizes) for several gradations
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
 //   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
 //                    returned (nothing in the run calls it)
