@@ -59,10 +59,11 @@ void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_gra
     const float* layers[3] = {xs.cover.mass_a.data(), xs.subsurface_a.data(), xs.inactive_a.data()};
     Fixed1<float, num_class_max> f, f_prev;
     sed_diameters d;
+    const sed_curve_sizes sizes = sed_diam_curve_sizes(class_size);
     for (int l = 1; l <= 3; ++l) {
         sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
         // A layer of the composition of the one above (both empty, mostly) has its diameters.
-        if (l == 1 || !(f == f_prev)) d = sed_diam_of_fractions_kept(f, class_size, xs.diam_layer_kept(l));
+        if (l == 1 || !(f == f_prev)) d = sed_diam_of_fractions_kept(f, sizes, xs.diam_layer_kept(l));
         f_prev = f;
         xs.diam_a(l, 1) = d.d50;
         xs.diam_a(l, 2) = d.d90;

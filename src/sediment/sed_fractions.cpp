@@ -207,13 +207,24 @@ void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_
     }
 }
 
-sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
-                                         const Fixed1<sed_class_size, num_class_max>& class_size,
-                                         sed_diam_kept& kept) {
-    float sizes[num_class_max];
-    diam_sizes(class_size, sizes);
+namespace {
+
+// The diameters of the class fractions f on the curve sizes.
+sed_diameters diam_of_fractions_on(const Fixed1<float, num_class_max>& f, const float* sizes) {
+    float finer[num_class_max], d[6];
+    float run = 0.0f;
+    for (int j = 1; j <= num_class_max; ++j) {
+        run += f(j);
+        finer[j - 1] = 100.0f * run;
+    }
+    diam_memo(sizes, finer, d);
+    return {d[0], d[1], d[2], d[3], d[4], d[5]};
+}
+
+sed_diameters diam_of_fractions_kept_on(const Fixed1<float, num_class_max>& f, const float* sizes,
+                                        sed_diam_kept& kept) {
     if (!kept_is_for(kept, f.data(), sizes)) {
-        const sed_diameters r = sed_diam_of_fractions(f, class_size);
+        const sed_diameters r = diam_of_fractions_on(f, sizes);
         const float d[6] = {r.d90, r.d84, r.d65, r.d50, r.d16, r.d10};
         keep_diam(kept, f.data(), sizes, d);
         return r;
@@ -222,17 +233,32 @@ sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
     return {d(1), d(2), d(3), d(4), d(5), d(6)};
 }
 
+}  // namespace
+
+sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
+                                         const Fixed1<sed_class_size, num_class_max>& class_size,
+                                         sed_diam_kept& kept) {
+    float sizes[num_class_max];
+    diam_sizes(class_size, sizes);
+    return diam_of_fractions_kept_on(f, sizes, kept);
+}
+
+sed_curve_sizes sed_diam_curve_sizes(const Fixed1<sed_class_size, num_class_max>& class_size) {
+    sed_curve_sizes s;
+    diam_sizes(class_size, s.v.data());
+    return s;
+}
+
+sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f, const sed_curve_sizes& sizes,
+                                         sed_diam_kept& kept) {
+    return diam_of_fractions_kept_on(f, sizes.v.data(), kept);
+}
+
 sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,
                                     const Fixed1<sed_class_size, num_class_max>& class_size) {
-    float sizes[num_class_max], finer[num_class_max], d[6];
+    float sizes[num_class_max];
     diam_sizes(class_size, sizes);
-    float run = 0.0f;
-    for (int j = 1; j <= num_class_max; ++j) {
-        run += f(j);
-        finer[j - 1] = 100.0f * run;
-    }
-    diam_memo(sizes, finer, d);
-    return {d[0], d[1], d[2], d[3], d[4], d[5]};
+    return diam_of_fractions_on(f, sizes);
 }
 
 float sed_gessler_probability(float taur) {

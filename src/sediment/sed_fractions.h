@@ -6,7 +6,8 @@
 //   sed_diam_of_fractions  the same of 20 class fractions given alone (no record)
 //   sed_get_diam_kept, sed_diam_of_fractions_kept  the same through records kept with a
 //                    section: computed only when the fractions or class sizes differ bit
-//                    for bit from those the record was kept with
+//                    for bit from those the record was kept with; with the curve sizes
+//                    taken once (sed_diam_curve_sizes) for several gradations
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
 //   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
 //                    returned (nothing in the run calls it)
@@ -38,6 +39,14 @@ void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_
                        Fixed1<sed_diam_kept, 3>& kept);
 sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
                                          const Fixed1<sed_class_size, num_class_max>& class_size,
+                                         sed_diam_kept& kept);
+// The class sizes (ft) the percent-finer curves of the diameters stand on, for several
+// gradations of one set of classes: the same diameters as with class_size itself.
+struct sed_curve_sizes {
+    Fixed1<float, num_class_max> v;
+};
+sed_curve_sizes sed_diam_curve_sizes(const Fixed1<sed_class_size, num_class_max>& class_size);
+sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f, const sed_curve_sizes& sizes,
                                          sed_diam_kept& kept);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);

@@ -155,7 +155,7 @@ sed_window_fill sed_window_fill_section(sed_work& w, job_c& job, const sed_tran&
 }
 
 void sed_xsec(sed_grade& grade, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
-              sed_sta& st, sed_t_mass_rec& mass, flag_set& f) {
+              sed_sta& st, sed_t_mass_rec& mass, flag_set& f, sed_qw_xs& qw_xs) {
     (void)ct;
     (void)f;
     // 1-3. Start of the increment, bed shear, equilibrium depth.
@@ -165,8 +165,7 @@ void sed_xsec(sed_grade& grade, sed_con_rec& con, const sed_t_ct& ct, const sed_
     // 4. Bank failure: bank erosion and failure of the section, its material into the mass record.
     if (con.is_bank) bank::sed_bank_main(con, set, grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
     // 5. The bed update of the run's sorting method. The layer masses of its first steps go
-    // into a record of this call: the bed updates write them and nothing reads them.
-    sed_qw_xs qw_xs;
+    // into the caller's record: the bed updates write them and nothing reads them.
     if (con.is_active_layer) {
         sed_exner_active(con, set, grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else if (con.is_thomas) {
@@ -255,6 +254,9 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
     sed_t_mass_rec& tm = sed_t_mass;
     // The lateral group belongs to the flow between two sections of one segment.
     tm.mass_extra_a.fill(0.0f);
+    // The bed updates' layer masses of their first exchange steps, written and never read:
+    // one record for the segment's sections rather than a cleared one for each.
+    sed_qw_xs qw_xs;
     for (;;) {
         const sed_t_ct ct = cur.ct;
         sed_xs& sx = sed_xs_a(ct.nxs);
@@ -265,7 +267,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // 2. Neighbours.
         sed_us_ds_pt(con, ct, sed_i_a, tm);
         // 3. Bed update.
-        sed_xsec(work.grade, con, ct, set, sed_c_adj, work.res, sx, st, tm, f);
+        sed_xsec(work.grade, con, ct, set, sed_c_adj, work.res, sx, st, tm, f, qw_xs);
         // 4-5. The bed change applied to the geometry, on the section's record as its window
         // fill built it when its lines are still those it was built from.
         xs_i& xs_adj = sed_kept_section(work, ct, xs);

@@ -35,11 +35,12 @@
 namespace wep {
 
 struct job_c;
+struct sed_qw_xs;
 
 void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran,
              int32_t num_sed_c_max, flag_set& f);
 void sed_xsec(sed_grade& grade, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
-              sed_sta& st, sed_t_mass_rec& mass, flag_set& f);
+              sed_sta& st, sed_t_mass_rec& mass, flag_set& f, sed_qw_xs& qw_xs);
 // Step 10 of the sweep: the load handed to the next section (the outflow, or through the
 // suspended-sediment solver the section's net supply as a source and what the solver's row
 // passes as the carried mass; outside the trial pass (is_trial: the first of a step's two

@@ -143,7 +143,8 @@ TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
     // Truth: the plain routines. Through records kept from call to call the diameters are
     // theirs bit for bit, whether the fractions stay, change (in one gradation only) or come
     // back, and when the curve's sizes change under the same fractions (geometric means
-    // instead of upper bounds).
+    // instead of upper bounds). A record kept through the curve sizes taken once for several
+    // gradations (sed_diam_curve_sizes) gives them too, used in turn with the class sizes.
     const auto& cs = mod_sed::class_size_a;
     Fixed1<float, 20> coarse, split, mixed;
     coarse(12) = 1.0f;
@@ -154,7 +155,7 @@ TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
     const Fixed1<float, 20>* seq[][3] = {{&coarse, &split, &mixed}, {&coarse, &split, &mixed}, {&coarse, &mixed, &mixed},
                                          {&split, &split, &split},  {&coarse, &split, &mixed}, {&coarse, &split, &mixed}};
     Fixed1<sed_diam_kept, 3> kept_grade;
-    sed_diam_kept kept_one;
+    sed_diam_kept kept_one, kept_sized;
     const bool was_geo = mod_sed::is_pf_geo_mean;
     for (int step = 0; step < 12; ++step) {
         mod_sed::is_pf_geo_mean = step >= 6;  // the second half on other curve sizes
@@ -167,9 +168,13 @@ TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
         EXPECT_EQ(a, b) << step;
         const sed_diameters p = sed_diam_of_fractions(*fr[step % 3], cs);
         const sed_diameters q = sed_diam_of_fractions_kept(*fr[step % 3], cs, kept_one);
-        for (auto [x, y] : {std::pair{p.d90, q.d90}, {p.d84, q.d84}, {p.d65, q.d65}, {p.d50, q.d50}, {p.d16, q.d16},
-                            {p.d10, q.d10}})
-            EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << step;
+        const sed_diameters r = step % 2 == 0
+                                    ? sed_diam_of_fractions_kept(*fr[step % 3], sed_diam_curve_sizes(cs), kept_sized)
+                                    : sed_diam_of_fractions_kept(*fr[step % 3], cs, kept_sized);
+        for (const sed_diameters* o : {&q, &r})
+            for (auto [x, y] : {std::pair{p.d90, o->d90}, {p.d84, o->d84}, {p.d65, o->d65}, {p.d50, o->d50},
+                                {p.d16, o->d16}, {p.d10, o->d10}})
+                EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << step;
     }
     mod_sed::is_pf_geo_mean = was_geo;
 }
