@@ -402,4 +402,15 @@ void deallocate_all(A&... a) {
     (a.deallocate(), ...);
 }
 
+// Copies the elements of the index range both arrays share, without reallocating (both sized
+// at set-up): one block copy, as these copies run every iteration over every section and an
+// element loop is memory bound below the block copy's rate.
+template <class T>
+void copy_into(Array1<T>& dst, const Array1<T>& src) {
+    const long lo = std::max(dst.lbound(), src.lbound());
+    const long hi = std::min(dst.ubound(), src.ubound());
+    if (hi < lo) return;
+    std::copy_n(&src(lo), hi - lo + 1, &dst(lo));
+}
+
 }  // namespace wep

@@ -43,17 +43,6 @@ bool is_modpuls_node(int32_t k) {
 
 float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
 
-// Whole-array copy without reallocation (both arrays sized at set-up).
-template <class T>
-void copy_into(Array1<T>& dst, const Array1<T>& src) {
-    const long lo = std::max(dst.lbound(), src.lbound());
-    const long hi = std::min(dst.ubound(), src.ubound());
-    if (hi < lo) return;
-    // One block copy of the common index range: these copies run every iteration over
-    // every section, and the element loop was memory bound below the block copy's rate.
-    std::copy_n(&src(lo), hi - lo + 1, &dst(lo));
-}
-
 using mod_ccomp::first_of;
 
 // The per-node arrays of one scan over the corrections, and its largest changes kept in

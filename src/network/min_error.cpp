@@ -30,16 +30,6 @@ namespace wep {
 
 namespace {
 
-template <class T>
-void copy_into(Array1<T>& dst, const Array1<T>& src) {
-    const long lo = std::max(dst.lbound(), src.lbound());
-    const long hi = std::min(dst.ubound(), src.ubound());
-    if (hi < lo) return;
-    // One block copy of the common index range: these copies run every iteration over
-    // every section, and the element loop was memory bound below the block copy's rate.
-    std::copy_n(&src(lo), hi - lo + 1, &dst(lo));
-}
-
 void write_report(bool is_fallback_failed, int32_t io, int32_t im, float time) {
     const int32_t unit = cio.unit_out();
     if (!mod_un_con::is_bco_print || mod_misc::is_unstable || unit <= 0 || !units::is_open(unit)) return;
