@@ -672,6 +672,42 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         };
         float zm1, zm2;
         stage_terms(brackz1, brackz2, zm1, zm2);
+        // Where the flows at the two ends run against each other, the water drawn back over a
+        // nearly dry downstream end as a front comes down to it, the mean of the conveyances
+        // moves with that end the other way round from its own friction slope, and by orders
+        // of magnitude less. Where that end's own friction derivative outweighs the pressure
+        // term (DXE |Sf| dK/dz > K), the arithmetic mean's derivatives hold the end's stage and
+        // flow where they are: the front stalls at the dry section while the reach above
+        // fills. There the row takes the derivatives of the residual's own mean, as long as
+        // they keep the row's response to each end's stage the right way round. Only where
+        // nothing drives the water back (the next section down stands no higher than the dry
+        // end): water drawn from below towards the dry end, to an outlet there, keeps the
+        // rows' terms.
+        if (mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f && e2.c > 0.0f &&
+            static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
+            !(cc::z(n + 2) > e2.z)) {
+            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+            float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+            float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+            if (checked) {
+                if (std::isnan(b1)) b1 = 0.0f;
+                if (std::isnan(b2)) b2 = 0.0f;
+                if (std::isnan(bz1)) bz1 = 0.0f;
+                if (std::isnan(bz2)) bz2 = 0.0f;
+            }
+            float az1, az2;
+            stage_terms(bz1, bz2, az1, az2);
+            if (az1 < 0.0f && az2 > 0.0f) {
+                qm1 += theta * gaa * (b1 - brack1);
+                qm2 += theta * gaa * (b2 - brack2);
+                brack1 = b1;
+                brack2 = b2;
+                zm1 = az1;
+                zm2 = az2;
+            }
+        }
         // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
         // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
         // can outweigh the pressure term and turn the row's response to that end's stage

@@ -648,17 +648,13 @@ TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
 // channel), 5 cfs of base flow (0.35 ft deep) rising to 3000 cfs. At the base flow the lower
 // half of Upper is a pond behind the step.
 // Truth: the water balance; the flood runs downstream; normal depth at the peak lies 15.7 ft
-// deep, 9 ft under the walls.
-// Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
-// walls.
-// Measured: volume error 18.2 %, -4320 cfs in Upper, stages 47 ft above the walls. The flood front
-// stalls at the pond's upstream tip: the section there dries ahead of the front (0.02 ft deep)
-// and keeps that depth while the reach above it fills to 54 ft. The same channel with a 1 ft drop
-// instead of the step reverses -1418 cfs at the front (volume error 0.66 %); with the automatic,
-// arithmetic, geometric or harmonic friction mean instead of the mean conveyance the front does
-// not stall (0.07-0.15 %) but still reverses 700-3500 cfs: the momentum rows of a front over a
-// shallow base flow, not the junction's rows. Disabled until those rows hold such a front.
-TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
+// deep, with the step's 5 ft of backwater at Upper's end 4.3 ft under the walls.
+struct adverse_step_figures {
+    int status = -1;
+    std::string text;
+    double errpct = 0.0, least_upper = 1e30, above_walls = -1e30;
+};
+adverse_step_figures run_adverse_step() {
     const Channel c{120.0, 2.0, 0.2};
     const std::vector<double> lower = inverts_to(100.0, std::vector<double>(15, 0.001));
     const std::vector<double> upper = inverts_to(lower.front() - 5.0, std::vector<double>(10, 0.001));
@@ -673,21 +669,55 @@ TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
                     {"junctions", {{{"name", "J"}, {"length", 100}}}},
                     {"simulation", simulation()},
                     {"table", {{"rows", 400}}}};
-    double least_upper = 1e30, above_walls = -1e30;
+    adverse_step_figures f;
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_with_steps(dir, plan, [&] {
         for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr)
             for (int32_t k = mod_cbnd::nodeu(rr); k <= mod_cbnd::noded(rr); ++k) {
-                above_walls = std::max(above_walls, mod_ccomp::z(k) - (mod_data::cvar_xs_a(k).z_min + 25.0));
-                if (rtrim(mod_cbnd::reach_name(rr)) == "Upper") least_upper = std::min(least_upper, static_cast<double>(mod_ccomp::q(k)));
+                f.above_walls = std::max(f.above_walls, mod_ccomp::z(k) - (mod_data::cvar_xs_a(k).z_min + 25.0));
+                if (rtrim(mod_cbnd::reach_name(rr)) == "Upper")
+                    f.least_upper = std::min(f.least_upper, static_cast<double>(mod_ccomp::q(k)));
             }
     });
-    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    f.status = r.status;
+    f.text = r.text;
+    f.errpct = vol_act::last.errpct;
     std::printf("adverse step: volume error %.4f %%, least flow in Upper %.2f cfs, highest %.2f ft below the walls\n",
-                static_cast<double>(vol_act::last.errpct), least_upper, -above_walls);
-    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
-    EXPECT_GT(least_upper, -1.0);
-    EXPECT_LT(above_walls, 0.0);
+                f.errpct, f.least_upper, -f.above_walls);
+    return f;
+}
+
+// The flood front passes the section at the pond's upstream tip. Before the momentum rows took
+// the mean conveyance's own friction derivatives at a segment whose end flows run against each
+// other over a nearly dry end, the front stalled there: the section dried ahead of it (0.02 ft
+// deep, -12 cfs) and kept that depth while the reach above filled to 54 ft (47 ft above the
+// walls), the volume error 18.2 %: that end's arithmetic friction derivatives (1.7e6 against a
+// pressure term of about 20) held its stage.
+// Norms: finished; every stage below the walls; volume error under 1 % (now 0.13 %).
+TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
+    const adverse_step_figures f = run_adverse_step();
+    ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
+    EXPECT_LT(f.above_walls, 0.0);
+    EXPECT_LT(std::fabs(f.errpct), 1.0);
+}
+
+// Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
+// walls.
+// Measured: volume error 0.13 %, -19.3 cfs in Upper, stages 5.06 ft below the walls. The rise's
+// first step (the inflow rising 2.8 cfs a minute over 5 cfs) leaves the friction-dominated
+// reach above the pond with flows alternating from section to section (7.8, 2.4, 7.5, 2.6
+// cfs, depths 0.45, 0.26, 0.44, 0.27 ft) that the leaning friction does not damp; at the
+// pond's tip they change sign and dry sections ahead of the front.
+// Measured before the front passed the dry section: with the automatic, arithmetic, geometric
+// or harmonic friction mean instead of the mean conveyance the reversals were 700-3500 cfs,
+// with a 1 ft drop instead of the step -1418 cfs.
+// Disabled until the rows damp that alternation.
+TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
+    const adverse_step_figures f = run_adverse_step();
+    ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
+    EXPECT_LT(std::fabs(f.errpct), 0.1);
+    EXPECT_GT(f.least_upper, -1.0);
+    EXPECT_LT(f.above_walls, 0.0);
 }
 
 }  // namespace
