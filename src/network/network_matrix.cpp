@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
+#include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -101,6 +103,102 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::vel_total_a(n) = e.v;
     cc::vel_ch_a(n) = vc;
     cc::xstw(n) = p.dac + p.dav + p.ds;
+}
+
+
+// ---- Wetting fronts over shallow flow
+// The four-point rows book half of each point's storage in each of the two segments beside
+// it. Ahead of a wetting front over a shallow base flow that centring fails: the rows take
+// from the point below a rising one what the half of the rise booked in their segment needs,
+// and that point falls though more water reaches it than leaves it, down to its floor, while
+// its flow turns back. Where that happens to a point (mod_ccomp::storage_upstream_a,
+// is_centring_failed) its storage is booked whole in the row of the segment above it, from
+// which its water arrives; and so is the storage of the point above it, the front's head,
+// whose rise would else draw on the same row. Every point's storage stays booked once over
+// the reach, so the rows keep the reach's volume.
+
+// Whether a structure lies between section ics and the next (their nodes are not adjacent
+// and a node between them is a culvert, bridge, multiple opening or inline structure).
+bool is_structure_after(int32_t ics) {
+    if (!mod_tepo::ics2node.allocated() || ics < mod_tepo::ics2node.lbound() || ics + 1 > mod_tepo::ics2node.ubound())
+        return false;
+    const int32_t a = mod_tepo::ics2node(ics), c = mod_tepo::ics2node(ics + 1);
+    for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
+        const int32_t ty = mod_data::node_a(nd).node_type;
+        if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) return true;
+    }
+    return false;
+}
+
+// Whether the centred storage of the rows has failed at point m (section ics_m) of a reach
+// whose last point is m_last: over the step's estimate its stage falls while the stage of
+// the point above it rises, each beyond their round-off, the water running down at the
+// three points m - 1, m, m + 1 at the start of the step, and more water reaches m from
+// above than leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
+// half-segments gain water and its stage still falls, which only the centring does (summing
+// the two rows beside m, its fall is what the rises beside it take beyond the water that
+// arrives). The measure of a front over shallow water: the depth at m under 0.7 of the
+// depth above it and its fall over a twentieth of its depth; no structure between the
+// points.
+bool is_centring_failed(int32_t m, int32_t ics_m, int32_t m_last) {
+    namespace cc = mod_ccomp;
+    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
+    if (!(cc::dz(m) < 0.0f && cc::dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
+    if (!(-cc::dz(m) > noise * std::fabs(cc::z(m)) && cc::dz(m - 1) > noise * std::fabs(cc::z(m - 1)))) return false;
+    if (!(cc::q(m - 1) > 0.0f && cc::q(m) > 0.0f && cc::q(m + 1) > 0.0f)) return false;
+    const float theta = c_job_cont.theta;
+    const float q_in = cc::q(m - 1) + theta * cc::dq(m - 1), q_out = cc::q(m + 1) + theta * cc::dq(m + 1);
+    if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
+    const float depth = cc::z(m) - mod_data::cvar_xs_a(ics_m).z_min;
+    const float depth_above = cc::z(m - 1) - mod_data::cvar_xs_a(ics_m - 1).z_min;
+    if (!(depth < 0.7f * depth_above && -cc::dz(m) > 0.05f * depth)) return false;
+    return !is_structure_after(ics_m - 1) && !is_structure_after(ics_m);
+}
+
+// Whether friction holds the flow between two ends a, b over length dxe: the depth of a
+// disturbance settles back to the flow's normal depth within a fraction of the length
+// (DXE |dSf/dz| / (2 |1 - Fr^2|) above 2, |dSf/dz| summed over the ends, Fr^2 their mean).
+// There the water runs as its friction lets it, the rise of a point reaches the points
+// below it only by the water that arrives, and the rows' centred storage is what turns the
+// point below a rising one down. Deeper flows carry a rise ahead by their waves, and keep
+// the centred rows.
+bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
+    if (!(a.c > 0.0f && b.c > 0.0f && a.sf > 0.0f && b.sf > 0.0f)) return false;
+    const double dsf_dz = static_cast<double>(a.sf) * a.dc / a.c + static_cast<double>(b.sf) * b.dc / b.c;
+    const double c = std::fabs(1.0 - 0.5 * (static_cast<double>(a.fr) * a.fr + static_cast<double>(b.fr) * b.fr));
+    return dxe * dsf_dz > 4.0 * c;
+}
+
+// Whether the last point of the segment from section i, point n, of reach `reach` (last
+// point node_last) is newly marked ahead of a wetting front over the step's estimate (the
+// point ahead of the front, or the front's head above it): the point for the rest of the
+// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a).
+[[gnu::noinline]] bool front_marked(const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
+                                    int32_t node_last, float dxe) {
+    namespace cc = mod_ccomp;
+    if (cc::storage_upstream_a(n + 1) != 0) return false;
+    if (!((is_centring_failed(n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
+          (is_centring_failed(n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
+        return false;
+    cc::storage_upstream_a(n + 1) = 1;
+    cc::storage_front_reach_a(reach) = 1;
+    return true;
+}
+
+// The widths of the storage of the continuity row of the segment from section i, point n
+// (ends e1 at the first section of the reach ics_first, e2; the reach's last section
+// ics_last) in a reach with a point ahead of a wetting front: a first point so marked books
+// its storage in the segment above (its width t1 leaves this row); a last point so marked
+// books here its share in the segment below too, over that segment's lengths and this
+// row's equivalent length dxe.
+[[gnu::noinline]] void front_storage_widths(const cvar_values& p2, int32_t i, int32_t n, int32_t ics_first, int32_t ics_last,
+                                            float dxe, float& t1, float& t2) {
+    namespace cc = mod_ccomp;
+    if (i > ics_first && cc::storage_upstream_a(n) != 0) t1 = 0.0f;
+    if (i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0) {
+        const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
+        t2 += (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
+    }
 }
 
 // How the segment's averaged friction slope, by the method the momentum residual takes,
@@ -476,6 +574,15 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float fr_ratio = mod_un_con::fr_ratio;
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
+    // The wetting-front marks (front_marked), in plans whose segment rows no structure,
+    // interior boundary or storage area rewrites after them (their rows keep their own books
+    // of the points), nor 2D areas, on-demand tables or a finite-volume network.
+    const bool is_front_plan = reach > 0 && cc::storage_front_reach_a.allocated() && mod_un_data::kib_total < 1 &&
+                               mod_ibc::nibc < 1 && mod_storage::nsa < 1 && !mod_data::is_q2d && !mod_cxs::is_xs_tab &&
+                               !mod_q1d::is_q1d;
+    // a point of the reach marked ahead of a wetting front in this step
+    bool is_front = is_front_plan && cc::storage_front_reach_a(reach) != 0;
+    const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
@@ -524,9 +631,15 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         cc::dxequiv(n) = dxe;
         const float tdxe = theta / dxe;
 
-        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0.
-        const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
-        const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0 (a point ahead
+        // of a wetting front booked whole in the segment above it).
+        float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+        float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+        if (is_front_plan && i + 1 < ics_last &&
+            ((cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f) || (cc::dz(n + 1) > 0.0f && cc::dz(n + 2) < 0.0f)) &&
+            front_marked(e1, e2, reach, i, n, node_end, dxe))
+            is_front = true;
+        if (is_front) front_storage_widths(p2, i, n, ics_first, ics_last, dxe, t1, t2);
         const int32_t r = cc::irowz(n);
         cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (t1 * cc::dz(n) + t2 * cc::dz(n + 1)) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
@@ -993,6 +1106,29 @@ void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock) {
     }
 }
 
+void wetting_front_prepare() {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
+    if (last < 1 || (cc::storage_front_reach_a.allocated() && cc::storage_front_reach_a.ubound() >= nrch &&
+                     cc::storage_upstream_a.ubound() >= last))
+        return;
+    cc::storage_upstream_a.allocate_fill(1, last, 0);
+    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
+}
+
+void wetting_front_marks_clear() {
+    namespace cc = mod_ccomp;
+    if (!cc::storage_front_reach_a.allocated()) return;
+    const int32_t nrch = std::min<int32_t>(mod_cbnd::nrch, static_cast<int32_t>(cc::storage_front_reach_a.ubound()));
+    for (int32_t r = 1; r <= nrch; ++r) {
+        if (cc::storage_front_reach_a(r) == 0) continue;
+        const int32_t n_last = std::min<int32_t>(mod_cbnd::noded(r), static_cast<int32_t>(cc::storage_upstream_a.ubound()));
+        for (int32_t n = mod_cbnd::nodeu(r); n <= n_last; ++n) cc::storage_upstream_a(n) = 0;
+        cc::storage_front_reach_a(r) = 0;
+    }
+}
+
 void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, const step_clock& clock, int32_t iteration,
                   float time) {
     namespace cc = mod_ccomp;
@@ -1014,6 +1150,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
+        wetting_front_prepare();
         reach_rows(w, clock);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();

@@ -19,6 +19,8 @@
 //   matrix_varo(w, reach, clock)  rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach, clock)   segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
+//   wetting_front_prepare()        sizes the points' and reaches' wetting-front marks
+//   wetting_front_marks_clear()    clears the marks of the step for the next one
 //   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -62,6 +64,14 @@ void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock);
 // current stage and flow, as the rows of an assembly leave them: the results' values before
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
+
+// Sizes, at their first use, the marks of the points whose storage over the step is booked
+// whole in the continuity row of the segment above them (a wetting front over shallow flow)
+// and of their reaches (mod_ccomp::storage_upstream_a, storage_front_reach_a).
+void wetting_front_prepare();
+
+// At the end of an accepted step: the next step starts with no point ahead of a front.
+void wetting_front_marks_clear();
 void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
 void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
 

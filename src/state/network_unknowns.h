@@ -109,6 +109,12 @@ extern Array1<float> time_at_zsamin;
 // ---- volume check
 extern Array1<float> dq_error_fix_a;    // unbalanced segment volume per point (ft3)
 extern bool is_dq_error_fix;            // volume check on
+// 1 where the storage of a point over the step is booked whole in the continuity row of the
+// segment above it (a wetting front: its stage fell while the one above rose, though more
+// water reached it than left it), for the rest of the step; else 0
+extern Array1<int32_t> storage_upstream_a;
+// 1 where a point of the reach is so marked in this step
+extern Array1<int32_t> storage_front_reach_a;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
