@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct end_state {
     float beta = 1.0f;  // momentum coefficient
     float sf = 0.0f;    // friction slope
     float fr = 0.0f;    // Froude number
+    // the tables' change of the section's areas over the step, where the rows' linearised
+    // storage is not that change (section_storage_change)
+    bool is_linear_storage = true;
+    float d_area_ch = 0.0f;  // channel area (ft2)
+    float d_area_ob = 0.0f;  // overbank and storage areas (ft2)
+    float d_area_step = 0.0f;  // the tables' steps of those areas at their elevations crossed (ft2)
 };
 
 // End quantities of section ics at node n. first: the first section of a reach
@@ -101,6 +108,170 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::vel_total_a(n) = e.v;
     cc::vel_ch_a(n) = vc;
     cc::xstw(n) = p.dac + p.dav + p.ds;
+}
+
+// The storage of a section over the step in the continuity rows. The rows store the top
+// widths of the lookup at the estimate times the stage change; the volume accounting
+// counts the tables' areas at the stages. Between two rows of a table, and across a row in
+// the channel, the two differ only by the curvature of the area lines, which the rows have
+// always carried. Where the stage crosses the bank elevation or the storage elevation over
+// the step (floodplains flooding and drying), the overbank or storage width jumps from
+// nothing to the floodplain's and the product is far from the change of the areas: there
+// the section's storage is the tables' own change of its areas between the two stages, so
+// that the rows store the water the accounting counts.
+// The table's straight line of the overbank (storage) area from the row below the bank
+// (storage) elevation to the row above it starts above the elevation and holds the width
+// of the whole interval: a stage that passes that row above changes the width again, by
+// the part of the interval below the elevation. The pieces of the stages: at or below the
+// elevation; above it, below that row; at or above that row (storage_zone).
+inline int32_t zone_of(float z, float e, float row_above) { return (z > e ? 1 : 0) + (z >= row_above ? 2 : 0); }
+inline int32_t zones_of(float z, const mod_ccomp::storage_zone& s) {
+    return zone_of(z, s.elv, s.elv_row_above) + 4 * zone_of(z, s.z_stor, s.z_stor_row_above);
+}
+
+// Narrows [lo, hi) to the stages on z's piece about elevation e and the table's first row
+// above it (zone_of).
+inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi) {
+    const float above_e = std::nextafter(e, std::numeric_limits<float>::infinity());
+    if (z > e)
+        lo = std::max(lo, above_e);
+    else
+        hi = std::min(hi, above_e);
+    if (z >= row_above)
+        lo = std::max(lo, row_above);
+    else
+        hi = std::min(hi, row_above);
+}
+
+// The stages of the step's end at point n of section ics that keep the rows' linearised
+// storage, for the stage at the start of the step (mod_ccomp::storage_range): those on its
+// piece about both elevations; at a point whose floodplains have flooded or dried
+// (storage_zone::is_switched, from then on) those between the same two rows of the table
+// too, whose overbank widths change by much from row to row.
+[[gnu::noinline]] void storage_range_update(int32_t ics, int32_t n) {
+    namespace cc = mod_ccomp;
+    const cc::storage_zone& s = cc::storage_zone_a(n);
+    const float z = cc::z(n);
+    float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
+    clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
+    clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
+    if (s.is_switched) {
+        float piece_lo = 0.0f, piece_hi = 0.0f;
+        storage_piece_bounds(z, ics, piece_lo, piece_hi);
+        lo = std::max(lo, piece_lo);
+        hi = std::min(hi, piece_hi);
+    }
+    cc::storage_range& r = cc::storage_range_a(n);
+    r.at = z;
+    r.lo = lo;
+    r.hi = hi;
+}
+
+// A stage estimate of point n that left its range: a point not yet switched has crossed an
+// elevation (its range was its piece about them) and is switched from then on, and so is
+// its reach (mod_ccomp::storage_reach_switched_a).
+[[gnu::noinline]] void storage_range_left(int32_t reach, int32_t n) {
+    namespace cc = mod_ccomp;
+    cc::storage_zone& s = cc::storage_zone_a(n);
+    if (s.is_switched) return;
+    s.is_switched = true;
+    cc::storage_range_a(n).at = std::numeric_limits<float>::quiet_NaN();  // its range narrows to the table's rows
+    cc::storage_reach_switched_a(reach) = 1;
+}
+
+// Whether the rows' linearised storage holds at point n of section ics of reach `reach`:
+// its stage estimate at the end of the step lies in the range of its stage at the start
+// (the lookup's stage lies between them). A point whose stages keep within the banks keeps
+// the linearised storage throughout. A stage estimate that is not a number keeps it too
+// (the step fails on it).
+inline bool is_storage_linear(int32_t reach, int32_t ics, int32_t n) {
+    namespace cc = mod_ccomp;
+    const cc::storage_range& r = cc::storage_range_a(n);
+    const float z_old = cc::z(n);
+    if (!(z_old == r.at)) storage_range_update(ics, n);
+    const float z_new = z_old + cc::dz(n);
+    if (!(z_new < r.lo || z_new >= r.hi)) return true;
+    storage_range_left(reach, n);
+    return false;
+}
+
+// e's storage over the step at section ics, point n, where its stages lie on either side
+// of the bank or the storage elevation; e.p: the lookup at z_lookup (its areas serve at the
+// end of the step when z_lookup is that stage).
+void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
+    const float z_old = mod_ccomp::z(n);
+    const float z_new = z_old + mod_ccomp::dz(n);
+    const bool rising = z_new >= z_old;
+    const float z_lo = rising ? z_old : z_new, z_hi = rising ? z_new : z_old;
+    const bool is_new_known = z_lookup == z_new;
+    cvar_values lo = rising || !is_new_known ? cvar_storage_quiet(z_lo, ics) : e.p;
+    const cvar_values hi = !rising || !is_new_known ? cvar_storage_quiet(z_hi, ics) : e.p;
+    // The overbank and storage areas begin above their elevations with the value of the
+    // table's straight line there (above 0 where the elevation lies between two rows): the
+    // water stored from that elevation up is the line's rise from it, as the widths the
+    // rows take there say, not the step at the elevation.
+    // The steps themselves the volume accounting counts at once: the rows owe them to the
+    // next step (storage_owed_at_step_end).
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    float step = 0.0f;
+    if (!(z_lo > t.elv) && z_hi > t.elv) {
+        const float av = cvar_storage_quiet(std::nextafter(t.elv, 1e38f), ics).av;
+        step += av - lo.av;
+        lo.av = av;
+    }
+    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) {
+        const float sa = cvar_storage_quiet(std::nextafter(t.z_stor, 1e38f), ics).s;
+        step += sa - lo.s;
+        lo.s = sa;
+    }
+    const float d_ch = hi.ac - lo.ac, d_ob = (hi.av - lo.av) + (hi.s - lo.s);
+    e.d_area_ch = rising ? d_ch : -d_ch;
+    e.d_area_ob = rising ? d_ob : -d_ob;
+    e.d_area_step = rising ? step : -step;
+}
+
+// Whether e's storage is linearised (e.is_linear_storage), and its storage over the step
+// where it is not. A plan with 2D areas, on-demand tables or a finite-volume network, and
+// the parts of a Modified Puls reach, keep the rows' linearised, centred storage: the
+// structures and reach ends into the areas book what they pass from those rows, from step
+// to step and over restarts (is_tables off).
+inline void section_storage_change(end_state& e, bool is_tables, int32_t reach, int32_t ics, int32_t n, float z_lookup) {
+    e.is_linear_storage = !is_tables || is_storage_linear(reach, ics, n);
+    e.d_area_step = 0.0f;
+    if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
+}
+
+// Whether the rows of reach `reach` store the tables' change of the areas where a stage
+// crosses an elevation (section_storage_change).
+inline bool is_table_storage(int32_t reach) {
+    return reach > 0 && !mod_data::is_q2d && !mod_cxs::is_xs_tab && !mod_q1d::is_q1d && mod_ccomp::storage_range_a.allocated();
+}
+
+// Storage of end e of a segment over the step, per unit of its equivalent length dxe:
+// the linearised t * dz, or the tables' change of its areas over the channel and overbank
+// lengths.
+inline float end_storage(const end_state& e, float t, float dz, float dxc, float dxv, float dxe) {
+    return e.is_linear_storage ? t * dz : (e.d_area_ch * dxc + e.d_area_ob * dxv) / dxe;
+}
+
+// The storage of the continuity row of a segment (sections i, i+1 at points n, n+1) per
+// unit of its equivalent length dxe: each end's share (s1, s2) and the widths of their
+// stage derivatives (t1, t2). The four-point rows book half of each point's storage in
+// each of the two segments beside it.
+struct row_storage {
+    float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
+    float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
+};
+inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t n, float dxc, float dxv, float dxe) {
+    namespace cc = mod_ccomp;
+    const cvar_values& p1 = e1.p;
+    const cvar_values& p2 = e2.p;
+    row_storage s;
+    s.t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+    s.t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+    s.s1 = end_storage(e1, s.t1, cc::dz(n), dxc, dxv, dxe);
+    s.s2 = end_storage(e2, s.t2, cc::dz(n + 1), dxc, dxv, dxe);
+    return s;
 }
 
 // How the segment's averaged friction slope, by the method the momentum residual takes,
@@ -411,6 +582,10 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
+    const bool is_tables = is_table_storage(reach);
+    // a reach with a point whose stage has crossed an elevation: its continuity rows owe
+    // the water they let through unstored and keep their other inflows for that
+    const bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
     const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
@@ -444,6 +619,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
+    section_storage_change(e1, is_tables, reach, ics_first, n, e1.z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
@@ -451,6 +627,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1), false, checked, g);
+        section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -459,15 +636,21 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         cc::dxequiv(n) = dxe;
         const float tdxe = theta / dxe;
 
-        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0.
-        const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
-        const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+        // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
+        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas).
+        const row_storage st = segment_storage(e1, e2, n, dxc, dxv, dxe);
         const int32_t r = cc::irowz(n);
-        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (t1 * cc::dz(n) + t2 * cc::dz(n + 1)) * 0.5f / dt;
+        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+        const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
+        if (is_row_booked) cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
         if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
-        skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+        if (is_row_booked) {
+            if (cc::storage_owed_a(n) != 0.0f) cc::b(r) += cc::storage_owed_a(n) / dt / dxe;
+            cc::continuity_b_a(n) = cc::b(r);
+        }
+        skycpt(r, -tdxe, st.t1 / tdt, tdxe, st.t2 / tdt);
 
         // Momentum.
         const float aa = (e1.a + e2.a) * 0.5f;
@@ -629,7 +812,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
         if (below_control.is_active) {
             const control_condition::carried how =
-                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
+                below_control.carry({-tdxe, st.t1 / tdt, tdxe, st.t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
             if (how == control_condition::carried::failed) {
                 // a segment through which the condition cannot be carried takes it in its momentum row
                 hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
@@ -777,6 +960,125 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+void storage_owed_at_step_end(const step_clock& clock) {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    if (nrch < 1 || mod_q1d::is_q1d) return;
+    storage_split_prepare();
+    if (!cc::storage_range_a.allocated()) return;
+    // A plan with 2D areas exchanges water with them by structures and reach ends that keep
+    // their own books over the step (stage-form structures, the 1D/2D redo): its rows owe
+    // nothing.
+    if (mod_misc::is_unstable || mod_cxs::is_xs_tab || mod_data::is_q2d) {
+        cc::storage_owed_a.fill(0.0f);
+        return;
+    }
+    const float theta = c_job_cont.theta;
+    const float dt = clock.dt_sec;
+    for (int32_t r = 1; r <= nrch; ++r) {
+        // a reach none of whose stages has crossed an elevation owes nothing
+        if (cc::storage_reach_switched_a(r) == 0) continue;
+        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
+            continue;
+        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;
+        const int32_t n_first = mod_cbnd::nodeu(r);
+        // an end's lookup at its stage estimate and its storage
+        const auto end_at = [&](end_state& e, int32_t ics, int32_t k) {
+            e.z = cc::z(k) + theta * cc::dz(k);
+            e.p = cvar_storage_quiet(e.z, ics);
+            e.is_linear_storage = is_storage_linear(r, ics, k);
+            e.d_area_step = 0.0f;
+            if (!e.is_linear_storage) nonlinear_storage_change(e, ics, k, e.z);
+        };
+        // Every segment of the reach: the rows that store the linearised storage let water
+        // through unstored too, and the flooded sections' widths make it much.
+        end_state e1, e2;
+        end_at(e1, ics_first, n_first);
+        for (int32_t i = ics_first, n = n_first; i < ics_last; ++i, ++n) {
+            end_at(e2, i + 1, n + 1);
+            float& owed = cc::storage_owed_a(n);
+            owed = 0.0f;
+            if (!is_structure_after(i)) {
+                // the segment's row at the accepted changes: what flowed in over the step
+                // less what it stored
+                const float dxc = mod_cxs::slgch(i), dxv = mod_cxs::slgv(i);
+                const cvar_values& p1 = e1.p;
+                const cvar_values& p2 = e2.p;
+                const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (p1.ac + p1.av + p2.ac + p2.av);
+                const row_storage st = segment_storage(e1, e2, n, dxc, dxv, dxe);
+                const float q1 = cc::q(n) + theta * cc::dq(n), q2 = cc::q(n + 1) + theta * cc::dq(n + 1);
+                // (its other inflows as the last assembly took them, the water owed to it
+                // included), and the steps of the tables' areas that its ends crossed,
+                // which the accounting counts and the rows do not
+                owed = (q1 - q2 + cc::continuity_inflow_a(n)) * dt - (st.s1 + st.s2) * 0.5f * dxe -
+                       0.5f * (e1.d_area_step + e2.d_area_step) * dxv;
+                if (!std::isfinite(owed)) owed = 0.0f;
+            }
+            e1 = e2;
+        }
+    }
+}
+
+void continuity_inflows() {
+    namespace cc = mod_ccomp;
+    if (!cc::storage_range_a.allocated() || mod_q1d::is_q1d) return;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        if (cc::storage_reach_switched_a(r) == 0) continue;
+        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
+            continue;
+        for (int32_t n = mod_cbnd::nodeu(r); n < mod_cbnd::noded(r); ++n) {
+            const float b = cc::b(cc::irowz(n));
+            float& inflow = cc::continuity_inflow_a(n);
+            // a row that other rows add to keeps what it owes its own way
+            inflow = b == cc::continuity_b_a(n) ? (b - inflow) * cc::dxequiv(n) : std::nanf("");
+        }
+    }
+}
+
+void storage_split_prepare() {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
+    if (last < 1 || (cc::storage_range_a.allocated() && cc::storage_range_a.ubound() >= last &&
+                     cc::storage_reach_switched_a.ubound() >= nrch))
+        return;
+    cc::storage_owed_a.allocate_fill(1, last, 0.0f);
+    cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
+    cc::continuity_b_a.allocate_fill(1, last, 0.0f);
+    cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
+    cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
+    // the pieces of the points' stages about their sections' elevations
+    cc::storage_zone_a.allocate_fill(1, last, cc::storage_zone{});
+    if (mod_cxs::is_xs_tab) return;
+    for (int32_t r = 1; r <= nrch; ++r) {
+        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        for (int32_t i = ics_first, n = mod_cbnd::nodeu(r); i <= ics_last && n <= last; ++i, ++n) {
+            if (i < mod_data::cvar_xs_a.lbound() || i > mod_data::cvar_xs_a.ubound()) continue;
+            cc::storage_zone& z = cc::storage_zone_a(n);
+            const cvar_xs& t = mod_data::cvar_xs_a(i);
+            // an elevation above which the table gives no overbank (storage) width changes no
+            // width: the rows' linearised storage holds across it
+            const auto holds_area = [i](float e, float row_above, bool storage) {
+                for (float zz : {std::nextafter(e, 1e38f), row_above}) {
+                    const cvar_values a = cvar_storage_quiet(zz, i);
+                    if ((storage ? a.ds : a.dav) > 0.0f) return true;
+                }
+                return false;
+            };
+            const float elv_row_above = table_row_above(t.elv, i), z_stor_row_above = table_row_above(t.z_stor, i);
+            if (t.elv < 1e38f && holds_area(t.elv, elv_row_above, false)) {
+                z.elv = t.elv;
+                z.elv_row_above = elv_row_above;
+            }
+            if (t.z_stor < 1e38f && holds_area(t.z_stor, z_stor_row_above, true)) {
+                z.z_stor = t.z_stor;
+                z.z_stor_row_above = z_stor_row_above;
+            }
+        }
+    }
+}
+
 void section_velocities() {
     namespace cc = mod_ccomp;
     const float g = mod_data::gravity;
@@ -866,6 +1168,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
+        storage_split_prepare();
         reach_rows(w, clock);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
@@ -874,12 +1177,14 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
             storar(stores, clock);
             latspw_storage_terms(lat);
         }
+        continuity_inflows();
     }
     usb457();
 }
 
 void exact_continuity(int32_t node) {
     namespace cc = mod_ccomp;
+    if (node <= cc::continuity_inflow_a.ubound()) cc::continuity_inflow_a(node) = std::nanf("");  // no storage row
     const float theta = c_job_cont.theta;
     const int32_t r = cc::irowz(node);
     skyput(-theta, r, r - 1);

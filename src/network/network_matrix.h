@@ -19,6 +19,9 @@
 //   matrix_varo(w, reach, clock)  rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach, clock)   segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
+//   storage_owed_at_step_end(clock)  water the continuity rows of an accepted step let through unstored
+//   storage_split_prepare()        sizes the owed water and the wetting-front marks of the points
+//   continuity_inflows()           the other inflows of the segments' continuity rows after an assembly
 //   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -62,6 +65,26 @@ void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock);
 // current stage and flow, as the rows of an assembly leave them: the results' values before
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
+
+// At the end of an accepted step, before its changes are applied: for every segment of an
+// ordinary reach a stage of which has crossed the bank or the storage elevation of its
+// section (mod_ccomp::storage_reach_switched_a), the water its continuity row let through
+// beyond what it stored at the accepted changes (the Newton iterations stop within their
+// tolerance, and across the floodplains' widths that leaves water the volume accounting
+// counts as made or lost), with the tables' steps of the areas at the elevations crossed;
+// the next step's row takes it in. Other reaches owe nothing. Into mod_ccomp::storage_owed_a.
+void storage_owed_at_step_end(const step_clock& clock);
+
+// Sizes, at their first use, the points' water owed by the last step, the pieces of their
+// stages about their sections' bank and storage elevations, and the reaches' marks of a
+// stage that crossed one (mod_ccomp::storage_owed_a, storage_zone_a, storage_range_a,
+// storage_reach_switched_a).
+void storage_split_prepare();
+
+// After an assembly: the inflows of every segment's continuity row other than its end
+// flows, storage and owed water (mod_ccomp::continuity_inflow_a), from the row's right-hand
+// side and the part the segment rows wrote.
+void continuity_inflows();
 void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
 void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
 

@@ -113,8 +113,9 @@ void raise_below_invert(int32_t ics, float z, float zmin) {
 }
 
 // Lookup in the precomputed table, without the roughness adjustment. Returns false
-// in the slot and not-a-number cases (no adjustment follows).
-bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
+// in the slot and not-a-number cases (no adjustment follows). record: the extrapolation
+// and below-invert diagnostics are written (off: the lookup writes no module data).
+bool cvar_table(float q, float z, int32_t ics, cvar_values& r, bool record = true) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (z >= t.z_start) {
         if (z >= t.z_slot) {
@@ -133,7 +134,7 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
             return false;
         }
         const float x = fractional_row(t, z);
-        if (x > static_cast<float>(t.np) && !mod_misc::is_unstable) {
+        if (record && x > static_cast<float>(t.np) && !mod_misc::is_unstable) {
             mod_misc::is_xsec_extrapolated = true;
             if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) mod_misc::wsel_ext_a(ics) = z;
         }
@@ -176,7 +177,7 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
         r.dcv = r.cf * t.conv_ob(1) / h;
     } else {
         // Below the invert (or z not a number): tiny values shrinking with the count.
-        raise_below_invert(ics, z, zmin);
+        if (record) raise_below_invert(ics, z, zmin);
         const float ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
         r.cch = (0.0001f / ff) * r.cf * t.conv_ch(1);
         r.cv = (0.0001f / ff) * r.cf * t.conv_ob(1);
@@ -210,6 +211,50 @@ bool cvar_is_quiet(float q, float z, int32_t ics) {
     }
     if (t.z_pt < 1e38f && z > t.z_pt) return true;
     return z >= t.z_min;
+}
+
+void storage_piece_bounds(float z, int32_t ics, float& lo, float& hi) {
+    lo = 1e38f;  // no piece: no stage lies in [lo, hi)
+    hi = -1e38f;
+    if (mod_cxs::is_xs_tab) {
+        lo = -1e38f;
+        hi = 1e38f;
+        return;
+    }
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (z >= t.z_start) {
+        if (z >= t.z_slot) {
+            lo = t.z_slot;
+            hi = 1e38f;
+            return;
+        }
+        const int32_t k1 = regular_pair(t, fractional_row(t, z)).k1;
+        const float off = t.z_pt < 1e38f ? 1.0f : 0.0f;
+        lo = t.z_start + (static_cast<float>(k1) - 1.0f - off) * t.dz;
+        hi = k1 >= t.np - 1 ? t.z_slot : t.z_start + (static_cast<float>(k1) - off) * t.dz;
+        lo = std::min(lo, z);
+        hi = std::max(hi, std::nextafter(z, 1e38f));
+        return;
+    }
+    if (t.z_pt < 1e38f && z > t.z_pt) {
+        lo = std::nextafter(t.z_pt, 1e38f);
+        hi = t.z_start;
+    }
+}
+
+float table_row_above(float e, int32_t ics) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (mod_cxs::is_xs_tab || !(e < t.z_slot) || t.np < 2) return e;
+    if (e < t.z_start) return t.z_start;
+    const int32_t k1 = regular_pair(t, fractional_row(t, e)).k1;
+    const float off = t.z_pt < 1e38f ? 1.0f : 0.0f;
+    return std::max(e, t.z_start + (static_cast<float>(k1) - off) * t.dz);
+}
+
+cvar_values cvar_storage_quiet(float z, int32_t ics) {
+    cvar_values r;
+    cvar_table(0.0f, z, ics, r, false);
+    return r;
 }
 
 void cvar_prefetch(float z, int32_t ics) {
@@ -324,6 +369,16 @@ csarea_values csarea(float z, int32_t ics) {
     return r;
 }
 
+bool is_structure_after(int32_t ics) {
+    if (!mod_tepo::ics2node.allocated()) return false;
+    const int32_t a = mod_tepo::ics2node(ics), c = mod_tepo::ics2node(ics + 1);
+    for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
+        const int32_t ty = mod_data::node_a(nd).node_type;
+        if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) return true;
+    }
+    return false;
+}
+
 float rchvol(int32_t reach) {
     using mod_ccomp::q;
     using mod_ccomp::z;
@@ -334,15 +389,7 @@ float rchvol(int32_t reach) {
     for (int32_t i = i1; i < i2; ++i) {
         const int32_t n = n1 + (i - i1);
         const cvar_values dn = cvar(mod_cxs::xmile(i + 1), q(n + 1), z(n + 1), i + 1);
-        bool is_structure = false;
-        if (mod_tepo::ics2node.allocated()) {
-            const int32_t a = mod_tepo::ics2node(i), c = mod_tepo::ics2node(i + 1);
-            for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
-                const int32_t ty = mod_data::node_a(nd).node_type;
-                if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) is_structure = true;
-            }
-        }
-        if (!is_structure) {
+        if (!is_structure_after(i)) {
             sum += static_cast<double>((up.ac + dn.ac) * mod_cxs::slgch(i) +
                                        (up.av + dn.av + up.s + dn.s) * mod_cxs::slgv(i));
         }

@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
+#include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/station_velocities.h"
 #include "network/storage_area.h"
@@ -167,6 +168,10 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     whole_copy(cc::dz_error_prev_a, cc::dz_error_best_a);
     whole_copy(cc::dq_error_prev_a, cc::dq_error_best_a);
     whole_copy(mod_un_data::q_lat_ics_prev_a, mod_un_data::q_lat_ics_best_a);
+
+    // The water the continuity rows storing the tables' change of the areas let through
+    // unstored, for the next step (before the changes are applied).
+    storage_owed_at_step_end(clock);
 
     // 5. Cross sections.
     const int32_t npts = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;

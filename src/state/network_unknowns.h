@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,38 @@ extern Array1<float> time_at_zsamin;
 // ---- volume check
 extern Array1<float> dq_error_fix_a;    // unbalanced segment volume per point (ft3)
 extern bool is_dq_error_fix;            // volume check on
+// water (ft3) that the continuity row of the segment starting at each point let through
+// at the end of the last step beyond what it stored, where the row stores the tables'
+// change of the areas (storage_owed_at_step_end); taken in by the next step's row
+extern Array1<float> storage_owed_a;
+// the inflows (cfs) other than its end flows, its storage and its owed water that the last
+// assembly put into the continuity row of the segment starting at each point (lateral
+// inflows, groundwater; not a number: rows of structures, pumps or storage areas add to
+// it, or it is not a segment's continuity); during an assembly the part of the row from
+// its end flows and storage (per unit of length). Kept in the reaches that are switched.
+extern Array1<float> continuity_inflow_a;
+extern Array1<float> continuity_b_a;  // b of that row as the segment rows left it (per unit of length)
+// the bank and storage elevations of each point's section and the first rows of its table
+// above them (ft): the stages of a step about them tell whether the continuity rows'
+// linearised storage holds (storage_split_prepare)
+struct storage_zone {
+    float elv = 1e38f, elv_row_above = 1e38f;
+    float z_stor = 1e38f, z_stor_row_above = 1e38f;
+    // the point's stage has crossed one of those: its storage over the step is the tables'
+    // change of its areas wherever its stage leaves a straight piece of the area lines,
+    // from then on
+    bool is_switched = false;
+};
+extern Array1<storage_zone> storage_zone_a;
+// the stage estimates [lo, hi) (ft) at the end of a step that keep a point's linearised
+// storage, for its stage `at` at the start of the step (not a number: not yet looked up)
+struct storage_range {
+    float at = std::numeric_limits<float>::quiet_NaN();
+    float lo = 0.0f, hi = 0.0f;
+};
+extern Array1<storage_range> storage_range_a;
+// 1 where a stage of a point of the reach has crossed an elevation (storage_zone::is_switched)
+extern Array1<int32_t> storage_reach_switched_a;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
