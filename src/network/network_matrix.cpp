@@ -257,12 +257,23 @@ inline float end_storage(const end_state& e, float t, float dz, float dxc, float
 // The storage of the continuity row of a segment (sections i, i+1 at points n, n+1) per
 // unit of its equivalent length dxe: each end's share (s1, s2) and the widths of their
 // stage derivatives (t1, t2). The four-point rows book half of each point's storage in
-// each of the two segments beside it.
+// each of the two segments beside it. Ahead of a wetting front over a shallow base flow
+// that centring fails: the rows take from the point below a rising one what the half of
+// the rise booked in their segment needs, and that point falls though more water reaches
+// it than leaves it, down to its floor, while its flow turns back. Where that happens to a
+// point (mod_ccomp::storage_upstream_a, is_centring_failed) its storage is booked whole in
+// the row of the segment above it, from which its water arrives, and so is the storage of
+// the point above it, the front's head, whose rise would else draw on the same row.
+// up_moved: the segment's first point is such a point (its share leaves this row);
+// dn_takes: the segment's last point is (its share in the segment below, over that
+// segment's lengths, joins this row). Every point's storage stays booked once over the
+// reach, so the rows keep the reach's volume.
 struct row_storage {
     float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
     float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
 };
-inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t n, float dxc, float dxv, float dxe) {
+inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, bool up_moved, bool dn_takes,
+                                   float dxc, float dxv, float dxe) {
     namespace cc = mod_ccomp;
     const cvar_values& p1 = e1.p;
     const cvar_values& p2 = e2.p;
@@ -271,7 +282,69 @@ inline row_storage segment_storage(const end_state& e1, const end_state& e2, int
     s.t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
     s.s1 = end_storage(e1, s.t1, cc::dz(n), dxc, dxv, dxe);
     s.s2 = end_storage(e2, s.t2, cc::dz(n + 1), dxc, dxv, dxe);
+    if (up_moved) {
+        s.s1 = 0.0f;
+        s.t1 = 0.0f;
+    }
+    if (dn_takes) {
+        const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
+        const float t2b = (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
+        s.s2 += end_storage(e2, t2b, cc::dz(n + 1), dxc2, dxv2, dxe);
+        s.t2 += t2b;
+    }
     return s;
+}
+
+// Whether the centred storage of the rows has failed at point m (section ics_m) of a reach
+// whose last point is m_last: over the step's estimate its stage falls while the stage of
+// the point above it rises, each beyond their round-off, the water running down at the
+// three points m - 1, m, m + 1 at the start of the step, and more water reaches m from
+// above than leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
+// half-segments gain water and its stage still falls, which only the centring does (summing
+// the two rows beside m, its fall is what the rises beside it take beyond the water that
+// arrives). The measure of a front over shallow water: the depth at m under 0.7 of the
+// depth above it and its fall over a twentieth of its depth; no structure between the
+// points.
+inline bool is_centring_failed(int32_t m, int32_t ics_m, int32_t m_last) {
+    namespace cc = mod_ccomp;
+    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
+    if (!(cc::dz(m) < 0.0f && cc::dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
+    if (!(-cc::dz(m) > noise * std::fabs(cc::z(m)) && cc::dz(m - 1) > noise * std::fabs(cc::z(m - 1)))) return false;
+    if (!(cc::q(m - 1) > 0.0f && cc::q(m) > 0.0f && cc::q(m + 1) > 0.0f)) return false;
+    const float theta = c_job_cont.theta;
+    const float q_in = cc::q(m - 1) + theta * cc::dq(m - 1), q_out = cc::q(m + 1) + theta * cc::dq(m + 1);
+    if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
+    const float depth = cc::z(m) - mod_data::cvar_xs_a(ics_m).z_min;
+    const float depth_above = cc::z(m - 1) - mod_data::cvar_xs_a(ics_m - 1).z_min;
+    if (!(depth < 0.7f * depth_above && -cc::dz(m) > 0.05f * depth)) return false;
+    return !is_structure_after(ics_m - 1) && !is_structure_after(ics_m);
+}
+
+// Whether friction holds the flow between two ends a over length dxe: the depth of a
+// disturbance settles back to the flow's normal depth within a fraction of the length
+// (DXE |dSf/dz| / (2 |1 - Fr^2|) above 2, |dSf/dz| summed over the ends, Fr^2 their mean).
+// There the water runs as its friction lets it, the rise of a point reaches the points
+// below it only by the water that arrives, and the rows' centred storage is what turns the
+// point below a rising one down. Deeper flows carry a rise ahead by their waves, and keep
+// the centred rows.
+bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
+    if (!(a.c > 0.0f && b.c > 0.0f && a.sf > 0.0f && b.sf > 0.0f)) return false;
+    const double dsf_dz = static_cast<double>(a.sf) * a.dc / a.c + static_cast<double>(b.sf) * b.dc / b.c;
+    const double c = std::fabs(1.0 - 0.5 * (static_cast<double>(a.fr) * a.fr + static_cast<double>(b.fr) * b.fr));
+    return dxe * dsf_dz > 4.0 * c;
+}
+
+// Point n of reach `reach` is marked ahead of a wetting front for the rest of the step
+// (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a), and its
+// storage is the tables' change of its areas from then on (its storage leaves the segment
+// its share was booked in).
+[[gnu::noinline]] void mark_ahead_of_front(int32_t reach, int32_t n) {
+    namespace cc = mod_ccomp;
+    cc::storage_upstream_a(n) = 1;
+    cc::storage_front_reach_a(reach) = 1;
+    cc::storage_zone_a(n).is_switched = true;
+    cc::storage_range_a(n).at = std::numeric_limits<float>::quiet_NaN();
+    cc::storage_reach_switched_a(reach) = 1;
 }
 
 // How the segment's averaged friction slope, by the method the momentum residual takes,
@@ -585,7 +658,13 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool is_tables = is_table_storage(reach);
     // a reach with a point whose stage has crossed an elevation: its continuity rows owe
     // the water they let through unstored and keep their other inflows for that
-    const bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    // a point of the reach marked ahead of a wetting front in this step (segment_storage)
+    bool is_front = is_tables && cc::storage_front_reach_a(reach) != 0;
+    const int32_t node_last = node_first + (ics_last - ics_first);
+    // The wetting-front marks in plans whose segment rows no structure, interior boundary
+    // or storage area rewrites after them (their rows keep their own books of the points).
+    const bool is_front_plan = is_tables && mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1;
     const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
@@ -637,8 +716,23 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const float tdxe = theta / dxe;
 
         // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
-        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas).
-        const row_storage st = segment_storage(e1, e2, n, dxc, dxv, dxe);
+        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas; a point ahead
+        // of a wetting front booked whole in the segment above it).
+        if (is_front_plan && i + 1 < ics_last &&
+            ((cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f) || (cc::dz(n + 1) > 0.0f && cc::dz(n + 2) < 0.0f)) &&
+            cc::storage_upstream_a(n + 1) == 0) {
+            // the point ahead of the front, or the front's head above it
+            if ((is_centring_failed(n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
+                (is_centring_failed(n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))) {
+                mark_ahead_of_front(reach, n + 1);
+                is_front = is_booked = true;
+                // its storage over the rows it crosses
+                if (e2.is_linear_storage) section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
+            }
+        }
+        const bool up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0;
+        const bool dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
+        const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
         const int32_t r = cc::irowz(n);
         cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
         const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
@@ -971,13 +1065,17 @@ void storage_owed_at_step_end(const step_clock& clock) {
     // nothing.
     if (mod_misc::is_unstable || mod_cxs::is_xs_tab || mod_data::is_q2d) {
         cc::storage_owed_a.fill(0.0f);
+        cc::storage_upstream_a.fill(0);
+        cc::storage_front_reach_a.fill(0);
         return;
     }
     const float theta = c_job_cont.theta;
     const float dt = clock.dt_sec;
     for (int32_t r = 1; r <= nrch; ++r) {
-        // a reach none of whose stages has crossed an elevation owes nothing
+        // a reach none of whose stages has crossed an elevation, and that has had no point
+        // ahead of a wetting front, owes nothing
         if (cc::storage_reach_switched_a(r) == 0) continue;
+        const bool is_front = cc::storage_front_reach_a(r) != 0;
         if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
             continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
@@ -1006,7 +1104,9 @@ void storage_owed_at_step_end(const step_clock& clock) {
                 const cvar_values& p1 = e1.p;
                 const cvar_values& p2 = e2.p;
                 const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (p1.ac + p1.av + p2.ac + p2.av);
-                const row_storage st = segment_storage(e1, e2, n, dxc, dxv, dxe);
+                const bool up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0;
+                const bool dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
+                const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
                 const float q1 = cc::q(n) + theta * cc::dq(n), q2 = cc::q(n + 1) + theta * cc::dq(n + 1);
                 // (its other inflows as the last assembly took them, the water owed to it
                 // included), and the steps of the tables' areas that its ends crossed,
@@ -1017,6 +1117,12 @@ void storage_owed_at_step_end(const step_clock& clock) {
             }
             e1 = e2;
         }
+    }
+    // a new step starts with no point ahead of a front
+    for (int32_t r = 1; r <= nrch; ++r) {
+        if (cc::storage_front_reach_a(r) == 0) continue;
+        for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_upstream_a(n) = 0;
+        cc::storage_front_reach_a(r) = 0;
     }
 }
 
@@ -1047,6 +1153,8 @@ void storage_split_prepare() {
     cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);
     cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
+    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
+    cc::storage_upstream_a.allocate_fill(1, last, 0);
     cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
     // the pieces of the points' stages about their sections' elevations
     cc::storage_zone_a.allocate_fill(1, last, cc::storage_zone{});

@@ -140,8 +140,15 @@ struct storage_range {
     float lo = 0.0f, hi = 0.0f;
 };
 extern Array1<storage_range> storage_range_a;
-// 1 where a stage of a point of the reach has crossed an elevation (storage_zone::is_switched)
+// 1 where a stage of a point of the reach has crossed an elevation or a point of it has been
+// ahead of a wetting front (storage_zone::is_switched)
 extern Array1<int32_t> storage_reach_switched_a;
+// 1 where the storage of a point over the step is booked whole in the continuity row of the
+// segment above it (a wetting front: its stage fell while the one above rose, though more
+// water reached it than left it), for the rest of the step; else 0
+extern Array1<int32_t> storage_upstream_a;
+// 1 where a point of the reach is so marked in this step
+extern Array1<int32_t> storage_front_reach_a;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
