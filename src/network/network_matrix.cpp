@@ -144,7 +144,8 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
 }
 
 // The stages of the step's end at point n of section ics that keep the rows' linearised
-// storage, for the stage at the start of the step (mod_ccomp::storage_range): those on its
+// storage, for the stage at the start of the step (mod_ccomp::storage_range; the same for
+// every stage in it): those on its
 // piece about both elevations; at a point whose floodplains have flooded or dried
 // (storage_zone::is_switched, from then on) those between the same two rows of the table
 // too, whose overbank widths change by much from row to row.
@@ -162,7 +163,6 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
         hi = std::min(hi, piece_hi);
     }
     cc::storage_range& r = cc::storage_range_a(n);
-    r.at = z;
     r.lo = lo;
     r.hi = hi;
 }
@@ -175,7 +175,7 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
     cc::storage_zone& s = cc::storage_zone_a(n);
     if (s.is_switched) return;
     s.is_switched = true;
-    cc::storage_range_a(n).at = std::numeric_limits<float>::quiet_NaN();  // its range narrows to the table's rows
+    cc::storage_range_a(n) = cc::storage_range{};  // its range narrows to the table's rows
     cc::storage_reach_switched_a(reach) = 1;
 }
 
@@ -188,7 +188,9 @@ inline bool is_storage_linear(int32_t reach, int32_t ics, int32_t n) {
     namespace cc = mod_ccomp;
     const cc::storage_range& r = cc::storage_range_a(n);
     const float z_old = cc::z(n);
-    if (!(z_old == r.at)) storage_range_update(ics, n);
+    // every stage in a range has that range: it is looked up again only where the stage at
+    // the start of the step has left it
+    if (!(z_old >= r.lo && z_old < r.hi)) storage_range_update(ics, n);
     const float z_new = z_old + cc::dz(n);
     if (!(z_new < r.lo || z_new >= r.hi)) return true;
     storage_range_left(reach, n);
@@ -343,7 +345,7 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
     cc::storage_upstream_a(n) = 1;
     cc::storage_front_reach_a(reach) = 1;
     cc::storage_zone_a(n).is_switched = true;
-    cc::storage_range_a(n).at = std::numeric_limits<float>::quiet_NaN();
+    cc::storage_range_a(n) = cc::storage_range{};
     cc::storage_reach_switched_a(reach) = 1;
 }
 

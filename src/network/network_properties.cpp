@@ -114,8 +114,10 @@ void raise_below_invert(int32_t ics, float z, float zmin) {
 
 // Lookup in the precomputed table, without the roughness adjustment. Returns false
 // in the slot and not-a-number cases (no adjustment follows). record: the extrapolation
-// and below-invert diagnostics are written (off: the lookup writes no module data).
-bool cvar_table(float q, float z, int32_t ics, cvar_values& r, bool record = true) {
+// and below-invert diagnostics are written (off: the lookup writes no module data; a
+// template argument, so that the lookup of the rows keeps its own code).
+template <bool record>
+bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (z >= t.z_start) {
         if (z >= t.z_slot) {
@@ -253,7 +255,7 @@ float table_row_above(float e, int32_t ics) {
 
 cvar_values cvar_storage_quiet(float z, int32_t ics) {
     cvar_values r;
-    cvar_table(0.0f, z, ics, r, false);
+    cvar_table<false>(0.0f, z, ics, r);
     return r;
 }
 
@@ -304,7 +306,7 @@ cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
         if (!h.is_below) return r;
         r = cvar_values{};
     }
-    if (!cvar_table(q, z, ics, r)) return r;
+    if (!cvar_table<true>(q, z, ics, r)) return r;
     k_values kv{r.cch, r.cv, r.dcc, r.dcv};
     cvar_k_adj(q, ics, kv);
     r.cch = kv.k_ch;

@@ -134,10 +134,9 @@ struct storage_zone {
 };
 extern Array1<storage_zone> storage_zone_a;
 // the stage estimates [lo, hi) (ft) at the end of a step that keep a point's linearised
-// storage, for its stage `at` at the start of the step (not a number: not yet looked up)
+// storage, for a stage at the start of the step in [lo, hi) (not a number: not yet looked up)
 struct storage_range {
-    float at = std::numeric_limits<float>::quiet_NaN();
-    float lo = 0.0f, hi = 0.0f;
+    float lo = std::numeric_limits<float>::quiet_NaN(), hi = std::numeric_limits<float>::quiet_NaN();
 };
 extern Array1<storage_range> storage_range_a;
 // 1 where a stage of a point of the reach has crossed an elevation or a point of it has been
