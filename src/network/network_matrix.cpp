@@ -238,7 +238,8 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
 // structures and reach ends into the areas book what they pass from those rows, from step
 // to step and over restarts (is_tables off).
 inline void section_storage_change(end_state& e, bool is_tables, int32_t reach, int32_t ics, int32_t n, float z_lookup) {
-    e.is_linear_storage = !is_tables || is_storage_linear(reach, ics, n);
+    if (!is_tables) return;  // (e keeps is_linear_storage from its start)
+    e.is_linear_storage = is_storage_linear(reach, ics, n);
     e.d_area_step = 0.0f;
     if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
 }
@@ -732,13 +733,23 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                 if (e2.is_linear_storage) section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
             }
         }
-        const bool up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0;
-        const bool dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
-        const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
         const int32_t r = cc::irowz(n);
-        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
         const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
-        if (is_row_booked) cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+        float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
+        if (!is_row_booked) {
+            // the linearised, centred storage of the rows
+            t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+            t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+            cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (t1 * cc::dz(n) + t2 * cc::dz(n + 1)) * 0.5f / dt;
+        } else {
+            const bool up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0;
+            const bool dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
+            const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
+            t1 = st.t1;
+            t2 = st.t2;
+            cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+            cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+        }
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
         if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
@@ -746,7 +757,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (cc::storage_owed_a(n) != 0.0f) cc::b(r) += cc::storage_owed_a(n) / dt / dxe;
             cc::continuity_b_a(n) = cc::b(r);
         }
-        skycpt(r, -tdxe, st.t1 / tdt, tdxe, st.t2 / tdt);
+        skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
 
         // Momentum.
         const float aa = (e1.a + e2.a) * 0.5f;
@@ -908,7 +919,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
         if (below_control.is_active) {
             const control_condition::carried how =
-                below_control.carry({-tdxe, st.t1 / tdt, tdxe, st.t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
+                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
             if (how == control_condition::carried::failed) {
                 // a segment through which the condition cannot be carried takes it in its momentum row
                 hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
