@@ -350,6 +350,20 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
     cc::storage_reach_switched_a(reach) = 1;
 }
 
+// Whether the last point of the segment from section i, point n, of reach `reach` is newly
+// marked ahead of a wetting front (the point ahead of the front, or the front's head above
+// it), over the step's estimate: the mark, and e2's storage over the rows it crosses.
+[[gnu::noinline]] bool front_marked(const end_state& e1, end_state& e2, int32_t reach, int32_t i, int32_t n, int32_t node_last,
+                                    float dxe) {
+    if (mod_ccomp::storage_upstream_a(n + 1) != 0) return false;
+    if (!((is_centring_failed(n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
+          (is_centring_failed(n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
+        return false;
+    mark_ahead_of_front(reach, n + 1);
+    if (e2.is_linear_storage) section_storage_change(e2, true, reach, i + 1, n + 1, e2.z);
+    return true;
+}
+
 // How the segment's averaged friction slope, by the method the momentum residual takes,
 // moves with each end's conveyance, relative to the arithmetic mean's half share (1 for the
 // arithmetic mean): multipliers of the friction terms of the momentum row's stage
@@ -723,16 +737,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // of a wetting front booked whole in the segment above it).
         if (is_front_plan && i + 1 < ics_last &&
             ((cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f) || (cc::dz(n + 1) > 0.0f && cc::dz(n + 2) < 0.0f)) &&
-            cc::storage_upstream_a(n + 1) == 0) {
-            // the point ahead of the front, or the front's head above it
-            if ((is_centring_failed(n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
-                (is_centring_failed(n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))) {
-                mark_ahead_of_front(reach, n + 1);
-                is_front = is_booked = true;
-                // its storage over the rows it crosses
-                if (e2.is_linear_storage) section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
-            }
-        }
+            front_marked(e1, e2, reach, i, n, node_last, dxe))
+            is_front = is_booked = true;
         const int32_t r = cc::irowz(n);
         const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
         float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
