@@ -7,6 +7,7 @@
 
 #include "network/lateral_structure_rows.h"
 #include "network/network_properties.h"
+#include "network/update_unknowns.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
@@ -232,7 +233,7 @@ float stage_at_step_end(const step_changes& ch, int32_t p, bool& is_held) {
     const float z = static_cast<float>(mod_ccomp::z_d_a(p) + static_cast<double>(ch.dz(p)));
     is_held = false;
     if (mod_data::is_q1d || p > mod_data::cvar_xs_a.ubound()) return z;
-    const float floor = 1.1f * c_iter.tol_ws + mod_data::cvar_xs_a(p).z_min;
+    const float floor = stage_floor(p, c_iter.tol_ws);
     is_held = floor >= z;
     return is_held ? floor : z;
 }
@@ -266,18 +267,6 @@ double segment_balance(const step_changes& ch, int32_t i, int32_t p) {
     return q_in - q_out + q_lat - (v_end - v_beg) / dt;
 }
 
-// Whether a structure or an interior boundary writes the rows of the segment from section i
-// (its continuity is not the reach's then, and the accounting leaves its water out).
-bool is_structure_segment(int32_t i) {
-    if (!mod_tepo::ics2node.allocated()) return false;
-    const int32_t a = mod_tepo::ics2node(i), c = mod_tepo::ics2node(i + 1);
-    for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
-        const int32_t ty = mod_data::node_a(nd).node_type;
-        if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) return true;
-    }
-    return false;
-}
-
 // The water the step's floor made at point p (cfs): when p ends the step held at its floor,
 // what the continuity of the segments beside it lost beyond the water they held; else 0.
 double floor_made_at(const step_changes& ch, int32_t p) {
@@ -288,8 +277,8 @@ double floor_made_at(const step_changes& ch, int32_t p) {
     const int32_t r = reach_of_point(p, i);
     if (r == 0) return 0.0;
     double bal = 0.0;
-    if (p > mod_cbnd::nodeu(r) && !is_structure_segment(i - 1)) bal += segment_balance(ch, i - 1, p - 1);
-    if (p < mod_cbnd::noded(r) && !is_structure_segment(i)) bal += segment_balance(ch, i, p);
+    if (p > mod_cbnd::nodeu(r) && !is_structure_after(i - 1)) bal += segment_balance(ch, i - 1, p - 1);
+    if (p < mod_cbnd::noded(r) && !is_structure_after(i)) bal += segment_balance(ch, i, p);
     return std::max(-bal, 0.0);
 }
 

@@ -117,19 +117,6 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // whose rise would else draw on the same row. Every point's storage stays booked once over
 // the reach, so the rows keep the reach's volume.
 
-// Whether a structure lies between section ics and the next (their nodes are not adjacent
-// and a node between them is a culvert, bridge, multiple opening or inline structure).
-bool is_structure_after(int32_t ics) {
-    if (!mod_tepo::ics2node.allocated() || ics < mod_tepo::ics2node.lbound() || ics + 1 > mod_tepo::ics2node.ubound())
-        return false;
-    const int32_t a = mod_tepo::ics2node(ics), c = mod_tepo::ics2node(ics + 1);
-    for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
-        const int32_t ty = mod_data::node_a(nd).node_type;
-        if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) return true;
-    }
-    return false;
-}
-
 // Whether the centred storage of the rows has failed at point m (section ics_m) of a reach
 // whose last point is m_last: over the step's estimate its stage falls while the stage of
 // the point above it rises, each beyond their round-off, the water running down at the

@@ -334,15 +334,7 @@ float rchvol(int32_t reach) {
     for (int32_t i = i1; i < i2; ++i) {
         const int32_t n = n1 + (i - i1);
         const cvar_values dn = cvar(mod_cxs::xmile(i + 1), q(n + 1), z(n + 1), i + 1);
-        bool is_structure = false;
-        if (mod_tepo::ics2node.allocated()) {
-            const int32_t a = mod_tepo::ics2node(i), c = mod_tepo::ics2node(i + 1);
-            for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
-                const int32_t ty = mod_data::node_a(nd).node_type;
-                if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) is_structure = true;
-            }
-        }
-        if (!is_structure) {
+        if (!is_structure_after(i)) {
             sum += static_cast<double>((up.ac + dn.ac) * mod_cxs::slgch(i) +
                                        (up.av + dn.av + up.s + dn.s) * mod_cxs::slgv(i));
         }
@@ -462,6 +454,19 @@ hydvar_values hydvar_get(int32_t ics, float z, float q) {
     const float ktot = v.conv[0];
     for (std::size_t c = 0; c < 4; ++c) v.flow[c] = ktot > 0.0f ? q * v.conv[c] / ktot : 0.0f;
     return v;
+}
+
+// Whether a structure lies between section ics and the next (their nodes are not adjacent
+// and a node between them is a culvert, bridge, multiple opening or inline structure).
+bool is_structure_after(int32_t ics) {
+    if (!mod_tepo::ics2node.allocated() || ics < mod_tepo::ics2node.lbound() || ics + 1 > mod_tepo::ics2node.ubound())
+        return false;
+    const int32_t a = mod_tepo::ics2node(ics), c = mod_tepo::ics2node(ics + 1);
+    for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
+        const int32_t ty = mod_data::node_a(nd).node_type;
+        if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) return true;
+    }
+    return false;
 }
 
 }  // namespace wep

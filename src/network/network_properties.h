@@ -116,4 +116,9 @@ void hydvar_lookup_tlmr(const float* lo, const float* hi, float r, float dz, std
                         std::array<float, 4>& slope);
 void hydvar_invert(hydvar_values& v, int32_t ics, float z);
 
+// Whether a structure or an interior boundary lies between section ics and the next (a node
+// between their nodes is a culvert, bridge, multiple opening, interior boundary or inline
+// structure): such a segment's rows are not the reach's.
+bool is_structure_after(int32_t ics);
+
 }  // namespace wep

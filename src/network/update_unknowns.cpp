@@ -181,7 +181,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::z(n) = static_cast<float>(cc::z_d_a(n));
         cc::dz(n) = 0.0f;
         if (!mod_data::is_q1d && n <= mod_data::cvar_xs_a.ubound()) {
-            const float floor = 1.1f * tol + mod_data::cvar_xs_a(n).z_min;
+            const float floor = stage_floor(n, tol);
             if (floor >= cc::z(n)) {
                 const float d = floor - cc::z(n);
                 cc::z(n) = floor;

@@ -26,10 +26,15 @@
 
 #include "core/array.h"
 #include "network/network_work.h"
+#include "state/mod_data.h"
 
 namespace wep {
 
 struct step_clock;
+
+// The lowest stage a step's end leaves section n at: one and a tenth of the water-surface
+// tolerance tol above its invert.
+inline float stage_floor(int32_t n, float tol) { return 1.1f * tol + mod_data::cvar_xs_a(n).z_min; }
 
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
