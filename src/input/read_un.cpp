@@ -145,57 +145,39 @@ void read_computation_settings(TextFile& f, header_intervals& t) {
     namespace un = mod_un_con;
     un_at("H9");
     un_label(f);
-    un_at("H10");
-    t.step = un_labelled(f).a(16);
-    un_at("H11");
-    c_job_cont.dt_warmup = un_labelled(f).f(8);
-    un_at("H12");
-    t.detail = un_labelled(f).a(16);
-    un_at("H13");
-    t.hydro = un_labelled(f).a(16);
-    un_at("H14");
-    c_job_cont.theta = un_labelled(f).f(8);
-    un_at("H15");
-    c_job_cont.theta_2 = un_labelled(f).f(8);
-    un_at("H16");
-    mod_tepo::sftype = un_labelled(f).i(8);
+    t.step = un_labelled_at(f, "H10").a(16);
+    c_job_cont.dt_warmup = un_labelled_at(f, "H11").f(8);
+    t.detail = un_labelled_at(f, "H12").a(16);
+    t.hydro = un_labelled_at(f, "H13").a(16);
+    c_job_cont.theta = un_labelled_at(f, "H14").f(8);
+    c_job_cont.theta_2 = un_labelled_at(f, "H15").f(8);
+    mod_tepo::sftype = un_labelled_at(f, "H16").i(8);
     un_check_range(header_section, "H16", "friction-slope method", mod_tepo::sftype, 0, 4);
-    un_at("H17");
-    c_iter.iter_max = un_labelled(f).i(8);
+    c_iter.iter_max = un_labelled_at(f, "H17").i(8);
     // (a maximum below 1 is refused with the other iteration settings once all is read)
     if (c_iter.iter_max > max_iterations_per_step)
         un_stop(header_section, "H17",
                 "maximum iterations per time step above " + std::to_string(max_iterations_per_step),
                 std::to_string(c_iter.iter_max));
-    un_at("H18");
-    read_un_values::iter_ratio_num_max = un_labelled(f).i(8);
+    read_un_values::iter_ratio_num_max = un_labelled_at(f, "H18").i(8);
     read_un_values::is_iter_ratio = read_un_values::iter_ratio_num_max > 0;
-    un_at("H19");
-    c_job_cont.n_warmup = un_labelled(f).i(8);
+    c_job_cont.n_warmup = un_labelled_at(f, "H19").i(8);
     // Each warm-up step is a whole network solution at the start time: a count beyond
     // this bound is a damaged field, and the run would never reach its window.
     un_check_range(header_section, "H19", "number of warm-up time steps", c_job_cont.n_warmup, 0, max_warmup_steps);
-    un_at("H20");
-    mod_misc::dz_max_abort = un_labelled(f).f(8);
-    un_at("H21");
-    c_iter.tol_ws = un_labelled(f).f(8);
-    un_at("H22");
-    c_iter.tol_sa = un_labelled(f).f(8);
-    un_at("H23");
-    c_iter.tol_q = un_labelled(f).f(8);
-    un_at("H24");
-    c_job_cont.wfstab_def = un_labelled(f).f(8);
-    un_at("H25");
-    c_job_cont.sfstab_def = un_labelled(f).f(8);
-    un_at("H26");
+    mod_misc::dz_max_abort = un_labelled_at(f, "H20").f(8);
+    c_iter.tol_ws = un_labelled_at(f, "H21").f(8);
+    c_iter.tol_sa = un_labelled_at(f, "H22").f(8);
+    c_iter.tol_q = un_labelled_at(f, "H23").f(8);
+    c_job_cont.wfstab_def = un_labelled_at(f, "H24").f(8);
+    c_job_cont.sfstab_def = un_labelled_at(f, "H25").f(8);
     {
-        FieldCursor c = un_labelled(f);
+        FieldCursor c = un_labelled_at(f, "H26");
         un::is_write_restart = c.l(8);
         c_job_cont.is_restart_end = c.l(8);
     }
     if (un::is_write_restart) {
-        un_at("H27");
-        FieldCursor c = un_labelled(f);
+        FieldCursor c = un_labelled_at(f, "H27");
         c_job_cont.t_restart = c.d(8);
         c_job_cont.dt_restart = c.d(8);
     } else {
@@ -209,19 +191,13 @@ void read_computation_settings(TextFile& f, header_intervals& t) {
 // 4. listing and output switches (H28-H34), with the store file's name.
 void read_output_switches(TextFile& f) {
     namespace un = mod_un_con;
-    un_at("H28");
-    un::is_input_ts_print = un_labelled(f).l(8);
-    un_at("H29");
-    un::is_parameter_print = un_labelled(f).l(8);
-    un_at("H30");
-    un::is_table_print = un_labelled(f).l(8);
+    un::is_input_ts_print = un_labelled_at(f, "H28").l(8);
+    un::is_parameter_print = un_labelled_at(f, "H29").l(8);
+    un::is_table_print = un_labelled_at(f, "H30").l(8);
     if (un::is_input_ts_print || un::is_parameter_print || un::is_table_print) un::is_bco_print = true;
-    un_at("H31");
-    un::qvx_mlevel = un_labelled(f).i(8);
-    un_at("H32");
-    if (un_labelled(f).l(8)) read_un_values::is_use_hdf5 = true;
-    un_at("H33");
-    const bool is_write_qvx = un_labelled(f).l(8);
+    un::qvx_mlevel = un_labelled_at(f, "H31").i(8);
+    if (un_labelled_at(f, "H32").l(8)) read_un_values::is_use_hdf5 = true;
+    const bool is_write_qvx = un_labelled_at(f, "H33").l(8);
     if (is_write_qvx) {
         un_at("H34");
         mod_un_data::file_name_qvx = un_text_line(f, 511);
@@ -255,10 +231,8 @@ void read_time_window(const job_c& job, TextFile& f) {
     un_guard(header_section, [&] {
         un_at("H35");
         un_label(f);
-        un_at("H36");
-        mod_time::date_start = un_labelled(f).a(14);
-        un_at("H37");
-        mod_time::date_end = un_labelled(f).a(14);
+        mod_time::date_start = un_labelled_at(f, "H36").a(14);
+        mod_time::date_end = un_labelled_at(f, "H37").a(14);
     });
     for (const std::string* t : {&mod_time::date_start, &mod_time::date_end})
         if (!time_of_day_ok(*t))

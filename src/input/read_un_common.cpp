@@ -53,6 +53,11 @@ FieldCursor un_labelled(TextFile& f) {
     return c;
 }
 
+FieldCursor un_labelled_at(TextFile& f, std::string_view record) {
+    un_at(record);
+    return un_labelled(f);
+}
+
 std::string un_text_line(TextFile& f, int w) { return fit(f.line(), static_cast<std::size_t>(w)); }
 
 std::vector<float> un_real_list(TextFile& f, long n) {

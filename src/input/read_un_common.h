@@ -4,6 +4,7 @@
 //   un_line(f)                   cursor on the next line, values from column 1
 //   un_labelled(f)               cursor on the next line, values from column 27
 //   un_line_at(f, record)        the record named (un_at), then the cursor on its line
+//   un_labelled_at(f, record)    the record named (un_at), then un_labelled
 //   un_label_then_line(f, l, v)  a label line (record l) dropped, then the cursor on the
 //                                value line after it (record v)
 //   un_at(record), un_guard(section, r)  runs a section reader; an end of file or
@@ -68,6 +69,8 @@ void un_at(std::string_view record);
 const std::string& un_record();
 // Names the record being read (un_at), then gives the cursor on its line (un_line).
 FieldCursor un_line_at(TextFile& f, std::string_view record);
+// Names the record being read (un_at), then gives the cursor on its values (un_labelled).
+FieldCursor un_labelled_at(TextFile& f, std::string_view record);
 // Reads a label line as record label_record and drops it, then gives the cursor on the
 // next line, read as record line_record.
 FieldCursor un_label_then_line(TextFile& f, std::string_view label_record, std::string_view line_record);
