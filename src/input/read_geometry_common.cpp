@@ -62,6 +62,11 @@ void check_room(const TextFile& f, long v, long lo, long hi, const BlockRef& blo
     mod_writ::error_stop(lines);
 }
 
+int32_t next_number(const TextFile& f, int32_t& count, long hi, const BlockRef& block, std::string_view what) {
+    check_room(f, static_cast<long>(count) + 1, 1, hi, block, what);
+    return ++count;
+}
+
 void check_not_negative(const TextFile& f, float v, const BlockRef& block, std::string_view what) {
     if (v >= 0.0f) return;
     Block lines = block.lines();

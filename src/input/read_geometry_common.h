@@ -19,6 +19,9 @@
 //                                  anything is stored with it; otherwise the run stops
 //                                  with `block` and a line naming the file, the line and
 //                                  the value (`line` when the value came from an earlier line)
+//   next_number(f, count, hi, block, what)
+//                                  the number of the next record of a list counted in
+//                                  `count`: checked like check_room against 1..hi, then counted
 //   check_at_most(f, v, hi, block, what)
 //                                  an iteration or trial limit must not lie above hi
 //   check_coordinate(f, v, limit, block, what)
@@ -112,6 +115,11 @@ void label(TextFile& f);
 // it is not the line read last.
 void check_room(const TextFile& f, long v, long lo, long hi, const BlockRef& block, std::string_view what,
                 long line = -1);
+
+// The number of the next record of a list whose records so far are counted in `count`:
+// the run stops unless count + 1 lies in 1..hi (the room of the list); otherwise count
+// goes up by one and its new value is returned.
+int32_t next_number(const TextFile& f, int32_t& count, long hi, const BlockRef& block, std::string_view what);
 
 // The largest iteration or trial limit the geometry file may give the standard step or a
 // structure's flow split. Each such limit sets the work of one evaluation, which the

@@ -18,6 +18,7 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
+using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -111,11 +112,9 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     const Block bt = blk(" An error occurred while reading the hydraulic table information");
     const Block bn = blk(" An error occurred while reading the navigation dam info");
 
-    check_room(f, static_cast<long>(total.num_i_weir) + 1, 1, i_weir_i_a.ubound(), bh, "inline structure number");
-    check_room(f, static_cast<long>(total.num_weir) + 1, 1, weir_i_a.ubound(), bh, "weir number");
-    const int32_t niw = ++total.num_i_weir;
+    const int32_t niw = next_number(f, total.num_i_weir, i_weir_i_a.ubound(), bh, "inline structure number");
+    const int32_t nw = next_number(f, total.num_weir, weir_i_a.ubound(), bh, "weir number");
     nd.type_pt = niw;
-    const int32_t nw = ++total.num_weir;
     i_weir_i& iw = i_weir_i_a(niw);
 
     if (nd.node_type == node_kind::inline_connection) {

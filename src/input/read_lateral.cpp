@@ -20,6 +20,7 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
+using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -95,9 +96,8 @@ struct lw_reader {
 // 1: a new structure record for node n, its derived switches cleared. Returns its number.
 int32_t new_structure(TextFile& f, const Block& bh, int32_t n, node& nd) {
     using namespace mod_data;
-    check_room(f, static_cast<long>(total.num_l_weir) + 1, 1, l_weir_i_a.ubound(), bh, "lateral structure number");
+    const int32_t k = next_number(f, total.num_l_weir, l_weir_i_a.ubound(), bh, "lateral structure number");
     check_room(f, static_cast<long>(total.num_weir) + 1, 1, weir_i_a.ubound(), bh, "weir number");
-    const int32_t k = ++total.num_l_weir;
     nd.type_pt = k;
     l_weir_i& lw = l_weir_i_a(k);
     lw.nsec = n;

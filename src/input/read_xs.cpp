@@ -21,6 +21,7 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
+using geo_read::next_number;
 using geo_read::record;
 
 namespace {
@@ -153,10 +154,9 @@ bool read_sets(const xs_reader& r) {
 // elevations and a row of num_v values for each of the n_read stations.
 void read_roughness_by_elevation(const xs_reader& r, int32_t start, int32_t n, int32_t n_read, int32_t num_v) {
     using namespace mod_data;
-    check_room(r.f, static_cast<long>(total.num_mann_v) + 1, 1, size.num_mann_v, r.blk(msg_mann),
-               "elevation-varying roughness table number");
+    const int32_t nmv = next_number(r.f, total.num_mann_v, size.num_mann_v, r.blk(msg_mann),
+                                    "elevation-varying roughness table number");
     check_room(r.f, num_v, 0, mann_v_max, r.blk(msg_mann), "roughness elevation count");
-    const int32_t nmv = ++total.num_mann_v;
     mann_pt_a(4, r.nxs) = nmv;
     ::wep::mann_v& t = mann_v_a(nmv);
     bool mv_opt = false;
@@ -306,9 +306,7 @@ void read_inline_rating_curve(const xs_reader& r, int32_t nrc) {
         return;
     }
     check_room(r.f, nrc, 1, in_rc_max, r.blk(msg_in_rc), "inline rating-curve point count");
-    check_room(r.f, static_cast<long>(total.num_in_rc) + 1, 1, size.num_in_rc, r.blk(msg_in_rc),
-               "inline rating-curve number");
-    const int32_t k = ++total.num_in_rc;
+    const int32_t k = next_number(r.f, total.num_in_rc, size.num_in_rc, r.blk(msg_in_rc), "inline rating-curve number");
     in_rc_pt_a(r.nxs) = k;
     ::wep::in_rc rc;
     rc.num = nrc;
@@ -423,9 +421,8 @@ void read_ice(const xs_reader& r, bool is_ice) {
 // 14: pier debris: the pier count, then one line per pier.
 void read_pier_debris(const xs_reader& r) {
     using namespace mod_data;
-    check_room(r.f, static_cast<long>(total.num_p_debris) + 1, 1, size.num_p_debris, r.blk(msg_debris),
-               "pier-debris set number");
-    const int32_t ds = ++total.num_p_debris;
+    const int32_t ds =
+        next_number(r.f, total.num_p_debris, size.num_p_debris, r.blk(msg_debris), "pier-debris set number");
     p_debris_pt_a(r.nxs).index = ds;
     ::wep::p_debris_set pd;
     pd.is_on = true;
