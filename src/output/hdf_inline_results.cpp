@@ -75,11 +75,7 @@ iw_layout layout_of(const ob& block, const i_weir_i& iw) {
 
 // The structure of slot k of the block, its index checked against the model's lists.
 const i_weir_i& structure_of(const ob& block, int32_t k, std::string_view routine) {
-    const int32_t s = k <= block.i_weir_pt_a.ubound() ? block.i_weir_pt_a(k) : 0;
-    if (s < 1 || s > mod_data::i_weir_i_a.ubound())
-        hdf_structure_fail(routine, "Inline structure slot " + std::to_string(k) + " points at structure " +
-                                        std::to_string(s) + " of " + std::to_string(mod_data::i_weir_i_a.ubound()));
-    return mod_data::i_weir_i_a(s);
+    return hdf_structure_of_slot(block.i_weir_pt_a, mod_data::i_weir_i_a, k, routine, "Inline structure");
 }
 
 using column = hdf_name_unit;

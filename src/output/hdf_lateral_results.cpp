@@ -245,14 +245,10 @@ column_list breach_columns(const lat_kind& k, const l_weir_qvx& r) {
 
 // The structure of slot k of the block, its index checked against the model's lists.
 const l_weir_i& structure_of(const ob& block, int32_t k, std::string_view routine) {
-    const int32_t s = k <= block.lat_pt_a.ubound() ? block.lat_pt_a(k) : 0;
-    if (s < 1 || s > mod_data::l_weir_i_a.ubound())
-        hdf_structure_fail(routine, "Lateral structure slot " + std::to_string(k) + " points at structure " +
-                                        std::to_string(s) + " of " + std::to_string(mod_data::l_weir_i_a.ubound()));
-    const l_weir_i& lw = mod_data::l_weir_i_a(s);
+    const l_weir_i& lw = hdf_structure_of_slot(block.lat_pt_a, mod_data::l_weir_i_a, k, routine, "Lateral structure");
     if (lw.nsec < 1 || lw.nsec > mod_data::node_a.ubound())
-        hdf_structure_fail(routine, "Lateral structure " + std::to_string(s) + " has node " + std::to_string(lw.nsec) +
-                                        " of " + std::to_string(mod_data::node_a.ubound()));
+        hdf_structure_fail(routine, "Lateral structure " + std::to_string(block.lat_pt_a(k)) + " has node " +
+                                        std::to_string(lw.nsec) + " of " + std::to_string(mod_data::node_a.ubound()));
     return lw;
 }
 

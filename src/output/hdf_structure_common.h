@@ -15,6 +15,8 @@
 //                                       dataset and its extent; returns the group
 //   hdf_sa_2d_conn_group(h, routine)    "SA 2D Area Conn" in the block's structure parent,
 //                                       opened when it exists, made otherwise (once a block)
+//   hdf_structure_of_slot(pt, records, k, routine, kind)   the record slot k of a block
+//                                       points at; a pointer outside the records stops the run
 #pragma once
 
 #include <hdf5.h>
@@ -47,5 +49,17 @@ hid_t hdf_group_series(hid_t parent, const char* title, const std::string& kind,
                        const std::function<std::vector<hdf_name_unit>(int32_t)>& cols_of, const ob& block,
                        std::string_view routine, Array1<gate_hdf>& ids);
 void hdf_sa_2d_conn_group(ob_hdf& h, std::string_view routine);
+
+// The record that slot k of a block's pointer list pt points at in records; a slot beyond
+// pt, or a pointer outside records, stops the run naming the kind of structure.
+template <class Rec>
+const Rec& hdf_structure_of_slot(const Array1<int32_t>& pt, const Array1<Rec>& records, int32_t k,
+                                 std::string_view routine, std::string_view kind) {
+    const int32_t s = k <= pt.ubound() ? pt(k) : 0;
+    if (s < 1 || s > records.ubound())
+        hdf_structure_fail(routine, std::string(kind) + " slot " + std::to_string(k) + " points at structure " +
+                                        std::to_string(s) + " of " + std::to_string(records.ubound()));
+    return records(s);
+}
 
 }  // namespace wep
