@@ -3,6 +3,7 @@
 #include "state/network_unknowns.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -313,6 +314,25 @@ bool sky_solve() {
 
 namespace {
 bool qualifies(float v, float limit) { return !std::isnan(v) && v < limit; }
+
+// One extreme of a quantity at every point: the value, the time it was reached and up to
+// three values of that moment (null where not kept).
+struct extreme_row {
+    float* value;
+    float* time;
+    std::array<float*, 3> with;
+};
+
+// Keeps v at point i when it lies beyond the extreme held (above a maximum, below a
+// minimum), with the time tn and the values `now` of that moment.
+template <bool is_max>
+inline void keep_beyond(const extreme_row& e, long i, float v, float tn, const std::array<float, 3>& now) {
+    if (is_max ? !(v > e.value[i]) : !(v < e.value[i])) return;
+    e.value[i] = v;
+    e.time[i] = tn;
+    for (std::size_t k = 0; k < e.with.size(); ++k)
+        if (e.with[k] != nullptr) e.with[k][i] = now[k];
+}
 }  // namespace
 
 void update_extremes(int32_t npts) {
@@ -323,67 +343,31 @@ void update_extremes(int32_t npts) {
     const float* const qp = first_of(q, npts);
     const float* const vp = first_of(vch, npts);
     const float* const tw = first_of(xstw, npts);
-    float* const z_hi = first_of(zmax, npts);
-    float* const z_hi_t = first_of(time_at_zmax, npts);
-    float* const z_hi_q = first_of(flow_at_zmax, npts);
-    float* const z_hi_tw = first_of(twmax, npts);
-    float* const z_lo = first_of(zmin_a, npts);
-    float* const z_lo_t = first_of(time_at_zmin, npts);
-    float* const z_lo_q = first_of(flow_at_zmin, npts);
-    float* const q_hi = first_of(qmax, npts);
-    float* const q_hi_t = first_of(time_at_qmax, npts);
-    float* const q_hi_z = first_of(stage_at_qmax, npts);
-    float* const q_lo = first_of(qmin_a, npts);
-    float* const q_lo_t = first_of(time_at_qmin, npts);
-    float* const q_lo_z = first_of(stage_at_qmin, npts);
-    float* const v_hi = first_of(vmax, npts);
-    float* const v_hi_t = first_of(time_at_vmax, npts);
-    float* const v_hi_q = first_of(flow_at_vmax, npts);
-    float* const v_hi_z = first_of(stage_at_vmax, npts);
-    float* const v_lo = first_of(vmin_a, npts);
-    float* const v_lo_t = first_of(time_at_vmin, npts);
-    float* const v_lo_q = first_of(flow_at_vmin, npts);
-    float* const v_lo_z = first_of(stage_at_vmin, npts);
+    const auto row = [npts](Array1<float>& value, Array1<float>& time, Array1<float>* a, Array1<float>* b) {
+        return extreme_row{first_of(value, npts), first_of(time, npts),
+                           {a ? first_of(*a, npts) : nullptr, b ? first_of(*b, npts) : nullptr, nullptr}};
+    };
+    // the stage's extremes keep the flow (and the maximum the top width), the flow's the
+    // stage, the velocity's the flow and the stage
+    const extreme_row z_hi = row(zmax, time_at_zmax, &flow_at_zmax, &twmax);
+    const extreme_row z_lo = row(zmin_a, time_at_zmin, &flow_at_zmin, nullptr);
+    const extreme_row q_hi = row(qmax, time_at_qmax, &stage_at_qmax, nullptr);
+    const extreme_row q_lo = row(qmin_a, time_at_qmin, &stage_at_qmin, nullptr);
+    const extreme_row v_hi = row(vmax, time_at_vmax, &flow_at_vmax, &stage_at_vmax);
+    const extreme_row v_lo = row(vmin_a, time_at_vmin, &flow_at_vmin, &stage_at_vmin);
     for (long i = 0; i < npts; ++i) {
         const float zn = zp[i], qn = qp[i], vn = vp[i];
         if (qualifies(zn, 1e20f)) {
-            if (zn > z_hi[i]) {
-                z_hi[i] = zn;
-                z_hi_t[i] = tn;
-                z_hi_q[i] = qn;
-                z_hi_tw[i] = tw[i];
-            }
-            if (zn < z_lo[i]) {
-                z_lo[i] = zn;
-                z_lo_t[i] = tn;
-                z_lo_q[i] = qn;
-            }
+            keep_beyond<true>(z_hi, i, zn, tn, {qn, tw[i], 0.0f});
+            keep_beyond<false>(z_lo, i, zn, tn, {qn, 0.0f, 0.0f});
         }
         if (qualifies(qn, 1e30f)) {
-            if (qn > q_hi[i]) {
-                q_hi[i] = qn;
-                q_hi_t[i] = tn;
-                q_hi_z[i] = zn;
-            }
-            if (qn < q_lo[i]) {
-                q_lo[i] = qn;
-                q_lo_t[i] = tn;
-                q_lo_z[i] = zn;
-            }
+            keep_beyond<true>(q_hi, i, qn, tn, {zn, 0.0f, 0.0f});
+            keep_beyond<false>(q_lo, i, qn, tn, {zn, 0.0f, 0.0f});
         }
         if (qualifies(vn, 1e30f)) {
-            if (vn > v_hi[i]) {
-                v_hi[i] = vn;
-                v_hi_t[i] = tn;
-                v_hi_q[i] = qn;
-                v_hi_z[i] = zn;
-            }
-            if (vn < v_lo[i]) {
-                v_lo[i] = vn;
-                v_lo_t[i] = tn;
-                v_lo_q[i] = qn;
-                v_lo_z[i] = zn;
-            }
+            keep_beyond<true>(v_hi, i, vn, tn, {qn, zn, 0.0f});
+            keep_beyond<false>(v_lo, i, vn, tn, {qn, zn, 0.0f});
         }
     }
 }
