@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/record_fields.h"
 #include "core/text.h"
 #include "output/hdf_2d_layout.h"
 #include "output/hdf_layout_hooks.h"
@@ -83,20 +84,10 @@ void set_name_units(Array2<std::string>& t, int32_t col, std::string_view name, 
 }  // namespace
 
 void take_block_timing(ob& dst, const ob& src) {
-    dst.window = src.window;
-    dst.row = src.row;
-    dst.num_times = src.num_times;
-    dst.row_max = src.row_max;
-    dst.row_time0 = src.row_time0;
-    dst.num_window = src.num_window;
-    dst.time_a = src.time_a;          // own copies; an absent list stays absent
-    dst.time_qvx_a = src.time_qvx_a;
-    dst.is_write_every = src.is_write_every;
-    dst.is_write_first = src.is_write_first;
-    dst.is_write = src.is_write;
-    dst.is_write_warmup = src.is_write_warmup;
-    dst.is_last = src.is_last;
-    dst.is_time_series = src.is_time_series;
+    // the time lists are own copies; an absent list stays absent
+    copy_fields(dst, src, &ob::window, &ob::row, &ob::num_times, &ob::row_max, &ob::row_time0, &ob::num_window,
+                &ob::time_a, &ob::time_qvx_a, &ob::is_write_every, &ob::is_write_first, &ob::is_write,
+                &ob::is_write_warmup, &ob::is_last, &ob::is_time_series);
 }
 
 // Sediment cross-section output increment of the station-elevation block: an unsteady
@@ -111,10 +102,7 @@ int32_t sed_num_xs_out_incr() {
 
 void take_block_clock(ob& dst, const ob& src) {
     take_block_timing(dst, src);
-    dst.num_times_read = src.num_times_read;
-    dst.time_base = src.time_base;
-    dst.date_start = src.date_start;
-    dst.ch_time_start = src.ch_time_start;
+    copy_fields(dst, src, &ob::num_times_read, &ob::time_base, &ob::date_start, &ob::ch_time_start);
 }
 
 void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {

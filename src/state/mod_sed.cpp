@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/record_fields.h"
 #include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "state/mod_sed_loads.h"
@@ -75,12 +76,9 @@ void init_new_layer(sed_xs& xs, int32_t k) {
     b.mass_a.fill(0.0f);
     b.unit_wt = b.mass_total = b.thickness = b.d50 = b.w26 = 0.0f;
     b.thick_max = xs.bed_ly_thick_max;
-    b.krone_shear = below.krone_shear;
-    b.krone_mass = below.krone_mass;
-    b.erosion_rate = below.erosion_rate;
-    b.mass_rate = below.mass_rate;
-    b.mass_ero_class = below.mass_ero_class;
-    b.is_mass_ero_class = below.is_mass_ero_class;
+    // the cohesive parameters and the mass-erosion class of the layer below
+    copy_fields(b, below, &sed_bed::krone_shear, &sed_bed::krone_mass, &sed_bed::erosion_rate, &sed_bed::mass_rate,
+                &sed_bed::mass_ero_class, &sed_bed::is_mass_ero_class);
     b.is_emptied = false;
     b.is_open = true;
     b.is_full = true;
