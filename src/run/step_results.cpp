@@ -81,17 +81,13 @@ std::string cross_section_row() {
     const float f = mod_data::si_feet;
     const int32_t ics = mod_ccomp::nz_max;
     std::string river, reach, rs;
-    float ws = 0.0f;
-    if (ics >= 1 && ics <= mod_tepo::ics2node.ubound()) {
-        const int32_t n = mod_tepo::ics2node(ics);
-        if (n >= 1 && n <= mod_data::node_a.ubound()) {
-            const node& nd = mod_data::node_a(n);
-            river = nd.river_name;
-            reach = nd.reach_name;
-            rs = nd.rs_text;
-        }
-        if (ics <= mod_ccomp::z.ubound()) ws = mod_ccomp::z(ics);
+    if (const node* nd = mod_tepo::node_of_section(ics)) {
+        river = nd->river_name;
+        reach = nd->reach_name;
+        rs = nd->rs_text;
     }
+    const bool has_stage = ics >= 1 && ics <= mod_tepo::ics2node.ubound() && ics <= mod_ccomp::z.ubound();
+    const float ws = has_stage ? mod_ccomp::z(ics) : 0.0f;
     return fit(river, 16) + tab + fit(reach, 16) + tab + fit(rs, 8) + tab + stage_field(ws * f) + tab +
            error_field(mod_ccomp::dz_max * f, c_iter.tol_ws);
 }

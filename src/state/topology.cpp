@@ -108,6 +108,12 @@ float sf_average(int32_t method, float sf1, float sf2, float q1, float q2, float
             return sf_harmonic(sf1, sf2);
     }
 }
+
+const ::wep::node* node_of_section(int32_t ics) {
+    if (ics < 1 || ics > ics2node.ubound()) return nullptr;
+    const int32_t n = ics2node(ics);
+    return n >= 1 && n <= mod_data::node_a.ubound() ? &mod_data::node_a(n) : nullptr;
+}
 }  // namespace mod_tepo
 
 // ---------------------------------------------------------------------------

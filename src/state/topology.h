@@ -9,6 +9,7 @@
 //               node -> interior boundary, node -> rating-curve family), the run-control
 //               record job_c and the friction-slope averaging method sftype
 //     alloc_node2ics(n)         table allocator of the four maps
+//     node_of_section(ics)      the node record of a cross section (null when none)
 //     sf_average(...)           friction slope of a reach segment by sftype
 //   mod_ibc     the same four maps rebuilt from the node list at job initialisation
 //     allocate_ibc_to_node(n)   table allocator of the four maps
@@ -34,6 +35,7 @@
 namespace wep {
 
 struct job_c;  // run-control record, defined with the node records
+struct node;   // computation node record
 
 // ---------------------------------------------------------------------------
 namespace mod_cbnd {
@@ -77,6 +79,9 @@ extern ::wep::job_c job_c;        // run-control record of the run (defined once
 extern int32_t sftype;            // friction-slope averaging method 0..4
 
 void alloc_node2ics(int32_t n);
+// The node record (mod_data::node_a) of cross section ics through ics2node; null when ics
+// or its node lies outside the tables.
+const ::wep::node* node_of_section(int32_t ics);
 
 // Friction slope of a reach segment from the end values (sf1, sf2 friction slopes,
 // q1, q2 flows, k1, k2 conveyances) by the averaging method:
