@@ -65,13 +65,10 @@ void md_prof_levee_breach_init(int32_t n) {
     const int32_t ext = std::max<int32_t>(np, 0);
     for (int32_t k = 1; k <= nb; ++k) {
         levee_breach_prof& b = levee_breach_prof_a(k);
-        b.width_prof_a.allocate(ext);
-        b.bottom_prof_a.allocate(ext);
-        b.pipe_top_prof_a.allocate(ext);
-        b.ss_left_prof_a.allocate(ext);
-        b.ss_right_prof_a.allocate(ext);
-        b.is_active_prof_a.allocate(ext);
-        b.is_pipe_prof_a.allocate(ext);
+        for (Array1<float>* a : {&b.width_prof_a, &b.bottom_prof_a, &b.pipe_top_prof_a, &b.ss_left_prof_a,
+                                 &b.ss_right_prof_a})
+            a->allocate(ext);
+        for (Array1<bool>* a : {&b.is_active_prof_a, &b.is_pipe_prof_a}) a->allocate(ext);
     }
 }
 

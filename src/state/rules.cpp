@@ -227,17 +227,11 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
             g.is_pg_q = g.is_pg_q_max = g.is_pg_q_min = g.is_pg_flow_factor = false;
             g.is_pg_head_max = g.is_pg_head_min = g.is_pg_head_add = false;
             g.is_pg_startup_time = g.is_pg_shutdown_time = g.is_pg_all_on = g.is_pg_all_off = false;
-            g.is_pump_on.fill(false);
-            g.is_wsel_on.fill(false);
-            g.is_wsel_off.fill(false);
+            for (auto* per_pump : {&g.is_pump_on, &g.is_wsel_on, &g.is_wsel_off, &g.is_turn_on, &g.is_turn_off,
+                                   &g.is_pump_q, &g.is_pump_q_max, &g.is_pump_q_min, &g.is_pump_set})
+                per_pump->fill(false);
             g.is_wsel_reactivate.fill(true);
-            g.is_turn_on.fill(false);
-            g.is_turn_off.fill(false);
-            g.is_pump_q.fill(false);
-            g.is_pump_q_max.fill(false);
-            g.is_pump_q_min.fill(false);
             g.is_pg_set = false;
-            g.is_pump_set.fill(false);
         }
         return;
     } else {
