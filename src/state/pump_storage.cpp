@@ -107,9 +107,7 @@ void m_pump_init(int n) {
     pump_c_a.allocate(std::max(n, 0));
     for (int i = 1; i <= n; ++i) {
         pump_c& c = pump_c_a(i);
-        c.q_rule = undefined;
-        c.q_prev = undefined;
-        c.q_lo = undefined;
+        c.q_rule = c.q_prev = c.q_lo = undefined;
         c.q_hi = 0.0f;
         const pump_i& p = mod_data::pump_i_a(i);
         structure_count_check(p.num_grp, pump_groups_max, "pump groups", "pump station", i);
