@@ -14,7 +14,6 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -251,7 +250,7 @@ int32_t read_br(job_c& job, std::string_view reach, std::string_view rs, TextFil
         read_clip(f, bc, clip_a.edit(ns));
         int32_t np = 0;
         if (br.is_pier) {
-            np = next_number(f, total.num_xs_pier, std::min<long>(size.num_xs_pier, se_pt_ap.ubound(3)), bp,
+            np = geo_read::next_number(f, total.num_xs_pier, std::min<long>(size.num_xs_pier, se_pt_ap.ubound(3)), bp,
                              "pier section number");
             if (side == 0) {
                 np_first = np;

@@ -13,7 +13,6 @@
 namespace wep {
 
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -95,8 +94,8 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
     g.num_barrel_c = g.num_barrel;
     if (g.shape == 9) {
         const auto bt = error_block(msg_tab, rs, reach);
-        g.ntab =
-            next_number(f, mod_data::total.num_clvrt_tab, mod_data::clvrt_tab_a.ubound(), bt, "culvert table number");
+        g.ntab = geo_read::next_number(f, mod_data::total.num_clvrt_tab, mod_data::clvrt_tab_a.ubound(), bt,
+                                       "culvert table number");
         clvrt_tab& t = mod_data::clvrt_tab_a(g.ntab);
         int32_t n = 0;
         record(f, bt, [&](FieldCursor& c) { n = c.i(8); });

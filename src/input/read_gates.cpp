@@ -14,7 +14,6 @@
 namespace wep {
 
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -25,7 +24,7 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
         error_block(" An error occurred while reading gate information for the gated structure", rs, reach);
     (void)is_inline;
     const int32_t gate_no =
-        next_number(f, total.num_gate_group, mod_profile::gate_open_prof_a.ubound(2), b, "gate group number");
+        geo_read::next_number(f, total.num_gate_group, mod_profile::gate_open_prof_a.ubound(2), b, "gate group number");
     g = gate_i{};
     g.gate_no = gate_no;
     g.w85 = 0;
@@ -46,8 +45,8 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
     g.is_open_top = false;
     if (g.is_gate_rc) {
         geo_read::label(f);
-        g.gate_rc_pt =
-            next_number(f, total.num_gate_rating_curve, gate_rating_curve_a.ubound(), b, "gate rating-curve number");
+        g.gate_rc_pt = geo_read::next_number(f, total.num_gate_rating_curve, gate_rating_curve_a.ubound(), b,
+                                             "gate rating-curve number");
         int32_t ng = 0, nw = 0;
         record(f, b, [&](FieldCursor& c) {
             ng = c.i(8);

@@ -22,7 +22,6 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -36,7 +35,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
     const auto bk =
         error_block(" An error occurred while reading the lengths of the conveyance sections", rs, reach);
 
-    const int32_t nib = next_number(f, total.num_ib, ib_i_a.ubound(), bn, "internal-boundary number");
+    const int32_t nib = geo_read::next_number(f, total.num_ib, ib_i_a.ubound(), bn, "internal-boundary number");
     nd.ib_pt = nib;
     ib_i& ib = ib_i_a(nib);
     ib = ib_i{};
@@ -119,8 +118,8 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
 
     // Culvert openings.
     for (int32_t i = 1; i <= ib.num_cuv; ++i) {
-        const int32_t ncuv = next_number(f, total.num_cuv, cuv_i_a.ubound(), bn, "culvert opening number");
-        const int32_t first = next_number(f, total.num_clvrt, clvrt_i_a.ubound(), bn, "culvert group number");
+        const int32_t ncuv = geo_read::next_number(f, total.num_cuv, cuv_i_a.ubound(), bn, "culvert opening number");
+        const int32_t first = geo_read::next_number(f, total.num_clvrt, clvrt_i_a.ubound(), bn, "culvert group number");
         cuv_i& op = cuv_i_a(ncuv);
         read_cuv(job, reach, rs, f, ncuv, op);
         op.sc.is_sc_node = type == node_kind::culvert_connection;
@@ -132,7 +131,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
     // Bridges.
     bool q_dist_br[ib_br_max + 1] = {};
     for (int32_t i = 1; i <= ib.num_br; ++i) {
-        const int32_t nbr = next_number(f, total.num_br, br_i_a.ubound(), bn, "bridge number");
+        const int32_t nbr = geo_read::next_number(f, total.num_br, br_i_a.ubound(), bn, "bridge number");
         ib.br_slot(i).nbr = nbr;
         nxs = read_br(job, reach, rs, f, n, nxs, nd, ib.br_slot(i), q_dist_br[i]);
     }

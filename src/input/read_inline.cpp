@@ -18,7 +18,6 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -112,8 +111,8 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     const Block bt = blk(" An error occurred while reading the hydraulic table information");
     const Block bn = blk(" An error occurred while reading the navigation dam info");
 
-    const int32_t niw = next_number(f, total.num_i_weir, i_weir_i_a.ubound(), bh, "inline structure number");
-    const int32_t nw = next_number(f, total.num_weir, weir_i_a.ubound(), bh, "weir number");
+    const int32_t niw = geo_read::next_number(f, total.num_i_weir, i_weir_i_a.ubound(), bh, "inline structure number");
+    const int32_t nw = geo_read::next_number(f, total.num_weir, weir_i_a.ubound(), bh, "weir number");
     nd.type_pt = niw;
     i_weir_i& iw = i_weir_i_a(niw);
 

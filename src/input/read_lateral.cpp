@@ -20,7 +20,6 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -96,7 +95,7 @@ struct lw_reader {
 // 1: a new structure record for node n, its derived switches cleared. Returns its number.
 int32_t new_structure(TextFile& f, const Block& bh, int32_t n, node& nd) {
     using namespace mod_data;
-    const int32_t k = next_number(f, total.num_l_weir, l_weir_i_a.ubound(), bh, "lateral structure number");
+    const int32_t k = geo_read::next_number(f, total.num_l_weir, l_weir_i_a.ubound(), bh, "lateral structure number");
     check_room(f, static_cast<long>(total.num_weir) + 1, 1, weir_i_a.ubound(), bh, "weir number");
     nd.type_pt = k;
     l_weir_i& lw = l_weir_i_a(k);

@@ -14,7 +14,6 @@
 namespace wep {
 
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -24,7 +23,7 @@ void read_pump(job_c& job, std::string_view reach, std::string_view rs, TextFile
     const auto bp =
         error_block(" An error occurred while reading the individual pump information for a pump", rs, reach);
 
-    const int32_t k = next_number(f, total.num_pump, pump_i_a.ubound(), bh, "pump station number");
+    const int32_t k = geo_read::next_number(f, total.num_pump, pump_i_a.ubound(), bh, "pump station number");
     nd.type_pt = k;
     pump_i& ps = pump_i_a(k);
     ps = pump_i{};

@@ -14,7 +14,6 @@
 namespace wep {
 
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::error_block;
 using geo_read::record;
 
@@ -25,8 +24,8 @@ void read_sto(job_c& job, std::string_view reach, std::string_view rs, node& nd,
     const auto bv =
         error_block(" An error occurred while reading the wsel/volume information for a storage area", rs, reach);
 
-    const int32_t s =
-        next_number(geo, total.num_store, std::min<long>(size.num_store, store_a.size()), bh, "storage-area number");
+    const int32_t s = geo_read::next_number(geo, total.num_store, std::min<long>(size.num_store, store_a.size()), bh,
+                                            "storage-area number");
     nd.type_pt = s;
     ::wep::store& st = store_a(s);
     st = ::wep::store{};

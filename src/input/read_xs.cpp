@@ -21,7 +21,6 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
-using geo_read::next_number;
 using geo_read::record;
 
 namespace {
@@ -154,7 +153,7 @@ bool read_sets(const xs_reader& r) {
 // elevations and a row of num_v values for each of the n_read stations.
 void read_roughness_by_elevation(const xs_reader& r, int32_t start, int32_t n, int32_t n_read, int32_t num_v) {
     using namespace mod_data;
-    const int32_t nmv = next_number(r.f, total.num_mann_v, size.num_mann_v, r.blk(msg_mann),
+    const int32_t nmv = geo_read::next_number(r.f, total.num_mann_v, size.num_mann_v, r.blk(msg_mann),
                                     "elevation-varying roughness table number");
     check_room(r.f, num_v, 0, mann_v_max, r.blk(msg_mann), "roughness elevation count");
     mann_pt_a(4, r.nxs) = nmv;
@@ -306,7 +305,8 @@ void read_inline_rating_curve(const xs_reader& r, int32_t nrc) {
         return;
     }
     check_room(r.f, nrc, 1, in_rc_max, r.blk(msg_in_rc), "inline rating-curve point count");
-    const int32_t k = next_number(r.f, total.num_in_rc, size.num_in_rc, r.blk(msg_in_rc), "inline rating-curve number");
+    const int32_t k =
+        geo_read::next_number(r.f, total.num_in_rc, size.num_in_rc, r.blk(msg_in_rc), "inline rating-curve number");
     in_rc_pt_a(r.nxs) = k;
     ::wep::in_rc rc;
     rc.num = nrc;
@@ -422,7 +422,7 @@ void read_ice(const xs_reader& r, bool is_ice) {
 void read_pier_debris(const xs_reader& r) {
     using namespace mod_data;
     const int32_t ds =
-        next_number(r.f, total.num_p_debris, size.num_p_debris, r.blk(msg_debris), "pier-debris set number");
+        geo_read::next_number(r.f, total.num_p_debris, size.num_p_debris, r.blk(msg_debris), "pier-debris set number");
     p_debris_pt_a(r.nxs).index = ds;
     ::wep::p_debris_set pd;
     pd.is_on = true;
