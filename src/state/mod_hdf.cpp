@@ -39,6 +39,11 @@ Array1<ob_hdf> ob_hdf_a;
 
 namespace {
 long count_of(int32_t n) { return std::max<int32_t>(n, 0); }
+// A list of a block's result objects, n fresh records (none for n below 1).
+template <class T>
+void sized(Array1<T>& a, int32_t n) {
+    a.allocate(count_of(n));
+}
 }  // namespace
 
 void mod_hdf_ob_hdf_init(int32_t n) {
@@ -51,35 +56,25 @@ void mod_hdf_ob_hdf_init(int32_t n) {
     }
 }
 
-void mod_hdf_ob_br_hdf_init(int32_t block, int32_t n) { ob_hdf_a(block).br_hdf_a.allocate(count_of(n)); }
-void mod_hdf_ob_store_hdf_init(int32_t block, int32_t n) { ob_hdf_a(block).store_hdf_a.allocate(count_of(n)); }
-void mod_hdf_ob_lat_hdf_init(int32_t block, int32_t n) {
-    ob_hdf_a(block).lat_hdf_a.allocate_fill(1, count_of(n), lat_hdf{});
-}
+void mod_hdf_ob_br_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).br_hdf_a, n); }
+void mod_hdf_ob_store_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).store_hdf_a, n); }
+void mod_hdf_ob_lat_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).lat_hdf_a, n); }
 void mod_hdf_ob_lat_gate_hdf_init(int32_t block, int32_t k, int32_t n) {
-    ob_hdf_a(block).lat_hdf_a(k).gate_hdf_a.allocate(count_of(n));
+    sized(ob_hdf_a(block).lat_hdf_a(k).gate_hdf_a, n);
 }
 void mod_hdf_ob_lat_cuv_hdf_init(int32_t block, int32_t k, int32_t n) {
-    ob_hdf_a(block).lat_hdf_a(k).cuv_hdf_a.allocate(count_of(n));
+    sized(ob_hdf_a(block).lat_hdf_a(k).cuv_hdf_a, n);
 }
-void mod_hdf_ob_i_weir_hdf_init(int32_t block, int32_t n) {
-    ob_hdf_a(block).i_weir_hdf_a.allocate_fill(1, count_of(n), i_weir_hdf{});
-}
+void mod_hdf_ob_i_weir_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).i_weir_hdf_a, n); }
 void mod_hdf_ob_i_weir_gate_hdf_init(int32_t block, int32_t k, int32_t n) {
-    ob_hdf_a(block).i_weir_hdf_a(k).gate_hdf_a.allocate(count_of(n));
+    sized(ob_hdf_a(block).i_weir_hdf_a(k).gate_hdf_a, n);
 }
 void mod_hdf_ob_i_weir_cuv_hdf_init(int32_t block, int32_t k, int32_t n) {
-    ob_hdf_a(block).i_weir_hdf_a(k).cuv_hdf_a.allocate(count_of(n));
+    sized(ob_hdf_a(block).i_weir_hdf_a(k).cuv_hdf_a, n);
 }
-void mod_hdf_ob_pump_hdf_init(int32_t block, int32_t n) {
-    ob_hdf_a(block).pump_hdf_a.allocate_fill(1, count_of(n), pump_hdf{});
-}
-void mod_hdf_ob_gw_hdf_init(int32_t block, int32_t n) {
-    ob_hdf_a(block).gw_hdf_a.allocate_fill(1, count_of(n), gw_hdf{});
-}
-void mod_hdf_ob_rule_set_hdf_init(int32_t block, int32_t n) {
-    ob_hdf_a(block).rule_set_hdf_a.allocate(count_of(n));
-}
+void mod_hdf_ob_pump_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).pump_hdf_a, n); }
+void mod_hdf_ob_gw_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).gw_hdf_a, n); }
+void mod_hdf_ob_rule_set_hdf_init(int32_t block, int32_t n) { sized(ob_hdf_a(block).rule_set_hdf_a, n); }
 
 void mod_hdf_reset() {
     hdf_error = 0;
