@@ -39,11 +39,9 @@ Array1<ob_hdf> ob_hdf_a;
 
 namespace {
 long count_of(int32_t n) { return std::max<int32_t>(n, 0); }
-// A list of a block's result objects, n fresh records (none for n below 1).
+// A list of a block's result objects: n fresh records (none for n below 1).
 template <class T>
-void sized(Array1<T>& a, int32_t n) {
-    a.allocate(count_of(n));
-}
+void sized(Array1<T>& a, int32_t n) { a.allocate(count_of(n)); }
 }  // namespace
 
 void mod_hdf_ob_hdf_init(int32_t n) {
