@@ -515,9 +515,20 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     // a flow back out of cells that a step's inflow raised far above the storage area would
     // otherwise grow from step to step).
     // (shared with the other structures drawing from the same cells)
-    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area)
+    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area) {
         q2d_lat_draw_bounds(lat.is_hw_q2d && lat.nqd_hw == a.nqd ? &r : nullptr,
                             lat.is_tw_q2d && lat.nqd_tw == a.nqd ? &r : nullptr, links, lat, n, *u);
+        return;
+    }
+    // A structure from a reach into the area, without the area's volume check: the same bound
+    // on what the network's next step draws back out of the cells behind its tailwater side.
+    // The tailwater values along the crest average neighbouring cells, so a segment whose cell
+    // holds next to nothing may stand below one beside it and draw from it as if it held the
+    // neighbour's water; nothing else caps a cell's flow then, and the area's next solve,
+    // which starts from a dry cell, keeps the water the reach gave it in the cells it entered:
+    // the flow changed sign every step and grew without end.
+    if (u->hw == lw_un_side::reach && lat.is_tw_q2d && lat.nqd_tw == a.nqd && !a.is_vol_check)
+        q2d_lat_draw_bounds(nullptr, &r, links, lat, n, *u);
 }
 
 void q2d_lat_cell_results(int32_t n) {
