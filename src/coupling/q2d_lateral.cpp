@@ -515,9 +515,21 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     // a flow back out of cells that a step's inflow raised far above the storage area would
     // otherwise grow from step to step).
     // (shared with the other structures drawing from the same cells)
-    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area)
+    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area) {
         q2d_lat_draw_bounds(lat.is_hw_q2d && lat.nqd_hw == a.nqd ? &r : nullptr,
                             lat.is_tw_q2d && lat.nqd_tw == a.nqd ? &r : nullptr, links, lat, n, *u);
+        return;
+    }
+    // A structure from a reach into the area, without the area's volume check: the same bound
+    // on what the network's next step draws back out of the cells behind its tailwater side.
+    // The tailwater values along the crest average neighbouring cells, so over a cell that
+    // holds next to nothing they may stand at the level of the wetter cell beside it, and the
+    // segment would draw from the cell as if it held that water; nothing else caps a cell's
+    // flow then, and the area's next solve, which starts from the drained cell, keeps the
+    // water the reach gives it in the cells it enters: the flow would change sign every step
+    // and grow.
+    if (u->hw == lw_un_side::reach && lat.is_tw_q2d && lat.nqd_tw == a.nqd && !a.is_vol_check)
+        q2d_lat_draw_bounds(nullptr, &r, links, lat, n, *u);
 }
 
 void q2d_lat_cell_results(int32_t n) {

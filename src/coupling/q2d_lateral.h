@@ -64,7 +64,8 @@
 //       the 1D/2D redo on, the redo check's history is kept around the refresh; a structure
 //       between the area and a storage area then takes, for its side in the area, the water
 //       the side's cells and those beside them hold (q2d_lat_side_reach): what the network's
-//       next step may draw from them
+//       next step may draw from them; so does a structure from a reach into the area, for
+//       its tailwater side, when the area has no volume check
 //   q2d_lat_cell_results(n)
 //       structure n's result records (both generations) take the 2D cell water surfaces of
 //       its 2D sides as it last took them from its areas (after a restart file was read:

@@ -16,7 +16,8 @@
 //       in stage form or inside one area are left alone.
 //   q2d_lat_side_reach(r, links, lat, is_hw, c)
 //       before each evaluation of a connection between two areas, and after each solve of an
-//       area for a connection between it and a storage area: for each segment of its
+//       area for a connection between it and a storage area (and for the tailwater side of
+//       a structure from a reach into it, without the area's volume check): for each segment of its
 //       side in area r, the water that can reach the segment's cell within the step, as the
 //       cells hold it at the surfaces the area's next solve starts from (the step-start copy
 //       of a repeated solve): the cell's own and that of the cells sharing a face with it, each
@@ -58,7 +59,8 @@
 //       (q2d_lat_side_share), and, with both sides given (a connection between two areas), the
 //       water of the cells of its remote ends (q2d_lat_remote_reach). Before each evaluation of
 //       a connection between two areas, and after each solve of an area for a connection
-//       between it and a storage area.
+//       between it and a storage area and for the tailwater side of a structure from a reach
+//       into it (without the area's volume check).
 //   q2d_lat_caps_clear()
 //       every lateral structure's cap flags cleared (hw_draw.is_q_max, tw_draw.is_q_max, is_q_limited),
 //       when a redo step is over

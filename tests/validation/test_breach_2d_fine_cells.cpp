@@ -1,5 +1,5 @@
 // A low-flow reach passing water into a 2D area of 50 ft cells with a normal-depth outlet, over
-// an opening below the reach's bed, through a flood and long after it. Two rows:
+// an opening below the reach's bed, through a flood and long after it. Three rows:
 //   breach  a levee breach whose bottom (104 ft) lies below the bed (105.5 ft at the levee).
 //           Once the flood has passed, the opening would draw more than the whole base flow
 //           (63.5 cfs of 60): the section below it runs dry and is held at its floor, and the
@@ -10,12 +10,20 @@
 //           notch passes water over the bed (it did over its own crest: the flow swung between
 //           +4,500 and -9,000 cfs every step from the first one and the run made 516 % of its
 //           inflow, with exit 0).
+//   breach onto higher ground
+//           the breach with the area's ground, and its starting water surface, at 106 ft, above
+//           the opening and the bed; the area has no volume check. Once the flood has passed, the
+//           tailwater values along the crest, which average neighbouring cells, stand above a
+//           cell that holds next to nothing, and the network's step draws from it what its
+//           neighbour holds; nothing bounded what a cell gave, and the water the reach gave
+//           back stayed in the cells it entered: from 29.4 h the flow changed sign every step,
+//           grew to thousands of cfs and the run ended unstable at 37 h.
 //   Reach: 11 trapezoidal sections (bottom 50 ft, side slopes 2:1, banks 15 ft, n 0.035)
 //   1000 ft apart, bed slope 0.001 from 110 ft, 60 cfs rising to 1,500 cfs between 4 and 12 h
 //   and back by 24 h; normal depth at the outlet. Levee at station 5500 (top 115 ft, 200 ft
 //   long), the breach at 108 ft to 100 ft wide.
-//   Area: 2000 x 1000 ft, 50 ft cells, flat ground at 103 ft, n 0.05, a normal-depth line
-//   (slope 0.001) along its east side. 60 h in 1-minute steps.
+//   Area: 2000 x 1000 ft, 50 ft cells, flat ground at 103 ft (106 ft in the last row), n 0.05,
+//   a normal-depth line (slope 0.001) along its east side. 60 h in 1-minute steps.
 //   Norms and thresholds, each row:
 //     volume      |run's volume error| / inflow < 0.1 %; the area's change against the time
 //                 integral of the structure's flow within 0.1 %
@@ -47,7 +55,8 @@ constexpr double base_flow = 60.0;
 
 // notch_crest below 1e30: no breach, the weir's crest lowered to notch_crest over the middle
 // 100 ft of its 200.
-json fine_cells_plan(double notch_crest) {
+// z_area: the area's flat ground and its initial water surface (ft).
+json fine_cells_plan(double notch_crest, double z_area) {
     const Channel ch{50.0, 2.0, 0.035, manning_us, g_us};
     const json reach{{"name", "Main"},
                      {"initial_flow", base_flow},
@@ -69,7 +78,7 @@ json fine_cells_plan(double notch_crest) {
     }
     const json area{{"rectangle", {0, 0, 2000, 1000}},
                     {"cell_size", 50},
-                    {"terrain", {{"plane", {{"elevation", 103.0}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
+                    {"terrain", {{"plane", {{"elevation", z_area}, {"slope_x", 0.0}, {"slope_y", 0.0}}}}},
                     {"mannings_n", 0.05},
                     {"samples", 2},
                     {"boundary_lines", json::array({json{{"name", "East"}, {"type", "normal_depth"},
@@ -79,7 +88,7 @@ json fine_cells_plan(double notch_crest) {
                 {"stem", "levee2d"},
                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
                 {"structures", json::array({levee})},
-                {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", 103.0},
+                {"storage_areas", json::array({json{{"name", "Floodplain"}, {"initial_elevation", z_area},
                                                     {"area_2d", area}}})},
                 {"settings_2d", {{"cores", 1}}},
                 {"simulation", {{"start", "01JAN2001,0000"}, {"end", "03JAN2001,1200"}, {"interval", "1MIN"}}}};
@@ -91,14 +100,15 @@ TEST(ValidationBreach2dFineCells, LowFlowReachOverAnOpeningBelowItsBedKeepsTheVo
     const struct {
         const char* name;
         double notch_crest;
-    } rows[] = {{"breach", 1e30}, {"notch", 104.0}};
+        double z_area;
+    } rows[] = {{"breach", 1e30, 103.0}, {"notch", 104.0, 103.0}, {"breach onto higher ground", 1e30, 106.0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Areas2D areas;
         double v_q = 0.0, last = 0.0;
         int reversals = 0;
         test::TempDir dir;
-        const RunResult r = run_with_steps(dir, fine_cells_plan(row.notch_crest), [&] {
+        const RunResult r = run_with_steps(dir, fine_cells_plan(row.notch_crest, row.z_area), [&] {
             const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
             v_q += q * mod_time::d_time_delta * 3600.0;
             // the highest cell behind the structure
