@@ -252,10 +252,10 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
 // short spacing for the flow alone (phi above 2) does not make the centred rows fail: they
 // damp the alternation by (2 - phi)/(2 + phi) a section, and many plans run right there.
 // Above it, in a run whose depths have alternated, the friction leans towards the section the
-// flow's disturbances come from (the upstream
-// end where the segment is subcritical): the friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf
-// the method's mean, psi the mean's share, falling from 1/2 with phi), and the row's friction
-// derivatives are those of that slope. A supercritical segment (1 - Fr^2 < 0
+// flow's disturbances come from (the upstream end where the segment is subcritical): the
+// friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi the mean's share,
+// falling from 1/2 with phi), and the row's friction derivatives are those of that slope. A
+// supercritical segment (1 - Fr^2 < 0
 // with the inertia terms in full) has no solution the network's one condition at each end can
 // pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
 // above its largest Froude number. Segments with flow against the reach or without
