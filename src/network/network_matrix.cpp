@@ -426,12 +426,12 @@ struct section_control {
     double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
     bool ends_in_jump = false;
     // By the first section of a run of segments (see `friction_may_lean`): the step that last
-    // measured the run's depths, the steps measured (counted up to 3), the alternation found
-    // at that step (0: none), whether the alternation seen since then began in the first
-    // step's depths, and whether the run's friction may lean.
+    // measured the run's depths, the steps measured (counted up to 3), the steps in a row up to
+    // it whose depths alternated, whether those began in the first step's depths, and whether
+    // the run's friction may lean.
     double alternation_stamp = -1.0e300;
     int32_t alternation_measures = 0;
-    double last_alternation = 0.0;
+    int32_t alternating_steps = 0;
     bool is_startup_alternation = false;
     bool has_alternated = false;
 };
@@ -479,24 +479,28 @@ double depths_alternation(int32_t ics_first, int32_t ics_last, int32_t node_firs
 // Whether the friction of the run of sections from first to last (at nodes node_first.., its
 // record `run` that of the first section) may lean at the step ending at step_end: once its
 // depths have alternated under the centred rows, measured once a step from the depths the
-// last step left. The first step adjusts the starting profile, computed by other equations,
-// to the four-point rows, and the depths it leaves may alternate while the rows recover (a
-// steep stretch whose first step empties sections of it, the next steps filling them again):
-// an alternation seen first in those depths (or in the starting profile) counts only once it
-// grows from one step to the next, where a transient decays. Any other alternation counts at
-// once. Once it has counted, the run keeps the leaning friction to the run's end: the leaning
-// damps the alternation, and the centred rows back would let it grow again.
+// last step left. The first steps adjust the starting profile, computed by other equations,
+// to the four-point rows, and the depths they leave may alternate while the rows recover (a
+// steep stretch whose first step empties sections of it, the next steps filling them again,
+// over up to seven steps): an alternation seen first in the depths of the first step (or in
+// the starting profile) counts only once it has lasted `startup_alternation_steps` steps in
+// a row. Any other alternation counts at once. Once it has counted, the run keeps the leaning
+// friction to the run's end: the leaning damps the alternation, and the centred rows back
+// would let it grow again. (Switched on in the middle of the first steps' adjustment, the
+// leaning can put a jump a section late or leave the steep stretch empty.)
+constexpr int32_t startup_alternation_steps = 15;
 bool friction_may_lean(section_control& run, int32_t ics_first, int32_t ics_last, int32_t node_first,
                        double step_end) {
     if (run.alternation_stamp == step_end || run.has_alternated) return run.has_alternated;
     run.alternation_stamp = step_end;
     if (run.alternation_measures < 3) ++run.alternation_measures;
-    const double m = depths_alternation(ics_first, ics_last, node_first);
-    if (m > 0.0) {
-        if (!(run.last_alternation > 0.0)) run.is_startup_alternation = run.alternation_measures <= 2;
-        run.has_alternated = !run.is_startup_alternation || (run.last_alternation > 0.0 && m >= run.last_alternation);
+    if (depths_alternation(ics_first, ics_last, node_first) > 0.0) {
+        if (run.alternating_steps == 0) run.is_startup_alternation = run.alternation_measures <= 2;
+        ++run.alternating_steps;
+        run.has_alternated = !run.is_startup_alternation || run.alternating_steps >= startup_alternation_steps;
+    } else {
+        run.alternating_steps = 0;
     }
-    run.last_alternation = m;
     return run.has_alternated;
 }
 
