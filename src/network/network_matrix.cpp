@@ -243,14 +243,19 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
 // (1 - Fr^2) / |dSf/dy|) is short against the segment, the centred friction of the
 // four-point rows leaves a disturbance alternating from section to section undamped (a
 // steep stretch at the plan's spacing, a drawdown to a drop): depths zig-zag and the
-// iterations find roots far from the flow. The centring is kept while
+// iterations find roots far from the flow. The centring is kept until the depths of the
+// segment's run of sections have alternated from section to section under it (see
+// `friction_may_lean`), and after that while
 //   phi = DXE |dSf/dz| / (2 |1 - r Fr^2|)
 // (|dSf/dz| summed over the two ends, Fr^2 their mean, r the inertia reduction) is at most 2,
-// where the alternating disturbance shrinks at least threefold from section to section. Above
-// it the friction leans towards the section the flow's disturbances come from (the upstream
-// end where the segment is subcritical): the friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf
-// the method's mean, psi the mean's share, falling from 1/2 with phi), and the row's friction
-// derivatives are those of that slope. A supercritical segment (1 - Fr^2 < 0
+// where the alternating disturbance shrinks at least threefold from section to section. A
+// short spacing for the flow alone (phi above 2) does not make the centred rows fail: they
+// damp the alternation by (2 - phi)/(2 + phi) a section, and many plans run right there.
+// Above it, in a run whose depths have alternated, the friction leans towards the section the
+// flow's disturbances come from (the upstream end where the segment is subcritical): the
+// friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi the mean's share,
+// falling from 1/2 with phi), and the row's friction derivatives are those of that slope. A
+// supercritical segment (1 - Fr^2 < 0
 // with the inertia terms in full) has no solution the network's one condition at each end can
 // pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
 // above its largest Froude number. Segments with flow against the reach or without
@@ -286,7 +291,8 @@ void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2,
     u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
     u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
 }
-upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
+upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
+                                        bool may_lean) {
     upwind_friction u;
     u.sf = sf;
     u.fr_red = fr_red;
@@ -297,6 +303,7 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
         u.fr_red = 0.0f;
         c_eff = 1.0;
     }
+    if (!may_lean) return u;
     const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
     const double phi = dxe * dsf_dz / (2.0 * c_eff);
     if (!(phi > centred_friction_limit)) return u;
@@ -418,6 +425,15 @@ struct section_control {
     bool is_end = false;
     double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
     bool ends_in_jump = false;
+    // By the first section of a run of segments (see `friction_may_lean`): the step that last
+    // measured the run's depths, the steps measured (counted up to 3), the steps in a row up to
+    // it whose depths alternated, whether those began in the first step's depths, and whether
+    // the run's friction may lean.
+    double alternation_stamp = -1.0e300;
+    int32_t alternation_measures = 0;
+    int32_t alternating_steps = 0;
+    bool is_startup_alternation = false;
+    bool has_alternated = false;
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -429,6 +445,65 @@ section_control& control_of(int32_t ics) {
     scratch = section_control();
     return scratch;
 }
+// How far the depths of the run of sections from first to last (at nodes node_first..), as
+// the last step left them, alternate from section to section: the largest of the windows of
+// three intervals in a row over which the depth rises, falls and rises again (or falls, rises
+// and falls) each by more than a share of the mean depth of the window's four sections, of the
+// least of the three changes over that mean; 0 where no window does. The centred friction
+// lets such a disturbance survive where the depth settles over a short distance against the
+// spacing; a smooth profile, however steep its drawdown, does not alternate.
+constexpr double alternation_share = 0.025;
+double depths_alternation(int32_t ics_first, int32_t ics_last, int32_t node_first) {
+    namespace cc = mod_ccomp;
+    const auto depth = [&](int32_t ics) {
+        return static_cast<double>(cc::z(node_first + (ics - ics_first))) - mod_data::cvar_xs_a(ics).z_min;
+    };
+    double largest = 0.0;
+    if (ics_last - ics_first < 3) return largest;
+    double y0 = depth(ics_first), y1 = depth(ics_first + 1), y2 = depth(ics_first + 2);
+    for (int32_t i = ics_first + 3; i <= ics_last; ++i) {
+        const double y3 = depth(i);
+        const double a = y1 - y0, b = y2 - y1, d = y3 - y2;
+        if (a * b < 0.0 && b * d < 0.0) {
+            const double w = std::min({std::fabs(a), std::fabs(b), std::fabs(d)});
+            const double mean = 0.25 * (y0 + y1 + y2 + y3);
+            if (w > alternation_share * mean) largest = std::max(largest, w / mean);
+        }
+        y0 = y1;
+        y1 = y2;
+        y2 = y3;
+    }
+    return largest;
+}
+
+// Whether the friction of the run of sections from first to last (at nodes node_first.., its
+// record `run` that of the first section) may lean at the step ending at step_end: once its
+// depths have alternated under the centred rows, measured once a step from the depths the
+// last step left. The first steps adjust the starting profile, computed by other equations,
+// to the four-point rows, and the depths they leave may alternate while the rows recover (a
+// steep stretch whose first step empties sections of it, the next steps filling them again,
+// over up to seven steps): an alternation seen first in the depths of the first step (or in
+// the starting profile) counts only once it has lasted `startup_alternation_steps` steps in
+// a row. Any other alternation counts at once. Once it has counted, the run keeps the leaning
+// friction to the run's end: the leaning damps the alternation, and the centred rows back
+// would let it grow again. (Switched on in the middle of the first steps' adjustment, the
+// leaning can put a jump a section late or leave the steep stretch empty.)
+constexpr int32_t startup_alternation_steps = 15;
+bool friction_may_lean(section_control& run, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                       double step_end) {
+    if (run.alternation_stamp == step_end || run.has_alternated) return run.has_alternated;
+    run.alternation_stamp = step_end;
+    if (run.alternation_measures < 3) ++run.alternation_measures;
+    if (depths_alternation(ics_first, ics_last, node_first) > 0.0) {
+        if (run.alternating_steps == 0) run.is_startup_alternation = run.alternation_measures <= 2;
+        ++run.alternating_steps;
+        run.has_alternated = !run.is_startup_alternation || run.alternating_steps >= startup_alternation_steps;
+    } else {
+        run.alternating_steps = 0;
+    }
+    return run.has_alternated;
+}
+
 control_condition& pending_end_condition(int32_t reach) { return end_conditions()[static_cast<std::size_t>(reach)]; }
 
 // Whether the downstream boundary row of the reach may take a condition carried to its end:
@@ -594,6 +669,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     for (int32_t k = 1; k < ahead && ics_first + k <= ics_last; ++k)
         cvar_prefetch(cc::z(node_first + k) + theta * cc::dz(node_first + k), ics_first + k);
 
+    const bool may_lean = friction_may_lean(control_of(ics_first), ics_first, ics_last, node_first, clock.d_t_end);
+
     end_state e1, e2;
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
     approach_row above;           // the momentum row of a segment above a control, as written
@@ -742,7 +819,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean);
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;

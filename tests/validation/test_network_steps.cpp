@@ -459,7 +459,9 @@ double specific_force(const Channel& c, double q, double y) {
 }
 
 // A steep stretch at constant inflow: the river of 21 sections 1000 ft apart with 5 intervals
-// at 0.03 from the 9th section (supercritical at both flows). Truth, the mixed-flow steady
+// at 0.03 from the 9th section (supercritical at every flow; at 750 to 1500 cfs the first steps
+// from the starting profile empty sections of the stretch, for up to seven steps, before the
+// rows fill them again and settle). Truth, the mixed-flow steady
 // profile from the section properties: normal depth on the mild part above (where the
 // drawdown to the top of the stretch has died out: where the drawdown curve from critical
 // depth at the top, integrated here, lies within 0.05 ft of normal depth), critical depth at
@@ -469,7 +471,7 @@ double specific_force(const Channel& c, double q, double y) {
 // supercritical at normal depth and the foot at the mild normal depth. Norm: every one of those
 // sections within 0.1 ft.
 TEST(NetworkSteps, SteepStretchSettlesToTheMixedFlowProfile) {
-    for (double q : {500.0, 1500.0}) {
+    for (double q : {500.0, 750.0, 1000.0, 1500.0}) {
         SCOPED_TRACE(q);
         json plan = one_river(8, 5, 0.03, 0.0);
         plan["rivers"][0]["reaches"][0]["upstream"] = constant_flow(q, 12);
