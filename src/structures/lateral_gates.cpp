@@ -245,7 +245,20 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
             const bool is_neg = ws_hw < ws_tw;
             const float us = is_neg ? ws_tw : ws_hw, ds = is_neg ? ws_hw : ws_tw;
             float q = 0.0f, d_us = 0.0f, d_ds = 0.0f, area = 0.0f, sub = 0.0f;
-            if (us > g.invert) {
+            // (water drawn back out of a tailwater reach passes over no invert below its bed:
+            // the reach drains to its bed and no lower; the opening keeps its top)
+            gate_i raised;
+            gate_i* gj = &g;
+            if (is_neg && static_cast<std::size_t>(at.ns_tw) < env.tw_lines.size()) {
+                const float bed = env.tw_lines[static_cast<std::size_t>(at.ns_tw)].bed_tw.at(grp.sta_tw[ju]);
+                if (bed > g.invert) {
+                    raised = g;
+                    raised.opening = std::max(g.invert + g.opening - bed, 0.0f);
+                    raised.invert = bed;
+                    gj = &raised;
+                }
+            }
+            if (us > gj->invert && gj->opening > 0.0f) {
                 c.is_dry = false;
                 if (g.is_gate_rc) {
                     const gate_rc_flow f = gate_rc_get_flow(us, g, mod_data::gate_rating_curve_a(g.gate_rc_pt));
@@ -256,7 +269,7 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
                     go.dh = us - std::max(ds, g.invert);
                     go.is_free = true;
                 } else {
-                    const lw_gate_flow f = lw_gate(us, ds, g);
+                    const lw_gate_flow f = lw_gate(us, ds, *gj);
                     q = f.q;
                     d_us = f.dqdz_us;
                     d_ds = f.dqdz_ds;

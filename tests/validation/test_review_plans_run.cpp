@@ -48,7 +48,9 @@
 //    bed (100 ft) stands above its crest, beside a weir into the reach's fifth section and one
 //    out of the model, from 103.84 ft in a 1 acre-ft pond: the reach's water flowed back into
 //    the pond over the crest below its bed while the head section ran dry; drawn over that bed
-//    it passes 0.0087 % (0.63 % before).
+//    it passes 0.0087 % (0.63 % before). A 10 x 4 ft gate at 99 ft into that head section
+//    beside a weir into the fifth: the water the gate drew back out of the head section passed
+//    under its sill below the section's bed, 0.35 %; drawn over that bed, 0.00002 %.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -295,6 +297,8 @@ TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
          {{0, 100}, {3, 3000}, {12, 0}}, "2MIN"},
         {"a weir into the reach head below its bed, one into the reach and one out", 1.0, 103.84,
          {{400, -1}, {20, 0}, {400, 4}}, {}, "5MIN"},
+        {"a gate into the reach head below its bed and a weir into the reach", 1.0, 103.84, {{20, 0, true}, {400, 4}},
+         {}, "5MIN"},
     };
     for (const PondPlan& p : plans) {
         SCOPED_TRACE(p.name);
