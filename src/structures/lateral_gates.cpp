@@ -245,7 +245,13 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
             const bool is_neg = ws_hw < ws_tw;
             const float us = is_neg ? ws_tw : ws_hw, ds = is_neg ? ws_hw : ws_tw;
             float q = 0.0f, d_us = 0.0f, d_ds = 0.0f, area = 0.0f, sub = 0.0f;
-            if (us > g.invert) {
+            // (the bed of a tailwater reach the gate draws water back out of, where it lies above
+            // the sill: the reach drains to its bed and no lower)
+            float bed = -undefined;
+            if (is_neg && static_cast<std::size_t>(at.ns_tw) < env.tw_lines.size())
+                bed = env.tw_lines[static_cast<std::size_t>(at.ns_tw)].bed_tw.at(grp.sta_tw[ju]);
+            const bool is_over_bed = bed > g.invert;
+            if (us > (is_over_bed ? bed : g.invert)) {
                 c.is_dry = false;
                 if (g.is_gate_rc) {
                     const gate_rc_flow f = gate_rc_get_flow(us, g, mod_data::gate_rating_curve_a(g.gate_rc_pt));
@@ -256,7 +262,17 @@ float lw_q_gate(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env
                     go.dh = us - std::max(ds, g.invert);
                     go.is_free = true;
                 } else {
-                    const lw_gate_flow f = lw_gate(us, ds, g);
+                    lw_gate_flow f = lw_gate(us, ds, g);
+                    if (is_over_bed) {
+                        // The water drawn out of the reach passes no more than flows over its bed
+                        // as over the gate's sill, open above the water: a reach that stands low
+                        // over its bed gives that weir's flow, a deep one the opening's.
+                        gate_i over_bed = g;
+                        over_bed.invert = bed;
+                        over_bed.opening = std::max(g.opening, us - bed);
+                        const lw_gate_flow w = lw_gate(us, ds, over_bed);
+                        if (w.q < f.q) f = w;
+                    }
                     q = f.q;
                     d_us = f.dqdz_us;
                     d_ds = f.dqdz_ds;

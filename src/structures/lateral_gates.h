@@ -61,6 +61,9 @@ struct lw_opening_env {
     std::span<lw_group> clv_links;   // per culvert group
     std::span<lw_group> lrc_links;   // the outlet rating curve
     std::span<lw_group> ts_links;    // the time-series outlet
+    // per stationing segment, the lines of a tailwater reach with its bed (empty: no tailwater
+    // reach): a gate draws no more water back out of the reach than flows over its bed
+    std::span<const lw_seg_lines> tw_lines;
 };
 
 struct lw_gate_flow {

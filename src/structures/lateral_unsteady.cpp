@@ -517,6 +517,8 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     bool is_pipe_valid = true;
     lw_opening_env env = s.remote;
     env.is_gate_open = o.is_gate_open;
+    if (s.tw == lw_un_side::reach && !s.su.tw.bed.empty() && s.su.tw.bed.size() == s.su.tw.sta.size())
+        env.tw_lines = st.lines;
     if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.comp.rc, q_riv);
     lw_weir_out& wo = o.weir;
     const bool is_rc_alone = rec.is_rc && !rec.is_rc_weir();

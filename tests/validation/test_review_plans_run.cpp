@@ -48,11 +48,16 @@
 //    bed (100 ft) stands above its crest, beside a weir into the reach's fifth section and one
 //    out of the model, from 103.84 ft in a 1 acre-ft pond: the reach's water flowed back into
 //    the pond over the crest below its bed while the head section ran dry; drawn over that bed
-//    it passes 0.0087 % (0.63 % before).
+//    it passes 0.0087 % (0.63 % before). A 10 x 4 ft gate at 99 ft into that head section
+//    beside a weir into the fifth: the water the gate drew back out of the head section passed
+//    under its sill below the section's bed, 0.35 %; drawn over that bed, 0.00002 %.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,6 +297,8 @@ TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
          {{0, 100}, {3, 3000}, {12, 0}}, "2MIN"},
         {"a weir into the reach head below its bed, one into the reach and one out", 1.0, 103.84,
          {{400, -1}, {20, 0}, {400, 4}}, {}, "5MIN"},
+        {"a gate into the reach head below its bed and a weir into the reach", 1.0, 103.84, {{20, 0, true}, {400, 4}},
+         {}, "5MIN"},
     };
     for (const PondPlan& p : plans) {
         SCOPED_TRACE(p.name);
@@ -300,5 +307,59 @@ TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.05);
+    }
+}
+
+// Random plans of two or three structures on the small pond above (at least one into the
+// reach), for looking for faults by hand; not run by default (about two minutes for 400 plans
+// on one core):
+//   validation_tests --gtest_also_run_disabled_tests --gtest_filter='*RandomPlansOnOneSmallPond'
+// with WEP_POND_SEED (default 1), WEP_POND_FIRST and WEP_POND_COUNT (default 0 and 400) to run
+// a part of them, WEP_POND_INITIAL (ft) to start every pond at one stage, and WEP_POND_TEXT to
+// print the runs' messages. Prints each plan with its volume accounting error and the steps
+// that ended at the iteration limit; fails on none.
+TEST(ReviewPlans, DISABLED_RandomPlansOnOneSmallPond) {
+    using namespace review_plans;
+    auto env_int = [](const char* name, int fallback) {
+        const char* v = std::getenv(name);
+        return v != nullptr ? std::atoi(v) : fallback;
+    };
+    const int seed = env_int("WEP_POND_SEED", 1), first = env_int("WEP_POND_FIRST", 0),
+              count = env_int("WEP_POND_COUNT", 400);
+    std::mt19937 gen(static_cast<unsigned>(seed));
+    auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    auto real = [&gen](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+    const double lens[] = {20.0, 60.0, 150.0, 400.0};
+    const char* intervals[] = {"1MIN", "2MIN", "5MIN"};
+    for (int n = 0; n < first + count; ++n) {
+        PondPlan p{"random", 0.0, 0.0, {}, {}, ""};
+        p.volume_102 = std::round(real(0.6, 3.0) * 10.0) / 10.0;
+        p.initial = std::round(real(98.5, 108.0) * 100.0) / 100.0;
+        const int m = pick(2, 3);
+        // (into the reach's first five sections, or out of the model)
+        for (int j = 0; j < m; ++j) p.takers.push_back({lens[pick(0, 3)], pick(-1, 4), pick(0, 3) == 0});
+        if (std::none_of(p.takers.begin(), p.takers.end(), [](const PondTaker& t) { return t.into >= 0; }))
+            p.takers[0].into = pick(0, 4);
+        if (pick(0, 1) == 1) p.inflow = {{0.0, real(0.0, 1000.0)}, {3.0, real(0.0, 3000.0)}, {12.0, 0.0}};
+        p.interval = intervals[pick(0, 2)];
+        if (n < first) continue;
+        if (std::getenv("WEP_POND_INITIAL") != nullptr) p.initial = std::atof(std::getenv("WEP_POND_INITIAL"));
+        std::string what = "plan " + std::to_string(n) + ": " + std::to_string(p.volume_102) + " acre-ft from " +
+                           std::to_string(p.initial) + " ft, " + p.interval;
+        for (const PondTaker& t : p.takers)
+            what += "; " + std::to_string(static_cast<int>(t.len)) + " ft " + (t.gate ? "gate " : "weir ") +
+                    (t.into >= 0 ? "into " + std::to_string(t.into) : std::string("out"));
+        if (!p.inflow.empty()) what += "; inflow " + std::to_string(p.inflow[0][1]) + "/" + std::to_string(p.inflow[1][1]);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, pond_plan(p));
+        const std::size_t at = r.text.find(" time steps ended at the iteration limit");
+        const std::size_t line = at == std::string::npos ? 0 : r.text.rfind('\n', at) + 1;
+        const std::string limits = at == std::string::npos ? "0" : r.text.substr(line, at - line);
+        const double err = r.status == 0 ? h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary",
+                                                          "Vol Accounting Error Percentage")
+                                         : std::nan("");
+        std::printf("POND %d status %d error %.6g limits %s | %s\n", n, r.status, err, limits.c_str(), what.c_str());
+        if (r.status != 0 || std::getenv("WEP_POND_TEXT") != nullptr) std::printf("%s\n", r.text.c_str());
+        std::fflush(stdout);
     }
 }
