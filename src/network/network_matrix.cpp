@@ -127,18 +127,18 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // arrives). The measure of a front over shallow water: the depth at m under 0.7 of the
 // depth above it and its fall over a twentieth of its depth; no structure between the
 // points.
-bool is_centring_failed(int32_t m, int32_t ics_m, int32_t m_last) {
+bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
     namespace cc = mod_ccomp;
     constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
-    if (!(cc::dz(m) < 0.0f && cc::dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
-    if (!(-cc::dz(m) > noise * std::fabs(cc::z(m)) && cc::dz(m - 1) > noise * std::fabs(cc::z(m - 1)))) return false;
-    if (!(cc::q(m - 1) > 0.0f && cc::q(m) > 0.0f && cc::q(m + 1) > 0.0f)) return false;
-    const float theta = c_job_cont.theta;
-    const float q_in = cc::q(m - 1) + theta * cc::dq(m - 1), q_out = cc::q(m + 1) + theta * cc::dq(m + 1);
+    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
+    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return false;
+    if (!(cx.q(m - 1) > 0.0f && cx.q(m) > 0.0f && cx.q(m + 1) > 0.0f)) return false;
+    const float theta = cx.theta;
+    const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(m + 1) + theta * cx.dq(m + 1);
     if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
-    const float depth = cc::z(m) - mod_data::cvar_xs_a(ics_m).z_min;
-    const float depth_above = cc::z(m - 1) - mod_data::cvar_xs_a(ics_m - 1).z_min;
-    if (!(depth < 0.7f * depth_above && -cc::dz(m) > 0.05f * depth)) return false;
+    const float depth = cx.z(m) - cx.sections(ics_m).z_min;
+    const float depth_above = cx.z(m - 1) - cx.sections(ics_m - 1).z_min;
+    if (!(depth < 0.7f * depth_above && -cx.dz(m) > 0.05f * depth)) return false;
     return !is_structure_after(ics_m - 1) && !is_structure_after(ics_m);
 }
 
@@ -160,12 +160,12 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
 // point node_last) is newly marked ahead of a wetting front over the step's estimate (the
 // point ahead of the front, or the front's head above it): the point for the rest of the
 // step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a).
-[[gnu::noinline]] bool front_marked(const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
+[[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                                     int32_t node_last, float dxe) {
     namespace cc = mod_ccomp;
     if (cc::storage_upstream_a(n + 1) != 0) return false;
-    if (!((is_centring_failed(n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
-          (is_centring_failed(n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
+    if (!((is_centring_failed(cx, n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
+          (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
         return false;
     cc::storage_upstream_a(n + 1) = 1;
     cc::storage_front_reach_a(reach) = 1;
@@ -434,25 +434,25 @@ control_condition& pending_end_condition(int32_t reach) { return end_conditions(
 // Whether the downstream boundary row of the reach may take a condition carried to its end:
 // a normal-depth or rating-curve end, or a stage series where the row holds the end's flow
 // column (the reach's own boundary, with nothing below it).
-bool supercritical_end_takes_condition(int32_t reach) {
+bool supercritical_end_takes_condition(const rows_context& cx, int32_t reach) {
     if (static_cast<std::size_t>(reach) >= end_conditions().size()) return false;
     const reach_un& ru = mod_un_data::reach_un_a(reach);
     if (!ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(reach)) return false;
     if (ru.is_ds_normal || ru.is_ds_rating) return true;
-    const int32_t row = mod_ccomp::irowz(mod_cbnd::noded(reach));
+    const int32_t row = cx.irowz(mod_cbnd::noded(reach));
     return ru.is_ds_hydro && mod_un_data::hydro_a(ru.hydro_ds).is_stage_now && mod_ccomp::sky_position(row, row - 1) != 0;
 }
 
 // The downstream boundary row of the reach, written by its boundary routine, replaced by the
 // condition carried to the end (a supercritical end, which the flow above controls).
-void apply_end_condition(int32_t reach) {
+void apply_end_condition(const rows_context& cx, int32_t reach) {
     if (static_cast<std::size_t>(reach) >= end_conditions().size()) return;
     control_condition& c = pending_end_condition(reach);
     if (!c.is_active) return;
-    const int32_t row = mod_ccomp::irowz(mod_cbnd::noded(reach));
+    const int32_t row = cx.irowz(mod_cbnd::noded(reach));
     skyput(static_cast<float>(c.aq), row, row - 1);
     skyput(static_cast<float>(c.az), row, row);
-    mod_ccomp::b(row) = static_cast<float>(c.rho);
+    cx.b(row) = static_cast<float>(c.rho);
     c.is_active = false;
 }
 
@@ -472,11 +472,11 @@ bool friction_governs(const end_state& e2, float dxe) {
 // Whether a section below section ics (node n) to the reach's end ics_last carries its flow
 // subcritical, at a Froude number under that of critical flow, at the iteration's estimates
 // (the lookup the section's own rows make).
-bool subcritical_below(int32_t ics, int32_t n, int32_t ics_last, float theta, float g) {
+bool subcritical_below(const rows_context& cx, int32_t ics, int32_t n, int32_t ics_last, float g) {
     namespace cc = mod_ccomp;
     for (int32_t k = 1; ics + k <= ics_last; ++k) {
-        const float q = cc::q(n + k) + theta * cc::dq(n + k);
-        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cc::z(n + k) + theta * cc::dz(n + k), ics + k);
+        const float q = cx.q(n + k) + cx.theta * cx.dq(n + k);
+        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cx.z(n + k) + cx.theta * cx.dz(n + k), ics + k);
         const float a = p.ac + p.av;
         if (!(q > 0.0f && a > 0.0f && p.topwidth > 0.0f)) continue;
         if (q * q * p.topwidth < critical_froude * critical_froude * g * a * a * a) return true;
@@ -486,10 +486,10 @@ bool subcritical_below(int32_t ics, int32_t n, int32_t ics_last, float theta, fl
 
 // Whether every node below node n up to node_last carried its flow supercritical at the last
 // iteration (from the velocity and top width it left, A = Q/V).
-bool supercritical_to_end(int32_t n, int32_t node_last) {
+bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last) {
     namespace cc = mod_ccomp;
     for (int32_t k = n + 1; k <= node_last; ++k) {
-        const float q = cc::q(k), v = cc::vavg(k), t = cc::xstw(k);
+        const float q = cx.q(k), v = cc::vavg(k), t = cc::xstw(k);
         if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
         if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
     }
@@ -519,7 +519,7 @@ struct approach_row {
 // sits that much above the control's critical head with its losses, which a control at a
 // crest one section wide puts several percent low. The flow into a control keeps its energy
 // (no jump can stand there), and the energy balance is what fixes the head above it.
-void write_approach_row(const approach_row& a, float g) {
+void write_approach_row(const rows_context& cx, const approach_row& a, float g) {
     const double sum = static_cast<double>(a.a1) + a.a2;
     if (!(sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
     const double aa = 0.5 * sum;
@@ -530,7 +530,7 @@ void write_approach_row(const approach_row& a, float g) {
     const float zm1 = static_cast<float>(a.zm1 + dA * a.dz1 + (w1 - 0.5) * g * a.da1 * a.theta_p);
     const float zm2 = static_cast<float>(a.zm2 + dA * a.dz2 + (w2 - 0.5) * g * a.da2 * a.theta_p);
     skympt(a.row, qm1, zm1, qm2, zm2);
-    mod_ccomp::b(a.row) = static_cast<float>(a.b + dA * a.db);
+    cx.b(a.row) = static_cast<float>(a.b + dA * a.db);
 }
 
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
@@ -546,12 +546,21 @@ void write_approach_row(const approach_row& a, float g) {
 // (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
 // flow and stage derivative terms and the momentum coefficient are applied, and the
 // flow-error correction is added.
-void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked,
-                  const step_clock& clock) {
+void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                  bool checked) {
     namespace cc = mod_ccomp;
+    // the context's views and scalars, held in locals for the loop over the segments
+    const Array1<float>& z = cx.z;
+    const Array1<float>& q = cx.q;
+    const Array1<float>& dz = cx.dz;
+    const Array1<float>& dq = cx.dq;
+    const Array1<int32_t>& irowz = cx.irowz;
+    Array1<float>& b = cx.b;
+    const Array1<cvar_xs>& sections = cx.sections;
+    const step_clock& clock = cx.clock;
     constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
     constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
-    const float theta = c_job_cont.theta;
+    const float theta = cx.theta;
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
@@ -577,9 +586,9 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
     float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
     // a momentum row replaced by the carried condition on the segment's upstream node
-    const auto hold_condition = [](int32_t row, double aq, double az, double rho) {
+    const auto hold_condition = [&b](int32_t row, double aq, double az, double rho) {
         skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
-        cc::b(row) = static_cast<float>(rho);
+        b(row) = static_cast<float>(rho);
     };
 
     // The table points of the section `ahead` sections downstream, and the table record of the
@@ -587,12 +596,12 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     // expression as the lookup, which is made later on its own).
     auto prefetch_ahead = [&](int32_t i, int32_t n) {
         if (i + record_ahead <= ics_last) cvar_prefetch_record(i + record_ahead);
-        if (i + ahead <= ics_last) cvar_prefetch(cc::z(n + ahead) + theta * cc::dz(n + ahead), i + ahead);
-        if (i + ahead < ics_last) sky_prefetch_segment_rows(cc::irowz(n + ahead));
+        if (i + ahead <= ics_last) cvar_prefetch(z(n + ahead) + theta * dz(n + ahead), i + ahead);
+        if (i + ahead < ics_last) sky_prefetch_segment_rows(irowz(n + ahead));
     };
     for (int32_t k = 1; k < record_ahead && ics_first + k <= ics_last; ++k) cvar_prefetch_record(ics_first + k);
     for (int32_t k = 1; k < ahead && ics_first + k <= ics_last; ++k)
-        cvar_prefetch(cc::z(node_first + k) + theta * cc::dz(node_first + k), ics_first + k);
+        cvar_prefetch(z(node_first + k) + theta * dz(node_first + k), ics_first + k);
 
     end_state e1, e2;
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
@@ -602,14 +611,14 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const int32_t n_controls = static_cast<int32_t>(section_controls().size());
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
-    end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
+    end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
-        end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1), false, checked, g);
+        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -623,15 +632,15 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
         float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
         if (is_front_plan && i + 1 < ics_last &&
-            ((cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f) || (cc::dz(n + 1) > 0.0f && cc::dz(n + 2) < 0.0f)) &&
-            front_marked(e1, e2, reach, i, n, node_end, dxe))
+            ((dz(n) > 0.0f && dz(n + 1) < 0.0f) || (dz(n + 1) > 0.0f && dz(n + 2) < 0.0f)) &&
+            front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
             is_front = true;
         if (is_front) front_storage_widths(p2, i, n, ics_first, ics_last, dxe, t1, t2);
-        const int32_t r = cc::irowz(n);
-        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (t1 * cc::dz(n) + t2 * cc::dz(n + 1)) * 0.5f / dt;
+        const int32_t r = irowz(n);
+        b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
-            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
-        if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
+            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
+        if (checked && is_fix) b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
         skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
 
         // Momentum.
@@ -649,7 +658,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // section below, subcritical, cannot take the flow subcritical back up to it: see
         // below). The section is then a control, where the flow passes critical depth. A
         // stretch drowned from below keeps its rows.
-        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
+        const float bed_fall = sections(i).z_min - sections(i + 1).z_min;
         critical_stage_result zc;
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
@@ -662,11 +671,11 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             ctl.kind = 0;
             if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
                 (e2.fr > 1.0f || e1.fr > critical_froude) && bed_fall > 0.0f) {
-                zc = critical_stage(i, qe(n));
+                zc = critical_stage(i, cx.qe(n));
                 if (zc.is_found) {
-                    const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
+                    const cvar_values pc = cvar(0.0f, cx.qe(n), zc.z, i);
                     const float kc = pc.cch + pc.cv;
-                    const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
+                    const float s_crit = kc > 0.0f ? (cx.qe(n) / kc) * (cx.qe(n) / kc) : 0.0f;
                     bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
                     // With the section below subcritical, the section is a control only where
                     // no subcritical flow reaches it from below: the head below with the
@@ -674,7 +683,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                     // then passes critical depth here and jumps within the segment.
                     if (is_control && !(e2.fr > 1.0f)) {
                         const float ac = pc.ac + pc.av;
-                        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (qe(n) / ac) * (qe(n) / ac) / g : 0.0f);
+                        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (cx.qe(n) / ac) * (cx.qe(n) / ac) / g : 0.0f);
                         const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
                         is_control = head_below < head_c;
                         if (is_control) ctl.kind = 2;
@@ -683,12 +692,12 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                 }
             }
         } else if (ctl.kind != 0 && !below_control.is_active && e1.q > 0.0f) {
-            zc = critical_stage(i, qe(n));
+            zc = critical_stage(i, cx.qe(n));
         }
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             drowned_jump = ctl.kind == 2;
-            if (above.segment == i - 1) write_approach_row(above, g);
+            if (above.segment == i - 1) write_approach_row(cx, above, g);
         }
         prev_bed_slope = bed_fall / dxe;
         // Below a control the supercritical stretch keeps the segments' own rows, inertia in
@@ -704,10 +713,10 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // loosely, and the stretch keeps the friction rows.
         if (to_critical && !drowned_jump) {
             const int32_t node_last = node_first + (ics_last - ics_first);
-            stretch_to_end = supercritical_to_end(n, node_last);
+            stretch_to_end = supercritical_to_end(cx, n, node_last);
             if (ctl.end_kind_stamp != clock.d_t_end) {
                 ctl.end_kind_stamp = clock.d_t_end;
-                ctl.ends_in_jump = subcritical_below(i, n, ics_last, theta, g);
+                ctl.ends_in_jump = subcritical_below(cx, i, n, ics_last, g);
             }
             fr_stretch_end = ctl.ends_in_jump ? critical_froude : 1.0f;
         }
@@ -785,7 +794,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // rows' terms.
         if (mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f && e2.c > 0.0f &&
             static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
-            !(cc::z(n + 2) > e2.z)) {
+            !(z(n + 2) > e2.z)) {
             const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
             float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
             float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
@@ -842,15 +851,15 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         }
         const float b_mom =
             -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
-            0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+            0.5f * fr_red * dq_f * (dq(n) + dq(n + 1)) / dt;
         if (to_critical && !carried) {
             // friction governs the stretch from its top (its depths follow from below), or the
             // flow jumps within the segment: the segment's momentum row gives way to the control
             skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
-            cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
+            b(r + 1) = zc.z - (z(n) + theta * dz(n));
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
-            cc::b(r + 1) = b_mom;
+            b(r + 1) = b_mom;
             if ((e2.fr > critical_froude || next_ctl->kind != 0) && !in_stretch && !below_control.is_active &&
                 e1.c > 0.0f && e2.c > 0.0f) {
                 // the row's parts in AA: its stage columns less their dAA/dz parts, over AA
@@ -874,10 +883,10 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                          e2.da};
             }
         }
-        if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
+        if (carried) below_control.start(zc, theta, z(n) + theta * dz(n));
         if (below_control.is_active) {
             const control_condition::carried how =
-                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
+                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)}, {qm1, zm1, qm2, zm2, b_mom});
             if (how == control_condition::carried::failed) {
                 // a segment through which the condition cannot be carried takes it in its momentum row
                 hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
@@ -887,7 +896,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             }
         }
         if (below_control.is_active && i + 1 == ics_last) {
-            if (reach > 0 && supercritical_end_takes_condition(reach)) {
+            if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
                 pending_end_condition(reach) = below_control;
             } else {
                 // no boundary row to take it: the last segment's momentum row holds the
@@ -906,23 +915,23 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
 // and top width, each segment's equivalent length), computed by the same routines in the same
 // order, without the rows themselves: a finite-volume network never solves the matrix. A
 // reach with a groundwater link keeps its full rows (the link's loss is booked there).
-bool segment_values(int32_t reach) {
+bool segment_values(const rows_context& cx, int32_t reach) {
     namespace cc = mod_ccomp;
     const int32_t ics_first = mod_cbnd::icsu(reach), ics_last = mod_cbnd::icsd(reach);
     if (mod_un_data::groundwater_ics_pt_a.allocated())
         for (int32_t i = ics_first; i < ics_last && i <= mod_un_data::groundwater_ics_pt_a.ubound(); ++i)
             if (mod_un_data::groundwater_ics_pt_a(i) > 0) return false;
-    const float theta = c_job_cont.theta;
+    const float theta = cx.theta;
     const float g = mod_data::gravity;
     end_state e1, e2;
     int32_t n = mod_cbnd::nodeu(reach);
-    end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, true, g);
+    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
-        end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1),
+        end_quantities(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
                        false, true, g);
         const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
         cc::length_weighted_a(n) = dxe;
@@ -937,23 +946,23 @@ bool segment_values(int32_t reach) {
 // length, no section loses water to groundwater, and every element of its rows is in the
 // matrix profile. Nothing in such rows then stops the run, and they touch only the reach's
 // own rows and nodes. Other reaches keep their place in the serial order.
-bool is_reach_independent(int32_t reach) {
+bool is_reach_independent(const rows_context& cx, int32_t reach) {
     namespace cc = mod_ccomp;
     if (mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
         mod_un_data::reach_un_a(reach).is_modpuls_reach)
         return false;
-    const float theta = c_job_cont.theta;
+    const float theta = cx.theta;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const int32_t ics_last = mod_cbnd::icsd(reach);
     int32_t n = mod_cbnd::nodeu(reach);
     for (int32_t i = mod_cbnd::icsu(reach); i <= ics_last; ++i, ++n) {
-        if (!cvar_is_quiet(cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), i)) return false;
+        if (!cvar_is_quiet(cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), i)) return false;
         if (i == ics_last) break;
         if (mod_cxs::slgch(i) == 0.0f && mod_cxs::slgv(i) == 0.0f) return false;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             return false;
         // continuity row r: columns r-1..r+2; momentum row r+1: columns r-1..r+2
-        const int32_t r = cc::irowz(n);
+        const int32_t r = cx.irowz(n);
         for (int32_t row = r; row <= r + 1; ++row)
             for (int32_t c = r - 1; c <= r + 2; ++c)
                 if (cc::sky_position(row, c) == 0) return false;
@@ -969,22 +978,22 @@ bool is_reach_independent(int32_t reach) {
 // serial one. A smaller network is written on the calling thread alone: its rows take less
 // than waking a team does. A finite-volume network gets the same order with the section
 // values of each reach's segments in place of its segment rows.
-void reach_rows(matrix_work& w, const step_clock& clock) {
+void reach_rows(const rows_context& cx, matrix_work& w) {
     const int32_t nrch = mod_cbnd::nrch;
     const bool fv = mod_q1d::is_q1d;
     // the rows of reach r in the serial order; for a finite-volume network its boundary rows and
     // the section values of its segments
-    const auto serial = [&w, fv, &clock](int32_t r) {
+    const auto serial = [&cx, &w, fv](int32_t r) {
         const bool is_mp = mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() &&
                            mod_un_data::reach_un_a(r).is_modpuls_reach;
         if (!fv || is_mp) {
-            matrix_varo(w.bnd, r, clock);
+            matrix_varo(cx, w.bnd, r);
             return;
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
-        if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, clock);
+        if (!segment_values(cx, r)) segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
-        apply_end_condition(r);
+        apply_end_condition(cx, r);
     };
     if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
     if (nrch >= 1) {
@@ -1002,12 +1011,12 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
     if (done.size() < static_cast<std::size_t>(nrch) + 1) done.resize(static_cast<std::size_t>(nrch) + 1);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int32_t r = 1; r <= nrch; ++r) {
-        bool independent = is_reach_independent(r);
+        bool independent = is_reach_independent(cx, r);
         if (independent) {
             if (fv)
-                independent = segment_values(r);  // an independent reach has no groundwater link
+                independent = segment_values(cx, r);  // an independent reach has no groundwater link
             else
-                segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, clock);
+                segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
         }
         done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
     }
@@ -1018,7 +1027,7 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
-        apply_end_condition(r);
+        apply_end_condition(cx, r);
     }
 }
 
@@ -1069,27 +1078,27 @@ matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
     return r;
 }
 
-void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock) {
-    segment_rows(0, first, last, first, false, clock);
+void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
+    segment_rows(cx, 0, first, last, first, false);
 }
 
-void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock) {
+void matrix_org(const rows_context& cx, boundary_work& w, int32_t reach) {
     const int32_t n1 = mod_cbnd::nodeu(reach);
     const int32_t n2 = mod_cbnd::noded(reach);
     upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
-    segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true, clock);
+    segment_rows(cx, reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true);
     dsbnd(w, mod_ccomp::irowz(n2), reach);
-    apply_end_condition(reach);
+    apply_end_condition(cx, reach);
 }
 
-void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock) {
+void matrix_varo(const rows_context& cx, boundary_work& w, int32_t reach) {
     const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
                        mod_un_data::reach_un_a(reach).is_modpuls_reach;
     if (is_mp) {
-        matrix_modpuls(w, reach, clock);
+        matrix_modpuls(cx, w, reach);
         dsbnd(w, mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
     } else {
-        matrix_org(w, reach, clock);
+        matrix_org(cx, w, reach);
     }
 }
 
@@ -1138,7 +1147,8 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
         wetting_front_prepare();
-        reach_rows(w, clock);
+        const rows_context cx = rows_context_of(clock);
+        reach_rows(cx, w);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, clock, iteration, time);

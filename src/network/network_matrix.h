@@ -16,12 +16,12 @@
 //                                  segment rows (velocities, top widths, equivalent lengths:
 //                                  what the results and the later rows read), by the same
 //                                  routines in the same order
-//   matrix_varo(w, reach, clock)  rows of one reach (Modified Puls or ordinary)
-//   matrix_org(w, reach, clock)   segment rows of an ordinary reach with its boundary rows
+//   matrix_varo(cx, w, reach)     rows of one reach (Modified Puls or ordinary)
+//   matrix_org(cx, w, reach)      segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
 //   wetting_front_prepare()        sizes the points' and reaches' wetting-front marks
 //   wetting_front_marks_clear()    clears the marks of the step for the next one
-//   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
+//   matrix_reach_seg(cx, first, last)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
 //   stab_factors(ibc)              the three stability factors of a structure
@@ -43,6 +43,7 @@
 
 #include <cstdint>
 
+#include "network/network_rows_context.h"
 #include "network/network_work.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
@@ -51,15 +52,9 @@ namespace wep {
 
 struct step_clock;
 
-// Weight of the step end in the implicit scheme, and the estimates Ze, Qe of point n at
-// which every row builder evaluates its equations.
-inline float theta() { return c_job_cont.theta; }
-inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
-inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
-
 void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, const step_clock& clock, int32_t iteration,
                   float time);
-void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock);
+void matrix_varo(const rows_context& cx, boundary_work& w, int32_t reach);
 // The channel, overbank and mean velocities and the top width of every reach section at its
 // current stage and flow, as the rows of an assembly leave them: the results' values before
 // any step has been assembled (the first row of a run continued from a restart file).
@@ -72,8 +67,8 @@ void wetting_front_prepare();
 
 // At the end of an accepted step: the next step starts with no point ahead of a front.
 void wetting_front_marks_clear();
-void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
-void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
+void matrix_org(const rows_context& cx, boundary_work& w, int32_t reach);
+void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last);
 
 // Loss slope of a segment and its flow-derivative terms.
 struct matrix_slope_values {
