@@ -355,7 +355,7 @@ void matrix_modpuls(const rows_context& cx, boundary_work& w, int32_t reach) {
         // Without an inflow at the upstream end the section takes the reach's first flow.
         qin = u.is_flow ? u.q : cx.q(s) + th * cx.dq(s);
     } else {
-        upbnd(w, cx.irowz(mod_cbnd::nodeu(reach)) - 1, reach);
+        upbnd(cx, w, cx.irowz(mod_cbnd::nodeu(reach)) - 1, reach);
     }
     for (;;) {
         if (bsec == 0) {

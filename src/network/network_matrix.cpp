@@ -990,9 +990,9 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
             matrix_varo(cx, w.bnd, r);
             return;
         }
-        upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
+        upbnd(cx, w.bnd, cx.irowz(mod_cbnd::nodeu(r)) - 1, r);
         if (!segment_values(cx, r)) segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
-        dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+        dsbnd(cx, w.bnd, cx.irowz(mod_cbnd::noded(r)), r);
         apply_end_condition(cx, r);
     };
     if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
@@ -1025,8 +1025,8 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
             serial(r);
             continue;
         }
-        upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
-        dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+        upbnd(cx, w.bnd, cx.irowz(mod_cbnd::nodeu(r)) - 1, r);
+        dsbnd(cx, w.bnd, cx.irowz(mod_cbnd::noded(r)), r);
         apply_end_condition(cx, r);
     }
 }
@@ -1085,9 +1085,9 @@ void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
 void matrix_org(const rows_context& cx, boundary_work& w, int32_t reach) {
     const int32_t n1 = mod_cbnd::nodeu(reach);
     const int32_t n2 = mod_cbnd::noded(reach);
-    upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
+    upbnd(cx, w, cx.irowz(n1) - 1, reach);
     segment_rows(cx, reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true);
-    dsbnd(w, mod_ccomp::irowz(n2), reach);
+    dsbnd(cx, w, cx.irowz(n2), reach);
     apply_end_condition(cx, reach);
 }
 
@@ -1096,7 +1096,7 @@ void matrix_varo(const rows_context& cx, boundary_work& w, int32_t reach) {
                        mod_un_data::reach_un_a(reach).is_modpuls_reach;
     if (is_mp) {
         matrix_modpuls(cx, w, reach);
-        dsbnd(w, mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
+        dsbnd(cx, w, cx.irowz(mod_cbnd::noded(reach)), reach);
     } else {
         matrix_org(cx, w, reach);
     }
