@@ -122,6 +122,13 @@ junction_step_result junction_std_step(boundary_work& w, int32_t nk, float zk, f
 
 int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 
+// The critical stage of the section of reach end n at flow q (points and sections share the
+// numbering); nothing found for a point beyond the section tables.
+critical_stage_result end_critical_stage(const rows_context& cx, int32_t n, float q) {
+    if (n < cx.sections.lbound() || n > cx.sections.ubound()) return {};
+    return critical_stage(cx.sections(n), n, q);
+}
+
 // The downstream end n of a reach (row r) whose flow runs out of it while the stage below
 // lies under the end's critical stage: the flow passes critical depth at the end, as over a
 // free overfall, and the stage below no longer pulls the end under it. The row
@@ -133,9 +140,9 @@ int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 bool critical_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_start) {
     const float q0 = cx.q(n);
     if (!(q0 > 0.0f) || !(cx.qe(n) > 0.0f)) return false;
-    const critical_stage_result zc0 = critical_stage(n, q0);
+    const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
     if (!zc0.is_found || !(zbelow_start < zc0.z)) return false;
-    const critical_stage_result zc = critical_stage(n, cx.qe(n));
+    const critical_stage_result zc = end_critical_stage(cx, n, cx.qe(n));
     if (!zc.is_found) return false;
     const float th = cx.theta;
     skyput(th, r, r);
@@ -159,9 +166,9 @@ bool critical_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow
 bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabove_start) {
     const float q0 = cx.q(nf);
     if (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f)) return false;
-    const critical_stage_result zc0 = critical_stage(nf, q0);
+    const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
     if (!zc0.is_found || !(zabove_start < zc0.z)) return false;
-    const critical_stage_result zc = critical_stage(nf, cx.qe(nf));
+    const critical_stage_result zc = end_critical_stage(cx, nf, cx.qe(nf));
     if (!zc.is_found) return false;
     const float th = cx.theta;
     skyput(th, r, r + 1);
@@ -209,19 +216,19 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
         if (is_below_k && pool == 0) pool = first_node(k);
         is_all_below = is_all_below && is_below_k;
     }
-    const critical_stage_result zc0 = critical_stage(m, q0);
+    const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
     if (!zc0.is_found || !(cx.z(pool) < zc0.z)) return false;
     const float th = cx.theta;
     float target = cx.ze(pool);
     if (nf == pool && !is_all_below) {
         // a flow out of m too small for a table row is taken as a thousandth of m's
         const float qk = std::max(cx.qe(nf), 1.0e-3f * q0);
-        const critical_stage_result zc = critical_stage(m, qk);
+        const critical_stage_result zc = end_critical_stage(cx, m, qk);
         if (!zc.is_found) return false;
         target = cx.ze(nf) + (cx.ze(m) - (zc.z + 0.75f * qk * zc.dz_dq));
         skyput(th * 1.5f * zc.dz_dq, r, r);
     } else if (nf == pool) {
-        const critical_stage_result zc = critical_stage(m, cx.qe(m));
+        const critical_stage_result zc = end_critical_stage(cx, m, cx.qe(m));
         if (!zc.is_found) return false;
         target = cx.ze(nf) + (cx.ze(m) - zc.z);
     }

@@ -533,6 +533,55 @@ void write_approach_row(const rows_context& cx, const approach_row& a, float g) 
     cx.b(a.row) = static_cast<float>(a.b + dA * a.db);
 }
 
+// The top of a steep stretch: the bed of the segment below section i (node n) falls faster
+// than the friction slope of the flow at the section's critical depth (the critical slope),
+// that of the segment above does not (its bed slope prev_bed_slope), and the flow leaves the
+// section supercritical (or the section below, subcritical, cannot take the flow subcritical
+// back up to it: see below). The section is then a control, where the flow passes critical
+// depth: ctl.kind 1 (a supercritical stretch below) or 2 (a jump within the segment below). A
+// stretch drowned from below keeps its rows. Whether the section is a control is decided once
+// a step, from the step's first iteration, so that the rows do not change between its
+// iterations; a section may start a control (may_start) unless it heads its reach or the
+// segment ends in a 2D area, and none starts inside a stretch below a control (in_stretch).
+// Returns the section's critical stage at the iteration's flow where it was looked for (a
+// control, or a section being decided), else nothing found. bed_fall: the segment's bed fall
+// (ft); dxe its equivalent length (ft); sf its friction slope.
+critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
+                                            bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
+                                            float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
+    critical_stage_result zc;
+    const double step_end = cx.clock.d_t_end;
+    if (ctl.stamp == step_end) {
+        if (ctl.kind != 0 && !in_stretch && e1.q > 0.0f) zc = critical_stage(cx.sections(i), i, cx.qe(n));
+        return zc;
+    }
+    ctl.stamp = step_end;
+    ctl.kind = 0;
+    if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f && (e2.fr > 1.0f || e1.fr > critical_froude) &&
+          bed_fall > 0.0f))
+        return zc;
+    const float qn = cx.qe(n);
+    zc = critical_stage(cx.sections(i), i, qn);
+    if (!zc.is_found) return zc;
+    const cvar_values pc = cvar(0.0f, qn, zc.z, i);
+    const float kc = pc.cch + pc.cv;
+    const float s_crit = kc > 0.0f ? (qn / kc) * (qn / kc) : 0.0f;
+    bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+    // With the section below subcritical, the section is a control only where no subcritical
+    // flow reaches it from below: the head below with the segment's friction loss lies under
+    // the section's critical head. The flow then passes critical depth here and jumps within
+    // the segment.
+    if (is_control && !(e2.fr > 1.0f)) {
+        const float ac = pc.ac + pc.av;
+        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f);
+        const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
+        is_control = head_below < head_c;
+        if (is_control) ctl.kind = 2;
+    }
+    if (is_control && ctl.kind == 0) ctl.kind = 1;
+    return zc;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -652,48 +701,14 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             fr_red = fr >= mod_un_con::max_froude ? 0.0f
                                                   : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
         }
-        // The top of a steep stretch: the bed of this segment falls faster than the friction
-        // slope of the flow at the upstream section's critical depth (the critical slope), that
-        // of the segment above does not, and the flow leaves the section supercritical (or the
-        // section below, subcritical, cannot take the flow subcritical back up to it: see
-        // below). The section is then a control, where the flow passes critical depth. A
-        // stretch drowned from below keeps its rows.
         const float bed_fall = sections(i).z_min - sections(i + 1).z_min;
-        critical_stage_result zc;
-        bool to_critical = false;
-        bool drowned_jump = false;  // the control's flow jumps within its segment
-        // Whether the section is a control is decided once a step, from the step's first
-        // iteration, so that the rows do not change between its iterations.
         section_control& ctl = *next_ctl;
         next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
-        if (ctl.stamp != clock.d_t_end) {
-            ctl.stamp = clock.d_t_end;
-            ctl.kind = 0;
-            if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
-                (e2.fr > 1.0f || e1.fr > critical_froude) && bed_fall > 0.0f) {
-                zc = critical_stage(i, cx.qe(n));
-                if (zc.is_found) {
-                    const cvar_values pc = cvar(0.0f, cx.qe(n), zc.z, i);
-                    const float kc = pc.cch + pc.cv;
-                    const float s_crit = kc > 0.0f ? (cx.qe(n) / kc) * (cx.qe(n) / kc) : 0.0f;
-                    bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
-                    // With the section below subcritical, the section is a control only where
-                    // no subcritical flow reaches it from below: the head below with the
-                    // segment's friction loss lies under the section's critical head. The flow
-                    // then passes critical depth here and jumps within the segment.
-                    if (is_control && !(e2.fr > 1.0f)) {
-                        const float ac = pc.ac + pc.av;
-                        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (cx.qe(n) / ac) * (cx.qe(n) / ac) / g : 0.0f);
-                        const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
-                        is_control = head_below < head_c;
-                        if (is_control) ctl.kind = 2;
-                    }
-                    if (is_control && ctl.kind == 0) ctl.kind = 1;
-                }
-            }
-        } else if (ctl.kind != 0 && !below_control.is_active && e1.q > 0.0f) {
-            zc = critical_stage(i, cx.qe(n));
-        }
+        const critical_stage_result zc =
+            steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first, below_control.is_active, e1, e2,
+                                  bed_fall, prev_bed_slope, dxe, sf, g);
+        bool to_critical = false;
+        bool drowned_jump = false;  // the control's flow jumps within its segment
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             drowned_jump = ctl.kind == 2;
