@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "network/iteration_control.h"
-#include "network/network_matrix.h"
+#include "network/network_segment_rows.h"
 #include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/skyline_fixture.h"

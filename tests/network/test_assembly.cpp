@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "network/gate_helpers.h"
 #include "network/network_properties.h"
 #include "network/reach_fixture.h"
 #include "test_util.h"
