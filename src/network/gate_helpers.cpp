@@ -10,6 +10,7 @@
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/mod_time.h"
+#include "state/node.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 

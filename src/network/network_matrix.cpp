@@ -6,44 +6,30 @@
 #include "network/network_matrix.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <string>
 #include <vector>
 
 #include <omp.h>
 
-#include "core/markers.h"
-#include "core/state_reset.h"
-#include "core/text.h"
-#include "core/thread_waits.h"
 #include "network/boundary_rows.h"
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
 #include "network/lateral_rows.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
-#include "network/network_properties.h"
 #include "network/network_segment_rows.h"
 #include "network/rating_families.h"
-#include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
-#include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
-#include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
-#include "state/shared_blocks.h"
-#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
-#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -105,8 +91,8 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
         apply_end_condition(cx, r);
     }
 }
-}  // namespace
 
+}  // namespace
 
 void matrix_org(const rows_context& cx, boundary_work& w, int32_t reach) {
     const int32_t n1 = mod_cbnd::nodeu(reach);
