@@ -599,13 +599,10 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
                   bool checked) {
     namespace cc = mod_ccomp;
     // the context's views and scalars, held in locals for the loop over the segments
-    const Array1<float>& z = cx.z;
-    const Array1<float>& q = cx.q;
-    const Array1<float>& dz = cx.dz;
-    const Array1<float>& dq = cx.dq;
-    const Array1<int32_t>& irowz = cx.irowz;
-    Array1<float>& b = cx.b;
-    const Array1<cvar_xs>& sections = cx.sections;
+    const auto z = cx.z, q = cx.q, dz = cx.dz, dq = cx.dq;
+    const auto irowz = cx.irowz;
+    const auto b = cx.b;
+    const auto sections = cx.sections;
     const step_clock& clock = cx.clock;
     constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
     constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
@@ -635,7 +632,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
     float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
     // a momentum row replaced by the carried condition on the segment's upstream node
-    const auto hold_condition = [&b](int32_t row, double aq, double az, double rho) {
+    const auto hold_condition = [b](int32_t row, double aq, double az, double rho) {
         skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
         b(row) = static_cast<float>(rho);
     };
