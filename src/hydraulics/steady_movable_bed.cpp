@@ -2,7 +2,6 @@
 #include "hydraulics/steady_movable_bed.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "core/markers.h"
@@ -29,12 +28,6 @@ float channel_velocity(const xs_o& o) { return value_or_0(o.hp.vel(3)); }
 float channel_radius(const xs_o& o) {
     const float a = value_or_0(o.hp.area(3)), p = value_or_0(o.hp.wp(3));
     return p > 0.0f ? a / p : 0.0f;
-}
-
-// The given first trial of the step input: the water surface and its switch (a logical word).
-void set_first_trial(ss_i& ss, float z) {
-    ss.w7 = z;
-    ss.w11 = std::bit_cast<float>(int32_t{-1});
 }
 
 // The reach holding node ns, 0 when none does.

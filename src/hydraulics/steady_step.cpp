@@ -2,7 +2,6 @@
 // sections whose answer needs no balance (zero flow, a given value); the backwater log.
 #include "hydraulics/steady_step.h"
 
-#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -30,7 +29,6 @@ namespace {
 
 float low_el(const step_recs& s) { return el_min_se(*s.xs, 1); }
 float tolerance(const step_recs& s) { return s.ss.w3; }
-bool is_first_given(const ss_i& ss) { return (std::bit_cast<int32_t>(ss.w11) & 1) != 0; }
 bool is_post(const job_c& jc) { return jc.is_post_processor; }
 bool both_brackets(const ss_c& c) { return is_defined(c.zhi) && c.zlo > -defined_limit; }
 

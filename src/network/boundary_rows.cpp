@@ -2,12 +2,11 @@
 #include "network/boundary_rows.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "core/markers.h"
-#include "network/network_matrix.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
@@ -34,7 +33,6 @@ namespace wep {
 
 namespace {
 
-using mod_ccomp::b;
 using mod_ccomp::irowz;
 
 int32_t slot_of(const Array1<int32_t>& a, int32_t nr) { return nr >= 1 && nr <= a.ubound() ? a(nr) : 0; }
@@ -81,12 +79,12 @@ float rating_stage(const xs_rating& r, float q) {
 // the iteration. Taken at the stage of the step's start, the row's right side does not
 // follow the stage its matrix entry linearises; with steps of two minutes and more the
 // rating reach then stops passing flow and the network's balance breaks down.
-void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t np) {
+void rating_row(const rows_context& cx, int32_t r, int32_t n, const float* zt, const float* qt, int32_t np) {
     float slope = 0.0f;
-    const float qr = xint(ze(n), zt, qt, np, slope);
-    skyput(-theta(), r, r - 1);
-    skyput(theta() * slope, r, r);
-    b(r) = qe(n) - qr;
+    const float qr = xint(cx.ze(n), zt, qt, np, slope);
+    skyput(-cx.theta, r, r - 1);
+    skyput(cx.theta * slope, r, r);
+    cx.b(r) = cx.qe(n) - qr;
 }
 
 // Standard step across a junction: the known section (node nk) at stage zk and flow qk,
@@ -101,8 +99,7 @@ junction_step_result junction_std_step(boundary_work& w, int32_t nk, float zk, f
     hydpar(zk, qk, *s.xs, s.xc, *s.o);
     known = s.o->hp;
     load_section(nu, s);
-    s.ss.w11 = std::bit_cast<float>(int32_t{-1});  // the starting water surface is given
-    s.ss.w7 = zu;
+    set_first_trial(s.ss, zu);
     if (is_ratio) {
         s.ss.chg_kind = 6;
         s.ss.wsel_chg = ratio;
@@ -125,6 +122,13 @@ junction_step_result junction_std_step(boundary_work& w, int32_t nk, float zk, f
 
 int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 
+// The critical stage of the section of reach end n at flow q (points and sections share the
+// numbering); nothing found for a point beyond the section tables.
+critical_stage_result end_critical_stage(const rows_context& cx, int32_t n, float q) {
+    if (n < cx.sections.lbound() || n > cx.sections.ubound()) return {};
+    return critical_stage(cx.sections(n), n, q);
+}
+
 // The downstream end n of a reach (row r) whose flow runs out of it while the stage below
 // lies under the end's critical stage: the flow passes critical depth at the end, as over a
 // free overfall, and the stage below no longer pulls the end under it. The row
@@ -133,20 +137,20 @@ int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 // below then, zbelow_start, against the critical stage of the end's starting flow), so that
 // the row does not change between the iterations of a step. Returns false (nothing written)
 // where the stage below is at or above it: the end's own row then ties it to the stage below.
-bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
-    const float q0 = mod_ccomp::q(n);
-    if (!(q0 > 0.0f) || !(qe(n) > 0.0f)) return false;
-    const critical_stage_result zc0 = critical_stage(n, q0);
+bool critical_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_start) {
+    const float q0 = cx.q(n);
+    if (!(q0 > 0.0f) || !(cx.qe(n) > 0.0f)) return false;
+    const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
     if (!zc0.is_found || !(zbelow_start < zc0.z)) return false;
-    const critical_stage_result zc = critical_stage(n, qe(n));
+    const critical_stage_result zc = end_critical_stage(cx, n, cx.qe(n));
     if (!zc.is_found) return false;
-    const float th = theta();
+    const float th = cx.theta;
     skyput(th, r, r);
     // The end's flow column lies in the row only where the table file's profile holds it (the
     // equal-stage row it replaces needs no such position); without it the critical stage
     // follows the flow from one iteration to the next.
     if (mod_ccomp::sky_position(r, r - 1) != 0) skyput(-th * zc.dz_dq, r, r - 1);
-    b(r) = zc.z - ze(n);
+    cx.b(r) = zc.z - cx.ze(n);
     return true;
 }
 
@@ -159,21 +163,21 @@ bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
 // its flow. Decided from the step's starting values (the area's stage then, zabove_start,
 // against the critical stage of the end's starting flow), as at a downstream end. Returns
 // false (nothing written) where the area stands at or above it.
-bool critical_head_row(int32_t r, int32_t nf, float zabove_start) {
-    const float q0 = mod_ccomp::q(nf);
-    if (!(q0 < 0.0f) || !(qe(nf) < 0.0f)) return false;
-    const critical_stage_result zc0 = critical_stage(nf, q0);
+bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabove_start) {
+    const float q0 = cx.q(nf);
+    if (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f)) return false;
+    const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
     if (!zc0.is_found || !(zabove_start < zc0.z)) return false;
-    const critical_stage_result zc = critical_stage(nf, qe(nf));
+    const critical_stage_result zc = end_critical_stage(cx, nf, cx.qe(nf));
     if (!zc.is_found) return false;
-    const float th = theta();
+    const float th = cx.theta;
     skyput(th, r, r + 1);
     skyput(-th * zc.dz_dq, r, r);
-    b(r) = zc.z - ze(nf);
+    cx.b(r) = zc.z - cx.ze(nf);
     return true;
 }
 
-// The upstream row r of reach nr (first node nf), one of the reaches a junction splits the
+// The upstream row r of a reach (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
 // lowest first stage at the step's start among those whose beds start lower than m's lie
 // below a drop and share the pool below it; the others (at m's level, or above the pool) take
@@ -194,15 +198,15 @@ bool critical_head_row(int32_t r, int32_t nf, float zabove_start) {
 // -theta on m's) and change what they drive to zero. Returns false, writing nothing, where the
 // pool's reach lies at or above m's critical stage (or no reach starts lower than m), and for a
 // reach that takes its water from m: the equal-stage rows then hold.
-bool split_pool_row(int32_t r, int32_t nr, int32_t nf, int32_t m, const junction& jn) {
+bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, const junction& jn) {
     if (jn.num_ds < 1 || jn.num_us != 1) return false;
-    const float q0 = mod_ccomp::q(m);
-    if (!(q0 > 0.0f) || !(qe(m) > 0.0f)) return false;
-    auto invert = [](int32_t f) { return mod_data::cvar_xs_a(f).z_min; };
+    const float q0 = cx.q(m);
+    if (!(q0 > 0.0f) || !(cx.qe(m) > 0.0f)) return false;
+    auto invert = [&cx](int32_t f) { return cx.sections(f).z_min; };
     auto first_node = [&](int32_t k) { return mod_cbnd::nodeu(jn.reach_ds(k)); };
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k)
-        if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, mod_ccomp::z(first_node(k)));
+        if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
     auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
     if (!is_below(nf)) return false;
     int32_t pool = 0;  // first node of the pool's reach
@@ -212,25 +216,25 @@ bool split_pool_row(int32_t r, int32_t nr, int32_t nf, int32_t m, const junction
         if (is_below_k && pool == 0) pool = first_node(k);
         is_all_below = is_all_below && is_below_k;
     }
-    const critical_stage_result zc0 = critical_stage(m, q0);
-    if (!zc0.is_found || !(mod_ccomp::z(pool) < zc0.z)) return false;
-    const float th = theta();
-    float target = ze(pool);
+    const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
+    if (!zc0.is_found || !(cx.z(pool) < zc0.z)) return false;
+    const float th = cx.theta;
+    float target = cx.ze(pool);
     if (nf == pool && !is_all_below) {
         // a flow out of m too small for a table row is taken as a thousandth of m's
-        const float qk = std::max(qe(nf), 1.0e-3f * q0);
-        const critical_stage_result zc = critical_stage(m, qk);
+        const float qk = std::max(cx.qe(nf), 1.0e-3f * q0);
+        const critical_stage_result zc = end_critical_stage(cx, m, qk);
         if (!zc.is_found) return false;
-        target = ze(nf) + (ze(m) - (zc.z + 0.75f * qk * zc.dz_dq));
+        target = cx.ze(nf) + (cx.ze(m) - (zc.z + 0.75f * qk * zc.dz_dq));
         skyput(th * 1.5f * zc.dz_dq, r, r);
     } else if (nf == pool) {
-        const critical_stage_result zc = critical_stage(m, qe(m));
+        const critical_stage_result zc = end_critical_stage(cx, m, cx.qe(m));
         if (!zc.is_found) return false;
-        target = ze(nf) + (ze(m) - zc.z);
+        target = cx.ze(nf) + (cx.ze(m) - zc.z);
     }
     skyput(th, r, r + 1);
-    skyput(-th, r, irowz(m));
-    b(r) = target - ze(nf);
+    skyput(-th, r, cx.irowz(m));
+    cx.b(r) = target - cx.ze(nf);
     return true;
 }
 
@@ -247,11 +251,11 @@ float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     return z;
 }
 
-int32_t dsbnd_1d_2d(boundary_work& w, int32_t r, int32_t nr) {
+int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
     const int32_t n = mod_cbnd::noded(nr);
     const int32_t nsec = mod_ibc::ics2node(n);
     const xs_rating rt = node_rating(w.rating_xs, n);
-    const float zr = rt.is_on ? rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n)) : 0.0f;
+    const float zr = rt.is_on ? rating_stage(rt, cx.q(n) + cx.dq(n)) : 0.0f;
     const float zb = reach_2d_handover_stage(nr);
     float imposed = zb;
     bool use_rating = false;
@@ -262,41 +266,41 @@ int32_t dsbnd_1d_2d(boundary_work& w, int32_t r, int32_t nr) {
         }
     } else if (zb > defined_limit) {
         // no stage from the area yet (before its first step): the end holds its stage
-        imposed = mod_ccomp::z(n);
+        imposed = cx.z(n);
     }
     reach_2d_keep_stage(nr, imposed, use_rating);
     if (use_rating) {
-        rating_row(r, n, rt.rc.el.v, rt.rc.q.v, rt.rc.num);
+        rating_row(cx, r, n, rt.rc.el.v, rt.rc.q.v, rt.rc.num);
     } else {
         skyput(1.0f, r, r);
-        b(r) = imposed - (mod_ccomp::z(n) + mod_ccomp::dz(n));
+        cx.b(r) = imposed - (cx.z(n) + cx.dz(n));
     }
     return nsec;
 }
 
-void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
+void dsbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
     const int32_t n = mod_cbnd::noded(nr);
     const reach_un& ru = mod_un_data::reach_un_a(nr);
-    const float th = theta();
+    const float th = cx.theta;
 
     if (ru.is_ds_store || reach_ds_in_2d(nr)) {
         if (reach_ds_in_2d(nr)) {
-            dsbnd_1d_2d(w, r, nr);
+            dsbnd_1d_2d(cx, w, r, nr);
             return;
         }
         const int32_t s = mod_cbnd::ndcon(1, nr);
         float zd = mod_storage::zsa(s) + th * mod_storage::dzsa(s);
         const xs_rating rt = node_rating(w.rating_xs, n);
         if (rt.is_on) {
-            const float zr = rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n));
+            const float zr = rating_stage(rt, cx.q(n) + cx.dq(n));
             zd = rt.is_raise_only ? std::max(zd, zr) : zr;
         }
-        if (!critical_end_row(r, n, mod_storage::zsa(s))) {
+        if (!critical_end_row(cx, r, n, mod_storage::zsa(s))) {
             skyput(th, r, r);
             skyput(-th, r, mod_ccomp::irowzsa(s));
-            b(r) = zd - ze(n);
+            cx.b(r) = zd - cx.ze(n);
         }
-        book_store_flow(s, qe(n), true, slot_of(jct_un::slot_ds_a, nr));
+        book_store_flow(s, cx.qe(n), true, slot_of(jct_un::slot_ds_a, nr));
         return;
     }
 
@@ -307,25 +311,25 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
                              (jn.num_us < 1 || jn.reach_us(1) == nr);
         if (is_flow) {
             skyput(th, r, r - 1);
-            float rhs = -qe(n);
+            float rhs = -cx.qe(n);
             for (int32_t k = 1; k <= mod_cbnd::nndcon(nr); ++k) {
                 const int32_t m = mod_cbnd::ndcon(k, nr);
                 const float sk = mod_cbnd::qsignd(k, nr);
-                skyput(sk * th, r, irowz(m) - 1);
-                rhs -= sk * qe(m);
+                skyput(sk * th, r, cx.irowz(m) - 1);
+                rhs -= sk * cx.qe(m);
             }
-            b(r) = rhs;
+            cx.b(r) = rhs;
         } else {
             const int32_t m = mod_cbnd::ndcon(1, nr);
             // the energy-balance option keeps its own row (its fallback gives the critical stage)
             const bool is_energy = mod_un_con::is_junction_standard_step && jn.is_std_step;
-            if (!is_energy && critical_end_row(r, n, mod_ccomp::z(m))) return;
+            if (!is_energy && critical_end_row(cx, r, n, cx.z(m))) return;
             skyput(th, r, r);
-            skyput(-th, r, irowz(m));
+            skyput(-th, r, cx.irowz(m));
             if (is_energy) {
-                b(r) = un_j_bckwtr(w, n, m, nr, j) - ze(n);
+                cx.b(r) = un_j_bckwtr(cx, w, n, m, nr, j) - cx.ze(n);
             } else {
-                b(r) = ze(m) - ze(n);
+                cx.b(r) = cx.ze(m) - cx.ze(n);
             }
         }
         return;
@@ -336,13 +340,13 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
         if (h.is_stage_now) {
             // A stage under the end's critical stage does not pull the end below it: the end
             // passes critical depth, as into a sea at low water.
-            if (critical_end_row(r, n, h.stage)) return;
+            if (critical_end_row(cx, r, n, h.stage)) return;
             // Sea-level rise is not modelled in this engine yet: the stage is used as given.
             skyput(1.0f, r, r);
-            b(r) = h.stage - (mod_ccomp::z(n) + mod_ccomp::dz(n));
+            cx.b(r) = h.stage - (cx.z(n) + cx.dz(n));
         } else {
             skyput(1.0f, r, r - 1);
-            b(r) = h.flow - (mod_ccomp::q(n) + mod_ccomp::dq(n));
+            cx.b(r) = h.flow - (cx.q(n) + cx.dq(n));
         }
         return;
     }
@@ -351,26 +355,26 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
         const float s = ru.friction_slope;
         const float f = std::copysign(std::sqrt(std::fabs(s)), s);
         const int32_t ics = n;  // computation points and cross sections share the numbering
-        const cvar_values cv = cvar(0.0f, qe(n), ze(n), ics);
+        const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), ics);
         skyput(th, r, r - 1);
         skyput(-th * f * (cv.dcc + cv.dcv), r, r);
-        b(r) = f * (cv.cch + cv.cv) - qe(n);
+        cx.b(r) = f * (cv.cch + cv.cv) - cx.qe(n);
         return;
     }
 
     if (ru.is_ds_rating) {
-        rating_row(r, n, ru.rating_stage_a.data(), ru.rating_flow_a.data(), ru.num_rating);
+        rating_row(cx, r, n, ru.rating_stage_a.data(), ru.rating_flow_a.data(), ru.num_rating);
         return;
     }
     // No boundary: nothing is written (job initialisation rejects such a reach).
 }
 
-float un_j_bckwtr(boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j) {
-    const float z = ze(n);
+float un_j_bckwtr(const rows_context& cx, boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j) {
+    const float z = cx.ze(n);
     const junction& jn = mod_data::junction(j);
-    const float zds = ze(m);
-    const float qus = std::max(qe(n), 0.0f);
-    const float qds = std::max(qe(m), 0.0f);
+    const float zds = cx.ze(m);
+    const float qus = std::max(cx.qe(n), 0.0f);
+    const float qds = std::max(cx.qe(m), 0.0f);
     // Known section: the first node of the junction's first outgoing branch; unknown: the
     // reach's downstream node, over the length of its incoming slot (the last when none matches).
     const int32_t nk = jn.num_ds >= 1 ? mod_data::reach(jn.reach_ds(1)).node_first : node_of(m);
@@ -386,11 +390,11 @@ float un_j_bckwtr(boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j)
     const float ratio = qmax > 0.0f ? std::clamp(std::min(qus, qds) / qmax, 0.0f, 1.0f) : 0.0f;
     const junction_step_result sr = junction_std_step(w, nk, zds, qds, nu, z, qus, len, true, ratio);
     if (sr.is_balanced) return sr.wsel;
-    const float dzp = mod_ccomp::z(n) - mod_ccomp::z(m);
+    const float dzp = cx.z(n) - cx.z(m);
     return junction_fallback(sr, zds, dzp);
 }
 
-float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j) {
+float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j) {
     (void)n;
     (void)nr;
     if (w.split_dz_a.ubound() < j) {
@@ -410,20 +414,20 @@ float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int3
     for (int32_t k = 1; k <= jn.num_ds; ++k) {
         const int32_t rk = jn.reach_ds(k);
         const int32_t dk = mod_cbnd::nodeu(rk);
-        if (qe(dk) > qbest) {
-            qbest = qe(dk);
+        if (cx.qe(dk) > qbest) {
+            qbest = cx.qe(dk);
             d = dk;
             len = jn.len_a(std::clamp(k, 1, 5));
         }
     }
     float dz = 0.0f;
     if (d >= 1) {
-        const float qus = qe(m), qds = qe(d), zds = ze(d);
+        const float qus = cx.qe(m), qds = cx.qe(d), zds = cx.ze(d);
         float zus = zds;  // a negative flow at either end: equal stages
         if (qus >= 0.0f && qds >= 0.0f) {
             const int32_t nu = jn.num_us >= 1 ? mod_data::reach(jn.reach_us(1)).node_last : node_of(m);
-            const junction_step_result sr = junction_std_step(w, node_of(d), zds, qds, nu, ze(m), qus, len, false, 0.0f);
-            zus = sr.is_balanced ? sr.wsel : junction_fallback(sr, zds, mod_ccomp::z(m) - mod_ccomp::z(d));
+            const junction_step_result sr = junction_std_step(w, node_of(d), zds, qds, nu, cx.ze(m), qus, len, false, 0.0f);
+            zus = sr.is_balanced ? sr.wsel : junction_fallback(sr, zds, cx.z(m) - cx.z(d));
         }
         dz = zus - zds;
     }
@@ -433,12 +437,10 @@ float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int3
     return dz;
 }
 
-void upbnd(boundary_work& w, int32_t r, int32_t nr) {
+void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
     const int32_t nf = mod_cbnd::nodeu(nr);
     const reach_un& ru = mod_un_data::reach_un_a(nr);
-    const float th = theta();
-    mod_debug::set_name("UPBND");
-    mod_debug::set_nameb("Upstream Boundary of Reach ", mod_cbnd::river_name(nr), mod_cbnd::reach_name(nr));
+    const float th = cx.theta;
 
     if (ru.is_us_store) {
         const int32_t s = mod_cbnd::nucon(1, nr);
@@ -446,25 +448,25 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             skyput(1.0f, r, r);
             // an end without a known flow yet holds the flow it has
             const float qbc = reach_2d_upstream_flow(nr);
-            b(r) = (qbc > defined_limit ? mod_ccomp::q(nf) : qbc) - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
+            cx.b(r) = (qbc > defined_limit ? cx.q(nf) : qbc) - (cx.q(nf) + cx.dq(nf));
         } else {
-            if (mod_time::is_ratio_warmup_flow || !critical_head_row(r, nf, mod_storage::zsa(s))) {
+            if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nf, mod_storage::zsa(s))) {
                 skyput(th, r, r + 1);
                 skyput(-th, r, mod_ccomp::irowzsa(s));
-                float rhs = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - ze(nf);
+                float rhs = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - cx.ze(nf);
                 if (mod_time::is_ratio_warmup_flow) rhs *= 1.0f - mod_time::ratio_warmup_flow;
-                b(r) = rhs;
+                cx.b(r) = rhs;
             }
-            book_store_flow(s, qe(nf), false, slot_of(jct_un::slot_us_a, nr));
+            book_store_flow(s, cx.qe(nf), false, slot_of(jct_un::slot_us_a, nr));
         }
     } else if (ru.is_us_hydro) {
         const hydro& h = mod_un_data::hydro_a(ru.hydro_us);
         if (h.is_stage_now) {
             skyput(1.0f, r, r + 1);
-            b(r) = h.stage - (mod_ccomp::z(nf) + mod_ccomp::dz(nf));
+            cx.b(r) = h.stage - (cx.z(nf) + cx.dz(nf));
         } else {
             skyput(1.0f, r, r);
-            b(r) = h.flow - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
+            cx.b(r) = h.flow - (cx.q(nf) + cx.dq(nf));
         }
     } else {
         const int32_t j = mod_data::reach(nr).jct_us;
@@ -475,32 +477,26 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             for (int32_t i = 1; i <= mod_cbnd::nnucon(nr); ++i) {
                 const int32_t m = mod_cbnd::nucon(i, nr);
                 const float sg = mod_cbnd::qsignu(i, nr);
-                skyput(sg * th, r, irowz(m) - 1);
-                sum += sg * qe(m);
+                skyput(sg * th, r, cx.irowz(m) - 1);
+                sum += sg * cx.qe(m);
             }
-            b(r) = qe(nf) - sum;
+            cx.b(r) = cx.qe(nf) - sum;
         } else {
             const int32_t m = mod_cbnd::nucon(1, nr);
             // the energy-split option keeps its own row (its fallback gives the critical stage)
             const bool is_energy = j >= 1 && mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step;
-            if (j >= 1 && !is_energy && split_pool_row(r, nr, nf, m, mod_data::junction(j))) {
-                mod_debug::set_name(" ");
-                mod_debug::set_nameb("");
-                return;
-            }
+            if (j >= 1 && !is_energy && split_pool_row(cx, r, nf, m, mod_data::junction(j))) return;
             skyput(th, r, r + 1);
-            skyput(-th, r, irowz(m));
+            skyput(-th, r, cx.irowz(m));
             float delta = 0.0f;
-            if (is_energy) delta = un_j_bckwtr_split(w, m, nf, nr, j);
-            b(r) = ze(m) - (ze(nf) + delta);
+            if (is_energy) delta = un_j_bckwtr_split(cx, w, m, nf, nr, j);
+            cx.b(r) = cx.ze(m) - (cx.ze(nf) + delta);
         }
     }
-    mod_debug::set_name(" ");
-    mod_debug::set_nameb("");
 }
 
 int32_t usb_store_row(int32_t r) {
-    if (mod_cbnd::iustyp(r) != 7) return 0;
+    if (mod_cbnd::iustyp(r) != mod_cbnd::end_type_storage_area) return 0;
     return mod_ccomp::irowzsa(mod_cbnd::nucon(1, r));
 }
 
@@ -518,7 +514,7 @@ void usb457() {
         const bool is_stage = ru.is_us_hydro && (ru.is_us_stage || ru.is_us_stage_flow);
         if (!mod_data::reach(r).is_store_us && !is_stage) continue;
         const int32_t c = irowz(mod_cbnd::nodeu(r));
-        add_row(c - 1, mod_cbnd::iustyp(r) == 7 ? usb_store_row(r) : c);
+        add_row(c - 1, mod_cbnd::iustyp(r) == mod_cbnd::end_type_storage_area ? usb_store_row(r) : c);
         mod_misc::no45_usb457 = false;
     }
 }

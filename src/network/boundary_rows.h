@@ -1,21 +1,31 @@
 // Reach-end rows of the network matrix: downstream and upstream boundary rows, junction
 // rows and the combination of the upstream row with a stage row.
 //
-//   dsbnd(w, r, nr)           row r = irowz(last node) of reach nr: storage area, junction
+//   dsbnd(cx, w, r, nr)       row r = irowz(last node) of reach nr: storage area, junction
 //                             (flow balance or equal stages), stage or flow hydrograph,
-//                             normal depth, rating curve
-//   dsbnd_1d_2d(w, r, nr)     the same for a reach that ends in a 2D area: the area's
+//                             normal depth, rating curve; an end into a storage area, a
+//                             junction's equal stages or a stage series that lies under the
+//                             end's critical stage passes critical depth (the critical-end row)
+//   dsbnd_1d_2d(cx, w, r, nr) the same for a reach that ends in a 2D area: the area's
 //                             hand-over stage, or the end's rating curve
-//   upbnd(w, R, nr)           row R = irowz(first node) - 1 of reach nr: storage area, stage or
-//                             flow hydrograph, junction (flow continuity or equal stages)
-//   un_j_bckwtr(w, n, m, nr, j)  stage at the end node n of a reach entering junction j
-//   un_j_bckwtr_split(w, m, n, nr, j)  stage difference across a split junction (cached per
+//   upbnd(cx, w, R, nr)       row R = irowz(first node) - 1 of reach nr: storage area (a head
+//                             whose flow runs back into an area standing under its critical
+//                             stage passes critical depth: the critical-head row), stage or
+//                             flow hydrograph, junction (flow continuity or equal stages; the
+//                             outgoing reaches of a split below a drop share its pool: the
+//                             split's pool row)
+//   un_j_bckwtr(cx, w, n, m, nr, j)  stage at the end node n of a reach entering junction j
+//   un_j_bckwtr_split(cx, w, m, n, nr, j)  stage difference across a split junction (cached per
 //                             iteration in w)
 //   usb457()                  adds the stage row to the upstream row of stage-held reach ends
 //                             (nothing once the run is unstable: no equations are built then)
 //   usb_store_row(r)          the storage area's row that usb457 adds to the upstream row of
 //                             reach r (0 when that end is no storage area)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
+// The rows of their own, private to the file: critical_end_row (a downstream end at its
+// critical stage), critical_head_row (an upstream end at its critical stage, its flow leaving
+// the reach into the storage area above), split_pool_row (the outgoing reaches of a split
+// below a drop: the pool's level, or the flow over the drop as over a weir crest).
 //
 // Junction switches of the unsteady rows (module jct_un, set by the job initialisation):
 //   is_flow_a(j)       the first upstream reach's downstream row carries the junction's flow
@@ -28,27 +38,31 @@
 // step's records, the split junction's cached difference) is the caller's boundary_work
 // (network/network_work.h).
 //
+// cx: the iteration's rows context (network/network_rows_context.h): the stages, flows and their
+// changes, theta, the right-hand side b and the row map the rows read and write.
 // Notation: theta weighting, Ze = z + theta dz, Qe = q + theta dq; columns irowz(n)-1 (flow
 // correction) and irowz(n) (stage correction); storage area s in column irowzsa(s). Every row
 // reads coefficients x corrections = target - current value.
-// Module data read: mod_cbnd, mod_ccomp, mod_storage, mod_data::reach, junction, mod_un_data
-// (reach_un_a, hydro_a, ext rating tables), mod_misc rating-curve list, mod_time warm-up ratio.
+// Module data read besides the context: mod_cbnd, mod_ccomp (the matrix profile), mod_storage,
+// mod_data::reach, junction, mod_un_data (reach_un_a, hydro_a, ext rating tables), mod_misc
+// rating-curve list, mod_time warm-up ratio.
 // Written: the matrix rows, b, store_qvx_a totals and slot flows, the boundary work.
 #pragma once
 
 #include <cstdint>
 
 #include "core/array.h"
+#include "network/network_rows_context.h"
 #include "network/network_work.h"
 #include "state/junction_switches.h"
 
 namespace wep {
 
-void dsbnd(boundary_work& w, int32_t r, int32_t nr);
-int32_t dsbnd_1d_2d(boundary_work& w, int32_t r, int32_t nr);
-void upbnd(boundary_work& w, int32_t r, int32_t nr);
-float un_j_bckwtr(boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j);
-float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j);
+void dsbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr);
+int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr);
+void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr);
+float un_j_bckwtr(const rows_context& cx, boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j);
+float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j);
 void usb457();
 int32_t usb_store_row(int32_t r);
 

@@ -1,6 +1,6 @@
-// Services about gates: the opening of a gate series at a time, the move of a gate toward
-// a desired opening within its limits and rates, and whether an interior boundary is an
-// inline structure with gates.
+// Services about gates and structures: the opening of a gate series at a time, whether an
+// interior boundary is an inline structure with gates, the stability factors of a structure's
+// rows. See gate_helpers.h.
 
 #include "network/gate_helpers.h"
 
@@ -10,6 +10,8 @@
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/mod_time.h"
+#include "state/node.h"
+#include "state/shared_blocks.h"
 #include "state/topology.h"
 
 namespace wep {
@@ -24,6 +26,15 @@ bool gate_op_found(int32_t ibc) {
     const int32_t iw = c.struct_pt;
     if (iw < 1 || iw > mod_data::i_weir_i_a.ubound()) return false;
     return mod_data::i_weir_i_a(iw).num_gate >= 1;
+}
+
+stab_factor_values stab_factors(int32_t ibc) {
+    const sp_rec& s = varo_ibc::sp(varo_ibc::ibc_con(ibc).table_pt);
+    stab_factor_values r;
+    r.dwfx = s(1013) > 0.0f ? s(1013) : c_job_cont.wfx_def;
+    r.dwfstab = s(1014) > 0.0f ? s(1014) : c_job_cont.wfstab_def;
+    r.dsfstab = s(1015) > 0.0f ? s(1015) : c_job_cont.sfstab_def;
+    return r;
 }
 
 }  // namespace wep

@@ -8,8 +8,9 @@
 
 #include "core/text.h"
 #include "network/boundary_rows.h"
-#include "network/network_matrix.h"
+#include "network/gate_helpers.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
 #include "output/connection_report.h"

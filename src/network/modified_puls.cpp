@@ -6,18 +6,19 @@
 #include <cmath>
 
 #include "network/boundary_rows.h"
-#include "network/network_matrix.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
+#include "network/network_segment_rows.h"
 #include "network/skyline.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
-#include "state/step_clock.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
@@ -343,10 +344,9 @@ upbnd_value matrix_upbnd(int32_t reach) {
     return v;
 }
 
-void matrix_modpuls(boundary_work& w, int32_t reach, const step_clock& clock) {
-    namespace cc = mod_ccomp;
+void matrix_modpuls(const rows_context& cx, boundary_work& w, int32_t reach) {
     const int32_t s = mod_cbnd::icsu(reach), e = mod_cbnd::icsd(reach);
-    const float th = theta();
+    const float th = cx.theta;
     float qin = 0.0f;
     int32_t a = s;   // start of the next normal stretch
     int32_t bsec = 0;  // first node of the next section (0: normal mode)
@@ -354,9 +354,9 @@ void matrix_modpuls(boundary_work& w, int32_t reach, const step_clock& clock) {
         bsec = s;
         const upbnd_value u = matrix_upbnd(reach);
         // Without an inflow at the upstream end the section takes the reach's first flow.
-        qin = u.is_flow ? u.q : cc::q(s) + th * cc::dq(s);
+        qin = u.is_flow ? u.q : cx.q(s) + th * cx.dq(s);
     } else {
-        upbnd(w, cc::irowz(mod_cbnd::nodeu(reach)) - 1, reach);
+        upbnd(cx, w, cx.irowz(mod_cbnd::nodeu(reach)) - 1, reach);
     }
     for (;;) {
         if (bsec == 0) {
@@ -366,23 +366,23 @@ void matrix_modpuls(boundary_work& w, int32_t reach, const step_clock& clock) {
                 if (m.ics_up > a && m.ics_dn <= e) found = static_cast<int32_t>(i);
             }
             if (found == 0) {
-                matrix_reach_seg(a, e, clock);
+                matrix_reach_seg(cx, a, e);
                 return;
             }
             bsec = ud::modpuls_reach_a(found).ics_up;
-            qin = cc::q(bsec) + th * cc::dq(bsec);
-            matrix_reach_seg(a, bsec, clock);
+            qin = cx.q(bsec) + th * cx.dq(bsec);
+            matrix_reach_seg(cx, a, bsec);
         }
         const int32_t sec = section_starting_at(bsec);
         const modpuls_reach& m = ud::modpuls_reach_a(sec);
         a = m.ics_dn + 1;
         if (m.inline_ >= 1 && m.inline_ <= mod_qvx_best::i_weir_qvx_a.ubound())
             qin = mod_qvx_best::i_weir_qvx_a(m.inline_).flow_total;
-        modpuls_route(sec, qin, s, e, clock);
+        modpuls_route(sec, qin, s, e, cx.clock);
         if (bsec > s) {
-            const int32_t row = cc::irowz(bsec);
+            const int32_t row = cx.irowz(bsec);
             skyput(1.0f, row, row);
-            cc::b(row) = tab_of(bsec).wsel - (cc::z(bsec) + cc::dz(bsec));
+            cx.b(row) = tab_of(bsec).wsel - (cx.z(bsec) + cx.dz(bsec));
         }
         if (a > e) return;
         bsec = 0;

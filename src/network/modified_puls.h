@@ -6,7 +6,8 @@
 //                                           then routing of inflow Q (Q out: outflow)
 //   modpuls_rt(Q, dt, first, last, Ztw, Ztw0)   routing from the first to the last node
 //   modpuls_rt3(...)                        storage equation of one subreach, solved for Q2
-//   matrix_modpuls(w, reach, clock)         all rows of a reach holding sections (w: the
+//   matrix_modpuls(cx, w, reach)            all rows of a reach holding sections (cx: the rows'
+//                                           context, network/network_rows_context.h; w: the
 //                                           reach-end rows' work, network/network_work.h)
 //   matrix_upbnd(reach)                     inflow (or stage) at the upstream end of such a reach
 //   modpuls_route(M, Q, s, e, clock)        routing, tailwater derivative and the section rows
@@ -33,6 +34,7 @@
 namespace wep {
 
 struct boundary_work;
+struct rows_context;
 struct step_clock;
 
 struct modpuls_reach;
@@ -67,7 +69,7 @@ struct modpuls_rt3_out {
 };
 modpuls_rt3_out modpuls_rt3(const modpuls_rt3_in& in, const modpuls_tab& r1, modpuls_tab& r2);
 
-void matrix_modpuls(boundary_work& w, int32_t reach, const step_clock& clock);
+void matrix_modpuls(const rows_context& cx, boundary_work& w, int32_t reach);
 
 struct upbnd_value {
     bool is_flow = false;   // the upstream end gives a flow

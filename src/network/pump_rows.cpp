@@ -9,7 +9,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/pump_stations.h"
-#include "network/network_matrix.h"
+#include "network/network_rows_context.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
 #include "services/mod_writ.h"

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "network/network_matrix.h"
+#include "core/state_reset.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
+#include "network/network_segment_rows.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/reach_records.h"
@@ -17,7 +19,6 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
 

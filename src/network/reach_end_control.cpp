@@ -29,12 +29,10 @@ froude_excess excess_at(int32_t ics, float q, float z, double g) {
 
 }  // namespace
 
-critical_stage_result critical_stage(int32_t ics, float q) {
+critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
     critical_stage_result r;
     const float qa = std::fabs(q);
-    if (!(qa > 0.0f) || ics < mod_data::cvar_xs_a.lbound() || ics > mod_data::cvar_xs_a.ubound()) return r;
-    const cvar_xs& t = mod_data::cvar_xs_a(ics);
-    if (t.np < 2) return r;
+    if (!(qa > 0.0f) || t.np < 2) return r;
     const double g = mod_data::gravity;
     // The lowest critical stage: the table's rows are walked up from the invert to the first
     // row at which the flow is no longer supercritical (a section with a floodplain can be

@@ -3,14 +3,17 @@
 // width and A the flow area of the table at that stage, the Froude number of the reach
 // rows), and how it moves with the flow.
 //
-//   critical_stage(ics, q)   critical stage of section ics at flow |q| and d(stage)/dQ
+//   critical_stage(t, ics, q)   critical stage of section ics (its property table t) at flow |q|
+//                               and d(stage)/dQ
 //
-// Module data read: mod_data::cvar_xs_a (the table's range), mod_data::gravity; the
-// lookups are those of cvar (network_properties.h), made only at stages inside the
-// table's rows, so that they add no extrapolation or below-invert diagnostics.
+// Module data read: mod_data::gravity; the lookups are those of cvar (network_properties.h)
+// of section ics, made only at stages inside the rows of its table t, so that they add no
+// extrapolation or below-invert diagnostics.
 #pragma once
 
 #include <cstdint>
+
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -20,6 +23,6 @@ struct critical_stage_result {
     float dz_dq = 0.0f;     // d(critical stage)/dQ (ft/cfs), of the sign of q
 };
 
-critical_stage_result critical_stage(int32_t ics, float q);
+critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q);
 
 }  // namespace wep

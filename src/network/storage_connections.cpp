@@ -11,8 +11,10 @@
 
 #include "core/text.h"
 #include "input/consistency_check.h"
-#include "network/network_matrix.h"
+#include "network/gate_helpers.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
+#include "network/network_segment_rows.h"
 #include "network/rating_families.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"

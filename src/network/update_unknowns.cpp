@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/text.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
-#include "network/network_matrix.h"
 #include "network/network_properties.h"
+#include "network/network_segment_rows.h"
 #include "network/station_velocities.h"
 #include "network/storage_area.h"
 #include "services/host_protocol.h"

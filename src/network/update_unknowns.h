@@ -27,6 +27,7 @@
 #include "core/array.h"
 #include "network/network_work.h"
 #include "state/mod_data.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 

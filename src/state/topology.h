@@ -39,6 +39,8 @@ struct node;   // computation node record
 
 // ---------------------------------------------------------------------------
 namespace mod_cbnd {
+// The upstream-end type code (iustyp) of a reach headed by a storage area.
+inline constexpr int32_t end_type_storage_area = 7;
 inline constexpr int max_con = 5;  // entries per connection column (at most 4 connections + 1)
 
 extern int32_t nrch;  // number of reaches (table file)
@@ -49,7 +51,7 @@ extern Array1<int32_t> nodeu;   // first computation point of each reach
 extern Array1<int32_t> noded;   // last computation point of each reach
 extern Array1<int32_t> icsu;    // first cross-section number of each reach
 extern Array1<int32_t> icsd;    // last cross-section number of each reach
-extern Array1<int32_t> iustyp;  // upstream-end type code (7 = storage area)
+extern Array1<int32_t> iustyp;  // upstream-end type code (end_type_storage_area: a storage area)
 extern Array1<int32_t> idstyp;  // downstream-end type code (carried only)
 extern Array1<int32_t> nnucon;  // connections at the upstream end, 0..4
 extern Array2<int32_t> irucon;  // (5, nrh) reach number of each upstream connection

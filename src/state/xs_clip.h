@@ -14,6 +14,7 @@
 // Stations and elevations in ft, flows in cfs.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "core/array.h"
@@ -48,8 +49,17 @@ struct ss_i {
     int32_t chg_kind = 0;     // 8 0 none, 1/2 EG change, 3 known WS, 4 WS change, 5 minor loss
     int32_t num_trials = 0;   // 9 trials of the standard step
     int32_t sftype = 0;       // 10 friction-slope method
-    float w11 = 0.0f;         // 11 plan value
+    float w11 = 0.0f;         // 11 plan value; a logical word (true: every bit set) where the
+                              // step starts from the given water surface in word 7
 };
+
+// The given first trial of a standard step: the water surface in word 7 and its switch in word 11.
+inline void set_first_trial(ss_i& ss, float z) {
+    ss.w7 = z;
+    ss.w11 = std::bit_cast<float>(int32_t{-1});
+}
+// Whether the step starts from the water surface in word 7 (the switch read by its lowest bit).
+inline bool is_first_given(const ss_i& ss) { return (std::bit_cast<int32_t>(ss.w11) & 1) != 0; }
 
 // Critical-depth input of a node (10 words of the plan; word 2 the section
 // number, word 8 a logical).

@@ -20,6 +20,7 @@
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -29,6 +30,10 @@ namespace netbound_test {
 
 using namespace wep;
 namespace cc = wep::mod_ccomp;
+
+// The rows' context of the module records as they stand now (the reach-end rows read no clock).
+inline const step_clock no_clock{};
+inline rows_context rows_now() { return rows_context_of(no_clock); }
 
 // npts computation points, nr reaches, nj junctions, nsa storage areas. Rows: point n has
 // its flow column 2n-1 and stage column 2n; storage area s row 2 npts + s.

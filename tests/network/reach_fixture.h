@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "network/iteration_control.h"
-#include "network/network_matrix.h"
+#include "network/network_segment_rows.h"
 #include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/skyline_fixture.h"
@@ -167,7 +167,7 @@ inline void assemble(const reach_setup& s, float q_up, float z_dn) {
     sky0(cc::asky, cc::idia(2 * n) + cc::ileft(2 * n), cc::b, 2 * n);
     skyput(1.0f, 1, 1);
     cc::b(1) = q_up - (cc::q(1) + cc::dq(1));
-    matrix_reach_seg(1, n, step_clock{.dt_sec = c_job_cont.dt_sec});
+    matrix_reach_seg(rows_context_of(step_clock{.dt_sec = c_job_cont.dt_sec}), 1, n);
     skyput(1.0f, 2 * n, 2 * n);
     cc::b(2 * n) = z_dn - (cc::z(n) + cc::dz(n));
 }

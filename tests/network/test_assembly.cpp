@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "network/gate_helpers.h"
 #include "network/network_properties.h"
 #include "network/reach_fixture.h"
 #include "test_util.h"
@@ -124,7 +125,7 @@ TEST(Assembly, MatrixHoldsTheResidualDerivatives) {
     }
     auto rows = [&]() {
         sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
-        matrix_reach_seg(1, s.n, step_clock{.dt_sec = c_job_cont.dt_sec});
+        matrix_reach_seg(rows_context_of(step_clock{.dt_sec = c_job_cont.dt_sec}), 1, s.n);
         return std::vector<float>(b.begin(), b.end());
     };
     const std::vector<float> b0 = rows();
@@ -159,7 +160,7 @@ TEST(Assembly, LateralInflowIsScaledWithTheContinuityRow) {
     set_state(s, std::vector<float>(3, 4.0f), 0.0f);
     sky0(asky, idia(6) + ileft(6), b, 6);
     b(2) = 50.0f;
-    matrix_reach_seg(1, 3, step_clock{.dt_sec = c_job_cont.dt_sec});
+    matrix_reach_seg(rows_context_of(step_clock{.dt_sec = c_job_cont.dt_sec}), 1, 3);
     EXPECT_REL(b(2), 50.0 / s.dx, 1e-5);
     EXPECT_REL(dxequiv(1), s.dx, 1e-6);
     // Zero flow: the replacement flows keep every term finite; momentum coefficient 1.
@@ -225,7 +226,7 @@ TEST(Assembly, ZeroLengthSegmentStops) {
     mod_cxs::slgch(2) = 0.0f;
     mod_cxs::slgv(2) = 0.0f;
     sky0(asky, idia(6) + ileft(6), b, 6);
-    EXPECT_THROW(matrix_reach_seg(1, 3, step_clock{.dt_sec = c_job_cont.dt_sec}), RunStop);
+    EXPECT_THROW(matrix_reach_seg(rows_context_of(step_clock{.dt_sec = c_job_cont.dt_sec}), 1, 3), RunStop);
     EXPECT_NE(out.text().find("lengths"), std::string::npos);
 }
 

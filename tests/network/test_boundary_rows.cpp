@@ -56,13 +56,13 @@ TEST(BoundaryRows, HydrographRows) {
     cc::q(2) = 80.0f;
     cc::dq(2) = 5.0f;
     ds_hydro(true, 10.0f);
-    dsbnd(w, 4, 1);
+    dsbnd(rows_now(), w, 4, 1);
     EXPECT_EQ(cc::skyget(4, 4), 1.0f);
     EXPECT_EQ(cc::skyget(4, 3), 0.0f);
     EXPECT_ABS(cc::b(4), 0.5, 1e-6);
     cc::sky_clear();
     ds_hydro(false, 100.0f);
-    dsbnd(w, 4, 1);
+    dsbnd(rows_now(), w, 4, 1);
     EXPECT_EQ(cc::skyget(4, 3), 1.0f);
     EXPECT_ABS(cc::b(4), 15.0, 1e-5);
 
@@ -70,12 +70,12 @@ TEST(BoundaryRows, HydrographRows) {
     cc::z(1) = 11.0f;
     cc::q(1) = 70.0f;
     us_hydro(false, 75.0f);
-    upbnd(w, 1, 1);
+    upbnd(rows_now(), w, 1, 1);
     EXPECT_EQ(cc::skyget(1, 1), 1.0f);
     EXPECT_ABS(cc::b(1), 5.0, 1e-5);
     cc::sky_clear();
     us_hydro(true, 12.0f);
-    upbnd(w, 1, 1);
+    upbnd(rows_now(), w, 1, 1);
     EXPECT_EQ(cc::skyget(1, 2), 1.0f);
     EXPECT_ABS(cc::b(1), 1.0, 1e-5);
 }
@@ -96,9 +96,9 @@ TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
         ds_hydro(true, 10.0f);
         for (int it = 0; it < 3; ++it) {
             cc::sky_clear();
-            upbnd(w, 1, 1);
+            upbnd(rows_now(), w, 1, 1);
             toy_segment_rows(1, 3, 20.0f, 0.01f);
-            dsbnd(w, 6, 1);
+            dsbnd(rows_now(), w, 6, 1);
             usb457();
             ASSERT_TRUE(cc::sky_solve());
             std::vector<double> x(cc::dd.begin(), cc::dd.end());
@@ -131,7 +131,7 @@ TEST(BoundaryRows, RatingCurveRow) {
     cc::dz(2) = 1.0f;  // Qr is taken at Ze = 5 + 0.6 x 1 = 5.6
     cc::q(2) = 450.0f;
     cc::dq(2) = 10.0f;
-    dsbnd(w, 4, 1);
+    dsbnd(rows_now(), w, 4, 1);
     EXPECT_ABS(cc::skyget(4, 3), -0.6, 1e-7);
     EXPECT_ABS(cc::skyget(4, 4), 60.0, 1e-4);
     EXPECT_ABS(cc::b(4), 456.0 - 560.0, 1e-3);
@@ -154,7 +154,7 @@ TEST(BoundaryRows, NormalDepthRowLinearisesManning) {
         cc::dz(2) = 0.5f;
         cc::q(2) = 80.0f;
         cc::dq(2) = 4.0f;
-        dsbnd(w, 4, 1);
+        dsbnd(rows_now(), w, 4, 1);
         const float f = s > 0 ? 0.02f : -0.02f;
         EXPECT_EQ(cc::skyget(4, 3), 1.0f);
         EXPECT_REL(cc::skyget(4, 4), -f * 1000.0f, 1e-4);
@@ -180,7 +180,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     cc::q(2) = 30.0f;
     cc::dq(2) = -80.0f;
     jct_un::slot_ds_a(1) = 3;
-    dsbnd(w, 4, 1);
+    dsbnd(rows_now(), w, 4, 1);
     const int cs = cc::irowzsa(1);
     EXPECT_EQ(cc::skyget(4, 4), 0.5f);
     EXPECT_EQ(cc::skyget(4, cs), -0.5f);
@@ -190,7 +190,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     EXPECT_EQ(res.slot_flow(3), -10.0f);
     res.num_slot = 2;
     cc::dq(2) = 0.0f;
-    dsbnd(w, 4, 1);
+    dsbnd(rows_now(), w, 4, 1);
     EXPECT_EQ(res.flow_in, 30.0f);
     EXPECT_EQ(res.slot_flow(3), -10.0f);
 
@@ -209,7 +209,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     jct_un::slot_us_a(1) = 1;
     mod_time::is_ratio_warmup_flow = true;
     mod_time::ratio_warmup_flow = 0.25f;
-    upbnd(w, 1, 1);
+    upbnd(rows_now(), w, 1, 1);
     EXPECT_EQ(cc::skyget(1, 2), 0.5f);
     EXPECT_EQ(cc::skyget(1, cs), -0.5f);
     EXPECT_ABS(cc::b(1), 0.75 * (20.2 - 19.5), 1e-5);

@@ -77,9 +77,9 @@ TEST(UpstreamStageRows, StageAndFlowSeriesIsCombined) {
     ru.hydro_ds = 2;
     for (int it = 0; it < 3; ++it) {
         cc::sky_clear();
-        upbnd(w, 1, 1);
+        upbnd(rows_now(), w, 1, 1);
         toy_segment_rows(1, 3, 20.0f, 0.01f);
-        dsbnd(w, 6, 1);
+        dsbnd(rows_now(), w, 6, 1);
         const float b1 = cc::b(1), b2 = cc::b(2);
         usb457();
         EXPECT_EQ(cc::skyget(1, 1), -1.0f);  // the flow entry of the first continuity row

@@ -94,9 +94,9 @@ void assemble(float a) {
     cc::sky_clear();
     for (int r = 1; r <= mod_cbnd::nrch; ++r) {
         const int nf = mod_cbnd::nodeu(r), nl = mod_cbnd::noded(r);
-        upbnd(w, cc::irowz(nf) - 1, r);
+        upbnd(rows_now(), w, cc::irowz(nf) - 1, r);
         toy_segment_rows(nf, nl, a, rf);
-        dsbnd(w, cc::irowz(nl), r);
+        dsbnd(rows_now(), w, cc::irowz(nl), r);
     }
     usb457();
 }

@@ -59,18 +59,18 @@ TEST_F(ReachEndControl, RectangularChannelGivesTheClosedForm) {
     const double g = 32.174, b = 20.0;
     for (float q : {10.0f, 100.0f, 400.0f, 1500.0f}) {
         SCOPED_TRACE(q);
-        const critical_stage_result r = critical_stage(1, q);
+        const critical_stage_result r = critical_stage(mod_data::cvar_xs_a(1), 1, q);
         ASSERT_TRUE(r.is_found);
         const double yc = std::cbrt(static_cast<double>(q) * q / (g * b * b));
         EXPECT_NEAR(r.z - zmin, yc, 1e-3);
         EXPECT_NEAR(r.dz_dq, 2.0 * yc / (3.0 * q), 2e-3 * yc / q);
         // a flow against the reach: the same depth, the slope of the flow's sign
-        const critical_stage_result neg = critical_stage(1, -q);
+        const critical_stage_result neg = critical_stage(mod_data::cvar_xs_a(1), 1, -q);
         EXPECT_FLOAT_EQ(neg.z, r.z);
         EXPECT_FLOAT_EQ(neg.dz_dq, -r.dz_dq);
     }
-    EXPECT_FALSE(critical_stage(1, 0.0f).is_found);
-    EXPECT_FALSE(critical_stage(1, 1.0e7f).is_found) << "above the table";
+    EXPECT_FALSE(critical_stage(mod_data::cvar_xs_a(1), 1, 0.0f).is_found);
+    EXPECT_FALSE(critical_stage(mod_data::cvar_xs_a(1), 1, 1.0e7f).is_found) << "above the table";
 }
 
 TEST_F(ReachEndControl, WideFloodplainKeepsTheChannelsCriticalStage) {
@@ -80,7 +80,7 @@ TEST_F(ReachEndControl, WideFloodplainKeepsTheChannelsCriticalStage) {
     const double yc = std::cbrt(q * q / (g * b * b));
     const double y = 3.01, a = b * y + 2000.0 * (y - 3.0), top = b + 2000.0;
     ASSERT_GT(q * q * top, g * a * a * a) << "the case needs a supercritical band above the edge";
-    const critical_stage_result r = critical_stage(2, static_cast<float>(q));
+    const critical_stage_result r = critical_stage(mod_data::cvar_xs_a(2), 2, static_cast<float>(q));
     ASSERT_TRUE(r.is_found);
     EXPECT_NEAR(r.z - zmin, yc, 1e-3);
 }

@@ -94,9 +94,9 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
             latq();
             for (int r = 1; r <= 3; ++r) {
                 const int nf = mod_cbnd::nodeu(r), nl = mod_cbnd::noded(r);
-                upbnd(w, cc::irowz(nf) - 1, r);
+                upbnd(rows_now(), w, cc::irowz(nf) - 1, r);
                 toy_segment_rows(nf, nl, seg_a, rf);
-                dsbnd(w, cc::irowz(nl), r);
+                dsbnd(rows_now(), w, cc::irowz(nl), r);
             }
             storar(net.storage, test::clock_as_stored());
             usb457();

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "network/network_matrix.h"
+#include "network/network_segment_rows.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"

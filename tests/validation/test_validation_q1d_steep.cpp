@@ -197,7 +197,7 @@ void record_step(StepExtremes& e) {
         if (!mod_data::reach(r).is_jct_ds) continue;
         const int32_t k = mod_cbnd::noded(r);
         const float q = mod_ccomp::q(k);
-        const critical_stage_result zc = critical_stage(k, q);
+        const critical_stage_result zc = critical_stage(mod_data::cvar_xs_a(k), k, q);
         if (!zc.is_found) continue;
         const double zmin = mod_data::cvar_xs_a(k).z_min;
         const double ratio = (mod_ccomp::z(k) - zmin) / (static_cast<double>(zc.z) - zmin);

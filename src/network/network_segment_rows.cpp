@@ -1,0 +1,1142 @@
+// The four-point continuity and momentum rows of the reach segments of one Newton
+// iteration, with the rules they carry (wetting fronts, upstream-leaning friction, the
+// controls at the tops of steep stretches and the conditions they carry down). See
+// network_segment_rows.h.
+#include "network/network_segment_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/markers.h"
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "network/groundwater_rows.h"
+#include "network/network_properties.h"
+#include "network/reach_2d_bnd.h"
+#include "network/reach_end_control.h"
+#include "network/skyline.h"
+#include "services/mod_writ.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/run_options.h"
+#include "state/shared_blocks.h"
+#include "state/step_clock.h"
+#include "state/topology.h"
+#include "state/ungaged_puls.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+// Quantities of one end of a segment, from the property lookup at Qe, Ze.
+struct end_state {
+    cvar_values p;      // properties at the section
+    float q = 0.0f;     // flow estimate Qe (zero replaced by 1e-12 or 1e-10)
+    float z = 0.0f;     // stage estimate Ze
+    float c = 0.0f;     // total conveyance
+    float phi = 1.0f;   // channel share of the conveyance
+    float a = 0.0f;     // total flow area
+    float da = 0.0f;    // total flow top width
+    float dc = 0.0f;    // d(c)/dz
+    float v = 0.0f;     // mean velocity
+    float beta = 1.0f;  // momentum coefficient
+    float sf = 0.0f;    // friction slope
+    float fr = 0.0f;    // Froude number
+};
+
+// End quantities of section ics at node n. first: the first section of a reach
+// (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
+// downstream end, whose share, momentum coefficient and friction slope are only
+// recomputed where their divisors are not zero (else the previous values stay).
+void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
+    namespace cc = mod_ccomp;
+    e.p = cvar(mod_cxs::xmile(ics), qe, ze, ics);
+    const cvar_values& p = e.p;
+    e.z = ze;
+    e.c = p.cch + p.cv;
+    if (e.c != 0.0f) e.phi = p.cch / e.c;
+    const float qc = e.phi * qe;
+    const float qv = (1.0f - e.phi) * qe;
+    e.a = p.ac + p.av;
+    e.da = p.dac + p.dav;
+    e.dc = p.dcc + p.dcv;
+    float q = qe;
+    if (q == 0.0f) {
+        e.beta = 1.0f;
+        q = first ? 1e-12f : 1e-10f;
+        e.v = first ? 0.0f : q / e.a;
+    } else {
+        e.v = q / e.a;
+        if (first || p.ac != 0.0f) {
+            const float beta = (qv * qv / p.av + qc * qc / p.ac) / (q * q / e.a);
+            e.beta = (checked && std::isnan(beta)) ? 1.0f : beta;
+        }
+    }
+    e.q = q;
+    if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
+    e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
+    // Results of the node for output and the iteration control.
+    cc::vob(n) = qv / p.av;
+    const float vc = p.ac != 0.0f ? qc / p.ac : undefined;
+    cc::vch(n) = vc;
+    cc::vavg(n) = e.v;
+    cc::vel_total_a(n) = e.v;
+    cc::vel_ch_a(n) = vc;
+    cc::xstw(n) = p.dac + p.dav + p.ds;
+}
+
+
+// ---- Wetting fronts over shallow flow
+// The four-point rows book half of each point's storage in each of the two segments beside
+// it. Ahead of a wetting front over a shallow base flow that centring fails: the rows take
+// from the point below a rising one what the half of the rise booked in their segment needs,
+// and that point falls though more water reaches it than leaves it, down to its floor, while
+// its flow turns back. Where that happens to a point (mod_ccomp::storage_upstream_a,
+// is_centring_failed) its storage is booked whole in the row of the segment above it, from
+// which its water arrives; and so is the storage of the point above it, the front's head,
+// whose rise would else draw on the same row. Every point's storage stays booked once over
+// the reach, so the rows keep the reach's volume.
+
+// Whether the centred storage of the rows has failed at point m (section ics_m) of a reach
+// whose last point is m_last: over the step's estimate its stage falls while the stage of
+// the point above it rises, each beyond their round-off, the water running down at the
+// three points m - 1, m, m + 1 at the start of the step, and more water reaches m from
+// above than leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
+// half-segments gain water and its stage still falls, which only the centring does (summing
+// the two rows beside m, its fall is what the rises beside it take beyond the water that
+// arrives). The measure of a front over shallow water: the depth at m under 0.7 of the
+// depth above it and its fall over a twentieth of its depth; no structure between the
+// points.
+bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
+    namespace cc = mod_ccomp;
+    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
+    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
+    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return false;
+    if (!(cx.q(m - 1) > 0.0f && cx.q(m) > 0.0f && cx.q(m + 1) > 0.0f)) return false;
+    const float theta = cx.theta;
+    const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(m + 1) + theta * cx.dq(m + 1);
+    if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
+    const float depth = cx.z(m) - cx.sections(ics_m).z_min;
+    const float depth_above = cx.z(m - 1) - cx.sections(ics_m - 1).z_min;
+    if (!(depth < 0.7f * depth_above && -cx.dz(m) > 0.05f * depth)) return false;
+    return !is_structure_after(ics_m - 1) && !is_structure_after(ics_m);
+}
+
+// Whether friction holds the flow between two ends a, b over length dxe: the depth of a
+// disturbance settles back to the flow's normal depth within a fraction of the length
+// (DXE |dSf/dz| / (2 |1 - Fr^2|) above 2, |dSf/dz| summed over the ends, Fr^2 their mean).
+// There the water runs as its friction lets it, the rise of a point reaches the points
+// below it only by the water that arrives, and the rows' centred storage is what turns the
+// point below a rising one down. Deeper flows carry a rise ahead by their waves, and keep
+// the centred rows.
+bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
+    if (!(a.c > 0.0f && b.c > 0.0f && a.sf > 0.0f && b.sf > 0.0f)) return false;
+    const double dsf_dz = static_cast<double>(a.sf) * a.dc / a.c + static_cast<double>(b.sf) * b.dc / b.c;
+    const double c = std::fabs(1.0 - 0.5 * (static_cast<double>(a.fr) * a.fr + static_cast<double>(b.fr) * b.fr));
+    return dxe * dsf_dz > 4.0 * c;
+}
+
+// Whether the last point of the segment from section i, point n, of reach `reach` (last
+// point node_last) is newly marked ahead of a wetting front over the step's estimate (the
+// point ahead of the front, or the front's head above it): the point for the rest of the
+// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a).
+[[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
+                                    int32_t node_last, float dxe) {
+    namespace cc = mod_ccomp;
+    if (cc::storage_upstream_a(n + 1) != 0) return false;
+    if (!((is_centring_failed(cx, n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
+          (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
+        return false;
+    cc::storage_upstream_a(n + 1) = 1;
+    cc::storage_front_reach_a(reach) = 1;
+    return true;
+}
+
+// The widths of the storage of the continuity row of the segment from section i, point n
+// (ends e1 at the first section of the reach ics_first, e2; the reach's last section
+// ics_last) in a reach with a point ahead of a wetting front: a first point so marked books
+// its storage in the segment above (its width t1 leaves this row); a last point so marked
+// books here its share in the segment below too, over that segment's lengths and this
+// row's equivalent length dxe.
+[[gnu::noinline]] void front_storage_widths(const cvar_values& p2, int32_t i, int32_t n, int32_t ics_first, int32_t ics_last,
+                                            float dxe, float& t1, float& t2) {
+    namespace cc = mod_ccomp;
+    if (i > ics_first && cc::storage_upstream_a(n) != 0) t1 = 0.0f;
+    if (i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0) {
+        const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
+        t2 += (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
+    }
+}
+
+// How the segment's averaged friction slope, by the method the momentum residual takes,
+// moves with each end's conveyance, relative to the arithmetic mean's half share (1 for the
+// arithmetic mean): multipliers of the friction terms of the momentum row's stage
+// derivatives, which are written for the arithmetic mean.
+struct friction_weights {
+    float k1 = 1.0f, k2 = 1.0f;
+    float q1 = 1.0f, q2 = 1.0f;  // the same for each end's flow
+};
+friction_weights conveyance_weights(int32_t method, const end_state& e1, const end_state& e2) {
+    friction_weights w;
+    const double s1 = e1.sf, s2 = e2.sf;
+    auto harmonic = [&] {
+        const double sum = s1 + s2;
+        if (sum == 0.0 || (s1 < 0.0) != (s2 < 0.0)) return;
+        w.q1 = w.k1 = static_cast<float>(4.0 * s2 * s2 / (sum * sum));
+        w.q2 = w.k2 = static_cast<float>(4.0 * s1 * s1 / (sum * sum));
+    };
+    switch (method) {
+        case 1: {
+            // SF = r|r|, r = (Q1 + Q2)/(K1 + K2): dSF/dKi = -2 SF/(K1 + K2), against the
+            // arithmetic mean's -SFi/Ki.
+            const double ksum = static_cast<double>(e1.c) + e2.c;
+            if (ksum == 0.0 || s1 == 0.0 || s2 == 0.0) break;
+            const double r = (static_cast<double>(e1.q) + e2.q) / ksum;
+            const double sf = r * std::fabs(r);
+            w.q1 = static_cast<float>(2.0 * std::fabs(r) / ksum * e1.q / s1);
+            w.q2 = static_cast<float>(2.0 * std::fabs(r) / ksum * e2.q / s2);
+            w.k1 = static_cast<float>(2.0 * sf / ksum * e1.c / s1);
+            w.k2 = static_cast<float>(2.0 * sf / ksum * e2.c / s2);
+            break;
+        }
+        case 2:
+            break;
+        case 3: {
+            if (s1 == 0.0 || s2 == 0.0) break;
+            const double gm = std::sqrt(std::fabs(s1 * s2)) * (s1 < 0.0 ? -1.0 : 1.0);
+            w.q1 = w.k1 = static_cast<float>(gm / s1);
+            w.q2 = w.k2 = static_cast<float>(gm / s2);
+            break;
+        }
+        case 4:
+            harmonic();
+            break;
+        default:
+            if (!(s2 < 0.0 || s2 > s1)) harmonic();
+            break;
+    }
+    return w;
+}
+
+// Friction of a segment whose cross sections lie far apart for its flow: where the distance
+// over which the flow's depth settles back to its normal depth after a disturbance (about
+// (1 - Fr^2) / |dSf/dy|) is short against the segment, the centred friction of the
+// four-point rows leaves a disturbance alternating from section to section undamped (a
+// steep stretch at the plan's spacing, a drawdown to a drop): depths zig-zag and the
+// iterations find roots far from the flow. The centring is kept until the depths of the
+// segment's run of sections have alternated from section to section under it (see
+// `friction_may_lean`), and after that while
+//   phi = DXE |dSf/dz| / (2 |1 - r Fr^2|)
+// (|dSf/dz| summed over the two ends, Fr^2 their mean, r the inertia reduction) is at most 2,
+// where the alternating disturbance shrinks at least threefold from section to section. A
+// short spacing for the flow alone (phi above 2) does not make the centred rows fail: they
+// damp the alternation by (2 - phi)/(2 + phi) a section, and many plans run right there.
+// Above it, in a run whose depths have alternated, the friction leans towards the section the
+// flow's disturbances come from (the upstream end where the segment is subcritical): the
+// friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi the mean's share,
+// falling from 1/2 with phi), and the row's friction derivatives are those of that slope. A
+// supercritical segment (1 - Fr^2 < 0
+// with the inertia terms in full) has no solution the network's one condition at each end can
+// pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
+// above its largest Froude number. Segments with flow against the reach or without
+// conveyance keep the rows' own terms.
+struct upwind_friction {
+    double c_full = 1.0;       // 1 - r Fr^2 of the segment with the plan's inertia reduction r
+    float sf = 0.0f;           // friction slope of the segment
+    float fr_red = 1.0f;       // inertia reduction of the segment
+    bool is_upwinded = false;  // the friction leans to one end
+    friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
+};
+constexpr double centred_friction_limit = 2.0;
+// The Froude number above which a section's flow counts as critical where the supercritical
+// controls are decided (the flow leaving a control, a section in a stretch that ends in a jump).
+constexpr float critical_froude = 0.99f;
+// The friction of a segment leaning towards one end (the downstream end where `downstream`,
+// else the upstream end) for the measure phi above the limit: the share of the mean (the
+// leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
+// alternating disturbance dies within one section, as 1/(2 phi) + (1/2 - 1/(2 phi_0))
+// (phi_0/phi)^2.
+double lean_share(double phi) {
+    const double lim = centred_friction_limit;
+    return 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+}
+void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double psi, bool downstream) {
+    u.is_upwinded = true;
+    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
+    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
+    const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
+    u.sf = static_cast<float>((downstream ? a * e2.sf : a * e1.sf) + m * sf);
+    u.w.q1 = static_cast<float>(2.0 * a1 + m * mw.q1);
+    u.w.k1 = static_cast<float>(2.0 * a1 + m * mw.k1);
+    u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
+    u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
+}
+upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
+                                        bool may_lean) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    double c_eff = 1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+    u.c_full = c_eff;
+    if (c_eff < 0.0) {
+        u.fr_red = 0.0f;
+        c_eff = 1.0;
+    }
+    if (!may_lean) return u;
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    const double phi = dxe * dsf_dz / (2.0 * c_eff);
+    if (!(phi > centred_friction_limit)) return u;
+    lean_friction(u, e1, e2, sf, lean_share(phi), false);
+    return u;
+}
+
+// The share of the mean in the friction of a supercritical segment below a control, and the
+// step that set it (0.5: the centred friction), by the segment's upstream section.
+struct lean_of_step {
+    double stamp = -1.0e300;
+    double psi = 0.5;
+};
+
+// The same for a supercritical segment below a control, whose inertia terms stay in full:
+// there the depths follow from upstream, and the friction leans towards the downstream end
+// (the section the flow's momentum determines) by the same share, with |1 - r Fr^2| in the
+// measure. Next to critical flow that measure moves strongly with the depths (1 - Fr^2 near
+// 0), and a share that follows it from iteration to iteration changes the residual that the
+// iterations solve: the depths of the stretch then alternate between two states until the
+// iteration limit. The share is therefore set once a step, at its first iteration.
+upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
+                                       lean_of_step& lean, double step_end) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    const double c_eff =
+        std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
+    u.c_full = c_eff;
+    if (lean.stamp != step_end) {
+        lean.stamp = step_end;
+        const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+        const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
+        lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
+    }
+    if (!(lean.psi < 0.5)) return u;
+    lean_friction(u, e1, e2, sf, lean.psi, true);
+    return u;
+}
+
+// The critical-depth condition of a control at the top of a supercritical stretch, carried
+// down the stretch: aq dQ + az dZ = rho on the corrections of the node it has reached. At
+// each segment the condition and the segment's continuity and momentum rows (J x = b over the
+// columns Q1, Z1, Q2, Z2) are three equations in which node 1 is eliminated, leaving one
+// condition on node 2 to carry on; the other two keep the segment's two rows. Either the
+// continuity and momentum rows stay and the condition is carried through them, or the
+// condition takes the momentum row's place and the momentum row, node 1 eliminated by the
+// condition and the continuity row, is carried on: whichever pair holds node 1 the better
+// (next to critical flow the momentum row alone loses its hold on node 1). The equations are
+// the same either way: the supercritical stretch keeps every row of its own, and the
+// condition ends in the place of the one row that the supercritical flow does not need.
+struct control_condition {
+    bool is_active = false;
+    double aq = 0.0, az = 0.0, rho = 0.0;
+    double prev_aq = 0.0, prev_az = 0.0, prev_rho = 0.0;  // the condition on the node before
+    struct row {
+        double c1, c2, c3, c4, b;
+    };
+    void start(const critical_stage_result& zc, float theta, float z_now) {
+        is_active = true;
+        aq = -static_cast<double>(theta) * zc.dz_dq;
+        az = theta;
+        rho = static_cast<double>(zc.z) - z_now;
+    }
+    enum class carried { failed, through, in_place };
+    // in_place: the segment's momentum row is to be replaced by the condition on node 1
+    // (prev_aq, prev_az, prev_rho).
+    carried carry(const row& cont, const row& mom) {
+        const double det_rows = cont.c1 * mom.c2 - cont.c2 * mom.c1;
+        const double det_cond = aq * cont.c2 - az * cont.c1;
+        const double n_cont = std::hypot(cont.c1, cont.c2);
+        const double hold_rows = std::fabs(det_rows) / (n_cont * std::hypot(mom.c1, mom.c2));
+        const double hold_cond = std::fabs(det_cond) / (n_cont * std::hypot(aq, az));
+        double nq = 0.0, nz = 0.0, nr = 0.0;
+        carried how = carried::failed;
+        if (hold_rows >= hold_cond && det_rows != 0.0) {
+            // w = (aq, az) A^-1 with A = [cont.c1 cont.c2; mom.c1 mom.c2]
+            const double w1 = (aq * mom.c2 - az * mom.c1) / det_rows;
+            const double w2 = (az * cont.c1 - aq * cont.c2) / det_rows;
+            nq = -(w1 * cont.c3 + w2 * mom.c3);
+            nz = -(w1 * cont.c4 + w2 * mom.c4);
+            nr = rho - (w1 * cont.b + w2 * mom.b);
+            how = carried::through;
+        } else if (det_cond != 0.0) {
+            // g = (mom.c1, mom.c2) M^-1 with M = [aq az; cont.c1 cont.c2]
+            const double g1 = (mom.c1 * cont.c2 - mom.c2 * cont.c1) / det_cond;
+            const double g2 = (mom.c2 * aq - mom.c1 * az) / det_cond;
+            nq = mom.c3 - g2 * cont.c3;
+            nz = mom.c4 - g2 * cont.c4;
+            nr = mom.b - g1 * rho - g2 * cont.b;
+            how = carried::in_place;
+        }
+        const double scale = std::max(std::fabs(nq), std::fabs(nz));
+        if (how == carried::failed || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return carried::failed;
+        prev_aq = aq;
+        prev_az = az;
+        prev_rho = rho;
+        aq = nq / scale;
+        az = nz / scale;
+        rho = nr / scale;
+        return how;
+    }
+};
+
+// The conditions that reached the end of their reach in this assembly, by reach, for the
+// reach's downstream boundary row (sized before the reaches' rows are written).
+std::vector<control_condition> end_condition_store;
+WEP_KEEP_INITIAL(end_condition_store);
+std::vector<control_condition>& end_conditions() { return end_condition_store; }
+// Whether a section is a control (0 no, 1 a supercritical stretch below, 2 a jump within the
+// segment below), and the step that decided it, by section (sized before the reaches' rows
+// are written; a section beyond the store is decided at every iteration).
+struct section_control {
+    double stamp = -1.0e300;
+    int kind = 0;
+    lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
+    double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
+    bool is_end = false;
+    double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
+    bool ends_in_jump = false;
+    // By the first section of a run of segments (see `friction_may_lean`): the step that last
+    // measured the run's depths, the steps measured (counted up to 3), the steps in a row up to
+    // it whose depths alternated, whether those began in the first step's depths, and whether
+    // the run's friction may lean.
+    double alternation_stamp = -1.0e300;
+    int32_t alternation_measures = 0;
+    int32_t alternating_steps = 0;
+    bool is_startup_alternation = false;
+    bool has_alternated = false;
+};
+std::vector<section_control> section_control_store;
+WEP_KEEP_INITIAL(section_control_store);
+std::vector<section_control>& section_controls() { return section_control_store; }
+section_control& control_of(int32_t ics) {
+    static thread_local section_control scratch;
+    std::vector<section_control>& v = section_controls();
+    if (ics >= 0 && static_cast<std::size_t>(ics) < v.size()) return v[static_cast<std::size_t>(ics)];
+    scratch = section_control();
+    return scratch;
+}
+// How far the depths of the run of sections from first to last (at nodes node_first..), as
+// the last step left them, alternate from section to section: the largest of the windows of
+// three intervals in a row over which the depth rises, falls and rises again (or falls, rises
+// and falls) each by more than a share of the mean depth of the window's four sections, of the
+// least of the three changes over that mean; 0 where no window does. The centred friction
+// lets such a disturbance survive where the depth settles over a short distance against the
+// spacing; a smooth profile, however steep its drawdown, does not alternate.
+constexpr double alternation_share = 0.025;
+double depths_alternation(const rows_context& cx, int32_t ics_first, int32_t ics_last, int32_t node_first) {
+    const auto depth = [&](int32_t ics) {
+        return static_cast<double>(cx.z(node_first + (ics - ics_first))) - cx.sections(ics).z_min;
+    };
+    double largest = 0.0;
+    if (ics_last - ics_first < 3) return largest;
+    double y0 = depth(ics_first), y1 = depth(ics_first + 1), y2 = depth(ics_first + 2);
+    for (int32_t i = ics_first + 3; i <= ics_last; ++i) {
+        const double y3 = depth(i);
+        const double a = y1 - y0, b = y2 - y1, d = y3 - y2;
+        if (a * b < 0.0 && b * d < 0.0) {
+            const double w = std::min({std::fabs(a), std::fabs(b), std::fabs(d)});
+            const double mean = 0.25 * (y0 + y1 + y2 + y3);
+            if (w > alternation_share * mean) largest = std::max(largest, w / mean);
+        }
+        y0 = y1;
+        y1 = y2;
+        y2 = y3;
+    }
+    return largest;
+}
+
+// Whether the friction of the run of sections from first to last (at nodes node_first.., its
+// record `run` that of the first section) may lean at the step of the rows' clock: once its
+// depths have alternated under the centred rows, measured once a step from the depths the
+// last step left. The first steps adjust the starting profile, computed by other equations,
+// to the four-point rows, and the depths they leave may alternate while the rows recover (a
+// steep stretch whose first step empties sections of it, the next steps filling them again,
+// over up to seven steps): an alternation seen first in the depths of the first step (or in
+// the starting profile) counts only once it has lasted `startup_alternation_steps` steps in
+// a row. Any other alternation counts at once. Once it has counted, the run keeps the leaning
+// friction to the run's end: the leaning damps the alternation, and the centred rows back
+// would let it grow again. (Switched on in the middle of the first steps' adjustment, the
+// leaning can put a jump a section late or leave the steep stretch empty.)
+constexpr int32_t startup_alternation_steps = 15;
+bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics_first, int32_t ics_last,
+                       int32_t node_first) {
+    const double step_end = cx.clock.d_t_end;
+    if (run.alternation_stamp == step_end || run.has_alternated) return run.has_alternated;
+    run.alternation_stamp = step_end;
+    if (run.alternation_measures < 3) ++run.alternation_measures;
+    if (depths_alternation(cx, ics_first, ics_last, node_first) > 0.0) {
+        if (run.alternating_steps == 0) run.is_startup_alternation = run.alternation_measures <= 2;
+        ++run.alternating_steps;
+        run.has_alternated = !run.is_startup_alternation || run.alternating_steps >= startup_alternation_steps;
+    } else {
+        run.alternating_steps = 0;
+    }
+    return run.has_alternated;
+}
+
+control_condition& pending_end_condition(int32_t reach) { return end_conditions()[static_cast<std::size_t>(reach)]; }
+
+// Whether the downstream boundary row of the reach may take a condition carried to its end:
+// a normal-depth or rating-curve end, or a stage series where the row holds the end's flow
+// column (the reach's own boundary, with nothing below it).
+bool supercritical_end_takes_condition(const rows_context& cx, int32_t reach) {
+    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return false;
+    const reach_un& ru = mod_un_data::reach_un_a(reach);
+    if (!ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(reach)) return false;
+    if (ru.is_ds_normal || ru.is_ds_rating) return true;
+    const int32_t row = cx.irowz(mod_cbnd::noded(reach));
+    return ru.is_ds_hydro && mod_un_data::hydro_a(ru.hydro_ds).is_stage_now && mod_ccomp::sky_position(row, row - 1) != 0;
+}
+
+// Whether friction governs a supercritical segment: the distance over which the depth of the
+// flow it passes on to its downstream section settles back to its normal depth, about
+// |1 - Fr^2| / |dSf/dz| there, is short against the segment (the measure of
+// segment_upwind_friction above its limit, with Fr^2 in full). There the depths
+// follow from friction and the bed, and the centred rows leave the alternating disturbance
+// undamped; elsewhere the flow's inertia shapes them.
+bool friction_governs(const end_state& e2, float dxe) {
+    if (!(e2.sf > 0.0f && e2.c > 0.0f)) return false;
+    const double c_full = std::fabs(1.0 - static_cast<double>(e2.fr) * e2.fr);
+    const double dsf_dz = 2.0 * e2.sf * e2.dc / e2.c;
+    return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
+}
+
+// Whether a section below section ics (node n) to the reach's end ics_last carries its flow
+// subcritical, at a Froude number under that of critical flow, at the iteration's estimates
+// (the lookup the section's own rows make).
+bool subcritical_below(const rows_context& cx, int32_t ics, int32_t n, int32_t ics_last, float g) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = 1; ics + k <= ics_last; ++k) {
+        const float q = cx.q(n + k) + cx.theta * cx.dq(n + k);
+        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cx.z(n + k) + cx.theta * cx.dz(n + k), ics + k);
+        const float a = p.ac + p.av;
+        if (!(q > 0.0f && a > 0.0f && p.topwidth > 0.0f)) continue;
+        if (q * q * p.topwidth < critical_froude * critical_froude * g * a * a * a) return true;
+    }
+    return false;
+}
+
+// Whether every node below node n up to node_last carried its flow supercritical at the last
+// iteration (from the velocity and top width it left, A = Q/V).
+bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = n + 1; k <= node_last; ++k) {
+        const float q = cx.q(k), v = cc::vavg(k), t = cc::xstw(k);
+        if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
+        if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
+    }
+    return true;
+}
+
+// The momentum row of a segment as written, with its parts in the mean area AA: the row's
+// coefficients and right-hand side move with AA as q1 + AA dq1 and so on, and its stage
+// columns hold dAA/dz = DA/2 of each end times theta P (P = (Z2 - Z1)/DXE + friction slope).
+// Kept for the segment above a section that may be a control at this step (its flow critical
+// or faster, or a control by its latest decision: this step's once made, else the step's
+// before), whose row is written again with another area where the section is a control.
+struct approach_row {
+    int32_t segment = -1;  // the segment's upstream section (-1: none)
+    int32_t row = 0;
+    float qm1 = 0.0f, zm1 = 0.0f, qm2 = 0.0f, zm2 = 0.0f, b = 0.0f;
+    float dq1 = 0.0f, dz1 = 0.0f, dq2 = 0.0f, dz2 = 0.0f, db = 0.0f;
+    float theta_p = 0.0f, a1 = 0.0f, a2 = 0.0f, da1 = 0.0f, da2 = 0.0f;
+};
+
+// The segment above a control, where the flow accelerates into critical depth: its momentum
+// row takes the area whose velocity is the mean of the ends' velocities, 2 A1 A2 / (A1 + A2),
+// in place of the mean area in its bed-force and friction terms. With that area and one flow
+// the row is the segment's energy balance, (V2^2 - V1^2)/2g + Z2 - Z1 + Sf DXE = 0. With the
+// mean area the row gains head where the area changes much within the segment, by
+// (V2 - V1) Q (A1 - A2)^2 / (2 g A1 A2 (A1 + A2)) without friction: the pool above the control
+// sits that much above the control's critical head with its losses, which a control at a
+// crest one section wide puts several percent low. The flow into a control keeps its energy
+// (no jump can stand there), and the energy balance is what fixes the head above it.
+void write_approach_row(const rows_context& cx, const approach_row& a, float g) {
+    const double sum = static_cast<double>(a.a1) + a.a2;
+    if (!(sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
+    const double aa = 0.5 * sum;
+    const double dA = 2.0 * a.a1 * a.a2 / sum - aa;
+    const double w1 = 2.0 * a.a2 * a.a2 / (sum * sum), w2 = 2.0 * a.a1 * a.a1 / (sum * sum);
+    const float qm1 = static_cast<float>(a.qm1 + dA * a.dq1);
+    const float qm2 = static_cast<float>(a.qm2 + dA * a.dq2);
+    const float zm1 = static_cast<float>(a.zm1 + dA * a.dz1 + (w1 - 0.5) * g * a.da1 * a.theta_p);
+    const float zm2 = static_cast<float>(a.zm2 + dA * a.dz2 + (w2 - 0.5) * g * a.da2 * a.theta_p);
+    skympt(a.row, qm1, zm1, qm2, zm2);
+    cx.b(a.row) = static_cast<float>(a.b + dA * a.db);
+}
+
+// The top of a steep stretch: the bed of the segment below section i (node n) falls faster
+// than the friction slope of the flow at the section's critical depth (the critical slope),
+// that of the segment above does not (its bed slope prev_bed_slope), and the flow leaves the
+// section supercritical (or the section below, subcritical, cannot take the flow subcritical
+// back up to it: see below). The section is then a control, where the flow passes critical
+// depth: ctl.kind 1 (a supercritical stretch below) or 2 (a jump within the segment below). A
+// stretch drowned from below keeps its rows. Whether the section is a control is decided once
+// a step, from the step's first iteration, so that the rows do not change between its
+// iterations; a section may start a control (may_start) unless it heads its reach or the
+// segment ends in a 2D area, and none starts inside a stretch below a control (in_stretch).
+// Returns the section's critical stage at the iteration's flow where it was looked for (a
+// control, or a section being decided), else nothing found. bed_fall: the segment's bed fall
+// (ft); dxe its equivalent length (ft); sf its friction slope.
+critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
+                                            bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
+                                            float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
+    critical_stage_result zc;
+    const double step_end = cx.clock.d_t_end;
+    if (ctl.stamp == step_end) {
+        if (ctl.kind != 0 && !in_stretch && e1.q > 0.0f) zc = critical_stage(cx.sections(i), i, cx.qe(n));
+        return zc;
+    }
+    ctl.stamp = step_end;
+    ctl.kind = 0;
+    if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f && (e2.fr > 1.0f || e1.fr > critical_froude) &&
+          bed_fall > 0.0f))
+        return zc;
+    const float qn = cx.qe(n);
+    zc = critical_stage(cx.sections(i), i, qn);
+    if (!zc.is_found) return zc;
+    const cvar_values pc = cvar(0.0f, qn, zc.z, i);
+    const float kc = pc.cch + pc.cv;
+    const float s_crit = kc > 0.0f ? (qn / kc) * (qn / kc) : 0.0f;
+    bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+    // With the section below subcritical, the section is a control only where no subcritical
+    // flow reaches it from below: the head below with the segment's friction loss lies under
+    // the section's critical head. The flow then passes critical depth here and jumps within
+    // the segment.
+    if (is_control && !(e2.fr > 1.0f)) {
+        const float ac = pc.ac + pc.av;
+        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f);
+        const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
+        is_control = head_below < head_c;
+        if (is_control) ctl.kind = 2;
+    }
+    if (is_control && ctl.kind == 0) ctl.kind = 1;
+    return zc;
+}
+
+[[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
+    const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
+                                              rtrim(mod_cbnd::reach_name(reach)) + ", "
+                                        : std::string();
+    mod_writ::error_stop({"The reach lengths (channel and overbanks) to the next cross section are all zero",
+                          "at " + where + "cross section " + std::to_string(ics) + ".",
+                          "The unsteady network equations need a positive length."});
+}
+
+}  // namespace
+
+// The downstream boundary row of the reach, written by its boundary routine, replaced by the
+// condition carried to the end (a supercritical end, which the flow above controls).
+void apply_end_condition(const rows_context& cx, int32_t reach) {
+    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return;
+    control_condition& c = pending_end_condition(reach);
+    if (!c.is_active) return;
+    const int32_t row = cx.irowz(mod_cbnd::noded(reach));
+    skyput(static_cast<float>(c.aq), row, row - 1);
+    skyput(static_cast<float>(c.az), row, row);
+    cx.b(row) = static_cast<float>(c.rho);
+    c.is_active = false;
+}
+
+void segment_controls_prepare() {
+    const int32_t nrch = mod_cbnd::nrch;
+    if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
+    if (nrch >= 1) {
+        const std::size_t n_ics = static_cast<std::size_t>(std::max(mod_cbnd::icsd(nrch), 0)) + 1;
+        if (section_controls().size() < n_ics) section_controls().resize(n_ics);
+    }
+}
+
+// Segment rows from cross section first to last at nodes node_first.., reach `reach`
+// (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
+// flow and stage derivative terms and the momentum coefficient are applied, and the
+// flow-error correction is added.
+void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                  bool checked) {
+    namespace cc = mod_ccomp;
+    // the context's views and scalars, held in locals for the loop over the segments
+    const auto z = cx.z, q = cx.q, dz = cx.dz, dq = cx.dq;
+    const auto irowz = cx.irowz;
+    const auto b = cx.b;
+    const auto sections = cx.sections;
+    const step_clock& clock = cx.clock;
+    constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
+    constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
+    const float theta = cx.theta;
+    const float g = mod_data::gravity;
+    const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
+    const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
+    const float fix_sec = clock.dt_sec_from_hours;
+    const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
+    const bool is_fr_red = mod_un_con::is_use_froude_reduction;
+    const float fr_ratio = mod_un_con::fr_ratio;
+    const float dt = clock.dt_sec;
+    const float tdt = 2.0f * dt;
+    // The wetting-front marks (front_marked), in plans whose segment rows no structure,
+    // interior boundary or storage area rewrites after them (their rows keep their own books
+    // of the points), nor 2D areas, on-demand tables or a finite-volume network.
+    const bool is_front_plan = reach > 0 && cc::storage_front_reach_a.allocated() && mod_un_data::kib_total < 1 &&
+                               mod_ibc::nibc < 1 && mod_storage::nsa < 1 && !mod_data::is_q2d && !mod_cxs::is_xs_tab &&
+                               !mod_q1d::is_q1d;
+    // a point of the reach marked ahead of a wetting front in this step
+    bool is_front = is_front_plan && cc::storage_front_reach_a(reach) != 0;
+    const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
+    const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
+    const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
+    const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
+    control_condition below_control;
+    bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
+    float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
+    // a momentum row replaced by the carried condition on the segment's upstream node
+    const auto hold_condition = [b](int32_t row, double aq, double az, double rho) {
+        skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
+        b(row) = static_cast<float>(rho);
+    };
+
+    // The table points of the section `ahead` sections downstream, and the table record of the
+    // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
+    // expression as the lookup, which is made later on its own).
+    auto prefetch_ahead = [&](int32_t i, int32_t n) {
+        if (i + record_ahead <= ics_last) cvar_prefetch_record(i + record_ahead);
+        if (i + ahead <= ics_last) cvar_prefetch(z(n + ahead) + theta * dz(n + ahead), i + ahead);
+        if (i + ahead < ics_last) sky_prefetch_segment_rows(irowz(n + ahead));
+    };
+    for (int32_t k = 1; k < record_ahead && ics_first + k <= ics_last; ++k) cvar_prefetch_record(ics_first + k);
+    for (int32_t k = 1; k < ahead && ics_first + k <= ics_last; ++k)
+        cvar_prefetch(z(node_first + k) + theta * dz(node_first + k), ics_first + k);
+
+    const bool may_lean = friction_may_lean(cx, control_of(ics_first), ics_first, ics_last, node_first);
+
+    end_state e1, e2;
+    float prev_bed_slope = 0.0f;  // bed slope of the segment before
+    approach_row above;           // the momentum row of a segment above a control, as written
+    // the control record of the segment's upstream section, and of the next section
+    section_control* const controls = section_controls().data();
+    const int32_t n_controls = static_cast<int32_t>(section_controls().size());
+    section_control* next_ctl = &control_of(ics_first);
+    int32_t n = node_first;
+    end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+        prefetch_ahead(i, n);
+        const float dxc = mod_cxs::slgch(i);
+        const float dxv = mod_cxs::slgv(i);
+        if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
+        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
+        const cvar_values& p1 = e1.p;
+        const cvar_values& p2 = e2.p;
+
+        const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (e1.a + e2.a);
+        cc::length_weighted_a(n) = dxe;
+        cc::dxequiv(n) = dxe;
+        const float tdxe = theta / dxe;
+
+        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0 (a point ahead
+        // of a wetting front booked whole in the segment above it).
+        float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+        float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+        if (is_front_plan && i + 1 < ics_last &&
+            ((dz(n) > 0.0f && dz(n + 1) < 0.0f) || (dz(n + 1) > 0.0f && dz(n + 2) < 0.0f)) &&
+            front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
+            is_front = true;
+        if (is_front) front_storage_widths(p2, i, n, ics_first, ics_last, dxe, t1, t2);
+        const int32_t r = irowz(n);
+        b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+        if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
+            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
+        if (checked && is_fix) b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
+        skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+
+        // Momentum.
+        const float aa = (e1.a + e2.a) * 0.5f;
+        const float sf = mod_tepo::sf_average(mod_tepo::sftype, e1.sf, e2.sf, e1.q, e2.q, e1.c, e2.c);
+        float fr_red = 1.0f;
+        if (is_fr_red) {
+            const float fr = std::max(e1.fr, e2.fr) * fr_ratio + (1.0f - fr_ratio) * std::min(e1.fr, e2.fr);
+            fr_red = fr >= mod_un_con::max_froude ? 0.0f
+                                                  : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
+        }
+        const float bed_fall = sections(i).z_min - sections(i + 1).z_min;
+        section_control& ctl = *next_ctl;
+        next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
+        const critical_stage_result zc =
+            steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first, below_control.is_active, e1, e2,
+                                  bed_fall, prev_bed_slope, dxe, sf, g);
+        bool to_critical = false;
+        bool drowned_jump = false;  // the control's flow jumps within its segment
+        if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
+            to_critical = true;
+            drowned_jump = ctl.kind == 2;
+            if (above.segment == i - 1) write_approach_row(cx, above, g);
+        }
+        prev_bed_slope = bed_fall / dxe;
+        // Below a control the supercritical stretch keeps the segments' own rows, inertia in
+        // full: its depths follow from the flow's momentum from the control down. The control's
+        // critical-depth condition is carried down the stretch (below) to the row that the
+        // supercritical flow leaves free: the momentum row of the segment where the flow turns
+        // subcritical again (the jump), or the reach's downstream boundary row at a
+        // supercritical end, which does not control it.
+        // Where the supercritical flow runs on to the reach's end (every section below
+        // supercritical by the last iteration's velocities and widths), the condition can only
+        // end in the boundary row, through every segment of the stretch: next to critical flow,
+        // where friction governs by the measure below, that chain holds the control too
+        // loosely, and the stretch keeps the friction rows.
+        if (to_critical && !drowned_jump) {
+            const int32_t node_last = node_first + (ics_last - ics_first);
+            stretch_to_end = supercritical_to_end(cx, n, node_last);
+            if (ctl.end_kind_stamp != clock.d_t_end) {
+                ctl.end_kind_stamp = clock.d_t_end;
+                ctl.ends_in_jump = subcritical_below(cx, i, n, ics_last, g);
+            }
+            fr_stretch_end = ctl.ends_in_jump ? critical_froude : 1.0f;
+        }
+        const bool governed =
+            (to_critical || below_control.is_active) && stretch_to_end && friction_governs(e2, dxe);
+        const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
+        const bool in_stretch = carried || (below_control.is_active && !governed);
+        // Where the supercritical flow leaves the stretch (its section below subcritical) is
+        // decided once a step too, at the step's first iteration that reaches the segment: a
+        // stretch's end that moves from iteration to iteration changes the rows the iterations
+        // solve. Where the stretch ends in a jump (a section below carries its flow at a Froude
+        // number under that of critical flow, `critical_froude`, at the estimates of the step's
+        // first iteration), a section at critical depth does not end it: the flow there has
+        // not jumped (a stretch that starts at critical depth, from a starting profile that
+        // found no subcritical solution there, holds Froude numbers within the critical
+        // depth's tolerance of 1 on both sides), and the control's condition is carried on to
+        // the jump. A stretch at critical depth to the reach's end keeps the end at the first
+        // section not above 1.
+        if (below_control.is_active && ctl.end_stamp != clock.d_t_end) {
+            ctl.end_stamp = clock.d_t_end;
+            ctl.is_end = !(e2.fr > fr_stretch_end);
+        }
+        if (below_control.is_active && (ctl.is_end || governed)) {
+            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+            below_control.is_active = false;
+            e1 = e2;
+            continue;
+        }
+        const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
+        const float dx2dt = 1.0f / (tdt * dxe);
+        const bool end_in_2d = end_in_2d_of(i);
+        upwind_friction uf;
+        uf.sf = sf;
+        uf.fr_red = fr_red;
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean);
+        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
+        fr_red = uf.fr_red;
+        const float sf_used = uf.sf;
+        const bool upwinded = uf.is_upwinded;
+        const friction_weights& uw = uf.w;
+
+        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        if (checked) {
+            if (e1.sf == 0.0f || std::isnan(brack1)) brack1 = 0.0f;
+            if (e2.sf == 0.0f || std::isnan(brack2)) brack2 = 0.0f;
+            if (std::isnan(brackz1)) brackz1 = 0.0f;
+            if (std::isnan(brackz2)) brackz2 = 0.0f;
+        }
+        const float gaa = g * aa;
+        const float dzs = e2.z - e1.z;
+        const float slope = sf_used + sl.svh;
+        float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
+                          theta * gaa * brack1;
+        float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
+                          theta * gaa * brack2;
+        const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
+            zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
+            zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
+        };
+        float zm1, zm2;
+        stage_terms(brackz1, brackz2, zm1, zm2);
+        // Where the flows at the two ends run against each other, the water drawn back over a
+        // nearly dry downstream end as a front comes down to it, the mean of the conveyances
+        // moves with that end the other way round from its own friction slope, and by orders
+        // of magnitude less. Where that end's own friction derivative outweighs the pressure
+        // term (DXE |Sf| dK/dz > K), the arithmetic mean's derivatives hold the end's stage and
+        // flow where they are: the front stalls at the dry section while the reach above
+        // fills. There the row takes the derivatives of the residual's own mean, as long as
+        // they keep the row's response to each end's stage the right way round. Only where
+        // nothing drives the water back (the next section down stands no higher than the dry
+        // end): water drawn from below towards the dry end, to an outlet there, keeps the
+        // rows' terms.
+        if (mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f && e2.c > 0.0f &&
+            static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
+            !(z(n + 2) > e2.z)) {
+            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+            float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+            float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+            if (checked) {
+                if (std::isnan(b1)) b1 = 0.0f;
+                if (std::isnan(b2)) b2 = 0.0f;
+                if (std::isnan(bz1)) bz1 = 0.0f;
+                if (std::isnan(bz2)) bz2 = 0.0f;
+            }
+            float az1, az2;
+            stage_terms(bz1, bz2, az1, az2);
+            if (az1 < 0.0f && az2 > 0.0f) {
+                qm1 += theta * gaa * (b1 - brack1);
+                qm2 += theta * gaa * (b2 - brack2);
+                brack1 = b1;
+                brack2 = b2;
+                zm1 = az1;
+                zm2 = az2;
+            }
+        }
+        // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
+        // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
+        // can outweigh the pressure term and turn the row's response to that end's stage
+        // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
+        // far less: the iterations then run away from the solution. There the stage terms take
+        // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
+        // area keeps the rows' own terms: the area holds that end to its stage, and the
+        // exchange with the area is built on that tie.
+        if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
+            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+            if (checked) {
+                if (std::isnan(bz1)) bz1 = 0.0f;
+                if (std::isnan(bz2)) bz2 = 0.0f;
+            }
+            stage_terms(bz1, bz2, zm1, zm2);
+        }
+        if (checked) {
+            if (e1.c == 0.0f) zm1 = 0.0f;
+            if (e2.c == 0.0f) zm2 = 0.0f;
+        }
+        if (in_stretch) {
+            // Supercritical flow: the convective term's own derivatives (d(Q^2/A)/dQ = 2V,
+            // d(Q^2/A)/dz = -V^2 T), which outweigh the pressure term's where Fr > 1: without
+            // them the row's response to the stages has the wrong sign and the iterations
+            // run away from the supercritical branch.
+            qm1 -= e1.beta * e1.v * tdxe * fr_red;
+            qm2 += e2.beta * e2.v * tdxe * fr_red;
+            zm1 += e1.beta * e1.v * e1.v * e1.da * tdxe * fr_red;
+            zm2 -= e2.beta * e2.v * e2.v * e2.da * tdxe * fr_red;
+        }
+        const float b_mom =
+            -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+            0.5f * fr_red * dq_f * (dq(n) + dq(n + 1)) / dt;
+        if (to_critical && !carried) {
+            // friction governs the stretch from its top (its depths follow from below), or the
+            // flow jumps within the segment: the segment's momentum row gives way to the control
+            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
+            b(r + 1) = zc.z - (z(n) + theta * dz(n));
+        } else {
+            skympt(r + 1, qm1, zm1, qm2, zm2);
+            b(r + 1) = b_mom;
+            if ((e2.fr > critical_froude || next_ctl->kind != 0) && !in_stretch && !below_control.is_active &&
+                e1.c > 0.0f && e2.c > 0.0f) {
+                // the row's parts in AA: its stage columns less their dAA/dz parts, over AA
+                const float theta_p = dzs * tdxe + theta * slope;
+                above = {i,
+                         r + 1,
+                         qm1,
+                         zm1,
+                         qm2,
+                         zm2,
+                         b_mom,
+                         theta * g * brack1,
+                         (zm1 - 0.5f * g * e1.da * theta_p) / aa,
+                         theta * g * brack2,
+                         (zm2 - 0.5f * g * e2.da * theta_p) / aa,
+                         -g * (dzs / dxe + slope),
+                         theta_p,
+                         e1.a,
+                         e2.a,
+                         e1.da,
+                         e2.da};
+            }
+        }
+        if (carried) below_control.start(zc, theta, z(n) + theta * dz(n));
+        if (below_control.is_active) {
+            const control_condition::carried how =
+                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)}, {qm1, zm1, qm2, zm2, b_mom});
+            if (how == control_condition::carried::failed) {
+                // a segment through which the condition cannot be carried takes it in its momentum row
+                hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+                below_control.is_active = false;
+            } else if (how == control_condition::carried::in_place) {
+                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
+            }
+        }
+        if (below_control.is_active && i + 1 == ics_last) {
+            if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
+                pending_end_condition(reach) = below_control;
+            } else {
+                // no boundary row to take it: the last segment's momentum row holds the
+                // condition on its upstream node
+                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
+            }
+            below_control.is_active = false;
+        }
+
+        e1 = e2;
+    }
+}
+
+// The section values that the segment rows of an ordinary reach leave for the results and
+// for the structure, pump and storage-area rows that follow them (each section's velocities
+// and top width, each segment's equivalent length), computed by the same routines in the same
+// order, without the rows themselves: a finite-volume network never solves the matrix. A
+// reach with a groundwater link keeps its full rows (the link's loss is booked there).
+bool segment_values(const rows_context& cx, int32_t reach) {
+    namespace cc = mod_ccomp;
+    const int32_t ics_first = mod_cbnd::icsu(reach), ics_last = mod_cbnd::icsd(reach);
+    if (mod_un_data::groundwater_ics_pt_a.allocated())
+        for (int32_t i = ics_first; i < ics_last && i <= mod_un_data::groundwater_ics_pt_a.ubound(); ++i)
+            if (mod_un_data::groundwater_ics_pt_a(i) > 0) return false;
+    const float theta = cx.theta;
+    const float g = mod_data::gravity;
+    end_state e1, e2;
+    int32_t n = mod_cbnd::nodeu(reach);
+    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+        const float dxc = mod_cxs::slgch(i);
+        const float dxv = mod_cxs::slgv(i);
+        if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
+        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        end_quantities(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
+                       false, true, g);
+        const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
+        cc::length_weighted_a(n) = dxe;
+        cc::dxequiv(n) = dxe;
+        e1 = e2;
+    }
+    return true;
+}
+
+// Whether the segment rows of an ordinary reach can be written while other reaches write
+// theirs: every property lookup of its sections writes no module data, every segment has a
+// length, no section loses water to groundwater, and every element of its rows is in the
+// matrix profile. Nothing in such rows then stops the run, and they touch only the reach's
+// own rows and nodes. Other reaches keep their place in the serial order.
+bool is_reach_independent(const rows_context& cx, int32_t reach) {
+    namespace cc = mod_ccomp;
+    if (mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
+        mod_un_data::reach_un_a(reach).is_modpuls_reach)
+        return false;
+    const float theta = cx.theta;
+    const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
+    const int32_t ics_last = mod_cbnd::icsd(reach);
+    int32_t n = mod_cbnd::nodeu(reach);
+    for (int32_t i = mod_cbnd::icsu(reach); i <= ics_last; ++i, ++n) {
+        if (!cvar_is_quiet(cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), i)) return false;
+        if (i == ics_last) break;
+        if (mod_cxs::slgch(i) == 0.0f && mod_cxs::slgv(i) == 0.0f) return false;
+        if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
+            return false;
+        // continuity row r: columns r-1..r+2; momentum row r+1: columns r-1..r+2
+        const int32_t r = cx.irowz(n);
+        for (int32_t row = r; row <= r + 1; ++row)
+            for (int32_t c = r - 1; c <= r + 2; ++c)
+                if (cc::sky_position(row, c) == 0) return false;
+    }
+    return true;
+}
+
+void section_velocities() {
+    namespace cc = mod_ccomp;
+    const float g = mod_data::gravity;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        end_state e;
+        const int32_t first = mod_cbnd::icsu(r), last = mod_cbnd::icsd(r), n0 = mod_cbnd::nodeu(r);
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t n = n0 + (i - first);
+            end_quantities(e, i, n, cc::q(n), cc::z(n), i == first, true, g);
+        }
+    }
+}
+
+matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
+    matrix_slope_values r;
+    const float g2 = 2.0f * mod_data::gravity;
+    if (mod_un_data::is_use_contraction_expansion) {
+        const float contraction = mod_un_data::coef_un_ics_a(ics, 1);
+        const float expansion = mod_un_data::coef_un_ics_a(ics, 2);
+        if (contraction > 0.0f || expansion > 0.0f) {
+            if (v2 > v1) {
+                r.svh = (v2 * v2 - v1 * v1) * contraction / (g2 * dxe);
+                r.svh1 = 0.0f;
+                r.svh2 = 2.0f * r.svh;
+            } else {
+                r.svh = (v1 * v1 - v2 * v2) * expansion / (g2 * dxe);
+                r.svh1 = 2.0f * expansion * v1 * v1 / (g2 * dxe);
+                r.svh2 = -2.0f * expansion * v2 * v2 / (g2 * dxe);
+            }
+        }
+    }
+    if (mod_un_data::is_minor_loss) {
+        const float k = mod_un_data::minor_loss_ics_a(ics);
+        if (k > 0.0f) {
+            const float m = v2 * v2 * k / (g2 * dxe);
+            r.svh += m;
+            r.svh2 += 2.0f * m;
+        }
+    }
+    return r;
+}
+
+void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
+    segment_rows(cx, 0, first, last, first, false);
+}
+
+void wetting_front_prepare() {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
+    if (last < 1 || (cc::storage_front_reach_a.allocated() && cc::storage_front_reach_a.ubound() >= nrch &&
+                     cc::storage_upstream_a.ubound() >= last))
+        return;
+    cc::storage_upstream_a.allocate_fill(1, last, 0);
+    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
+}
+
+void wetting_front_marks_clear() {
+    namespace cc = mod_ccomp;
+    if (!cc::storage_front_reach_a.allocated()) return;
+    const int32_t nrch = std::min<int32_t>(mod_cbnd::nrch, static_cast<int32_t>(cc::storage_front_reach_a.ubound()));
+    for (int32_t r = 1; r <= nrch; ++r) {
+        if (cc::storage_front_reach_a(r) == 0) continue;
+        const int32_t n_last = std::min<int32_t>(mod_cbnd::noded(r), static_cast<int32_t>(cc::storage_upstream_a.ubound()));
+        for (int32_t n = mod_cbnd::nodeu(r); n <= n_last; ++n) cc::storage_upstream_a(n) = 0;
+        cc::storage_front_reach_a(r) = 0;
+    }
+}
+
+void exact_continuity(int32_t node) {
+    namespace cc = mod_ccomp;
+    const float theta = c_job_cont.theta;
+    const int32_t r = cc::irowz(node);
+    skyput(-theta, r, r - 1);
+    skyput(0.0f, r, r);
+    skyput(theta, r, r + 1);
+    skyput(0.0f, r, r + 2);
+    cc::b(r) = (cc::q(node) + theta * cc::dq(node)) - (cc::q(node + 1) + theta * cc::dq(node + 1));
+}
+
+}  // namespace wep

@@ -1,0 +1,78 @@
+// The four-point implicit continuity and momentum rows of the reach segments of one Newton
+// iteration, and the section values they leave.
+//
+//   segment_rows(cx, reach, first, last, node_first, checked)  the rows of the segments from
+//                                  section first to last (points node_first..) of reach
+//                                  `reach` (0: part of a reach); checked: the zero and
+//                                  not-a-number fall-backs and the flow-error correction
+//   segment_values(cx, reach)      only the section values of an ordinary reach's segment rows
+//                                  (false, nothing done: a reach with a groundwater link)
+//   is_reach_independent(cx, reach)  the reach's segment rows write nothing shared
+//   segment_controls_prepare()     sizes the stores of the steep stretches' controls for the
+//                                  network's reaches and sections (before the rows are written)
+//   apply_end_condition(cx, reach) the downstream boundary row of the reach replaced by a
+//                                  control's condition carried to its end
+//   matrix_reach_seg(cx, first, last)   segment rows of part of a reach, no boundary rows
+//   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
+//   exact_continuity(node)         continuity row replaced by exact flow continuity
+//   section_velocities()           the sections' velocities at their current stages and flows
+//   wetting_front_prepare()        sizes the points' and reaches' wetting-front marks
+//   wetting_front_marks_clear()    clears the marks of the step for the next one
+//
+// The rows' rules: the stage derivatives of the friction mean the residual takes where the
+// arithmetic mean's would turn a row around; friction leaning upstream on segments long
+// against their flow's settling distance; the inertia of supercritical segments dropped; the
+// critical stage held at the top of a steep stretch (steep_stretch_control), its condition
+// carried down the stretch to the row the supercritical flow leaves free; the segment above
+// such a control writes its momentum row with the area of the ends' mean velocity; a point
+// ahead of a wetting front over shallow flow whose centred storage fails books its storage in
+// the segment above it for the rest of the step.
+//
+// cx: the iteration's rows context (network_rows_context.h): stages, flows and their changes,
+// theta, the step's clock, the right-hand side b, the row map and the section tables.
+// Module data read besides: mod_cbnd (reaches); mod_cxs::slgch, slgv, xmile; mod_data::gravity;
+// mod_tepo::sftype; mod_un_con (Froude reduction); mod_un_data (loss coefficients,
+// groundwater links); mod_un_custom (dq factor). Written: mod_ccomp::asky, b,
+// length_weighted_a, dxequiv, vob, vch, vavg, vel_total_a, vel_ch_a, xstw, the wetting-front
+// marks; the controls of the steep stretches (this file's stores, kept from step to step).
+// Units: ft, cfs, ft2, seconds inside the rows; the step length dt_sec (s) from the step's clock.
+#pragma once
+
+#include <cstdint>
+
+#include "network/network_rows_context.h"
+
+namespace wep {
+
+void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                  bool checked);
+bool segment_values(const rows_context& cx, int32_t reach);
+bool is_reach_independent(const rows_context& cx, int32_t reach);
+void segment_controls_prepare();
+void apply_end_condition(const rows_context& cx, int32_t reach);
+void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last);
+
+// Loss slope of a segment and its flow-derivative terms.
+struct matrix_slope_values {
+    float svh1 = 0.0f;  // flow-derivative term at the upstream end (times 1/Q1)
+    float svh2 = 0.0f;  // flow-derivative term at the downstream end (times 1/Q2)
+    float svh = 0.0f;   // loss slope added to the friction slope
+};
+matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe);
+
+void exact_continuity(int32_t node);
+
+// The channel, overbank and mean velocities and the top width of every reach section at its
+// current stage and flow, as the rows of an assembly leave them: the results' values before
+// any step has been assembled (the first row of a run continued from a restart file).
+void section_velocities();
+
+// Sizes, at their first use, the marks of the points whose storage over the step is booked
+// whole in the continuity row of the segment above them (a wetting front over shallow flow)
+// and of their reaches (mod_ccomp::storage_upstream_a, storage_front_reach_a).
+void wetting_front_prepare();
+
+// At the end of an accepted step: the next step starts with no point ahead of a front.
+void wetting_front_marks_clear();
+
+}  // namespace wep
