@@ -15,12 +15,8 @@ namespace wep::bank {
 
 void bank_layers::allocate(int32_t nl) {
     inttotallayers = nl;
-    adbllayerstation.allocate(nl + 1);
-    adbllayerelevation.allocate(nl + 1);
-    adblunitweight.allocate(nl);
-    adblcohesion.allocate(nl);
-    adblfrictionangle.allocate(nl);
-    adblphib.allocate(nl);
+    allocate_all(nl + 1, adbllayerstation, adbllayerelevation);
+    allocate_all(nl, adblunitweight, adblcohesion, adblfrictionangle, adblphib);
 }
 
 namespace {
