@@ -402,16 +402,8 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
                 }
             }
             float e = h * hyd.ero_eff_a(k);
-            if (mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(k) > 0.0f) {
-                // Re-erosion of the overbank deposit: it leaves with the outflow and is
-                // negative bed change of the overbank part.
-                const float d = exner_detail::exner_overbank_share(xs, k, e, bed_conv_frac);
-                e -= d;
-                out(k) -= d;
-                temp_wt(k) += d;
-                temp_mov(k) += d * bed_inside_move_frac;
-                inc.overbank(k) += d;
-            }
+            exner_detail::exner_overbank_reerosion(xs, k, e, bed_conv_frac, bed_inside_move_frac, out(k), temp_wt(k),
+                                                   temp_mov(k), inc.overbank(k));
             if (!(e < 0.0f)) continue;
             float& sm = xs.surface.mass_a(k);
             // The eroded mass (positive) and its booking.

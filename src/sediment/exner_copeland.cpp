@@ -383,16 +383,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
                     out(j) += incoming;
                     const float c0 = cov.mass_a(j);
                     float E = d * hyd.ero_eff_a(j);
-                    if (mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(j) > 0.0f) {
-                        // The overbank share comes from the overbank deposit: it leaves with
-                        // the outflow and is negative bed change of the overbank part.
-                        const float m = exner_detail::exner_overbank_share(xs, j, E, bcf);
-                        E -= m;
-                        out(j) -= m;
-                        TR(j) += m;
-                        TRm(j) += bimf * m;
-                        TRob(j) += m;
-                    }
+                    exner_detail::exner_overbank_reerosion(xs, j, E, bcf, bimf, out(j), TR(j), TRm(j), TRob(j));
                     auto book = [&](float v) {
                         TR(j) += v;
                         TRm(j) += v;

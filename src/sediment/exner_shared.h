@@ -9,6 +9,7 @@
 //   exner_pack                 the section's results into the result buffers
 //   exner_concentration        concentration of an outflow of the increment
 //   exner_overbank_share       the overbank deposit's share of an erosion
+//   exner_overbank_reerosion   that share taken out of an erosion and booked
 //   exner_each_local_load      the section's local loads that the load table holds
 //   exner_add_load             one local load's mass of the increment
 //   exner_is_series_load       a load given by profile or by series
@@ -55,6 +56,20 @@ void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, cons
 // (1 - bed_conv_frac) of it, at most what the deposit holds; the deposit gives it up.
 // Returns the share (negative bed change of the overbank part).
 float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac);
+// Re-erosion of the overbank deposit (with the overbank reduction on and a deposit of class
+// k): its share of the erosion e (negative) is taken out of e, leaves with the outflow out
+// and is negative bed change: of the whole bed, of the moving bed (its part inside_move_frac)
+// and of the overbank part.
+inline void exner_overbank_reerosion(sed_xs& xs, int k, float& e, float bed_conv_frac, float inside_move_frac,
+                                     float& out, float& bed, float& bed_move, float& overbank) {
+    if (!mod_sed::is_sed_reduce_ob || !(xs.mass_overbank_a(k) > 0.0f)) return;
+    const float d = exner_overbank_share(xs, k, e, bed_conv_frac);
+    e -= d;
+    out -= d;
+    bed += d;
+    bed_move += d * inside_move_frac;
+    overbank += d;
+}
 // Concentration (mg/l) of an outflow of the increment; 0 without flow or duration.
 float exner_concentration(float out, float dt, float q);
 
