@@ -5,6 +5,7 @@
 //   exner_outflow_total        the outgoing group's total from its classes
 //   exner_layer_copies         the surface and inactive layers into their result copies
 //   exner_track_cum_extremes   largest and smallest cumulative bed change of the section
+//   exner_book_class           one class's outflow and bed change into the section's books
 //   exner_layer_results        layer diameters, thicknesses and the passed fall velocity
 //   exner_pack                 the section's results into the result buffers
 //   exner_concentration        concentration of an outflow of the increment
@@ -72,6 +73,31 @@ inline void exner_overbank_reerosion(sed_xs& xs, int k, float& e, float bed_conv
 }
 // Concentration (mg/l) of an outflow of the increment; 0 without flow or duration.
 float exner_concentration(float out, float dt, float q);
+
+// The increment's books of class k: its outflow out and bed change bed (bed_move of it in
+// the moving bed) into the section's records and their cumulative sums, the section's
+// extremes, the segment's running sums and the long cumulative changes, the outflow's
+// concentration, and the pending mass of the bed adjustment (layers: the conveying bed,
+// overbank: the overbank part).
+// (Kept inline: it runs for every class of every section in every increment.)
+[[gnu::always_inline]] inline void exner_book_class(sed_con_rec& con, const sed_c& hyd, sed_xs& xs, int k, float out,
+                                                    float bed, float bed_move, float layers, float overbank) {
+    xs.mass_out_a(k) = out;
+    xs.mass_out_cum_a(k) += out;
+    xs.mass_bed_change_a(k) = bed;
+    xs.mass_in_cum_a(k) += xs.mass_in_a(k);
+    xs.mass_bed_change_cum_a(k) += bed;
+    exner_track_cum_extremes(xs);
+    con.mass_bed_change_run_a(k) += bed;
+    con.mass_bed_change_move_run_a(k) += bed_move;
+    xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
+    xs.long_cum_mass_mov_lim_a(k) += con.mass_bed_change_move_run_a(k);
+    xs.concentration_a(k) = exner_concentration(out, con.dt, hyd.q);
+    xs.mass_adj_ch_a(k) += layers;
+    xs.mass_adj_ob_a(k) += overbank;
+    xs.mass_adj_ch_a(num_class_all) += layers;
+    xs.mass_adj_ob_a(num_class_all) += overbank;
+}
 
 // Each local load of the section (at most four) that the load table holds, in order, given
 // to take(load); none without the section's load flag.
