@@ -140,10 +140,7 @@ void initial_state(job_c& job) {
     if70 = 70;
     is_sed_sta_movable = true;
     ms_init_sed_struc(std::max(job.num_junction, 0), std::max(job.num_store, 0));
-    is_cohesive_a.fill(false);
-    is_clay_a.fill(false);
-    is_silt_a.fill(false);
-    is_sand_a.fill(false);
+    sed_clear_class_kinds();
     sed_con_rec& s = sed_con;
     s.is_from_hdf = true;
     s.is_se_output = true;  // the result file gets the station-elevation lines of the sections
