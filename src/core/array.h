@@ -9,7 +9,9 @@
 //   reallocate(...)   size anew, keeping the elements whose indices lie in both shapes
 //   grow(...)         reallocate only when the new extent is larger (scratch buffers)
 //   deallocate()      release; allocated() tells whether it holds storage
-//                     (deallocate_all(a, b, ...) releases several, in order)
+//                     (deallocate_all(a, b, ...) releases several, in order;
+//                     allocate_all(n, a, b, ...) sizes several alike, fill_all(v, a, b, ...)
+//                     sets the elements of several to v)
 // Copying an array copies its elements (value semantics).
 //
 // Element access is a raw pointer offset; with WEP_BOUNDS_CHECK defined every
@@ -400,6 +402,20 @@ private:
 template <class... A>
 void deallocate_all(A&... a) {
     (a.deallocate(), ...);
+}
+
+// Allocates every array named with the same n elements, in the order named (a record's lists
+// sized together).
+template <class... A>
+void allocate_all(long n, A&... a) {
+    (a.allocate(n), ...);
+}
+
+// Sets every element of every array named (or of any record with fill) to v, in the order
+// named (a record's lists reset together).
+template <class V, class... A>
+void fill_all(const V& v, A&... a) {
+    (a.fill(v), ...);
 }
 
 // Copies the elements of the index range both arrays share, without reallocating (both sized

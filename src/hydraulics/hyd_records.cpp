@@ -3,17 +3,13 @@
 
 #include <algorithm>
 
+#include "core/array.h"
+
 namespace wep {
 
 void hyd_pr::fill(float v) {
     wsel = eg = depth = vhead = v;
-    q.fill(v);
-    area.fill(v);
-    wp.fill(v);
-    k.fill(v);
-    vel.fill(v);
-    n.fill(v);
-    tw.fill(v);
+    fill_all(v, q, area, wp, k, vel, n, tw);
     alpha = beta = fr_t = fr_m = v;
 }
 
@@ -34,13 +30,7 @@ void copy_used(prop_slices& to, const prop_slices& from) {
 }
 
 void u_xs_o(xs_o& o) {
-    o.hp.fill(undefined);
-    o.area_all.fill(undefined);
-    o.tw.fill(undefined);
-    o.tw_all.fill(undefined);
-    o.n_comp.fill(undefined);
-    o.wp_pilot.fill(undefined);
-    o.ice_area.fill(undefined);
+    fill_all(undefined, o.hp, o.area_all, o.tw, o.tw_all, o.n_comp, o.wp_pilot, o.ice_area);
     o.sta_edge_l = o.sta_edge_r = o.sta_edge_l2 = o.sta_edge_r2 = undefined;
     o.sf_mom.fill(undefined);
     o.m_static = o.m_static_all = undefined;
@@ -54,8 +44,7 @@ void u_xs_o(xs_o& o) {
     o.chst_l = o.chst_r = undefined;
     o.encr = encr_part{undefined, undefined, undefined, undefined, undefined,
                        undefined, undefined, undefined, undefined, undefined, 0, false};
-    o.ice_thick.fill(undefined);
-    o.ws_ice.fill(undefined);
+    fill_all(undefined, o.ice_thick, o.ws_ice);
     o.is_ice = false;
     o.is_dry = false;
     o.is_nan = false;
@@ -74,11 +63,7 @@ void u_xs_o_fresh(xs_o& o) {
     o.ksl.num = 0;
     o.sl.num = 0;
     o.sl.is_lid = false;
-    o.sl.is_wall_slice.fill(false);
-    o.sl.is_wall_left.fill(false);
-    o.sl.is_ineff.fill(false);
-    o.sl.is_ineff_full.fill(false);
-    o.sl.is_ineff_perm.fill(false);
+    fill_all(false, o.sl.is_wall_slice, o.sl.is_wall_left, o.sl.is_ineff, o.sl.is_ineff_full, o.sl.is_ineff_perm);
     o.sl.is_lid_set = false;
     o.q_dist.num = 0;
     o.q_dist.is_computed = false;

@@ -641,25 +641,11 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
     } zone_reset;
     status = irregular_status::ok;
 
-    IrregularRequest rq;
-    rq.pathname = pathname;
-    rq.times = times;
-    rq.use_double = use_double;
-    rq.values = values;
-    rq.dvalues = dvalues;
-    rq.npts = npts;
-    rq.base_day = base_day;
-    rq.flags_given = flags_given;
-    rq.flags = flags;
-    rq.units = units;
-    rq.type = type;
-    rq.user_header = user_header;
-    rq.nuhead = nuhead;
-    rq.coordinates = coordinates;
-    rq.ncoords = ncoords;
-    rq.descriptors = descriptors;
-    rq.ndescriptors = ndescriptors;
-    rq.insert = insert;
+    const IrregularRequest rq{.pathname = pathname, .times = times, .use_double = use_double, .values = values,
+                              .dvalues = dvalues, .npts = npts, .base_day = base_day, .flags_given = flags_given,
+                              .flags = flags, .units = units, .type = type, .user_header = user_header,
+                              .nuhead = nuhead, .coordinates = coordinates, .ncoords = ncoords,
+                              .descriptors = descriptors, .ndescriptors = ndescriptors, .insert = insert};
 
     IrregularSeries s;
     s.trace = at_level(9);

@@ -806,26 +806,11 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
         ~OneShot() { reset_one_shot(); }
     } one_shot;
 
-    RegularRequest rq;
-    rq.cpath = cpath;
-    rq.cdate = cdate;
-    rq.ctime = ctime;
-    rq.nvals = nvals;
-    rq.ldouble = ldouble;
-    rq.values = values;
-    rq.dvalues = dvalues;
-    rq.lflags = lflags;
-    rq.flags = flags;
-    rq.cunits = cunits;
-    rq.ctype = ctype;
-    rq.uhead = uhead;
-    rq.nuhead = nuhead;
-    rq.coords = &coords;
-    rq.ncoords = ncoords;
-    rq.icdesc = &icdesc;
-    rq.ncdesc = ncdesc;
-    rq.iplan = iplan;
-    rq.compression = CompressionSettings{jcomp, basev, lbasev, ldhigh, nprec};
+    const RegularRequest rq{.cpath = cpath, .cdate = cdate, .ctime = ctime, .nvals = nvals, .ldouble = ldouble,
+                            .values = values, .dvalues = dvalues, .lflags = lflags, .flags = flags, .cunits = cunits,
+                            .ctype = ctype, .uhead = uhead, .nuhead = nuhead, .coords = &coords, .ncoords = ncoords,
+                            .icdesc = &icdesc, .ncdesc = ncdesc, .iplan = iplan,
+                            .compression = CompressionSettings{jcomp, basev, lbasev, ldhigh, nprec}};
 
     RegularSeries s;
     bool pattern = false;

@@ -128,14 +128,8 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
             const bool roots = is_left ? rec.is_root_l : rec.is_root_r;
             const Array1<sed_bank_root>& root_records = is_left ? rec.root_l_a : rec.root_r_a;
             const bank_erosion_out e = sed_bank_erosion(bank_con, rec, roots, nl, root_records);
-            bank_change ch;
-            ch.intbestfppoint = e.intbestfppoint;
-            ch.sta_toe = e.sta_toe;
-            ch.el_toe = e.el_toe;
-            ch.sta_top = e.sta_top;
-            ch.el_top = e.el_top;
-            ch.has_end_beg = true;
-            ch.sta_end_beg = end_beg;
+            const bank_change ch{.intbestfppoint = e.intbestfppoint, .sta_toe = e.sta_toe, .el_toe = e.el_toe,
+                                 .sta_top = e.sta_top, .el_top = e.el_top, .has_end_beg = true, .sta_end_beg = end_beg};
             sed_bank_se(con, xs_sed, sta, xs, rec, is_left, se, ch);
         }
     }

@@ -43,12 +43,8 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
     w.threshold = static_cast<double>(mod_sed_bank::sed_bank_threshold);
 
     // The bank's profile and layers, its own layer count only.
-    bank_profile prof;
-    prof.intnumberofpoints = rec.num_pts;
-    prof.inttoppoint = rec.num_top;
-    prof.inttoepoint = rec.num_toe;
-    prof.adblstation = rec.sta_a;
-    prof.adblelevation = rec.el_a;
+    bank_profile prof{.intnumberofpoints = rec.num_pts, .inttoppoint = rec.num_top, .inttoepoint = rec.num_toe,
+                      .adblstation = rec.sta_a, .adblelevation = rec.el_a};
     // The bed point beyond the toe is always read by toe scour.
     const long need = std::max<long>(rec.num_toe + 1, rec.num_pts);
     if (prof.adblstation.ubound() < need) {
@@ -87,14 +83,9 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
     soil.dblfinesthreshold = w.threshold;
     soil.dblscourexponent = 1.0;
 
-    bank_scour_flow flow;
-    flow.dblmanningn = rec.mann_n;
-    flow.dblbedshear = rec.shear;
-    flow.dblslope = rec.slope;
-    flow.dbltimestep = con.time_step_sec;
-    flow.dblsectionvelocity = rec.vel;
-    flow.dblwaterelevation = rec.wsel;
-    flow.dblwaterbankintersectstation = rec.sta_water_bank;
+    bank_scour_flow flow{.dblmanningn = rec.mann_n, .dblbedshear = rec.shear, .dblslope = rec.slope,
+                         .dbltimestep = con.time_step_sec, .dblsectionvelocity = rec.vel, .dblwaterelevation = rec.wsel,
+                         .dblwaterbankintersectstation = rec.sta_water_bank};
     bank_scour_out sc;
     sc.adblerodedvolume.allocate(num_class_max);
     sc.adblerodedarea.allocate(std::max(1, nl));

@@ -15,12 +15,8 @@ namespace wep::bank {
 
 void bank_layers::allocate(int32_t nl) {
     inttotallayers = nl;
-    adbllayerstation.allocate(nl + 1);
-    adbllayerelevation.allocate(nl + 1);
-    adblunitweight.allocate(nl);
-    adblcohesion.allocate(nl);
-    adblfrictionangle.allocate(nl);
-    adblphib.allocate(nl);
+    allocate_all(nl + 1, adbllayerstation, adbllayerelevation);
+    allocate_all(nl, adblunitweight, adblcohesion, adblfrictionangle, adblphib);
 }
 
 namespace {
@@ -61,19 +57,9 @@ double computefactorofsafety(int32_t& intiteration, double alpha, const bank_bas
 
     if (alpha < 1.5707963267949 + 1.0e-5 && mod_sed_bank::sed_bank_con.is_method_1) {
         Array1<double> layer_weight(std::max(1, nt));
-        layer_method_input in;
-        in.n = n;
-        in.nl = nlay;
-        in.ntotal = nt;
-        in.xb = xb;
-        in.zb = zb;
-        in.beta = alpha;
-        in.x1 = x(1);
-        in.zf = zf(1);
-        in.fppoint = fp;
-        in.xw = water.dblwaterbankintersectstation;
-        in.h = water.dblwaterelevation;
-        in.w = water.dblwatertable;
+        const layer_method_input in{.n = n, .nl = nlay, .ntotal = nt, .xb = xb, .zb = zb, .beta = alpha, .x1 = x(1),
+                                    .zf = zf(1), .fppoint = fp, .xw = water.dblwaterbankintersectstation,
+                                    .h = water.dblwaterelevation, .w = water.dblwatertable};
         const double fs = layerfactorofsafety(in, xp, zp, lay.adbllayerstation, lay.adbllayerelevation,
                                               lay.adblunitweight, lay.adblcohesion, lay.adblfrictionangle,
                                               lay.adblphib, layer_weight);

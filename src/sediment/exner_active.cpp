@@ -191,25 +191,10 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
         xs.mass_in_a = mass.mass_out_a;
         mass.mass_in_a = mass.mass_out_a;
     }
-    for (int k = first; k <= last; ++k) {
-        const float out = mass.mass_out_a(k);
-        xs.mass_out_a(k) = out;
-        xs.mass_bed_change_a(k) = inc.bed(k);
-        xs.mass_in_cum_a(k) += xs.mass_in_a(k);
-        xs.mass_out_cum_a(k) += out;
-        xs.mass_bed_change_cum_a(k) += xs.mass_bed_change_a(k);
-        exner_detail::exner_track_cum_extremes(xs);
-        con.mass_bed_change_run_a(k) += xs.mass_bed_change_a(k);
-        xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
-        con.mass_bed_change_move_run_a(k) += inc.bed_move(k);
-        xs.long_cum_mass_mov_lim_a(k) += con.mass_bed_change_move_run_a(k);
-        xs.concentration_a(k) = exner_detail::exner_concentration(out, con.dt, hyd.q);
-        // Pending mass of the bed adjustment.
-        xs.mass_adj_ch_a(k) += inc.layers(k);
-        xs.mass_adj_ob_a(k) += inc.overbank(k);
-        xs.mass_adj_ch_a(num_class_all) += inc.layers(k);
-        xs.mass_adj_ob_a(num_class_all) += inc.overbank(k);
-    }
+    // (the moving-bed change goes into the segment's running sum only)
+    for (int k = first; k <= last; ++k)
+        exner_detail::exner_book_class(con, hyd, xs, k, mass.mass_out_a(k), inc.bed(k), inc.bed_move(k), inc.layers(k),
+                                       inc.overbank(k));
 
     // Diameters of the surface and inactive copies (no cover in this method).
     xs.diam_a(1, 1) = 0.0f;
@@ -402,16 +387,8 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
                 }
             }
             float e = h * hyd.ero_eff_a(k);
-            if (mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(k) > 0.0f) {
-                // Re-erosion of the overbank deposit: it leaves with the outflow and is
-                // negative bed change of the overbank part.
-                const float d = exner_detail::exner_overbank_share(xs, k, e, bed_conv_frac);
-                e -= d;
-                out(k) -= d;
-                temp_wt(k) += d;
-                temp_mov(k) += d * bed_inside_move_frac;
-                inc.overbank(k) += d;
-            }
+            exner_detail::exner_overbank_reerosion(xs, k, e, bed_conv_frac, bed_inside_move_frac, out(k), temp_wt(k),
+                                                   temp_mov(k), inc.overbank(k));
             if (!(e < 0.0f)) continue;
             float& sm = xs.surface.mass_a(k);
             // The eroded mass (positive) and its booking.

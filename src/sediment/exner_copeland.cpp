@@ -383,16 +383,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
                     out(j) += incoming;
                     const float c0 = cov.mass_a(j);
                     float E = d * hyd.ero_eff_a(j);
-                    if (mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(j) > 0.0f) {
-                        // The overbank share comes from the overbank deposit: it leaves with
-                        // the outflow and is negative bed change of the overbank part.
-                        const float m = exner_detail::exner_overbank_share(xs, j, E, bcf);
-                        E -= m;
-                        out(j) -= m;
-                        TR(j) += m;
-                        TRm(j) += bimf * m;
-                        TRob(j) += m;
-                    }
+                    exner_detail::exner_overbank_reerosion(xs, j, E, bcf, bimf, out(j), TR(j), TRm(j), TRob(j));
                     auto book = [&](float v) {
                         TR(j) += v;
                         TRm(j) += v;
@@ -455,24 +446,10 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
     }
     xs.mass_out_a(num_class_all) = out_total;
     for (int j = first; j <= last; ++j) {
-        xs.mass_out_a(j) = out(j);
-        xs.mass_out_cum_a(j) += out(j);
-        xs.mass_bed_change_a(j) = sum_tr(j);
+        // the moving-bed change also in the section's records
         xs.mass_bed_change_move_a(j) = sum_trm(j);
-        xs.mass_in_cum_a(j) += xs.mass_in_a(j);
-        xs.mass_bed_change_cum_a(j) += xs.mass_bed_change_a(j);
-        xs.mass_bed_change_cum_move_a(j) += xs.mass_bed_change_move_a(j);
-        exner_detail::exner_track_cum_extremes(xs);
-        con.mass_bed_change_run_a(j) += xs.mass_bed_change_a(j);
-        con.mass_bed_change_move_run_a(j) += xs.mass_bed_change_move_a(j);
-        xs.long_cum_mass_change_a(j) += con.mass_bed_change_run_a(j);
-        xs.long_cum_mass_mov_lim_a(j) += con.mass_bed_change_move_run_a(j);
-        xs.concentration_a(j) = exner_detail::exner_concentration(out(j), con.dt, hyd.q);
-        // Pending mass of the bed adjustment.
-        xs.mass_adj_ch_a(j) += sum_ly(j);
-        xs.mass_adj_ob_a(j) += sum_ob(j);
-        xs.mass_adj_ch_a(num_class_all) += sum_ly(j);
-        xs.mass_adj_ob_a(num_class_all) += sum_ob(j);
+        xs.mass_bed_change_cum_move_a(j) += sum_trm(j);
+        exner_detail::exner_book_class(con, hyd, xs, j, out(j), sum_tr(j), sum_trm(j), sum_ly(j), sum_ob(j));
     }
 
     // 11-13.

@@ -5,10 +5,12 @@
 //   exner_outflow_total        the outgoing group's total from its classes
 //   exner_layer_copies         the surface and inactive layers into their result copies
 //   exner_track_cum_extremes   largest and smallest cumulative bed change of the section
+//   exner_book_class           one class's outflow and bed change into the section's books
 //   exner_layer_results        layer diameters, thicknesses and the passed fall velocity
 //   exner_pack                 the section's results into the result buffers
 //   exner_concentration        concentration of an outflow of the increment
 //   exner_overbank_share       the overbank deposit's share of an erosion
+//   exner_overbank_reerosion   that share taken out of an erosion and booked
 //   exner_each_local_load      the section's local loads that the load table holds
 //   exner_add_load             one local load's mass of the increment
 //   exner_is_series_load       a load given by profile or by series
@@ -55,8 +57,47 @@ void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, cons
 // (1 - bed_conv_frac) of it, at most what the deposit holds; the deposit gives it up.
 // Returns the share (negative bed change of the overbank part).
 float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac);
+// Re-erosion of the overbank deposit (with the overbank reduction on and a deposit of class
+// k): its share of the erosion e (negative) is taken out of e, leaves with the outflow out
+// and is negative bed change: of the whole bed, of the moving bed (its part inside_move_frac)
+// and of the overbank part.
+inline void exner_overbank_reerosion(sed_xs& xs, int k, float& e, float bed_conv_frac, float inside_move_frac,
+                                     float& out, float& bed, float& bed_move, float& overbank) {
+    if (!mod_sed::is_sed_reduce_ob || !(xs.mass_overbank_a(k) > 0.0f)) return;
+    const float d = exner_overbank_share(xs, k, e, bed_conv_frac);
+    e -= d;
+    out -= d;
+    bed += d;
+    bed_move += d * inside_move_frac;
+    overbank += d;
+}
 // Concentration (mg/l) of an outflow of the increment; 0 without flow or duration.
 float exner_concentration(float out, float dt, float q);
+
+// The increment's books of class k: its outflow out and bed change bed (bed_move of it in
+// the moving bed) into the section's records and their cumulative sums, the section's
+// extremes, the segment's running sums and the long cumulative changes, the outflow's
+// concentration, and the pending mass of the bed adjustment (layers: the conveying bed,
+// overbank: the overbank part).
+// (Kept inline: it runs for every class of every section in every increment.)
+[[gnu::always_inline]] inline void exner_book_class(sed_con_rec& con, const sed_c& hyd, sed_xs& xs, int k, float out,
+                                                    float bed, float bed_move, float layers, float overbank) {
+    xs.mass_out_a(k) = out;
+    xs.mass_out_cum_a(k) += out;
+    xs.mass_bed_change_a(k) = bed;
+    xs.mass_in_cum_a(k) += xs.mass_in_a(k);
+    xs.mass_bed_change_cum_a(k) += bed;
+    exner_track_cum_extremes(xs);
+    con.mass_bed_change_run_a(k) += bed;
+    con.mass_bed_change_move_run_a(k) += bed_move;
+    xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
+    xs.long_cum_mass_mov_lim_a(k) += con.mass_bed_change_move_run_a(k);
+    xs.concentration_a(k) = exner_concentration(out, con.dt, hyd.q);
+    xs.mass_adj_ch_a(k) += layers;
+    xs.mass_adj_ob_a(k) += overbank;
+    xs.mass_adj_ch_a(num_class_all) += layers;
+    xs.mass_adj_ob_a(num_class_all) += overbank;
+}
 
 // Each local load of the section (at most four) that the load table holds, in order, given
 // to take(load); none without the section's load flag.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/array.h"
 #include "core/field_reader.h"
 #include "core/markers.h"
 #include "core/state_reset.h"
@@ -272,12 +273,11 @@ void sed_count_set_nodes(sed_i& s, int32_t first, int32_t last) {
     }
 }
 
+void sed_clear_class_kinds() { fill_all(false, is_cohesive_a, is_clay_a, is_silt_a, is_sand_a); }
+
 void sed_set_class_kinds() {
     sed_con_rec& s = sed_con;
-    is_cohesive_a.fill(false);
-    is_clay_a.fill(false);
-    is_silt_a.fill(false);
-    is_sand_a.fill(false);
+    sed_clear_class_kinds();
     s.class_sand_first = std::max(s.class_first, 6);
     for (int32_t k = s.class_sand_first; k <= std::min(s.class_last, num_class_max); ++k) is_sand_a(k) = true;
     if (s.class_first == 1) is_clay_a(1) = true;

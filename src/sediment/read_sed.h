@@ -13,6 +13,7 @@
 //                                        naming the file and line, the failure ending
 //   sed_read_refuse(f, what)           the same three lines, then one naming the file, the
 //                                        line and the value that cannot be used
+//   sed_clear_class_kinds()              no class of any kind (cohesive, clay, silt, sand)
 //   sed_set_class_kinds()                class kinds and the mean specific gravity of the
 //                                        class range in use
 //   sed_count_set_nodes(s, first, last)  the sediment nodes of a parameter set over nodes
@@ -53,6 +54,7 @@ void sedlibgraindiameterfrompercentfiner(float p, int n, const float* size, cons
 extern const std::vector<std::string> sed_read_lines;
 [[noreturn]] void sed_read_stop(const IoError& e);
 [[noreturn]] void sed_read_refuse(const TextFile& f, const std::string& what);
+void sed_clear_class_kinds();
 void sed_set_class_kinds();
 void sed_count_set_nodes(sed_i& s, int32_t first, int32_t last);
 

@@ -140,10 +140,7 @@ void initial_state(job_c& job) {
     if70 = 70;
     is_sed_sta_movable = true;
     ms_init_sed_struc(std::max(job.num_junction, 0), std::max(job.num_store, 0));
-    is_cohesive_a.fill(false);
-    is_clay_a.fill(false);
-    is_silt_a.fill(false);
-    is_sand_a.fill(false);
+    sed_clear_class_kinds();
     sed_con_rec& s = sed_con;
     s.is_from_hdf = true;
     s.is_se_output = true;  // the result file gets the station-elevation lines of the sections
@@ -298,30 +295,25 @@ void option_records(const job_c& job, TextFile& f, const sed_trans_groups& g) {
     check_weight(f, set.wt_ds, "downstream");
     check_weight_sum(f, (set.num_us_ave < 1 ? 0.0f : set.wt_us) + set.wt_main + (set.num_ds_ave < 1 ? 0.0f : set.wt_ds),
                      "of an inner section (upstream, main, downstream)");
-    option_record([&] {
-        FieldCursor c(f);
-        set.i_w_first = c.i(8);
-        set.wt_main_first = c.f(8);
-        set.wt_ds_first = c.f(8);
-    });
-    check_window_code(f, set.i_w_first, "first-section");
-    if (set.i_w_first != 0) {
-        check_weight(f, set.wt_main_first, "first-section main");
-        check_weight(f, set.wt_ds_first, "first-section downstream");
-        check_weight_sum(f, set.wt_main_first + set.wt_ds_first, "of the first section (main, downstream)");
-    }
-    option_record([&] {
-        FieldCursor c(f);
-        set.i_w_last = c.i(8);
-        set.wt_main_last = c.f(8);
-        set.wt_us_last = c.f(8);
-    });
-    check_window_code(f, set.i_w_last, "last-section");
-    if (set.i_w_last != 0) {
-        check_weight(f, set.wt_main_last, "last-section main");
-        check_weight(f, set.wt_us_last, "last-section upstream");
-        check_weight_sum(f, set.wt_main_last + set.wt_us_last, "of the last section (main, upstream)");
-    }
+    // The window of an end section: its code, the main weight and the weight of its one
+    // neighbour (downstream of the first section, upstream of the last).
+    const auto end_window = [&](int32_t& code, float& main, float& other, const std::string& end,
+                                const std::string& side) {
+        option_record([&] {
+            FieldCursor c(f);
+            code = c.i(8);
+            main = c.f(8);
+            other = c.f(8);
+        });
+        check_window_code(f, code, (end + "-section").c_str());
+        if (code != 0) {
+            check_weight(f, main, (end + "-section main").c_str());
+            check_weight(f, other, (end + "-section " + side).c_str());
+            check_weight_sum(f, main + other, ("of the " + end + " section (main, " + side + ")").c_str());
+        }
+    };
+    end_window(set.i_w_first, set.wt_main_first, set.wt_ds_first, "first", "downstream");
+    end_window(set.i_w_last, set.wt_main_last, set.wt_us_last, "last", "upstream");
     if (set.num_us_ave < 1) {
         set.num_us_ave = 1;
         set.wt_us = 0.0f;

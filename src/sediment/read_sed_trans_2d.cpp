@@ -24,10 +24,7 @@ const HdfReader rd_2d("READ_SED_TRANS");
 void initial_values_2d() {
     sed_con_rec& s = sed_con;
     s.is_from_hdf = true;
-    is_cohesive_a.fill(false);
-    is_clay_a.fill(false);
-    is_silt_a.fill(false);
-    is_sand_a.fill(false);
+    sed_clear_class_kinds();
     s.cover_limit = s.cover_target_d90 = s.surface_min_d90 = 2.0f;
     s.cover_max_d90 = 3.0f;
     s.cover_min_d90 = 1.0f;

@@ -123,10 +123,7 @@ void read_bank(TextFile& f, sed_bank_xs& rec, bool is_left, int32_t m) {
             sed_bank_root& r = ra(k);
             r.num_row = roots;
             r.is_root = true;
-            r.i_code_a.allocate(roots);
-            r.val1_a.allocate(roots);
-            r.val2_a.allocate(roots);
-            r.val3_a.allocate(roots);
+            allocate_all(roots, r.i_code_a, r.val1_a, r.val2_a, r.val3_a);
             for (int32_t j = 1; j <= roots; ++j) {
                 const std::string row = bank_line(f);
                 decode(f, row, [&](FieldCursor& c) {

@@ -117,9 +117,7 @@ void fill_pairs(const lw_view& s, const std::vector<int32_t>& tw, sed_lw_exchang
     for (const entry& x : pairs)
         if (x.q > 0.0f) ++n;
     e.num_recv = n;
-    e.node_send_a.allocate(n);
-    e.node_recv_a.allocate(n);
-    e.q_recv_a.allocate(n);
+    allocate_all(n, e.node_send_a, e.node_recv_a, e.q_recv_a);
     int32_t j = 0;
     for (const entry& x : pairs) {
         if (!(x.q > 0.0f)) continue;

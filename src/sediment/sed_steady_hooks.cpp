@@ -42,13 +42,8 @@ float sed_steady_van_rijn(float h, float v, float r, float nu, float d90, float 
 
 namespace {
 mb::sed_calls make_sed_steady_calls() {
-    mb::sed_calls c;
-    c.gradation = sed_steady_gradation;
-    c.brown = sed_steady_brown;
-    c.limerinos = sed_steady_limerinos;
-    c.van_rijn = sed_steady_van_rijn;
-    c.potential = [](job_c&) {};
-    return c;
+    return {.gradation = sed_steady_gradation, .brown = sed_steady_brown, .limerinos = sed_steady_limerinos,
+            .van_rijn = sed_steady_van_rijn, .potential = [](job_c&) {}};
 }
 const mb::sed_calls sed_steady_record = make_sed_steady_calls();  // constant once made
 }  // namespace

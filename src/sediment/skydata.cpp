@@ -67,8 +67,7 @@ void deallocateskystr(skystr& str) {
 void allocateskydata(skydat& dat, int32_t nrow, int32_t nsky) {
     deallocateskydata(dat);
     dat.asky.allocate(std::max(nsky, 0));
-    dat.b.allocate(std::max(nrow, 0));
-    dat.dd.allocate(std::max(nrow, 0));
+    allocate_all(std::max(nrow, 0), dat.b, dat.dd);
 }
 
 void allocateskydataarr(skydat_arr& datarr, int32_t ndat, int32_t nrow, int32_t nsky) {

@@ -8,6 +8,9 @@
 //   coeffrows::add_existing_after(a, i, from, j, v)   add to entry (i, j), searched from
 //                                              slot from on first (the columns of one
 //                                              operator row ascend)
+//   coeffrows::add_gradient_row(a, cell, gradn, f, v, theta, omt, w0, r)
+//                                              v times face f's gradient row into row cell
+//                                              (theta share) and r (1 - theta share)
 //   coeffrows::slopeflow(k, s)                 0 when |s| < 1e-10, else -(k s / sqrt|s|)
 //   coeffrows::assemble(a, b, dt, setup, pg, row, routine)
 //                                              A and b cleared; row(cell) for every cell of
@@ -69,6 +72,25 @@ inline bool add_existing_after(matrices::SparseMatrix_d& a, int32_t i, int32_t& 
         return true;
     }
     return put_existing(a, i, j, v, true);
+}
+
+// Adds v times the gradient operator's row of face f to row `cell`: the implicit share theta
+// into A, the explicit share (omt = 1 - theta) at the start-of-step surfaces w0 taken from r.
+// Returns 0, or a column that row `cell` of A lacks. (Kept inline: it runs for every face of
+// every row in every iteration.)
+[[gnu::always_inline]] inline int32_t add_gradient_row(matrices::SparseMatrix_d& a, int32_t cell,
+                                                       const matrices::SparseMatrix_d& gradn, int32_t f, double v,
+                                                       double theta, double omt, const Array1<double>& w0,
+                                                       double& r) {
+    const auto cols = matrices::getrowidx_d(gradn, f);
+    const auto vals = matrices::getrowval_d(gradn, f);
+    int32_t from = a.ia(cell);
+    for (long m = 1; m <= cols.size(); ++m) {
+        const double vg = v * vals(m);
+        if (!add_existing_after(a, cell, from, cols(m), theta * vg)) return cols(m);
+        r = r - omt * vg * w0(cols(m));
+    }
+    return 0;
 }
 
 // The flow a held slope s drives through a boundary face of conveyance k along its normal.

@@ -88,14 +88,8 @@ int32_t cell_row(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, c
         }
         const double h = ((o * c.facestate.faceconv(f)) * dt) * c.gterm(f);
         if (h == 0.0) continue;
-        const auto cols = matrices::getrowidx_d(c.facegrad.gradn, f);
-        const auto vals = matrices::getrowval_d(c.facegrad.gradn, f);
-        int32_t from = a.ia(cell);
-        for (long m = 1; m <= cols.size(); ++m) {
-            const double v = vals(m) * h;
-            if (!coeffrows::add_existing_after(a, cell, from, cols(m), theta * v)) return cols(m);
-            s = s - (omt * v) * w0(cols(m));
-        }
+        if (const int32_t miss = coeffrows::add_gradient_row(a, cell, c.facegrad.gradn, f, h, theta, omt, w0, s))
+            return miss;
     }
     b(cell) = s;
     return 0;

@@ -30,10 +30,7 @@ void release_owned(SolverCoeffDW& c, bool release) {
 void allocatecoeffdwdata(SolverCoeffDW& c, int32_t ncells, int32_t nfaces) {
     release_owned(c, false);
     c.ws.allocate(std::max(ncells, 0));
-    c.gradn.allocate(std::max(nfaces, 0));
-    c.gradt.allocate(std::max(nfaces, 0));
-    c.gterm.allocate(std::max(nfaces, 0));
-    c.gradniter.allocate(std::max(nfaces, 0));
+    allocate_all(std::max(nfaces, 0), c.gradn, c.gradt, c.gterm, c.gradniter);
 }
 
 void initcoeffdwdata(SolverCoeffDW& c, geometry2d::Geometry2D& geo, std::string_view area) {

@@ -22,15 +22,9 @@ void allocatefacelaplace(FaceLaplace& fl, int32_t nfaces, int32_t ncells, int32_
     deallocatefacelaplace(fl);
     // Allocation zeroes every element: a working-array entry that no evaluation has
     // covered yet (outside a partial grid) reads as a zero gradient.
-    fl.dxab.allocate(nfaces);
-    fl.dyab.allocate(nfaces);
-    fl.dxlr.allocate(nfaces);
-    fl.dylr.allocate(nfaces);
-    fl.invarea.allocate(nfaces);
-    fl.cellgx.allocate(ncells);
-    fl.cellgy.allocate(ncells);
-    fl.nodegx.allocate(nfacepoints);
-    fl.nodegy.allocate(nfacepoints);
+    allocate_all(nfaces, fl.dxab, fl.dyab, fl.dxlr, fl.dylr, fl.invarea);
+    allocate_all(ncells, fl.cellgx, fl.cellgy);
+    allocate_all(nfacepoints, fl.nodegx, fl.nodegy);
 }
 
 void deallocatefacelaplace(FaceLaplace& fl) {

@@ -10,15 +10,12 @@ namespace wep::gridbathymetry1d {
 
 void allocatebathcells(GridBathymetry1D& b, int32_t ncells) {
     deallocatebathcells(b);
-    b.cellminelev.allocate(std::max(ncells, 0));
-    b.bathcells.allocate(std::max(ncells, 0));
+    allocate_all(std::max(ncells, 0), b.cellminelev, b.bathcells);
 }
 
 void allocatebathfaces(GridBathymetry1D& b, int32_t nfaces) {
     deallocatebathfaces(b);
-    b.faceminelev.allocate(std::max(nfaces, 0));
-    b.faceminelevdiff.allocate(std::max(nfaces, 0));
-    b.bathfaces.allocate(std::max(nfaces, 0));
+    allocate_all(std::max(nfaces, 0), b.faceminelev, b.faceminelevdiff, b.bathfaces);
 }
 
 void allocatebathymetry(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, int32_t nfaces) {
@@ -33,8 +30,7 @@ void deallocatebathcells(GridBathymetry1D& b) {
 }
 
 void deallocatebathfaces(GridBathymetry1D& b) {
-    b.faceminelev.deallocate();
-    b.faceminelevdiff.deallocate();
+    deallocate_all(b.faceminelev, b.faceminelevdiff);
     for (gridbathface1d::GridBathFace1D& f : b.bathfaces) gridbathface1d::deallocatebathface(f);
     b.bathfaces.deallocate();
     b.facecell_ds = b.facecell_us = b.bdrycellflag = nullptr;

@@ -24,9 +24,8 @@ void bcratingcurves1d(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::R
 }
 
 void deallocatecoeffdwdata(SolverCoeffDW1D& d) {
-    for (Array1<double>* a : {&d.cellwsel_coef, &d.facewsgrad_chan, &d.facewsgrad_left, &d.facewsgrad_right,
-                              &d.gterm_chan, &d.gterm_left, &d.gterm_right})
-        a->deallocate();
+    deallocate_all(d.cellwsel_coef, d.facewsgrad_chan, d.facewsgrad_left, d.facewsgrad_right, d.gterm_chan, d.gterm_left,
+                   d.gterm_right);
     gridbathstate1d::deallocatebathstate(d.facestate);
     ratingcurvestate::deallocateratcstate(d.ratcstate);
     facegradient1d::deallocatefacegrad(d.facegrad);
@@ -36,9 +35,8 @@ void deallocatecoeffdwdata(SolverCoeffDW1D& d) {
 void allocatecoeffdwdata(SolverCoeffDW1D& d, int32_t ncells, int32_t nfaces) {
     deallocatecoeffdwdata(d);
     d.cellwsel_coef.allocate(std::max(ncells, 0));
-    for (Array1<double>* a :
-         {&d.facewsgrad_chan, &d.facewsgrad_left, &d.facewsgrad_right, &d.gterm_chan, &d.gterm_left, &d.gterm_right})
-        a->allocate(std::max(nfaces, 0));
+    allocate_all(std::max(nfaces, 0), d.facewsgrad_chan, d.facewsgrad_left, d.facewsgrad_right, d.gterm_chan, d.gterm_left,
+                 d.gterm_right);
 }
 
 void initcoeffdwdata(SolverCoeffDW1D& d, geometry1d::Geometry1D& geom) {

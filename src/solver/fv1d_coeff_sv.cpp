@@ -13,11 +13,9 @@ using hydraulicsetup::HydraulicSetup;
 using solvercontrol::SolverControl;
 
 void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
-    for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.faceeddy, &d.facefriction,
-                              &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
-        a->deallocate();
-    for (Array1<double>* a : {&d.faceheldflow, &d.faceheldrate, &d.faceheldws}) a->deallocate();
-    d.faceheldcell.deallocate();
+    deallocate_all(d.cellwsel_avg, d.facevel_avg, d.faceflow_avg, d.faceeddy, d.facefriction, d.faceadvvel,
+                   d.facelaplacian, d.faceadvmix, d.facebterm, d.faceheldflow, d.faceheldrate, d.faceheldws,
+                   d.faceheldcell);
     facelaplace1d::deallocatefacelaplace(d.facelap);
     gridbathstate1d::deallocatebathstate(d.facestate);
     equivlength1d::deallocateequivlength(d.eqlength);
@@ -30,12 +28,11 @@ void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
 void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
     deallocatecoeffsvdata(d);
     d.cellwsel_avg.allocate(std::max(ncells, 0));
-    // zero-filled: the mixing term reads facelaplacian also when a step skips its update
-    for (Array1<double>* a : {&d.facevel_avg, &d.faceflow_avg, &d.faceeddy, &d.facefriction,
-                              &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
-        a->allocate(std::max(nfaces, 0));
-    for (Array1<double>* a : {&d.faceheldflow, &d.faceheldrate, &d.faceheldws}) a->allocate(std::max(nfaces, 0));
-    d.faceheldcell.allocate(std::max(nfaces, 0));  // zero: no face held
+    // zero-filled: the mixing term reads facelaplacian also when a step skips its update, and a
+    // held cell of zero is no face held
+    allocate_all(std::max(nfaces, 0), d.facevel_avg, d.faceflow_avg, d.faceeddy, d.facefriction, d.faceadvvel,
+                 d.facelaplacian, d.faceadvmix, d.facebterm, d.faceheldflow, d.faceheldrate, d.faceheldws,
+                 d.faceheldcell);
 }
 
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {

@@ -11,13 +11,11 @@ namespace struccelldata {
 void allocatecellsdata(StrucCellData& list, int32_t n) {
     deallocatecellsdata(list);
     list.count = std::max(n, 0);
-    list.idx.allocate(list.count);
-    list.orien.allocate(list.count);
+    allocate_all(list.count, list.idx, list.orien);
 }
 
 void deallocatecellsdata(StrucCellData& list) {
-    list.idx.deallocate();
-    list.orien.deallocate();
+    deallocate_all(list.idx, list.orien);
     list.count = 0;
 }
 
@@ -30,19 +28,13 @@ namespace gridjunctiondata1d {
 void allocatejunctiondata(GridJunctionData1D& junc, int32_t n) {
     deallocatejunctiondata(junc);
     junc.nbranches = std::max(n, 0);
-    junc.branchface.allocate(junc.nbranches);
-    junc.branchorien.allocate(junc.nbranches);
-    for (Array1<double>* a : {&junc.branchnormal_x, &junc.branchnormal_y, &junc.branchlength_chan, &junc.branchlength_left,
-                              &junc.branchlength_right})
-        a->allocate(junc.nbranches);
+    allocate_all(junc.nbranches, junc.branchface, junc.branchorien, junc.branchnormal_x, junc.branchnormal_y,
+                 junc.branchlength_chan, junc.branchlength_left, junc.branchlength_right);
 }
 
 void deallocatejunctiondata(GridJunctionData1D& junc) {
-    junc.branchface.deallocate();
-    junc.branchorien.deallocate();
-    for (Array1<double>* a : {&junc.branchnormal_x, &junc.branchnormal_y, &junc.branchlength_chan, &junc.branchlength_left,
-                              &junc.branchlength_right})
-        a->deallocate();
+    deallocate_all(junc.branchface, junc.branchorien, junc.branchnormal_x, junc.branchnormal_y, junc.branchlength_chan,
+                   junc.branchlength_left, junc.branchlength_right);
     junc.nbranches = 0;
 }
 
@@ -67,14 +59,12 @@ void allocategridgeometry(GridGeometry1D& geom, int32_t ncells, int32_t nxsfaces
     geom.nxsfaces = std::max(nxsfaces, 0);
     geom.nsides = std::max(nsides, 0);
     geom.njunctions = std::max(njunctions, 0);
-    for (Array1<int32_t>* a : {&geom.celltype, &geom.cellface_ds, &geom.cellface_us}) a->allocate(geom.ncells);
-    for (Array1<double>* a : {&geom.celllength_chan, &geom.celllength_left, &geom.celllength_right, &geom.cellarea})
-        a->allocate(geom.ncells);
+    allocate_all(geom.ncells, geom.celltype, geom.cellface_ds, geom.cellface_us, geom.celllength_chan, geom.celllength_left,
+                 geom.celllength_right, geom.cellarea);
     geom.junctions.allocate(geom.njunctions);
     geom.cellsides.allocate(geom.ncells);
-    geom.facecell_ds.allocate(geom.nxsfaces + geom.nsides);
-    geom.facecell_us.allocate(geom.nxsfaces + geom.nsides);
-    for (Array1<double>* a : {&geom.facelength_chan, &geom.facelength_left, &geom.facelength_right}) a->allocate(geom.nxsfaces);
+    allocate_all(geom.nxsfaces + geom.nsides, geom.facecell_ds, geom.facecell_us);
+    allocate_all(geom.nxsfaces, geom.facelength_chan, geom.facelength_left, geom.facelength_right);
 }
 
 void deallocategridgeometry(GridGeometry1D& geom) {
@@ -82,11 +72,9 @@ void deallocategridgeometry(GridGeometry1D& geom) {
     for (struccelldata::StrucCellData& l : geom.cellsides) struccelldata::deallocatecellsdata(l);
     geom.junctions.deallocate();
     geom.cellsides.deallocate();
-    for (Array1<int32_t>* a : {&geom.celltype, &geom.cellface_ds, &geom.cellface_us, &geom.facecell_ds, &geom.facecell_us})
-        a->deallocate();
-    for (Array1<double>* a : {&geom.celllength_chan, &geom.celllength_left, &geom.celllength_right, &geom.cellarea,
-                              &geom.facelength_chan, &geom.facelength_left, &geom.facelength_right})
-        a->deallocate();
+    deallocate_all(geom.celltype, geom.cellface_ds, geom.cellface_us, geom.facecell_ds, geom.facecell_us,
+                   geom.celllength_chan, geom.celllength_left, geom.celllength_right, geom.cellarea, geom.facelength_chan,
+                   geom.facelength_left, geom.facelength_right);
     geom.ncells = geom.nxsfaces = geom.nsides = geom.njunctions = 0;
 }
 

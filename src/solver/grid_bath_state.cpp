@@ -34,24 +34,17 @@ void deallocatebathstate(GridBathState& s) {
 
 void allocatebathstatecells(GridBathState& s, int32_t ncells) {
     deallocatebathstatecells(s);
-    s.cellwsel.allocate(count(ncells));
-    s.cellarea.allocate(count(ncells));
-    s.cellvol.allocate(count(ncells));
+    allocate_all(count(ncells), s.cellwsel, s.cellarea, s.cellvol);
 }
 
 void allocatebathstatenodes(GridBathState& s, int32_t nnodes) {
     deallocatebathstatenodes(s);
-    s.nodewsel.allocate(count(nnodes));
-    s.nodevalue1.allocate(count(nnodes));
-    s.nodevalue2.allocate(count(nnodes));
+    allocate_all(count(nnodes), s.nodewsel, s.nodevalue1, s.nodevalue2);
 }
 
 void allocatebathstatefaces(GridBathState& s, int32_t nfaces, bool keepkbya, bool keepk) {
     deallocatebathstatefaces(s);
-    s.facewsel.allocate(count(nfaces));
-    s.facearea.allocate(count(nfaces));
-    s.facehydrad.allocate(count(nfaces));
-    s.facemann.allocate(count(nfaces));
+    allocate_all(count(nfaces), s.facewsel, s.facearea, s.facehydrad, s.facemann);
     s.keepkbya = keepkbya;
     if (keepkbya) s.facekbya.allocate(count(nfaces));
     s.keepk = keepk;

@@ -211,8 +211,7 @@ void readbathfaceinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
 
 void allocatebathcells(GridBathymetry& b, int32_t ncells) {
     deallocatebathcells(b);
-    b.cellminelev.allocate(std::max(ncells, 0));
-    b.cells.allocate(std::max(ncells, 0));
+    allocate_all(std::max(ncells, 0), b.cellminelev, b.cells);
 }
 
 void allocatebathnodes(GridBathymetry& b, int32_t nnodes) {
@@ -222,9 +221,7 @@ void allocatebathnodes(GridBathymetry& b, int32_t nnodes) {
 
 void allocatebathfaces(GridBathymetry& b, int32_t nfaces) {
     deallocatebathfaces(b);
-    b.faceminelev.allocate(std::max(nfaces, 0));
-    b.facedzbot.allocate(std::max(nfaces, 0));
-    b.faces.allocate(std::max(nfaces, 0));
+    allocate_all(std::max(nfaces, 0), b.faceminelev, b.facedzbot, b.faces);
 }
 
 void allocatebathymetry(GridBathymetry& b, int32_t ncells, int32_t nnodes, int32_t nfaces) {
@@ -246,8 +243,7 @@ void deallocatebathnodes(GridBathymetry& b) {
 }
 
 void deallocatebathfaces(GridBathymetry& b) {
-    b.faceminelev.deallocate();
-    b.facedzbot.deallocate();
+    deallocate_all(b.faceminelev, b.facedzbot);
     for (auto& t : b.faces) gridbathface::deallocatebathface(t);
     b.faces.deallocate();
     b.facepool.reset();

@@ -16,11 +16,8 @@ void allocatebdrygeometry(BdryGeometry& b, int32_t nc, int32_t np, int32_t nf) {
     deallocatebdrygeometry(b);
     const long c = std::max(nc, 0), p = std::max(np, 0), f = std::max(nf, 0);
     b.facebdrycell.allocate(f);
-    b.bdrycellface.allocate(c);
     b.isbdryfacepoint.allocate(p);
-    b.bdryinteriorcell.allocate(c);
-    b.bdrynormaldist.allocate(c);
-    b.isbdrycell.allocate(c);
+    allocate_all(c, b.bdrycellface, b.bdryinteriorcell, b.bdrynormaldist, b.isbdrycell);
 }
 
 void initbdrygeometry(BdryGeometry& b, const gridgeometry::GridGeometry& grid) {

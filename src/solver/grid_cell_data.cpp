@@ -29,13 +29,8 @@ namespace gridcelldata {
 void allocatecelldata(GridCellLists& l, std::span<const int32_t> nfaces, std::span<const int32_t> nnodes) {
     deallocatecelldata(l);
     const long nf = fill_starts(l.facestart, nfaces), nn = fill_starts(l.nodestart, nnodes);
-    l.ccwfaces.allocate(nf);
-    l.ccwfaceoriens.allocate(nf);
-    l.ccwfacedxs.allocate(nf);
-    l.ccwfacedys.allocate(nf);
-    l.celllrindexaroundccwfaces.allocate(nf);
-    l.ccwnodes.allocate(nn);
-    l.cellccwindexaroundccwnodes.allocate(nn);
+    allocate_all(nf, l.ccwfaces, l.ccwfaceoriens, l.ccwfacedxs, l.ccwfacedys, l.celllrindexaroundccwfaces);
+    allocate_all(nn, l.ccwnodes, l.cellccwindexaroundccwnodes);
 }
 
 void allocatecelldata(GridCellLists& l, int32_t ncells) {
@@ -61,10 +56,7 @@ namespace gridnodedata {
 void allocatenodedata(GridNodeLists& l, std::span<const int32_t> nfaces, std::span<const int32_t> ncells) {
     deallocatenodedata(l);
     const long nf = fill_starts(l.facestart, nfaces), nc = fill_starts(l.cellstart, ncells);
-    l.ccwfaces.allocate(nf);
-    l.ccwfaceoriens.allocate(nf);
-    l.ccwdualdxs.allocate(nf);
-    l.ccwdualdys.allocate(nf);
+    allocate_all(nf, l.ccwfaces, l.ccwfaceoriens, l.ccwdualdxs, l.ccwdualdys);
     l.ccwcells.allocate(nc);
 }
 

@@ -24,21 +24,12 @@ void allocategridgeometry(GridGeometry& g, int32_t nc, int32_t np, int32_t nf) {
     g.nfaces = nf;
     const long c = std::max(nc, 0), p = std::max(np, 0), f = std::max(nf, 0);
     // numeric arrays start at zero: nothing may depend on them before the reader writes them
-    g.cellx.allocate(c);
-    g.celly.allocate(c);
-    g.cellinvarea.allocate(c);
+    allocate_all(c, g.cellx, g.celly, g.cellinvarea);
     gridcelldata::allocatecelldata(g.celldata, static_cast<int32_t>(c));
-    g.facepointx.allocate(p);
-    g.facepointy.allocate(p);
-    g.facepointinvdualarea.allocate(p);
+    allocate_all(p, g.facepointx, g.facepointy, g.facepointinvdualarea);
     gridnodedata::allocatenodedata(g.nodedata, static_cast<int32_t>(p));
-    g.facepointa.allocate(f);
-    g.facepointb.allocate(f);
-    g.faceleftcell.allocate(f);
-    g.facerightcell.allocate(f);
-    g.facenormalx.allocate(f);
-    g.facenormaly.allocate(f);
-    g.facelength.allocate(f);
+    allocate_all(f, g.facepointa, g.facepointb, g.faceleftcell, g.facerightcell, g.facenormalx, g.facenormaly,
+                 g.facelength);
 }
 
 void rescalegridgeometry(GridGeometry& g, double f) {

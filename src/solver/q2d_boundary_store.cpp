@@ -90,12 +90,9 @@ void allocatehydraulicsetup(HydraulicSetup& s, int32_t num_cells, int32_t num_fa
     deallocatehydraulicsetup(s);
     const int32_t nc = std::max(num_cells, 0), nf = std::max(num_faces, 0);
     const int32_t nfs = std::max(num_faces + num_sides, 0);
-    s.wsel_start.allocate(nc);
-    s.cell_type.allocate(nc);
-    s.cell_pos.allocate(nc);
+    allocate_all(nc, s.wsel_start, s.cell_type, s.cell_pos);
     if (with_face_vel) s.face_vel_start.allocate(nf);
-    s.face_type.allocate(nfs);
-    s.face_pos.allocate(nfs);
+    allocate_all(nfs, s.face_type, s.face_pos);
     for (Array1<int32_t>* l : {&s.int_flow_cells, &s.stage_cells, &s.flow_cells, &s.grad_cells, &s.fgrad_cells,
                                &s.igrad_cells, &s.ratc_curve, &s.ratc_cells, &s.stage_faces, &s.flow_faces,
                                &s.ratc_faces, &s.fmrc_faces, &s.inln_faces, &s.pump_faces, &s.latr_conn,

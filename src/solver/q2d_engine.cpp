@@ -52,8 +52,7 @@ void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, 
                               &e.measure_work})
         a->allocate(nc);
     // the measures' work of any grid, full or partial, within this storage
-    e.counted_work.allocate(nc);
-    e.cells_work.allocate(nc);
+    allocate_all(nc, e.counted_work, e.cells_work);
 }
 
 int32_t getmatrixsolvernzbound(const gridgeometry::GridGeometry& grid, int32_t nbdryfacepoints) {

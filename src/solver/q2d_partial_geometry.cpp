@@ -14,11 +14,9 @@ namespace wep::gridpartialgeometry {
 // the mesh, so that no adoption allocates.
 void allocategridprtgeometry(GridPartialGeometry& g, int32_t ncells, int32_t nfacepoints, int32_t nfaces) {
     deallocategridprtgeometry(g);
-    g.cellmap.allocate(std::max(ncells, 0));
-    g.facemap.allocate(std::max(nfaces, 0));
-    g.cells.allocate(std::max(ncells, 0));
+    allocate_all(std::max(ncells, 0), g.cellmap, g.cells);
+    allocate_all(std::max(nfaces, 0), g.facemap, g.faces);
     g.facepoints.allocate(std::max(nfacepoints, 0));
-    g.faces.allocate(std::max(nfaces, 0));
 }
 
 void deallocategridprtgeometry(GridPartialGeometry& g) {

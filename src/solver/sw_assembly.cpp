@@ -90,14 +90,8 @@ int32_t cell_row(const SolverCoeffSV& c, SparseMatrix_d& a, Array1<double>& b, c
             }
         }
         if (v == 0.0) continue;
-        const auto cols = matrices::getrowidx_d(c.face_grad.gradn, f);
-        const auto vals = matrices::getrowval_d(c.face_grad.gradn, f);
-        int32_t from = a.ia(cell);
-        for (long m = 1; m <= cols.size(); ++m) {
-            const double vg = v * vals(m);
-            if (!coeffrows::add_existing_after(a, cell, from, cols(m), theta * vg)) return cols(m);
-            r = r - omt * vg * w0(cols(m));
-        }
+        if (const int32_t miss = coeffrows::add_gradient_row(a, cell, c.face_grad.gradn, f, v, theta, omt, w0, r))
+            return miss;
     }
     b(cell) = r;
     return 0;

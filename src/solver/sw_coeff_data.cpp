@@ -71,11 +71,9 @@ void allocatecoeffsvdata(SolverCoeffSV& c, int32_t ncells, int32_t npoints, int3
     const long nc = std::max(ncells, 0), np = std::max(npoints, 0), nf = std::max(nfaces, 0);
     // Zero-filled: no routine reads a field before writing it, but a defined start costs little.
     c.wsel_theta.allocate(nc);
-    for (auto* a : {&c.point_fit_vel_x, &c.point_fit_vel_y, &c.point_lap_x, &c.point_lap_y}) a->allocate(np);
-    for (auto* a : {&c.face_lap_x, &c.face_lap_y, &c.face_mid_vel, &c.face_mean_vel_x, &c.face_mean_vel_y,
-                    &c.face_eddy_scale, &c.face_friction_factor, &c.face_adv_normal, &c.face_adv_tangent,
-                    &c.face_mixing, &c.face_bterm})
-        a->allocate(nf);
+    allocate_all(np, c.point_fit_vel_x, c.point_fit_vel_y, c.point_lap_x, c.point_lap_y);
+    allocate_all(nf, c.face_lap_x, c.face_lap_y, c.face_mid_vel, c.face_mean_vel_x, c.face_mean_vel_y, c.face_eddy_scale,
+                 c.face_friction_factor, c.face_adv_normal, c.face_adv_tangent, c.face_mixing, c.face_bterm);
     const long ns = std::clamp(pointslots, 1, 8);
     c.point_vel_x.allocate(ns, np);
     c.point_vel_y.allocate(ns, np);

@@ -199,14 +199,8 @@ void co_trial(br_run& r, co_run& cr, const hyd_pr& exit_known, co_iter& it) {
     const float beta_b = 1.0f / cr.c.cd, alpha_b = beta_b * beta_b;
     hyd_pr known = exit_known;
     {
-        step_opt opt;
-        opt.keep_loss = false;
-        opt.is_gm = ci.is_fslope_gm;
-        opt.loss = he;
-        opt.is_fixed_ab = true;
-        opt.alpha = alpha_b;
-        opt.beta = beta_b;
-        opt.is_brek = true;
+        const step_opt opt{.keep_loss = false, .is_gm = ci.is_fslope_gm, .loss = he, .is_fixed_ab = true,
+                           .alpha = alpha_b, .beta = beta_b, .is_brek = true};
         f_reset(bc.flags);
         it.ws_calc[i_sec(4)] = co_step(r, r.s.node_of(4), bc.step_in[3], r.s.sec(4), r.s.out(4), r.s.crit(4), opt, known,
                                        cr.ss[i_sec(4)], bc.flags);

@@ -9,31 +9,13 @@
 namespace wep {
 
 br_in br_in_from(const br_i& rec) {
-    br_in b;
-    b.co = rec.co;
-    b.length_bridge = rec.len_r(1);
-    b.length_us = rec.len_r(2);
-    b.length_ds = rec.len_r(3);
-    b.coef_yarnell = rec.pier_r(1);
-    b.coef_drag = rec.pier_r(2);
-    b.coef_orifice = rec.hdr_r2;
-    b.coef_sluice = rec.hdr_r3;
-    b.frac_vh_press = rec.method_r;
-    b.elev_min_press = rec.hdr_r1;
-    b.tol = rec.hdr_r4;
-    b.tol_q = rec.hdr_r5;
-    b.node_nr = rec.node_no;
-    b.method_sel = rec.hdr_i1;
-    b.is_piers = rec.is_pier;
-    b.is_add_friction = rec.len_l(1);
-    b.is_add_weight = rec.len_l(2);
-    b.is_sluice_table = rec.hdr_l2;
-    b.is_low_energy = rec.method_l1;
-    b.is_yarnell = rec.method_l2;
-    b.is_contracted = rec.is_co;
-    b.is_high_energy = rec.method_l4;
-    b.is_momentum = rec.method_l5;
-    return b;
+    return {.co = rec.co, .length_bridge = rec.len_r(1), .length_us = rec.len_r(2), .length_ds = rec.len_r(3),
+            .coef_yarnell = rec.pier_r(1), .coef_drag = rec.pier_r(2), .coef_orifice = rec.hdr_r2,
+            .coef_sluice = rec.hdr_r3, .frac_vh_press = rec.method_r, .elev_min_press = rec.hdr_r1, .tol = rec.hdr_r4,
+            .tol_q = rec.hdr_r5, .node_nr = rec.node_no, .method_sel = rec.hdr_i1, .is_piers = rec.is_pier,
+            .is_add_friction = rec.len_l(1), .is_add_weight = rec.len_l(2), .is_sluice_table = rec.hdr_l2,
+            .is_low_energy = rec.method_l1, .is_yarnell = rec.method_l2, .is_contracted = rec.is_co,
+            .is_high_energy = rec.method_l4, .is_momentum = rec.method_l5};
 }
 
 void u_br_o(br_o& o) {

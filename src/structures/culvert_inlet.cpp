@@ -106,14 +106,7 @@ c_chart_entry c_chart(int chart, int scale) {
     if (chart == 52 && scale >= 1) scale = 1;
     c_chart_entry e;
     for (const row_entry& r : table)
-        if (r.row == row && r.scale == scale) {
-            e.form = r.form;
-            e.k = r.k;
-            e.m = r.m;
-            e.c = r.c;
-            e.y = r.y;
-            e.ks = r.ks;
-        }
+        if (r.row == row && r.scale == scale) e = {.form = r.form, .k = r.k, .m = r.m, .c = r.c, .y = r.y, .ks = r.ks};
     return e;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/array.h"
 #include "hydraulics/culvert_connection_flow.h"
 #include "services/table_search.h"
 #include "structures/culvert_energy.h"
@@ -38,11 +39,7 @@ struct split {
 
     split(const job_c& j, float q, const c_split_control& k, cuv_c& xx, c_groups& g, c_flag& f)
         : jc(j), q_total(q), ctl(k), x(xx), gr(g), flags(f), n(g.n) {
-        q_a.fill(undefined);
-        eg_a.fill(undefined);
-        elmin_a.fill(undefined);
-        q_best_a.fill(undefined);
-        eg_best_a.fill(undefined);
+        fill_all(undefined, q_a, eg_a, elmin_a, q_best_a, eg_best_a);
     }
 
     const clvrt_i& gi(int i) const { return gr.g[static_cast<std::size_t>(i)]; }

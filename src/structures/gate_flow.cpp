@@ -18,17 +18,9 @@ namespace {
 
 // The weir record of a group's flow over its sill.
 weir_i gate_weir_record(const gate_i& g) {
-    weir_i w;
-    w.coef = g.coef_weir;
-    w.head_design = g.weir_head_design;
-    w.height = g.weir_height;
-    w.stab_exp = g.stability_exp;
-    w.class_kc = static_cast<float>(g.weir_class);
-    w.is_ogee = g.is_weir_ogee;
-    w.is_sharp = g.is_weir_sharp;
-    w.is_coef_kc = g.is_weir_coef_kc;
-    w.is_coef_rb = g.is_weir_coef_rb;
-    return w;
+    return {.coef = g.coef_weir, .head_design = g.weir_head_design, .stab_exp = g.stability_exp,
+            .class_kc = static_cast<float>(g.weir_class), .height = g.weir_height, .is_ogee = g.is_weir_ogee,
+            .is_sharp = g.is_weir_sharp, .is_coef_kc = g.is_weir_coef_kc, .is_coef_rb = g.is_weir_coef_rb};
 }
 
 // y1 at x = x1 to y2 at x = x2, linear in x.

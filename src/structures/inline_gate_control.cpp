@@ -165,30 +165,16 @@ float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o
 }
 
 inline_rule_limits inline_rule_limits_of(int32_t rule_pt) {
-    inline_rule_limits r;
-    if (rule_pt < 1 || rule_pt > mod_data::rule_con_a.ubound()) return r;
+    if (rule_pt < 1 || rule_pt > mod_data::rule_con_a.ubound()) return {};
     const rule_con& rc = mod_data::rule_con_a(rule_pt);
-    r.q_set = rc.q_total_fixed;
-    r.is_q_set = rc.is_q_total_fixed;
-    r.q_add = rc.q_additional;
-    r.is_q_add = rc.is_q_additional;
-    r.q_max = rc.q_max;
-    r.is_q_max = rc.is_q_max;
-    r.q_min = rc.q_min;
-    r.is_q_min = rc.is_q_min;
-    r.q_gate_set = rc.q_gate_total;
-    r.is_q_gate_set = rc.is_q_gate_total;
-    r.q_gate_max = rc.q_gate_total_max;
-    r.is_q_gate_max = rc.is_q_gate_total_max;
-    r.q_gate_min = rc.q_gate_total_min;
-    r.is_q_gate_min = rc.is_q_gate_total_min;
-    r.q_weir_set = rc.q_weir;
-    r.is_q_weir_set = rc.is_q_weir;
-    r.q_weir_max = rc.q_weir_max;
-    r.is_q_weir_max = rc.is_q_weir_max;
-    r.q_weir_min = rc.q_weir_min;
-    r.is_q_weir_min = rc.is_q_weir_min;
-    r.is_gate = rc.has_gates;
+    inline_rule_limits r{.q_set = rc.q_total_fixed, .q_add = rc.q_additional, .q_max = rc.q_max, .q_min = rc.q_min,
+                         .q_gate_set = rc.q_gate_total, .q_gate_max = rc.q_gate_total_max,
+                         .q_gate_min = rc.q_gate_total_min, .q_weir_set = rc.q_weir, .q_weir_max = rc.q_weir_max,
+                         .q_weir_min = rc.q_weir_min, .is_q_set = rc.is_q_total_fixed, .is_q_add = rc.is_q_additional,
+                         .is_q_max = rc.is_q_max, .is_q_min = rc.is_q_min, .is_q_gate_set = rc.is_q_gate_total,
+                         .is_q_gate_max = rc.is_q_gate_total_max, .is_q_gate_min = rc.is_q_gate_total_min,
+                         .is_q_weir_set = rc.is_q_weir, .is_q_weir_max = rc.is_q_weir_max,
+                         .is_q_weir_min = rc.is_q_weir_min, .is_gate = rc.has_gates};
     for (int32_t k = 1; k <= gate_groups_max; ++k) {
         const gate_group_rule_t& g = rc.gate_group_rule(k);
         r.gate(k) = {g.q_gate, g.q_gate_max, g.q_gate_min, g.is_q_gate, g.is_q_gate_max, g.is_q_gate_min};
