@@ -55,10 +55,10 @@
 // take) are cycled once for the team, by the thread that finishes the first pass of the
 // level above them last, while the others wait at the barrier that ends that pass (so they
 // take no barrier of their own; a fine level too small, by one thread). A level run by the
-// team takes two barriers: each thread pre-smooths its range of
-// rows and restricts the coarse rows that start in it, then corrects and post-smooths its
-// range, forming a row of a neighbouring range again where it needs one rather than waiting
-// for that range's thread; BiCGSTAB's direction and intermediate residual are formed in the
+// team takes two barriers: each thread pre-smooths its range of rows and restricts the
+// coarse rows that start in it, then corrects and post-smooths its range, forming a row of
+// a neighbouring range again where it needs one rather than waiting for that range's
+// thread; BiCGSTAB's direction and intermediate residual are formed in the
 // fine level's first pass of the cycle that reads them, rows of other ranges formed again.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
