@@ -711,17 +711,20 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
 // by one thread outside a parallel region): the steps of the fine level whose loops run in
 // parallel (parallel(a)) and of the coarse levels large enough for the team (team_level(a))
 // are worksharing loops of the team, each row computed by one thread as in cycle(); from the
-// first level that is not, the rest of the cycle is cycle() (a coarse level: on every thread
-// of the team, each in its own copies of the levels' work vectors, so that no thread waits
-// for another; the fine level: on one thread). The values are those of cycle() for any team
-// size. Returns where the level's solution lies for the calling thread: x, or its own copy.
-const double* Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
-    if (!two_pass(l, a)) return one_pass(l, a, b, x, w);
+// first level that is not, the rest of the cycle is cycle() on one thread (a coarse level:
+// the thread of the team that finishes the first pass of the level above last, before the
+// barrier that ends that pass, see coarse_by_last). The values are those of cycle() for any
+// team size.
+void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    if (!two_pass(l, a)) {
+        one_pass(l, a, b, x, w);
+        return;
+    }
     double unused = 0.0;
     pre_pass(l, a, GivenRhs{b}, x, w, unused);
+    coarse_by_last(l, w);
 #pragma omp barrier
     rest_of_cycle(l, a, b, x, w);
-    return x;
 }
 
 // Whether level l runs in the team's two passes (pre_pass, then the coarser levels and
@@ -731,23 +734,44 @@ bool Multigrid::two_pass(std::size_t l, const CsrView& a) const {
     return (l == 0 ? parallel(a) : team_level(a)) && static_cast<int32_t>(l) + 1 < depth_;
 }
 
+// Whether level l's cycle (and so the cycles of the levels below it) is cycle() on one
+// thread: a level that does not run in two passes and is too small for the team, or the
+// coarsest solved by its LU.
+bool Multigrid::alone(std::size_t l, const CsrView& a) const {
+    return !two_pass(l, a) && (!(l == 0 ? parallel(a) : team_level(a)) || !lu_.empty());
+}
+
+// After level l's first pass in a team of several threads (before the barrier that ends it),
+// when level l + 1 is cycled alone: the thread that finishes the pass last (every row of the
+// coarse right-hand side is written by then) cycles level l + 1 and those below it in the
+// team's work vectors, while the others go on to the barrier. So the coarse levels are
+// cycled once for the team, without a barrier of their own; rest_of_cycle reads their
+// solution. Nothing on one thread (rest_of_cycle cycles them there).
+void Multigrid::coarse_by_last(std::size_t l, SolveWork& w) {
+    const int nt = omp_get_num_threads();
+    if (nt == 1) return;
+    const Level& N = levels_[l + 1];
+    const CsrView na = N.a.view();
+    if (!alone(l + 1, na)) return;
+    // the finished passes counted: the thread that makes them nt has seen every other
+    // thread's writes (each added its count after them), and sets the count back for the
+    // next cycle (the barrier that follows orders that before any thread counts again)
+    std::atomic_ref<int32_t> arrived(arrivals_);
+    if (arrived.fetch_add(1, std::memory_order_acq_rel) + 1 < nt) return;
+    arrived.store(0, std::memory_order_relaxed);
+    SolveWork::Level& NW = w.levels[l + 1];
+    cycle(l + 1, na, NW.b.data(), NW.x.data(), w.levels);
+}
+
 // The cycle of a level that does not run in two passes (a level too small for the team, or
-// the coarsest solved by its LU): cycle(), for a coarse level on every thread of a team in
-// its own copies of the work vectors (prepared by prepare(); b, the team's, is only read),
-// for the fine level on one thread; else (a large coarsest level without its LU) the
-// smoothing sweeps of cycle() as worksharing loops. Returns where the solution lies for the
-// calling thread.
-const double* Multigrid::one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
-    if (!(l == 0 ? parallel(a) : team_level(a)) || !lu_.empty()) {
-        if (l > 0 && omp_get_num_threads() > 1) {
-            std::vector<SolveWork::Level>& own = w.own[static_cast<std::size_t>(omp_get_thread_num())];
-            double* xl = own[l].x.data();
-            cycle(l, a, b, xl, own);
-            return xl;
-        }
+// the coarsest solved by its LU): cycle() on one thread (on a team of several threads, a
+// coarse level is cycled by coarse_by_last instead); else (a large coarsest level without
+// its LU) the smoothing sweeps of cycle() as worksharing loops.
+void Multigrid::one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    if (alone(l, a)) {
 #pragma omp single
         cycle(l, a, b, x, w.levels);
-        return x;
+        return;
     }
     // each sweep x + dinv (b - A x) in one pass from the last sweep's vector into the other
     // one (t, the residual's work vector, and x in turn, the last sweep into x): one barrier
@@ -768,7 +792,6 @@ const double* Multigrid::one_pass(std::size_t l, const CsrView& a, const double*
             to[i] = from[i] + dinv[i] * s;
         }
     }
-    return x;
 }
 
 // The rows [lo, hi) of the nb blocks of a level's rows in a team's passes.
@@ -875,7 +898,10 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const double* dinv = L.dinv.data();
     const CsrView p = L.p.view();
     SolveWork::Level& NW = w.levels[l + 1];
-    const double* xc = cycle_team(l + 1, levels_[l + 1].a.view(), NW.b.data(), NW.x.data(), w);
+    const CsrView na = levels_[l + 1].a.view();
+    // the coarser levels (cycled already when coarse_by_last has)
+    if (omp_get_num_threads() == 1 || !alone(l + 1, na)) cycle_team(l + 1, na, NW.b.data(), NW.x.data(), w);
+    const double* xc = NW.x.data();
     const int nb = team_block_count(omp_get_num_threads());
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
@@ -919,6 +945,7 @@ template <class Rhs>
 void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m) {
     if (two_pass(0, a)) {
         pre_pass(0, a, rhs, x, w, m);
+        coarse_by_last(0, w);
         return;
     }
 #pragma omp for schedule(dynamic, team_chunk) nowait
@@ -927,7 +954,7 @@ void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWo
 
 void Multigrid::cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w) {
     if (two_pass(0, a)) rest_of_cycle(0, a, b, x, w);
-    else one_pass(0, a, b, x, w);  // the fine level: x itself
+    else one_pass(0, a, b, x, w);
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -954,23 +981,6 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
         if (nt > 1 && l + 1 < depth_)
             team_partition(static_cast<std::size_t>(l), l == 0 ? a : levels_[static_cast<std::size_t>(l)].a.view(),
                            team_block_count(nt));
-    }
-    if (nt == 1) return;
-    // each thread's copies of the coarse levels that every thread of a team cycles through on
-    // its own: from the first coarse level that does not run in two passes
-    int32_t own = 1;
-    while (own < depth_ && two_pass(static_cast<std::size_t>(own), levels_[static_cast<std::size_t>(own)].a.view()))
-        ++own;
-    if (w.own.size() < static_cast<std::size_t>(nt)) w.own.resize(static_cast<std::size_t>(nt));
-    for (std::vector<SolveWork::Level>& levels : w.own) {
-        if (levels.size() < static_cast<std::size_t>(max_levels)) levels.resize(max_levels);
-        for (int32_t l = own; l < depth_; ++l) {
-            const auto n = static_cast<std::size_t>(levels_[static_cast<std::size_t>(l)].a.n);
-            SolveWork::Level& W = levels[static_cast<std::size_t>(l)];
-            fit(W.x, n);
-            fit(W.b, n);
-            fit(W.t, n);
-        }
     }
 }
 
@@ -1063,18 +1073,6 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
             L.a.ptr.reserve(rows + 1);
             L.a.col.reserve(entries);
             L.a.val.reserve(entries);
-            // every thread's copies of a level small enough to be cycled by each on its own
-            // (below the team's size, with room for the sizes to vary)
-            if (nt > 1 && rows < 2 * static_cast<std::size_t>(team_rows) &&
-                entries < 2 * static_cast<std::size_t>(team_entries)) {
-                if (w.own.size() < nt) w.own.resize(nt);
-                for (std::vector<SolveWork::Level>& own : w.own) {
-                    if (own.size() < static_cast<std::size_t>(max_levels)) own.resize(max_levels);
-                    // (grown as fit grows them: a structure that grows with the wet part of
-                    // the area would otherwise reallocate every thread's copies time and again)
-                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) room(*v, rows);
-                }
-            }
         }
         if (rows <= static_cast<std::size_t>(coarse_rows)) break;
         const std::size_t next = rows / 4 + 1;

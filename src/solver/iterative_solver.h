@@ -52,12 +52,13 @@
 // warm start and the refresh of the fine smoothing diagonal share the team's first pass;
 // its loops are worksharing loops of the team; the coarse levels too small for a team
 // (below 16,384 rows and 65,536 entries, whose barriers would cost more than their loops
-// take) are cycled by every thread of the team in its own copies of their work vectors (the
-// same arithmetic on each, so no thread waits for another; a fine level too small, by one
-// thread). A level run by the team takes two barriers: each thread pre-smooths its range of
-// rows and restricts the coarse rows that start in it, then corrects and post-smooths its
-// range, forming a row of a neighbouring range again where it needs one rather than waiting
-// for that range's thread; BiCGSTAB's direction and intermediate residual are formed in the
+// take) are cycled once for the team, by the thread that finishes the first pass of the
+// level above them last, while the others wait at the barrier that ends that pass (so they
+// take no barrier of their own; a fine level too small, by one thread). A level run by the
+// team takes two barriers: each thread pre-smooths its range of rows and restricts the
+// coarse rows that start in it, then corrects and post-smooths its range, forming a row of
+// a neighbouring range again where it needs one rather than waiting for that range's
+// thread; BiCGSTAB's direction and intermediate residual are formed in the
 // fine level's first pass of the cycle that reads them, rows of other ranges formed again.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
@@ -117,8 +118,6 @@ struct SolveWork {
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
-    std::vector<std::vector<Level>> own;      // per thread of a team: its own copies of the coarse
-                                              // levels that every thread of a team's cycle runs
 };
 
 class Multigrid {
@@ -133,7 +132,7 @@ public:
     // over the blocks of a team of the largest thread count, before the team starts), then
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
-    const double* cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     // cycle_team(0, ...) on a right-hand side b that the cycle's first pass forms row by row
     // (Rhs: one of the solver's kinds, writing b into its vector), called by every thread of
     // the team in two parts: cycle_begin (the first pass, the measures of the rows this thread
@@ -172,11 +171,14 @@ private:
     };
     void team_partition(std::size_t l, const CsrView& a, int nb);
     bool two_pass(std::size_t l, const CsrView& a) const;
-    const double* one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    bool alone(std::size_t l, const CsrView& a) const;
+    void one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    void coarse_by_last(std::size_t l, SolveWork& w);
     template <class Rhs>
     void pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
     void rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
+    int32_t arrivals_ = 0;            // coarse_by_last's count of the team's finished passes
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W);
     bool factor_coarse(const CsrView& a);

@@ -440,12 +440,13 @@ int32_t plain_bicgstab(const CsrView& a, iterativesolver::Multigrid& mg, iterati
 
 // The solver's passes (the direction and the intermediate residual formed in the first pass
 // of the cycle that reads them, the warm start and the refresh of a kept hierarchy's
-// smoothing in one region, the coarse levels cycled by every thread of the team, the
+// smoothing in one region, the coarse levels cycled once for the team, the
 // smoothing sweeps of a hierarchy that does not coarsen) give the bits of the recurrences
 // written plainly (plain_bicgstab, on one thread), on one, three and four threads: a first
 // solve from 0 on a hierarchy built for it, then a second system of the same matrix from the
 // first solution on the kept hierarchy. On the first grid the first coarse level runs on the
-// team and the levels below on every thread; the second grid's connections are all weak
+// team and the levels below on one thread of it; on the second every coarse level runs on one
+// thread, after the fine level's first pass; the third grid's connections are all weak
 // (a large plan area on the diagonal), so its hierarchy is the fine level alone, smoothed by
 // sweeps.
 TEST(IterativeSolver, PassesGiveTheBitsOfThePlainRecurrences) {
@@ -455,7 +456,8 @@ TEST(IterativeSolver, PassesGiveTheBitsOfThePlainRecurrences) {
         int32_t min_levels, max_levels;
         double tol;  // the residual per unit area accepted in a row
     };
-    for (const Case& g : {Case{260, 250, 25.0, 0.2, 3, 20, 1e-6}, Case{100, 100, 20000.0, 0.1, 1, 1, 1e-13}}) {
+    for (const Case& g : {Case{260, 250, 25.0, 0.2, 3, 20, 1e-6}, Case{90, 80, 25.0, 0.2, 2, 20, 1e-6},
+                          Case{100, 100, 20000.0, 0.1, 1, 1, 1e-13}}) {
         const int32_t n = g.nx * g.ny;
         SCOPED_TRACE(n);
         const SparseMatrix_d m = grid_matrix(g.nx, g.ny, g.area, g.drift);
