@@ -247,24 +247,23 @@ modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float dt, fl
 // ---------------------------------------------------------------------------
 // Rows
 
-void modpuls_route(int32_t section, float& q, int32_t s, int32_t e, const step_clock& clock) {
-    namespace cc = mod_ccomp;
+void modpuls_route(const rows_context& cx, int32_t section, float& q, int32_t s, int32_t e) {
     modpuls_reach& m = ud::modpuls_reach_a(section);
     const int32_t f = m.ics_up, l = m.ics_dn, k = m.tw_ics;
-    const float th = theta();
+    const float th = cx.theta;
     const float qorg = q;
     float ztw = no_limit, ztw0 = no_limit;
     bool first = false;
     if (m.is_tw_control_prev) tab_of(l).flow = m.q_out_prev;
     if (k >= 1) {
-        ztw = cc::z(k) + cc::dz(k);
+        ztw = cx.z(k) + cx.dz(k);
         ztw0 = m.z_tw_prev;
         if (is_undefined(ztw0)) {
-            ztw0 = cc::z(k);
+            ztw0 = cx.z(k);
             first = true;
         }
     }
-    const float dt = clock.dt_sec_from_hours;
+    const float dt = cx.clock.dt_sec_from_hours;
     const modpuls_route_result r = modpuls_route_reach(m, q, dt, ztw, ztw0);
     q = r.q;
     m.q_out = q;
@@ -278,7 +277,7 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e, const step_c
         if (ud::modpuls_tab_tw_a.ubound() < nt) ud::mod_modpuls_tab_tw_alloc(nt);
         // Only the routing state changes; the profile arrays are read only and stay.
         for (int32_t n = f; n <= l; ++n) ud::modpuls_tab_tw_a(n - f + 1) = tab_of(n);
-        float d = std::fabs(cc::dz(k));
+        float d = std::fabs(cx.dz(k));
         if (d == 0.0f) d = std::fabs(ztw - ztw0);
         d = std::clamp(d, 0.01f, 0.5f);
         const float ztw_p = ztw >= ztw0 ? ztw + d : ztw - d;
@@ -291,30 +290,30 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e, const step_c
     // Rows inside the section: they only couple the section to its neighbours.
     const int32_t mstart = f <= s ? f : f + 1;
     for (int32_t n = mstart; n <= l - 1; ++n) {
-        const int32_t row = cc::irowz(n);
+        const int32_t row = cx.irowz(n);
         skycpt(row, 0.0f, 1.0f, 0.0f, 0.0f);
-        cc::b(row) = 0.0f;
+        cx.b(row) = 0.0f;
         skympt(row + 1, 0.0f, 0.0f, 1.0f, 0.0f);
-        cc::b(row + 1) = th * (q - (mod_ccomp::q(n + 1) + cc::dq(n + 1)));
+        cx.b(row + 1) = th * (q - (cx.q(n + 1) + cx.dq(n + 1)));
     }
 
     // Link to the normal stretch below.
     if (l + 1 <= e) {
         const int32_t n = l + 1;
-        const int32_t row = cc::irowz(n) - 1;
+        const int32_t row = cx.irowz(n) - 1;
         if (m.is_tw_control && !first) {
             skyput(th, row, row);
             skyput(th * m.dq_dztw, row, row + 1);
         } else {
             skyput(1.0f, row, row);
         }
-        cc::b(row) = q - (mod_ccomp::q(n) + cc::dq(n));
+        cx.b(row) = q - (cx.q(n) + cx.dq(n));
     }
 }
 
-upbnd_value matrix_upbnd(int32_t reach) {
+upbnd_value matrix_upbnd(const rows_context& cx, int32_t reach) {
     upbnd_value v;
-    const float th = theta();
+    const float th = cx.theta;
     const reach_un& ru = ud::reach_un_a(reach);
     if (ru.is_us_store) {
         const int32_t sa = mod_cbnd::nucon(1, reach);
@@ -333,12 +332,12 @@ upbnd_value matrix_upbnd(int32_t reach) {
         if (is_flow_jct) {
             for (int32_t i = 1; i <= mod_cbnd::nnucon(reach); ++i) {
                 const int32_t n = mod_cbnd::nucon(i, reach);
-                v.q += mod_ccomp::q(n) + th * mod_ccomp::dq(n);
+                v.q += cx.qe(n);
             }
             v.is_flow = true;
         } else if (mod_cbnd::nnucon(reach) >= 1) {
             const int32_t n = mod_cbnd::nucon(1, reach);
-            v.z = mod_ccomp::z(n) + th * mod_ccomp::dz(n);
+            v.z = cx.ze(n);
         }
     }
     return v;
@@ -352,7 +351,7 @@ void matrix_modpuls(const rows_context& cx, boundary_work& w, int32_t reach) {
     int32_t bsec = 0;  // first node of the next section (0: normal mode)
     if (tab_index(s) != 0) {
         bsec = s;
-        const upbnd_value u = matrix_upbnd(reach);
+        const upbnd_value u = matrix_upbnd(cx, reach);
         // Without an inflow at the upstream end the section takes the reach's first flow.
         qin = u.is_flow ? u.q : cx.q(s) + th * cx.dq(s);
     } else {
@@ -378,7 +377,7 @@ void matrix_modpuls(const rows_context& cx, boundary_work& w, int32_t reach) {
         a = m.ics_dn + 1;
         if (m.inline_ >= 1 && m.inline_ <= mod_qvx_best::i_weir_qvx_a.ubound())
             qin = mod_qvx_best::i_weir_qvx_a(m.inline_).flow_total;
-        modpuls_route(sec, qin, s, e, cx.clock);
+        modpuls_route(cx, sec, qin, s, e);
         if (bsec > s) {
             const int32_t row = cx.irowz(bsec);
             skyput(1.0f, row, row);

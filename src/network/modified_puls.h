@@ -9,8 +9,8 @@
 //   matrix_modpuls(cx, w, reach)            all rows of a reach holding sections (cx: the rows'
 //                                           context, network/network_rows_context.h; w: the
 //                                           reach-end rows' work, network/network_work.h)
-//   matrix_upbnd(reach)                     inflow (or stage) at the upstream end of such a reach
-//   modpuls_route(M, Q, s, e, clock)        routing, tailwater derivative and the section rows
+//   matrix_upbnd(cx, reach)                 inflow (or stage) at the upstream end of such a reach
+//   modpuls_route(cx, M, Q, s, e)           routing, tailwater derivative and the section rows
 // Bookkeeping of the sections around the iteration (called by the iteration control,
 // the minimum-error fallback and the step-end update):
 //   modpuls_changes_to_nodes()              dz, dq of every section node from its table
@@ -21,8 +21,8 @@
 //
 // Module data: mod_un_data::modpuls_con, modpuls_reach_a, modpuls_ics_pt_a, modpuls_tab_a,
 // modpuls_tab_tw_a (scratch copies), q_lat_ics_prev_a; mod_ccomp::z, dz, q, dq, irowz, asky,
-// b, vavg; mod_cbnd reach ends; node records (reach lengths); c_job_cont (theta);
-// the step's clock (its length in seconds). Units: ft, cfs, ft2, seconds for the step inside the
+// b, vavg (the rows read and write z, dz, q, dq, irowz and b, theta and the step's clock, its
+// length in seconds, through the rows context cx); mod_cbnd reach ends; node records (reach lengths). Units: ft, cfs, ft2, seconds for the step inside the
 // routing.
 // Not re-entrant.
 #pragma once
@@ -35,7 +35,6 @@ namespace wep {
 
 struct boundary_work;
 struct rows_context;
-struct step_clock;
 
 struct modpuls_reach;
 struct modpuls_tab;
@@ -76,9 +75,9 @@ struct upbnd_value {
     float q = 0.0f;
     float z = 0.0f;
 };
-upbnd_value matrix_upbnd(int32_t reach);
+upbnd_value matrix_upbnd(const rows_context& cx, int32_t reach);
 
-void modpuls_route(int32_t section, float& q, int32_t s, int32_t e, const step_clock& clock);
+void modpuls_route(const rows_context& cx, int32_t section, float& q, int32_t s, int32_t e);
 
 void modpuls_changes_to_nodes();
 void modpuls_copy_best();

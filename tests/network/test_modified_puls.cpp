@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "network/modified_puls.h"
+#include "network/network_rows_context.h"
 #include "network/reach_fixture.h"
 #include "state/mod_time.h"
 #include "state/ungaged_puls.h"
@@ -59,7 +60,7 @@ TEST(ModifiedPuls, TailwaterControlNeedsATailwaterNode) {
         SCOPED_TRACE(tw);
         low_table_section(tw);
         float q = 500.0f;
-        modpuls_route(1, q, 0, 2, step_clock_of_step());  // s = 0, e = 2: no inner rows and no link row below
+        modpuls_route(rows_context_of(step_clock_of_step()), 1, q, 0, 2);  // s = 0, e = 2: no inner rows and no link row below
         const modpuls_reach& m = ud::modpuls_reach_a(1);
         EXPECT_EQ(m.is_tw_control, tw >= 1);
         if (tw >= 1)
