@@ -33,8 +33,6 @@ namespace wep {
 
 namespace {
 
-using mod_ccomp::irowz;
-
 int32_t slot_of(const Array1<int32_t>& a, int32_t nr) { return nr >= 1 && nr <= a.ubound() ? a(nr) : 0; }
 
 // Adds a signed reach-end flow to a storage area's totals: q >= 0 to `into`, else |q| to
@@ -500,7 +498,7 @@ int32_t usb_store_row(int32_t r) {
     return mod_ccomp::irowzsa(mod_cbnd::nucon(1, r));
 }
 
-void usb457() {
+void usb457(const rows_context& cx) {
     if (mod_misc::no45_usb457) return;
     // Once the run has broken down no equations are built and none are solved: the rows
     // still hold what the last elimination left in them, which is no equation, and adding
@@ -513,7 +511,7 @@ void usb457() {
         // combination as much as a stage series (its stage row has no flow pivot).
         const bool is_stage = ru.is_us_hydro && (ru.is_us_stage || ru.is_us_stage_flow);
         if (!mod_data::reach(r).is_store_us && !is_stage) continue;
-        const int32_t c = irowz(mod_cbnd::nodeu(r));
+        const int32_t c = cx.irowz(mod_cbnd::nodeu(r));
         add_row(c - 1, mod_cbnd::iustyp(r) == mod_cbnd::end_type_storage_area ? usb_store_row(r) : c);
         mod_misc::no45_usb457 = false;
     }

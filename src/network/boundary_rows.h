@@ -17,7 +17,7 @@
 //   un_j_bckwtr(cx, w, n, m, nr, j)  stage at the end node n of a reach entering junction j
 //   un_j_bckwtr_split(cx, w, m, n, nr, j)  stage difference across a split junction (cached per
 //                             iteration in w)
-//   usb457()                  adds the stage row to the upstream row of stage-held reach ends
+//   usb457(cx)                adds the stage row to the upstream row of stage-held reach ends
 //                             (nothing once the run is unstable: no equations are built then)
 //   usb_store_row(r)          the storage area's row that usb457 adds to the upstream row of
 //                             reach r (0 when that end is no storage area)
@@ -63,7 +63,7 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
 void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr);
 float un_j_bckwtr(const rows_context& cx, boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j);
 float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j);
-void usb457();
+void usb457(const rows_context& cx);
 int32_t usb_store_row(int32_t r);
 
 // Result of one standard step across a junction, from a known section to an unknown one.

@@ -10,6 +10,7 @@
 #include "steady/steady_groundwater.h"
 #include "input/read_un_values.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
 #include "network/storage_area.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -128,9 +129,9 @@ int32_t store_gw_slot(int32_t sa, int32_t link) {
     return 0;
 }
 
-void store_gw_matrix() {
+void store_gw_matrix(const rows_context& cx) {
     using namespace mod_un_data;
-    const float th = c_job_cont.theta;
+    const float th = cx.theta;
     const int32_t n = std::min<int32_t>(ground_total, static_cast<int32_t>(hydro_ground_a.size()));
     for (int32_t link = 1; link <= n; ++link) {
         const hydro_ground& gl = hydro_ground_a(link);
@@ -142,7 +143,7 @@ void store_gw_matrix() {
         const int32_t slot = store_gw_slot(j, link);
         const float q = store_gw_q(mod_data::store_a(j), s, gl, slot);
         const int32_t r = mod_ccomp::irowzsa(j);
-        if (r >= 1) mod_ccomp::b(r) -= q;
+        if (r >= 1) cx.b(r) -= q;
         // The exchanged volume is not booked here: this runs at every Newton iteration, and
         // the run's volume accounting books every link's flow (the fifth value below) once
         // per accepted step from the best iteration.

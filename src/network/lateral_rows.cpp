@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/markers.h"
+#include "network/network_rows_context.h"
 #include "state/plan_hdf_values.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -22,12 +23,12 @@ namespace {
 
 // Books an inflow q (cfs, negative: outflow) into storage area s: its totals always, its
 // row and slot only when it is tied to the matrix.
-void store_inflow(int32_t s, float q, int32_t slot) {
+void store_inflow(const rows_context& cx, int32_t s, float q, int32_t slot) {
     store_qvx& res = mod_qvx_best::store_qvx_a(s);
     if (q >= 0.0f) res.flow_in += q;
     else res.flow_out += -q;
     if (mod_data::store_a(s).is_unconnected) return;
-    mod_ccomp::b(mod_ccomp::irowzsa(s)) += q;
+    cx.b(mod_ccomp::irowzsa(s)) += q;
     if (slot >= 1 && slot <= res.num_slot && slot <= res.slot_flow.size()) res.slot_flow(slot) = q;
 }
 
@@ -41,9 +42,9 @@ int32_t lateral_point(int32_t j) {
     return j;
 }
 
-void point_inflow(int32_t j, float q) {
+void point_inflow(const rows_context& cx, int32_t j, float q) {
     const int32_t k = lateral_point(j);
-    mod_ccomp::b(mod_ccomp::irowz(k)) += q;
+    cx.b(cx.irowz(k)) += q;
     mod_un_data::q_lat_ics_a(k) += q;
 }
 
@@ -57,7 +58,7 @@ float precipitation_area(int32_t s) {
 
 }  // namespace
 
-void latq() {
+void latq(const rows_context& cx) {
     using namespace mod_un_data;
     q_lat_ics_a.fill(0.0f);
     qltot = 0.0f;
@@ -71,7 +72,7 @@ void latq() {
         if (l.is_store) {
             const int32_t s = mod_data::node_a(l.node).type_pt;
             d_q_sa_hydro += ql;
-            store_inflow(s, ql, l.slot);
+            store_inflow(cx, s, ql, l.slot);
         } else if (l.is_uniform) {
             // Spread by the overbank lengths of the stretch; the per-length rate divides by
             // the sum of the same lengths, so that the whole inflow enters. A stretch of no
@@ -80,13 +81,13 @@ void latq() {
             for (int32_t j = l.ics; j <= l.ics_ds; ++j) total += mod_cxs::slgv(j);
             if (total > 0.0) {
                 const float qpl = static_cast<float>(ql / total);
-                for (int32_t j = l.ics; j <= l.ics_ds; ++j) point_inflow(j, qpl * mod_cxs::slgv(j));
+                for (int32_t j = l.ics; j <= l.ics_ds; ++j) point_inflow(cx, j, qpl * mod_cxs::slgv(j));
             } else {
-                point_inflow(l.ics, ql);
+                point_inflow(cx, l.ics, ql);
             }
             d_q_reach_hydro_lat += ql;
         } else {
-            point_inflow(l.ics, ql);
+            point_inflow(cx, l.ics, ql);
             d_q_reach_hydro_lat += ql;
         }
         qltot += ql;
@@ -104,7 +105,7 @@ void latq() {
         const store& st = mod_data::store_a(s);
         const float q = rain * precipitation_area(s);
         d_q_sa_hydro += q;
-        store_inflow(s, q, h.slot);
+        store_inflow(cx, s, q, h.slot);
         if (st.is_unconnected) qltot += q;
     }
 }

@@ -117,6 +117,7 @@ void matrix_varo(const rows_context& cx, boundary_work& w, int32_t reach) {
 void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, const step_clock& clock, int32_t iteration,
                   float time) {
     namespace cc = mod_ccomp;
+    const rows_context cx = rows_context_of(clock);
     if (mod_data::is_q2d_only) {
         if (mod_ibc::nibc > 0) intbc(lat, clock, iteration, time);
         return;
@@ -133,20 +134,19 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         else if (!mod_q1d::is_q1d)
             sky0(cc::asky, nrow >= 1 ? cc::idia(nrow) + cc::ileft(nrow) : 0, cc::b, nrow);
         store_qvx_zero();
-        latq();
-        if (mod_storage::is_store_gw) store_gw_matrix();
+        latq(cx);
+        if (mod_storage::is_store_gw) store_gw_matrix(cx);
         wetting_front_prepare();
-        const rows_context cx = rows_context_of(clock);
         reach_rows(cx, w);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, clock, iteration, time);
         if (mod_storage::nsa >= 1) {
-            storar(stores, clock);
+            storar(cx, stores);
             latspw_storage_terms(lat);
         }
     }
-    usb457();
+    usb457(cx);
 }
 
 }  // namespace wep

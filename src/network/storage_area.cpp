@@ -10,6 +10,7 @@
 
 #include "core/state_reset.h"
 #include "hydraulics/steady_output.h"
+#include "network/network_rows_context.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
 #include "core/text.h"
@@ -237,17 +238,17 @@ void store_unconnected(storage_work& w, int32_t s, double dt_sec) {
     st.vol = v;
 }
 
-void storar(storage_work& w, const step_clock& clock) {
+void storar(const rows_context& cx, storage_work& w) {
     using namespace mod_storage;
-    const float theta = c_job_cont.theta;
-    const float dt = clock.dt_sec;
+    const float theta = cx.theta;
+    const float dt = cx.clock.dt_sec;
     for (int32_t s = 1; s <= nsa; ++s) {
         store& st = mod_data::store_a(s);
         if (satyp(s) == "I" || st.is_q2d) continue;
         store_qvx& res = mod_qvx_best::store_qvx_a(s);
         res.flow_net = res.flow_in - res.flow_out;
         if (st.is_unconnected) {
-            store_unconnected(w, s, clock.d_dt_sec);
+            store_unconnected(w, s, cx.clock.d_dt_sec);
         } else {
             st.wsel = zsa(s) + theta * dzsa(s);
             store_vol_area(st);
@@ -265,15 +266,15 @@ void storar(storage_work& w, const step_clock& clock) {
         for (int32_t i = 1; i <= ncon; ++i) {
             const int32_t e = st.sac_a(i);
             const int32_t k = std::abs(e);
-            const float qk = mod_ccomp::q(k) + theta * mod_ccomp::dq(k);
+            const float qk = cx.qe(k);
             qin += e > 0 ? qk : -qk;
         }
-        mod_ccomp::b(r) += qin;
+        cx.b(r) += qin;
         dzsacorl(s) = 0.0f;
         for (int32_t i = 1; i <= ncon; ++i) {
             const int32_t e = st.sac_a(i);
             const int32_t k = std::abs(e);
-            mod_ccomp::skyput(e > 0 ? -theta : theta, r, mod_ccomp::irowz(k) - 1);
+            mod_ccomp::skyput(e > 0 ? -theta : theta, r, cx.irowz(k) - 1);
         }
         float d = mod_ccomp::skyget(r, r);
         // Overflow term, reproduced as the table file defines it (coefficient > 0 and a
@@ -284,7 +285,7 @@ void storar(storage_work& w, const step_clock& clock) {
             float vo = 0.0f;
             aray_int(&zsavol(1, s), &volsa(1, s), nsavol(s), zsaovf(s), pos, vo);
             d += f * theta * as / dt;
-            mod_ccomp::b(r) += f * vo / dt;
+            cx.b(r) += f * vo / dt;
             qsaovf(s) = -f * vo / dt;
         } else {
             qsaovf(s) = 0.0f;
@@ -297,7 +298,7 @@ void storar(storage_work& w, const step_clock& clock) {
         // are the same.
         float a_unused = 0.0f;
         const float dv = savol(s, zsa(s) + dzsa(s), a_unused) - savol(s, zsa(s), a_unused);
-        mod_ccomp::b(r) += (0.0f - dv) / dt;
+        cx.b(r) += (0.0f - dv) / dt;
     }
 }
 

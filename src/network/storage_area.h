@@ -1,6 +1,6 @@
 // Storage areas of the 1D network: rows, volume and area, groundwater and results.
 //
-//   storar(w, clock)         continuity row of every storage area tied to the network matrix
+//   storar(cx, w)            continuity row of every storage area tied to the network matrix
 //   store_unconnected(w, s, dt_sec)   explicit volume balance of a storage area with no matrix
 //                            row over a step of dt_sec seconds
 //   store_volume_start(w, s) the start-of-step volume of storage area s (the array sized for
@@ -26,8 +26,8 @@
 //                            storage area starting below the end's invert
 //
 // Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
-// zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
-// c_job_cont::theta, the step clock handed in; for the set-up
+// zsaovf, nsac), mod_data::store_a, mod_ccomp (irowzsa, skyline store); through the rows
+// context cx (network/network_rows_context.h) q, dq, irowz, b, theta and the step clock; for the set-up
 // warnings the reach records (downstream storage-area ends), node records, mod_data::cvar_xs_a (inverts) and
 // mod_un_con::is_initial_restart.
 // Written: mod_storage::sfareal, dzsacorl, qsaovf; the store records' wsel, vol, area;
@@ -49,11 +49,12 @@
 namespace wep {
 
 struct step_clock;
+struct rows_context;
 
 struct store;
 struct hydro_ground;
 
-void storar(storage_work& w, const step_clock& clock);
+void storar(const rows_context& cx, storage_work& w);
 void store_unconnected(storage_work& w, int32_t s, double dt_sec);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);

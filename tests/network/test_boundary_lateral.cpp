@@ -42,7 +42,7 @@ TEST(LateralRows, UniformInflowSplitsByLength) {
     z.ics = 4;
     z.ics_ds = 4;
     z.flow = 50.0f;
-    latq();
+    latq(rows_now());
     EXPECT_ABS(cc::b(cc::irowz(1)), 20.0, 1e-4);
     EXPECT_ABS(cc::b(cc::irowz(2)), 40.0, 1e-4);
     EXPECT_ABS(cc::b(cc::irowz(3)), 60.0, 1e-4);
@@ -51,7 +51,7 @@ TEST(LateralRows, UniformInflowSplitsByLength) {
     EXPECT_EQ(mod_un_data::qltot, 170.0f);
     EXPECT_EQ(mod_un_data::d_q_reach_hydro_lat, 170.0);
     // The per-node lateral flows are rebuilt on every call.
-    latq();
+    latq(rows_now());
     EXPECT_ABS(mod_un_data::q_lat_ics_a(2), 40.0, 1e-4);
 }
 
@@ -75,7 +75,7 @@ TEST(LateralRows, StorageInflowAndPrecipitation) {
     b.node = 2;
     b.slot = 1;
     b.flow = -10.0f;
-    latq();
+    latq(rows_now());
     EXPECT_EQ(cc::b(cc::irowzsa(1)), 30.0f);
     EXPECT_EQ(mod_qvx_best::store_qvx_a(1).flow_in, 30.0f);
     EXPECT_EQ(mod_qvx_best::store_qvx_a(1).slot_flow(4), 30.0f);
@@ -97,15 +97,15 @@ TEST(LateralRows, StorageInflowAndPrecipitation) {
     cc::sky_clear();
     mod_qvx_best::store_qvx_a(1).flow_in = 0.0f;
     mod_time::d_time_step_beg = -1.0;  // warm-up: nothing
-    latq();
+    latq(rows_now());
     EXPECT_EQ(cc::b(cc::irowzsa(1)), 0.0f);
     mod_time::d_time_step_beg = 0.0;
-    latq();
+    latq(rows_now());
     EXPECT_ABS(cc::b(cc::irowzsa(1)), 8.712, 1e-4);
     EXPECT_ABS(mod_qvx_best::store_qvx_a(1).slot_flow(2), 8.712, 1e-4);
     p.flow = -0.1f;  // no negative rain
     cc::sky_clear();
-    latq();
+    latq(rows_now());
     EXPECT_EQ(cc::b(cc::irowzsa(1)), 0.0f);
 }
 
@@ -121,7 +121,7 @@ TEST(LateralRows, InflowAtTheReachEndIsNotLost) {
     hydro_lat& m = mod_un_data::hydro_lat_a(2);
     m.ics = 2;
     m.flow = 5.0f;
-    latq();
+    latq(rows_now());
     EXPECT_EQ(cc::b(cc::irowz(2)), 30.0f);
     EXPECT_EQ(cc::b(cc::irowz(3)), 0.0f);
     EXPECT_EQ(mod_un_data::q_lat_ics_a(2), 30.0f);

@@ -99,7 +99,7 @@ TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
             upbnd(rows_now(), w, 1, 1);
             toy_segment_rows(1, 3, 20.0f, 0.01f);
             dsbnd(rows_now(), w, 6, 1);
-            usb457();
+            usb457(rows_now());
             ASSERT_TRUE(cc::sky_solve());
             std::vector<double> x(cc::dd.begin(), cc::dd.end());
             apply_corrections(x, 3, 0);
@@ -222,7 +222,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     cc::skyput(0.5f, cs, 1);
     cc::b(cs) = 3.0f;
     const float b1 = cc::b(1);
-    usb457();
+    usb457(rows_now());
     EXPECT_EQ(cc::skyget(1, 1), 0.5f);
     EXPECT_EQ(cc::skyget(1, cs), 6.5f);
     EXPECT_ABS(cc::b(1), b1 + 3.0f, 1e-6);
@@ -234,11 +234,11 @@ TEST(BoundaryRows, CombinationDecidesOnceWhenNoReachNeedsIt) {
     one_reach(2);
     us_hydro(false, 10.0f);
     cc::skyput(2.0f, 2, 2);
-    usb457();
+    usb457(rows_now());
     EXPECT_TRUE(mod_misc::no45_usb457);
     EXPECT_EQ(cc::skyget(1, 2), 0.0f);
     mod_un_data::reach_un_a(1).is_us_stage = true;
-    usb457();
+    usb457(rows_now());
     EXPECT_EQ(cc::skyget(1, 2), 0.0f);
 }
 

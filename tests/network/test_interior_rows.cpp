@@ -97,7 +97,7 @@ TEST(InteriorRows, StorageToStorageFlowTerms) {
     EXPECT_FLOAT_EQ(skyget(r1, r2), -k);
     EXPECT_FLOAT_EQ(skyget(r2, r1), -k);
     EXPECT_FLOAT_EQ(skyget(r2, r2), k);
-    storar(net.storage, test::clock_as_stored());
+    storar(rows_context_of(test::clock_as_stored()), net.storage);
     // The points' rows are empty in this network: give them unit diagonals.
     for (int i = 1; i <= 2; ++i) skyput(1.0f, i, i);
     std::vector<double> x;

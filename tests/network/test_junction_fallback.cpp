@@ -81,7 +81,7 @@ TEST(UpstreamStageRows, StageAndFlowSeriesIsCombined) {
         toy_segment_rows(1, 3, 20.0f, 0.01f);
         dsbnd(rows_now(), w, 6, 1);
         const float b1 = cc::b(1), b2 = cc::b(2);
-        usb457();
+        usb457(rows_now());
         EXPECT_EQ(cc::skyget(1, 1), -1.0f);  // the flow entry of the first continuity row
         EXPECT_FLOAT_EQ(cc::b(1), b1 + b2);
         ASSERT_TRUE(cc::sky_solve());

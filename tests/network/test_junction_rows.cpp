@@ -98,7 +98,7 @@ void assemble(float a) {
         toy_segment_rows(nf, nl, a, rf);
         dsbnd(rows_now(), w, cc::irowz(nl), r);
     }
-    usb457();
+    usb457(rows_now());
 }
 
 float qend(int n) { return cc::q(n) + cc::dq(n); }

@@ -35,7 +35,7 @@ TEST(LateralRows, PrecipitationFallsOnThePrecipitationArea) {
     plan_hdf_values::store_precip_area_a(2) = 3.4e38f;
     mod_time::d_time_step_beg = 0.0;
 
-    latq();
+    latq(rows_now());
     EXPECT_REL(cc::b(cc::irowzsa(1)), 17.424, 1e-6);
     EXPECT_REL(cc::b(cc::irowzsa(2)), 8.712, 1e-6);
     EXPECT_REL(mod_qvx_best::store_qvx_a(1).flow_in, 17.424, 1e-6);

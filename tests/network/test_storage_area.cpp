@@ -219,7 +219,7 @@ TEST(StorageArea, RowByHand) {
     store_qvx& res = mod_qvx_best::store_qvx_a(1);
     res.flow_in = 7.0f;
     res.flow_out = 3.0f;
-    storar(net.storage, test::clock_as_stored());
+    storar(rows_context_of(test::clock_as_stored()), net.storage);
     const int r = cc::irowzsa(1);
     EXPECT_EQ(cc::skyget(r, 1), -0.6f);
     EXPECT_EQ(cc::skyget(r, 3), 0.6f);
@@ -234,7 +234,7 @@ TEST(StorageArea, RowByHand) {
     st.sac_a.allocate(0);
     mod_storage::nsac(1) = 0;
     cc::sky_clear();
-    storar(net.storage, test::clock_as_stored());
+    storar(rows_context_of(test::clock_as_stored()), net.storage);
     std::vector<double> x;
     dense_system d = dense_matrix();
     d.a[0][0] = d.a[1][1] = d.a[2][2] = d.a[3][3] = 1.0;  // the points take no part
@@ -245,7 +245,7 @@ TEST(StorageArea, RowByHand) {
     mod_storage::satyp(1) = "I";
     res.flow_net = -5.0f;
     cc::sky_clear();
-    storar(net.storage, test::clock_as_stored());
+    storar(rows_context_of(test::clock_as_stored()), net.storage);
     EXPECT_EQ(res.flow_net, -5.0f);
     EXPECT_EQ(cc::skyget(r, r), 0.0f);
 }
@@ -277,8 +277,8 @@ float level_pool(float q, int hours, bool connected, bool is_empty_start = true)
         for (int it = 0; it < 3; ++it) {
             cc::sky_clear();
             store_qvx_zero();
-            latq();
-            storar(net.storage, test::clock_as_stored());
+            latq(rows_now());
+            storar(rows_context_of(test::clock_as_stored()), net.storage);
             if (connected) {
                 std::vector<double> x;
                 if (!dense_solve(dense_matrix(), x)) return -1.0f;
@@ -395,7 +395,7 @@ TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
             cc::dq(1) = dq;
             cc::sky_clear();
             store_qvx_zero();
-            storar(net.storage, test::clock_as_stored());
+            storar(rows_context_of(test::clock_as_stored()), net.storage);
             return static_cast<double>(cc::b(r));
         };
         const float h = 0.01f;

@@ -91,15 +91,15 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
         for (int it = 0; it < 8; ++it) {
             cc::sky_clear();
             store_qvx_zero();
-            latq();
+            latq(rows_now());
             for (int r = 1; r <= 3; ++r) {
                 const int nf = mod_cbnd::nodeu(r), nl = mod_cbnd::noded(r);
                 upbnd(rows_now(), w, cc::irowz(nf) - 1, r);
                 toy_segment_rows(nf, nl, seg_a, rf);
                 dsbnd(rows_now(), w, cc::irowz(nl), r);
             }
-            storar(net.storage, test::clock_as_stored());
-            usb457();
+            storar(rows_context_of(test::clock_as_stored()), net.storage);
+            usb457(rows_now());
             std::vector<double> x;
             ASSERT_TRUE(dense_solve(dense_matrix(), x));
             apply_corrections(x, 6, 1);
