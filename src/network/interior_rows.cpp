@@ -22,7 +22,6 @@
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
-#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_series.h"
@@ -54,70 +53,69 @@ kind9 kind9_routine(const ibc_con_rec& con) {
 
 }  // namespace
 
-interior_values insert_kib_ib(const hydro_kib& h, int32_t i) {
-    namespace cc = mod_ccomp;
-    const float th = theta();
-    const int32_t r = cc::irowz(i);
+interior_values insert_kib_ib(const rows_context& cx, const hydro_kib& h, int32_t i) {
+    const float th = cx.theta;
+    const int32_t r = cx.irowz(i);
     interior_values v{h.stage, h.flow};
     if (!h.is_ungaged) {
         if (h.is_flow_now) {
             // The flow is imposed at both ends of the segment.
-            v.stage = ze(i);
+            v.stage = cx.ze(i);
             skycpt(r, th, 0.0f, 0.0f, 0.0f);
-            cc::b(r) = th * (h.flow - qe(i));
+            cx.b(r) = th * (h.flow - cx.qe(i));
             skympt(r + 1, 0.0f, 0.0f, th, 0.0f);
-            cc::b(r + 1) = th * (h.flow - qe(i + 1));
+            cx.b(r + 1) = th * (h.flow - cx.qe(i + 1));
         } else if (h.is_stage_now) {
-            v.flow = qe(i);
+            v.flow = cx.qe(i);
             exact_continuity(i);
             skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
-            cc::b(r + 1) = th * (h.stage - ze(i));
+            cx.b(r + 1) = th * (h.stage - cx.ze(i));
         }
         return v;
     }
     if (!h.is_active || !h.is_unga) return v;  // a gage imposes its series only while switched on
     skycpt(r, 0.0f, th, 0.0f, 0.0f);
-    cc::b(r) = th * (h.stage - ze(i));
+    cx.b(r) = th * (h.stage - cx.ze(i));
     if (mod_un_data::ungaged.is_option2) {
         skympt(r + 1, 0.0f, 0.0f, 0.0f, th);
-        cc::b(r + 1) = th * (h.stage - ze(i + 1));
+        cx.b(r + 1) = th * (h.stage - cx.ze(i + 1));
         add_row(r + 1, r + 2);
     } else {
         skympt(r + 1, 0.0f, 0.0f, th, 0.0f);
-        cc::b(r + 1) = th * (h.flow - qe(i + 1));
+        cx.b(r + 1) = th * (h.flow - cx.qe(i + 1));
     }
     return v;
 }
 
-void kib_interior_bc() {
+void kib_interior_bc(const rows_context& cx) {
     for (int32_t k = 1; k <= mod_un_data::kib_total; ++k) {
         const hydro_kib& h = mod_un_data::hydro_kib_a(k);
         if (!h.is_interior_bc) continue;
-        insert_kib_ib(h, mod_tepo::node2ics(h.node));
+        insert_kib_ib(cx, h, mod_tepo::node2ics(h.node));
     }
 }
 
-interior_values insert_obs_ib(const hydro_other& o, int32_t i) {
-    const float th = theta();
-    const int32_t r = mod_ccomp::irowz(i);
-    interior_values v{o.value, qe(i)};
+interior_values insert_obs_ib(const rows_context& cx, const hydro_other& o, int32_t i) {
+    const float th = cx.theta;
+    const int32_t r = cx.irowz(i);
+    interior_values v{o.value, cx.qe(i)};
     exact_continuity(i);
     skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
-    mod_ccomp::b(r + 1) = th * (o.value - ze(i));
+    cx.b(r + 1) = th * (o.value - cx.ze(i));
     return v;
 }
 
-interior_values obs_interior_bc(int32_t ibc) {
+interior_values obs_interior_bc(const rows_context& cx, int32_t ibc) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t i = con.elem_up;
-    interior_values v{ze(i), qe(i)};
+    interior_values v{cx.ze(i), cx.qe(i)};
     const int32_t k = con.struct_pt;
     if (k < 1 || k > mod_un_data::zqb_a.ubound()) return v;
     const zqb& z = mod_un_data::zqb_a(k);
     if (z.is_observed) {
-        if (z.obs >= 1 && z.obs <= mod_un_data::hydro_other_a.ubound()) v = insert_obs_ib(mod_un_data::hydro_other_a(z.obs), i);
+        if (z.obs >= 1 && z.obs <= mod_un_data::hydro_other_a.ubound()) v = insert_obs_ib(cx, mod_un_data::hydro_other_a(z.obs), i);
     } else if (z.kib >= 1 && z.kib <= mod_un_data::hydro_kib_a.ubound()) {
-        v = insert_kib_ib(mod_un_data::hydro_kib_a(z.kib), i);
+        v = insert_kib_ib(cx, mod_un_data::hydro_kib_a(z.kib), i);
     }
     return v;
 }
@@ -149,9 +147,8 @@ void i_weir_con_pack_qvx(int32_t ibc, float stage, float flow) {
     res.struct_index = iw;
 }
 
-void intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, float time) {
+void intbc(const rows_context& cx, lateral_rows_work& lat, int32_t iteration, float time) {
     if (mod_misc::is_unstable) return;
-    const float dt_sec = clock.dt_sec;
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
@@ -159,7 +156,7 @@ void intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, f
         if (is_between_2d_cells(con)) continue;  // computed by the 2D areas
         switch (con.ibc_kind) {
             case 10: {
-                const interior_values v = obs_interior_bc(ibc);
+                const interior_values v = obs_interior_bc(cx, ibc);
                 res.stage_hw = v.stage;
                 res.flow = v.flow;
                 res.is_observed = true;
@@ -167,38 +164,37 @@ void intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, f
                     i_weir_con_pack_qvx(ibc, v.stage, v.flow);
                 break;
             }
-            case 2: spway(ibc, iteration, time, clock); break;
-            case 3: latspw(lat, ibc, iteration, time, clock); break;
-            case 5: rchy(ibc, iteration, con.ics_up, con.elem_up); break;
-            case 7: pumpdiv(ibc, iteration, dt_sec); break;
-            case 8: saspway(ibc, iteration, time, clock); break;
+            case 2: spway(cx, ibc, iteration, time); break;
+            case 3: latspw(cx, lat, ibc, iteration, time); break;
+            case 5: rchy(cx, ibc, iteration, con.ics_up, con.elem_up); break;
+            case 7: pumpdiv(cx, ibc, iteration); break;
+            case 8: saspway(cx, ibc, iteration, time); break;
             case 9:
                 switch (kind9_routine(con)) {
-                    case kind9::family: sa2sarchy(ibc, iteration); break;
-                    case kind9::weir_storage: saspway(ibc, iteration, time, clock); break;
-                    case kind9::weir_reach: spway(ibc, iteration, time, clock); break;
+                    case kind9::family: sa2sarchy(cx, ibc, iteration); break;
+                    case kind9::weir_storage: saspway(cx, ibc, iteration, time); break;
+                    case kind9::weir_reach: spway(cx, ibc, iteration, time); break;
                     case kind9::none: break;
                 }
                 break;
-            case 13: sa_direct_con(ibc, dt_sec); break;
-            case 18: old_river_div(ibc); break;
+            case 13: sa_direct_con(cx, ibc); break;
+            case 18: old_river_div(cx, ibc); break;
             default: break;
         }
     }
 }
 
-void final_intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, float time) {
-    const float dt_sec = clock.dt_sec;
+void final_intbc(const rows_context& cx, lateral_rows_work& lat, int32_t iteration, float time) {
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         if (is_between_2d_cells(con)) continue;
         switch (con.ibc_kind) {
-            case 3: latspw(lat, ibc, iteration, time, clock); break;
-            case 7: pumpdiv(ibc, iteration, dt_sec); break;
-            case 8: saspway(ibc, iteration, time, clock); break;
+            case 3: latspw(cx, lat, ibc, iteration, time); break;
+            case 7: pumpdiv(cx, ibc, iteration); break;
+            case 8: saspway(cx, ibc, iteration, time); break;
             case 9:
                 if (con.node_type == node_kind::inline_htab || kind9_routine(con) == kind9::family)
-                    sa2sarchy(ibc, iteration);
+                    sa2sarchy(cx, ibc, iteration);
                 break;
             default: break;
         }

@@ -69,40 +69,40 @@ struct seg_terms {
 };
 
 // Adds the headwater terms; returns the row of the segment.
-int32_t headwater_rows(const seg_terms& t, float th) {
-    const int32_t r = mod_ccomp::irowz(t.i);
+int32_t headwater_rows(const rows_context& cx, const seg_terms& t, float th) {
+    const int32_t r = cx.irowz(t.i);
     const float dx = mod_ccomp::dxequiv(t.i);
     const float h = th * 0.5f * t.dh;
     skyadd(h / dx, r, r);
     skyadd(h / dx, r, r + 2);
-    mod_ccomp::b(r) -= t.ql / dx;
+    cx.b(r) -= t.ql / dx;
     mod_un_data::q_lat_ics_a(t.i) -= t.ql;
     return r;
 }
 
 // The flow entering a tailwater storage area with row rs.
-void storage_tailwater_rows(const seg_terms& t, int32_t r, int32_t rs, float th) {
+void storage_tailwater_rows(const rows_context& cx, const seg_terms& t, int32_t r, int32_t rs, float th) {
     const float dx = mod_ccomp::dxequiv(t.i);
     const float h = th * 0.5f * t.dh;
     skyadd(th * t.dt / dx, r, rs);
     skyadd(-h, rs, r);
     skyadd(-h, rs, r + 2);
     skyadd(-th * t.dt, rs, rs);
-    mod_ccomp::b(rs) += t.ql;
+    cx.b(rs) += t.ql;
 }
 
 // The flow entering the tailwater reach segment that starts at cross section k.
-void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
+void reach_tailwater_rows(const rows_context& cx, const seg_terms& t, int32_t r, int32_t k, float th) {
     const float dx = mod_ccomp::dxequiv(t.i), dxk = mod_ccomp::dxequiv(k);
     const float h = th * 0.5f * t.dh, tt = th * 0.5f * t.dt;
-    const int32_t rt = mod_ccomp::irowz(k);
+    const int32_t rt = cx.irowz(k);
     skyadd(tt / dx, r, rt);
     skyadd(tt / dx, r, rt + 2);
     skyadd(-tt / dxk, rt, rt);
     skyadd(-tt / dxk, rt, rt + 2);
     skyadd(-h / dxk, rt, r);
     skyadd(-h / dxk, rt, r + 2);
-    mod_ccomp::b(rt) += t.ql / dxk;
+    cx.b(rt) += t.ql / dxk;
     mod_un_data::q_lat_ics_a(k) += t.ql;
 }
 
@@ -180,9 +180,10 @@ float sum(const std::vector<float>& v) {
 
 }  // namespace
 
-void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th) {
+void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
+    const float th = cx.theta;
     for (const lw_reach_inflow& x : t) {
-        const int32_t r = headwater_rows({x.i, x.ql, x.dq_own, x.dq_store}, th);
+        const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
         const float dx = mod_ccomp::dxequiv(x.i);
         // the segment's flow with the storage area's stage
         skyadd(th * x.dq_store / dx, r, rs);
@@ -194,37 +195,39 @@ void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float
     }
 }
 
-void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
+void storage_to_reach_uncoupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs,
                                 std::vector<uncoupled_interval>& lin) {
+    const float th = cx.theta;
     lin.clear();
     for (const lw_reach_inflow& x : t) {
-        const int32_t r = headwater_rows({x.i, x.ql, x.dq_own, x.dq_store}, th);
+        const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
         lin.push_back({x.i, r, rs, -th * x.dq_store, th * 0.5f * x.dq_own, 0.0f});
     }
 }
 
-bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs) {
+bool storage_reach_coupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
     for (const lw_reach_inflow& x : t) {
-        const int32_t r = mod_ccomp::irowz(x.i);
+        const int32_t r = cx.irowz(x.i);
         for (const auto& [i, j] : {std::pair{r, rs}, std::pair{rs, r}, std::pair{rs, r + 2}})
             if (mod_ccomp::sky_position(i, j) == 0) return false;
         // The storage area's row is added to the upstream row of a reach that starts at it
         // (usb457), and with it the storage area's outflow's terms in the segment's stages.
         for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) {
             if (!mod_data::reach(k).is_store_us || usb_store_row(k) != rs) continue;
-            const int32_t u = mod_ccomp::irowz(mod_cbnd::nodeu(k)) - 1;
+            const int32_t u = cx.irowz(mod_cbnd::nodeu(k)) - 1;
             if (mod_ccomp::sky_position(u, r) == 0 || mod_ccomp::sky_position(u, r + 2) == 0) return false;
         }
     }
     return true;
 }
 
-void reach_owed_rows(const reach_owed& o, float dt_sec) {
+void reach_owed_rows(const rows_context& cx, const reach_owed& o) {
+    const float dt_sec = cx.clock.dt_sec;
     for (std::size_t n = 0; n < o.ics.size() && n < o.vol.size() && dt_sec > 0.0f; ++n) {
         const int32_t i = o.ics[n];
-        if (i < 1 || i > mod_ccomp::irowz.ubound() || o.vol[n] == 0.0) continue;
+        if (i < 1 || i > cx.irowz.ubound() || o.vol[n] == 0.0) continue;
         const float q = static_cast<float>(o.vol[n] / dt_sec);
-        mod_ccomp::b(mod_ccomp::irowz(i)) += q / mod_ccomp::dxequiv(i);
+        cx.b(cx.irowz(i)) += q / mod_ccomp::dxequiv(i);
         mod_un_data::q_lat_ics_a(i) += q;
     }
 }
@@ -240,8 +243,8 @@ iw_un_env network_env(const step_clock& clock, int32_t ibc) {
     return env;
 }
 
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const step_clock& clock) {
-    const float dt_sec = clock.dt_sec;
+void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
+    const float dt_sec = cx.clock.dt_sec;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t ns = con.node_num;
     const int32_t k = ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).type_pt : 0;
@@ -251,7 +254,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
                               "The computation cannot continue."});
     l_weir_i& rec = mod_data::l_weir_i_a(k);
     lw_un_rec& s = lw_un_rec_of(k);
-    const float th = theta();
+    const float th = cx.theta;
 
     // 2. The structure's flows by the network, with the stability factor on the derivatives.
     const stab_factor_values stab = stab_factors(ibc);
@@ -263,7 +266,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
     a.iter = iter;
     a.theta = th;
     a.dt = dt_sec;
-    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(clock, ibc), 0.0f);
+    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;
@@ -275,7 +278,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
         reach_owed& o = owed_of(w, k);
         o.lin.clear();
         if (iter == 0) o.is_best_set = false;  // a new step: no best iteration of it yet
-        reach_owed_rows(o, dt_sec);
+        reach_owed_rows(cx, o);
     }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
     // into a storage area: the area takes what the network's rows took
@@ -294,8 +297,8 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
             for (std::size_t j = 0; j < c.q_sta.size(); ++j) {
                 const seg_terms t{ics(s.su.sta_new_hw_node[j]) - 1, c.q_sta[j], dm * c.dqdz_hw_sta[j],
                                   dm * c.dqdz_tw_sta[j]};
-                const int32_t r = headwater_rows(t, th);
-                reach_tailwater_rows(t, r, ics(s.su.sta_new_tw_node[j]) - 1, th);
+                const int32_t r = headwater_rows(cx, t, th);
+                reach_tailwater_rows(cx, t, r, ics(s.su.sta_new_tw_node[j]) - 1, th);
                 last_i = t.i;
             }
         } else if (s.hw == lw_un_side::reach) {
@@ -305,10 +308,10 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
             for (std::size_t j = 0; j + 1 < s.su.hw.node.size(); ++j) {
                 const seg_terms t{ics(s.su.hw.node[j + 1]) - 1, c.hw_cell_q[j], dm * c.hw_cell_dq_hw[j],
                                   dm * c.hw_cell_dq_tw[j]};
-                const int32_t r = headwater_rows(t, th);
+                const int32_t r = headwater_rows(cx, t, th);
                 lin.push_back({r, t.i, th * 0.5f * t.dh});
-                if (kt > 0) reach_tailwater_rows(t, r, kt, th);
-                else if (rs > 0) storage_tailwater_rows(t, r, rs, th);
+                if (kt > 0) reach_tailwater_rows(cx, t, r, kt, th);
+                else if (rs > 0) storage_tailwater_rows(cx, t, r, rs, th);
                 last_i = t.i;
             }
         } else if (s.hw == lw_un_side::area_2d && s.tw == lw_un_side::reach) {
@@ -318,7 +321,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
             // change with the tailwater stage); the area gives what these rows take.
             for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j) {
                 const seg_terms t{ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j], 0.0f};
-                const int32_t r = headwater_rows(t, th);
+                const int32_t r = headwater_rows(cx, t, th);
                 lin.push_back({r, t.i, -th * 0.5f * t.dh});
                 last_i = t.i;
             }
@@ -326,7 +329,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
             // D. Out of a headwater storage area.
             const int32_t rs = store_row_of(s.in.hw.nst, con);
             const float d = th * dm * sum(c.hw_cell_dq_hw);
-            mod_ccomp::b(rs) -= qc;
+            cx.b(rs) -= qc;
             skyadd(d, rs, rs);
             lin.push_back({rs, 0, d, true});
             // Into a tailwater reach: what leaves the storage area enters the reach segments
@@ -342,8 +345,8 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
                 for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
                     t.push_back({ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
                                  dm * c.tw_cell_dq_hw[j]});
-                if (storage_reach_coupled(t, rs)) storage_to_reach_rows(t, rs, th);
-                else storage_to_reach_uncoupled(t, rs, th, owed_of(w, k).lin);
+                if (storage_reach_coupled(cx, t, rs)) storage_to_reach_rows(cx, t, rs);
+                else storage_to_reach_uncoupled(cx, t, rs, owed_of(w, k).lin);
                 if (!t.empty()) last_i = t.back().i;
             }
         } else if (s.tw == lw_un_side::storage_area) {
@@ -351,7 +354,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const 
             // the flow leaving the tailwater side).
             const int32_t rs = store_row_of(nst_tw, con);
             const float d = th * dm * sum(c.tw_cell_dq_tw);
-            mod_ccomp::b(rs) += qc;
+            cx.b(rs) += qc;
             skyadd(d, rs, rs);
             lin.push_back({rs, 0, -d, true});
         }
@@ -390,7 +393,7 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
     }
 }
 
-void latspw_storage_terms(lateral_rows_work& w) {
+void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w) {
     for (reach_owed& o : w.owed_a) {
         o.is_alone = false;
         o.v.clear();
@@ -415,12 +418,12 @@ void latspw_storage_terms(lateral_rows_work& w) {
         for (const uncoupled_interval& l : o.lin)
             for (const auto& [c, x] : o.v)
                 if (x != 0.0f && mod_ccomp::sky_position(l.r, c) == 0) o.is_alone = false;
-        const float dzs = mod_ccomp::b(rs) / d;
+        const float dzs = cx.b(rs) / d;
         for (uncoupled_interval& l : o.lin) {
             // the storage area's correction its own row gives, into the segment's right side
             const float dx = mod_ccomp::dxequiv(l.i);
             l.est = l.c_store * dzs;
-            mod_ccomp::b(l.r) += l.est / dx;
+            cx.b(l.r) += l.est / dx;
             if (!o.is_alone) continue;
             // and its part with the segments' stages, into the segment's stage columns
             for (const auto& [c, x] : o.v)

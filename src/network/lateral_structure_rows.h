@@ -1,6 +1,6 @@
 // Rows of lateral structures in the network matrix.
 //
-//   latspw(w, ibc, iter, time, dt_sec)   rows of the lateral structure of interior boundary ibc: the
+//   latspw(cx, w, ibc, iter, time)   rows of the lateral structure of interior boundary ibc: the
 //                             structure's flow at the iteration (with its derivatives by the
 //                             headwater and tailwater stages, scaled by the structure's
 //                             stability factor) leaves the continuity rows of the headwater
@@ -12,29 +12,29 @@
 //                             linearised in the tailwater stages, the tailwater reach segments
 //                             (the area gives what these rows took); no rows for a flow of 0 or
 //                             above 1e38; at iteration 0 the connection state is recorded
-//   storage_to_reach_rows(t, rs, th)  from a headwater storage area (row rs) into a reach: each
+//   storage_to_reach_rows(cx, t, rs)  from a headwater storage area (row rs) into a reach: each
 //                             tailwater section interval's flow enters the reach segment it
 //                             ends in, linearised in that segment's two stages and the storage
 //                             area's stage, and the storage area's outflow (whose own row
 //                             latspw writes) is linearised in the same segment stages
-//   storage_reach_coupled(t, rs)  whether the matrix profile holds those couplings (also in the
+//   storage_reach_coupled(cx, t, rs)  whether the matrix profile holds those couplings (also in the
 //                             upstream row of a reach starting at the storage area, to which
 //                             that area's row is added); the host's
 //                             profile gives such a structure the storage area's diagonal alone:
 //                             then the storage area's row takes the flow linearised in its own
 //                             stage, each segment's row in the segment's stages
-//                             (storage_to_reach_uncoupled(t, rs, th, lin), which keeps the
+//                             (storage_to_reach_uncoupled(cx, t, rs, lin), which keeps the
 //                             intervals in lin), and
-//   latspw_storage_terms(w)   (after the storage-area rows) the storage area's part through the
+//   latspw_storage_terms(cx, w)   (after the storage-area rows) the storage area's part through the
 //                             segments' right-hand sides, with the correction of the storage area
 //                             that its finished row gives by itself; when its row and column hold
 //                             nothing else, its stage is eliminated: the segments' rows also take
 //                             its outflow's dependence on their stages, and
 //   latspw_after_solve(w)     (after each solve) its correction becomes the one its whole row
 //                             gives with the solved segment stages, so both ends carry one flow
-//   reach_owed_rows(o, dt)    the volumes a structure from a storage area owes its tailwater
+//   reach_owed_rows(cx, o)    the volumes a structure from a storage area owes its tailwater
 //                             reach from the last step enter the reach segments' rows over this
-//                             step of dt seconds, as known lateral inflows
+//                             step (the context's step length), as known lateral inflows
 //   latspw_step_end(w, fb, dt_sec)   (at the end of a step of dt_sec seconds; fb: the step took
 //                             its best iteration) what the
 //                             storage area's row of each such structure gave its reach segments
@@ -68,8 +68,9 @@
 //   latspw_lateral_sections(w, k, ics)  the cross section whose lateral flow each headwater
 //                             interval's row of the last assembly carried
 //
-// Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, mod_ccomp (irowz, irowzsa,
-// dxequiv, dd), mod_tepo::node2ics, c_job_cont; written: mod_ccomp::b and the matrix,
+// Read through the rows context cx (network/network_rows_context.h): irowz, theta, the step
+// clock; written through it: b. Module data read: varo_ibc::ibc_con, mod_data::node_a,
+// l_weir_i_a, mod_ccomp (irowzsa, dxequiv, dd), mod_tepo::node2ics; written: the matrix,
 // mod_un_data::q_lat_ics_a, the structure's working records and results. The linear terms of
 // each structure's headwater rows in the last assembly, and those of the step's best
 // iteration, are the caller's lateral_rows_work (network/network_work.h).
@@ -85,6 +86,7 @@
 namespace wep {
 
 struct step_clock;
+struct rows_context;
 
 struct lw_un_rec;
 struct iw_un_env;
@@ -92,16 +94,16 @@ struct iw_un_env;
 // The section properties the network hands a structure's evaluation (areas, top widths and
 // velocity coefficients of its cross sections at a stage).
 iw_un_env network_env(const step_clock& clock, int32_t ibc = 0);
-void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th);
-bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs);
-void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
+void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs);
+bool storage_reach_coupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs);
+void storage_to_reach_uncoupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs,
                                 std::vector<uncoupled_interval>& lin);
-void reach_owed_rows(const reach_owed& o, float dt_sec);
-void latspw_storage_terms(lateral_rows_work& w);
+void reach_owed_rows(const rows_context& cx, const reach_owed& o);
+void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);
 void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec);
 double latspw_owed_af(const lateral_rows_work& w);
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const step_clock& clock);
+void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);
 void latspw_keep_best(lateral_rows_work& w);

@@ -119,7 +119,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
     namespace cc = mod_ccomp;
     const rows_context cx = rows_context_of(clock);
     if (mod_data::is_q2d_only) {
-        if (mod_ibc::nibc > 0) intbc(lat, clock, iteration, time);
+        if (mod_ibc::nibc > 0) intbc(cx, lat, iteration, time);
         return;
     }
     if (!mod_misc::is_unstable) {
@@ -138,12 +138,12 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         if (mod_storage::is_store_gw) store_gw_matrix(cx);
         wetting_front_prepare();
         reach_rows(cx, w);
-        if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
-        if (mod_un_data::kib_total >= 1) kib_interior_bc();
-        if (mod_ibc::nibc >= 1) intbc(lat, clock, iteration, time);
+        if (mod_misc::is_rating_xsec) rating_curve_xsec(cx, w.xsec_rating_xs);
+        if (mod_un_data::kib_total >= 1) kib_interior_bc(cx);
+        if (mod_ibc::nibc >= 1) intbc(cx, lat, iteration, time);
         if (mod_storage::nsa >= 1) {
             storar(cx, stores);
-            latspw_storage_terms(lat);
+            latspw_storage_terms(cx, lat);
         }
     }
     usb457(cx);

@@ -1,5 +1,5 @@
 // What the rows of one Newton iteration read and write, handed to every row builder of the
-// reaches: views (the address of the first element) of the network's unknowns, of the
+// network (reaches, interior boundaries, storage areas, lateral inflows): views (the address of the first element) of the network's unknowns, of the
 // matrix's right-hand side and row map and of the sections' property tables, the implicit
 // weight theta and the step's clock. The module records stay the storage; the context only
 // points at them, so it is built once per iteration (by the assembly) at no cost, and a row
@@ -10,8 +10,6 @@
 //   rows_context              the views, theta and the clock
 //   rows_context_of(clock)    the context of the module records for a step of clock
 //   cx.ze(n), cx.qe(n)        the estimates Ze = z + theta dz, Qe = q + theta dq of point n
-//   theta(), ze(n), qe(n)     the same from the module records, for the rows built outside a
-//                             reach's rows (interior boundaries, storage areas, structures)
 //
 // Module data viewed: mod_ccomp::z, q, dz, dq, irowz, b; mod_data::cvar_xs_a;
 // c_job_cont::theta (copied).
@@ -79,11 +77,5 @@ inline rows_context rows_context_of(const step_clock& clock) {
             c_job_cont.theta,
             clock};
 }
-
-// Weight of the step end in the implicit scheme, and the estimates Ze, Qe of point n, from
-// the module records.
-inline float theta() { return c_job_cont.theta; }
-inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
-inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
 }  // namespace wep

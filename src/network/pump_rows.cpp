@@ -20,6 +20,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -28,12 +29,12 @@ namespace wep {
 
 namespace {
 
-float zsa_theta(int32_t s) { return mod_storage::zsa(s) + theta() * mod_storage::dzsa(s); }
+float zsa_theta(const rows_context& cx, int32_t s) { return mod_storage::zsa(s) + cx.theta * mod_storage::dzsa(s); }
 
 // Cross section of a node record, checked against the unknowns.
-int32_t section_of(int32_t node_rec) {
+int32_t section_of(const rows_context& cx, int32_t node_rec) {
     const int32_t i = node_rec >= 1 && node_rec <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(node_rec) : 0;
-    if (i < 1 || i > mod_ccomp::z.ubound()) {
+    if (i < 1 || i > cx.z.ubound()) {
         mod_writ::error_stop(std::vector<std::string>{
             "A pump station end at node " + std::to_string(node_rec) + " has no cross section in the network.",
             "The computation cannot continue."});
@@ -42,10 +43,10 @@ int32_t section_of(int32_t node_rec) {
 }
 
 // Stage at a node location: weight w on section i, the rest on the next section.
-float node_stage(int32_t node_rec, float w) {
-    const int32_t i = section_of(node_rec);
-    if (w >= 1.0f || i + 1 > mod_ccomp::z.ubound()) return ze(i);
-    return w * ze(i) + (1.0f - w) * ze(i + 1);
+float node_stage(const rows_context& cx, int32_t node_rec, float w) {
+    const int32_t i = section_of(cx, node_rec);
+    if (w >= 1.0f || i + 1 > cx.z.ubound()) return cx.ze(i);
+    return w * cx.ze(i) + (1.0f - w) * cx.ze(i + 1);
 }
 
 bool storage_ok(int32_t s) { return s >= 1 && s <= mod_storage::nsa && s <= mod_data::store_a.ubound(); }
@@ -63,26 +64,25 @@ float seg_length(int32_t i) {
 }
 
 // Explicit flow into (sign +1) or out of (sign -1) section i.
-void node_flow(int32_t i, float q) {
-    mod_ccomp::b(mod_ccomp::irowz(i)) += q / seg_length(i);
+void node_flow(const rows_context& cx, int32_t i, float q) {
+    cx.b(cx.irowz(i)) += q / seg_length(i);
     if (i <= mod_un_data::q_lat_ics_a.ubound()) mod_un_data::q_lat_ics_a(i) += q;
 }
 
-void storage_flow(int32_t s, float q) {
+void storage_flow(const rows_context& cx, int32_t s, float q) {
     const int32_t r = mod_ccomp::irowzsa(s);
-    if (r >= 1) mod_ccomp::b(r) += q;
+    if (r >= 1) cx.b(r) += q;
 }
 
 }  // namespace
 
-void old_river_div(int32_t ibc) {
-    namespace cc = mod_ccomp;
+void old_river_div(const rows_context& cx, int32_t ibc) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t m = con.elem_up;   // main stem
     const int32_t t = con.elem_aux;  // tributary
     const int32_t o = con.elem_dn;   // outlet
     for (int32_t p : {m, t, o}) {
-        if (p < 1 || p > cc::q.ubound() || p > cc::irowz.ubound()) {
+        if (p < 1 || p > cx.q.ubound() || p > cx.irowz.ubound()) {
             mod_writ::error_stop(std::vector<std::string>{
                 "The flow diversion of interior boundary " + std::to_string(ibc) + " names point " +
                     std::to_string(p) + ", which the network does not hold.",
@@ -90,26 +90,26 @@ void old_river_div(int32_t ibc) {
         }
     }
     const float f = con.ratio;
-    const float th = theta();
+    const float th = cx.theta;
     // Share of the combined flow the outlet must carry, less what the tributary brings.
-    const float s = f * (cc::q(m) + cc::q(t));
-    if (!(s > cc::q(t))) return;
-    const float qd = s - cc::q(t);
+    const float s = f * (cx.q(m) + cx.q(t));
+    if (!(s > cx.q(t))) return;
+    const float qd = s - cx.q(t);
     const float dqm = th * f;
     const float dqt = -th * (1.0f - f);
     const float dxm = seg_length(m);
-    const int32_t r = cc::irowz(m);
-    cc::b(r) -= qd / dxm;
-    skyadd(dqm / dxm, r, cc::irowz(m) - 1);
-    skyadd(dqt / dxm, r, cc::irowz(t) - 1);
+    const int32_t r = cx.irowz(m);
+    cx.b(r) -= qd / dxm;
+    skyadd(dqm / dxm, r, cx.irowz(m) - 1);
+    skyadd(dqt / dxm, r, cx.irowz(t) - 1);
     const float dxo = seg_length(o);
-    const int32_t ro = cc::irowz(o);
-    cc::b(ro) += qd / dxo;
-    skyadd(-dqm / dxo, ro, cc::irowz(m) - 1);
-    skyadd(-dqt / dxo, ro, cc::irowz(t) - 1);
+    const int32_t ro = cx.irowz(o);
+    cx.b(ro) += qd / dxo;
+    skyadd(-dqm / dxo, ro, cx.irowz(m) - 1);
+    skyadd(-dqt / dxo, ro, cx.irowz(t) - 1);
 }
 
-void pumpdiv(int32_t ibc, int32_t iteration, float dt_sec) {
+void pumpdiv(const rows_context& cx, int32_t ibc, int32_t iteration) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t k = con.struct_pt;
     if (k < 1 || k > mod_data::pump_i_a.ubound() || k > mod_pump::pump_c_a.ubound()) {
@@ -118,10 +118,10 @@ void pumpdiv(int32_t ibc, int32_t iteration, float dt_sec) {
                 ", which the plan does not hold.",
             "The computation cannot continue."});
     }
-    pumpdiv2(ibc, iteration, mod_data::pump_i_a(k), mod_pump::pump_c_a(k), dt_sec);
+    pumpdiv2(cx, ibc, iteration, mod_data::pump_i_a(k), mod_pump::pump_c_a(k));
 }
 
-void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec) {
+void pumpdiv2(const rows_context& cx, int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
     // 1. Inlet stage, its dry test and lower limit.
     float zin = 0.0f;
     float z_low = -undefined;
@@ -140,12 +140,12 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec
             z_low = cell_min;
             is_dry = cell_min >= zin;
         } else {
-            zin = zsa_theta(p.use_in);
+            zin = zsa_theta(cx, p.use_in);
             z_low = st.el_min;
             is_dry = st.el_min >= mod_storage::zsa(p.use_in);
         }
     } else {
-        zin = node_stage(p.loc_in, p.w_in);
+        zin = node_stage(cx, p.loc_in, p.w_in);
     }
     // 2. Outlet stage.
     float zout = p.wsel_out_min;
@@ -154,10 +154,10 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec
             if (storage_ok(p.use_out) && mod_data::store_a(p.use_out).is_q2d) {
                 zout = pump_q2d_wsel(p, false, true, false);
             } else if (storage_ok(p.use_out)) {
-                zout = zsa_theta(p.use_out);
+                zout = zsa_theta(cx, p.use_out);
             }
         } else {
-            zout = node_stage(p.loc_out, p.w_out);
+            zout = node_stage(cx, p.loc_out, p.w_out);
         }
         if (p.wsel_out_min < 1.0e38f) zout = std::max(zout, p.wsel_out_min);
     }
@@ -175,10 +175,10 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec
                    p.end_out.is_q2d) {
             ztrig = pump_q2d_wsel(p, false, true, false);
         } else {
-            ztrig = zsa_theta(p.use_trig);
+            ztrig = zsa_theta(cx, p.use_trig);
         }
     } else {
-        ztrig = node_stage(p.loc_trig, p.w_trig);
+        ztrig = node_stage(cx, p.loc_trig, p.w_trig);
     }
     // 4. Station flow.
     pump_o o;
@@ -191,7 +191,7 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec
     // A storage area gives the station no more than its share of the water it held above its
     // lowest elevation at the step's start (with the structures drawing from it too); the
     // station's flow has no derivatives, so the held flow passes that volume over the step.
-    const float dt = dt_sec;
+    const float dt = cx.clock.dt_sec;
     if (p.is_sa_in && !mod_data::store_a(p.use_in).is_q2d && !mod_data::is_q1d && dt > 0.0f) {
         const float q_max = store_water_share(p.use_in, ibc, o.q) / dt;
         if (o.q > q_max) {
@@ -206,15 +206,15 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec
     // 5. Right-hand sides only: the pump flow carries no derivative terms.
     // A 2D area takes the station's flow into its cells itself (the 2D step reads the flow).
     if (p.is_sa_in) {
-        if (!mod_data::store_a(p.use_in).is_q2d) storage_flow(p.use_in, -qp);
+        if (!mod_data::store_a(p.use_in).is_q2d) storage_flow(cx, p.use_in, -qp);
     } else {
-        node_flow(section_of(p.loc_in), -qp);
+        node_flow(cx, section_of(cx, p.loc_in), -qp);
     }
     if (p.loc_out > 0) {
         if (p.is_sa_out) {
-            if (storage_ok(p.use_out) && !mod_data::store_a(p.use_out).is_q2d) storage_flow(p.use_out, qp);
+            if (storage_ok(p.use_out) && !mod_data::store_a(p.use_out).is_q2d) storage_flow(cx, p.use_out, qp);
         } else {
-            node_flow(section_of(p.loc_out), qp);
+            node_flow(cx, section_of(cx, p.loc_out), qp);
         }
     }
     // 6. Result records.

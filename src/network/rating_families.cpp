@@ -145,7 +145,7 @@ void family_check(int32_t k, const std::function<std::string()>& what) {
     }
 }
 
-float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int32_t direction) {
+float rc_qfree(const rows_context& cx, int32_t r, float q1, float zhf, float s, float z1, float z2, int32_t direction) {
     float rhs = 0.0f;
     if (q1 > 0.0f && direction >= 0) {
         skympt(r, s, -1.0f, 0.0f, 0.0f);
@@ -157,20 +157,20 @@ float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int3
         skympt(r, 1.0f, 0.0f, 0.0f, 0.0f);
         rhs = -q1;
     }
-    mod_ccomp::b(r) = rhs;
+    cx.b(r) = rhs;
     return rhs;
 }
 
-void one_way_flow(int32_t /*s*/, int32_t i, int32_t i2) {
-    const float th = theta();
-    const int32_t r = mod_ccomp::irowz(i);
+void one_way_flow(const rows_context& cx, int32_t /*s*/, int32_t i, int32_t i2) {
+    const float th = cx.theta;
+    const int32_t r = cx.irowz(i);
     skycpt(r, -th, 0.0f, th, 0.0f);
-    mod_ccomp::b(r) = mod_ccomp::q(i) - mod_ccomp::q(i2);
+    cx.b(r) = cx.q(i) - cx.q(i2);
     skympt(r + 1, 0.0f, 0.0f, -1.0f, 0.0f);
-    mod_ccomp::b(r + 1) = mod_ccomp::q(i2);
+    cx.b(r + 1) = cx.q(i2);
 }
 
-float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
+float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     (void)iteration;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     family_check(con.table_pt, [&con] {
@@ -179,12 +179,12 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     });
     fam_rc& f = mod_data::fam_rc_a(con.table_pt);
     ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
-    const float th = theta();
+    const float th = cx.theta;
     const float g = mod_data::gravity;
     const int32_t i2 = i + 1;
-    const int32_t r = mod_ccomp::irowz(i);
-    const float z1 = ze(i), z2 = ze(i2);
-    float q1 = min_flow(qe(i)), q2 = min_flow(qe(i2));
+    const int32_t r = cx.irowz(i);
+    const float z1 = cx.ze(i), z2 = cx.ze(i2);
+    float q1 = min_flow(cx.qe(i)), q2 = min_flow(cx.qe(i2));
     float zh = q2 > 0.0f ? z1 : z2;
     float zt = q2 > 0.0f ? z2 : z1;
     float zhs = zh;
@@ -201,7 +201,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     if (is_one_way(d)) {
         const int32_t s = z1 >= z2 ? 1 : -1;
         if (s != d) {
-            one_way_flow(s, i, i2);
+            one_way_flow(cx, s, i, i2);
             is_blocked = true;
         } else if (q2 * static_cast<float>(d) < 0.0f) {
             // Flow against the only direction the structure passes: start from a small
@@ -242,7 +242,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
             }
             exact_continuity(i);
             if (zhs <= zhf || w.is_extrapolated_q) {
-                rc_qfree(r + 1, q1, zhf, dzhf, z1, z2, f.frc_int);
+                rc_qfree(cx, r + 1, q1, zhf, dzhf, z1, z2, f.frc_int);
             } else {
                 // The structure as a head loss sh inside the momentum balance of the segment.
                 const float dx = mod_cxs::slgch(i1);
@@ -263,7 +263,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
                     ca += gg * dsh_dq;
                 }
                 skympt(r + 1, ca, cb, cc, cd);
-                mod_ccomp::b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
+                cx.b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
                              g * abar * sh / dx);
             }
         } else {
@@ -282,11 +282,11 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
             const bool is_reverse = q2 <= 0.0f;
             const float sgn = is_reverse ? -1.0f : 1.0f;
             skycpt(r, -th * sgn, 0.0f, th * sgn, 0.0f);
-            mod_ccomp::b(r) = (q1 - q2) * sgn;
+            cx.b(r) = (q1 - q2) * sgn;
             const float c[4] = {is_reverse ? 0.0f : th, is_reverse ? th * dqs_dzt : -th * dqs_dzh,
                                 is_reverse ? -th : 0.0f, is_reverse ? th * dqs_dzh : -th * dqs_dzt};
             skympt(r + 1, c[0], c[1], c[2], c[3]);
-            mod_ccomp::b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
+            cx.b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
             list_mom_flow(i, q1, q2, c);
         }
     }
@@ -305,15 +305,15 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     return q2;
 }
 
-void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
+void rating_curve_xsec2(const rows_context& cx, xs_i& xs, int32_t nsec) {
     md_xs_i(nsec, xs);
     const in_rc& rc = xs.in_rc;
     if (rc.num < 2) return;
     const int32_t i = mod_tepo::node2ics(nsec);
     const int32_t i2 = i + 1;
-    const int32_t r = mod_ccomp::irowz(i);
-    const float z1 = ze(i), z2 = ze(i2);
-    const float q1 = min_flow(qe(i)), q2 = min_flow(qe(i2));
+    const int32_t r = cx.irowz(i);
+    const float z1 = cx.ze(i), z2 = cx.ze(i2);
+    const float q1 = min_flow(cx.qe(i)), q2 = min_flow(cx.qe(i2));
     const float zt = q2 > 0.0f ? z2 : z1;
     const int32_t d = q2 > 0.0f ? 1 : -1;
     int pos = 1;
@@ -328,15 +328,15 @@ void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
         const float dqm = rc.q(m) - rc.q(m - 1);
         const float s = dqm != 0.0f ? (rc.el(m) - rc.el(m - 1)) / dqm : 0.0f;
         exact_continuity(i);
-        rc_qfree(r + 1, q1, zr, s, z1, z2, d);
+        rc_qfree(cx, r + 1, q1, zr, s, z1, z2, d);
     } else {
         exact_continuity(i);
-        skympt(r + 1, 0.0f, theta(), 0.0f, 0.0f);
-        mod_ccomp::b(r + 1) = theta() * (zt - ze(i));
+        skympt(r + 1, 0.0f, cx.theta, 0.0f, 0.0f);
+        cx.b(r + 1) = cx.theta * (zt - cx.ze(i));
     }
 }
 
-void rating_curve_xsec(xs_i& xs) {
+void rating_curve_xsec(const rows_context& cx, xs_i& xs) {
     for (int32_t k = 1; k <= mod_misc::num_nsec_rating; ++k) {
         const int32_t nsec = mod_misc::nsec_rating_pt_a(k);
         if (nsec < 1 || nsec > mod_data::node_a.ubound()) continue;
@@ -344,7 +344,7 @@ void rating_curve_xsec(xs_i& xs) {
         if (rn < 1 || rn > mod_data::reach.ubound()) continue;
         const bool is_ds_end = rn <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(rn).is_ds_store;
         if (nsec == mod_data::reach(rn).node_last && is_ds_end) continue;  // the downstream boundary row applies it
-        rating_curve_xsec2(xs, nsec);
+        rating_curve_xsec2(cx, xs, nsec);
     }
 }
 

@@ -39,7 +39,7 @@ namespace {
 
 constexpr float not_applicable = -901.0f;  // gate opening of a connection without gates
 
-float zs(int32_t s) { return mod_storage::zsa(s) + theta() * mod_storage::dzsa(s); }
+float zs(const rows_context& cx, int32_t s) { return mod_storage::zsa(s) + cx.theta * mod_storage::dzsa(s); }
 
 // Two-character code of the connection for its state record.
 std::string code_of(const ibc_con_rec& c) { return c.con_type.substr(0, std::min<std::size_t>(2, c.con_type.size())); }
@@ -59,18 +59,18 @@ int32_t store_row(int32_t s) {
 
 }  // namespace
 
-void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2) {
-    const float th = theta();
+void sacon(const rows_context& cx, int32_t s1, int32_t s2, float q, float dq1, float dq2) {
+    const float th = cx.theta;
     const int32_t r1 = store_row(s1), r2 = store_row(s2);
-    mod_ccomp::b(r1) -= q;
+    cx.b(r1) -= q;
     skyadd(th * dq1, r1, r1);
     skyadd(th * dq2, r1, r2);
-    mod_ccomp::b(r2) += q;
+    cx.b(r2) += q;
     skyadd(-th * dq1, r2, r1);
     skyadd(-th * dq2, r2, r2);
 }
 
-void sa2sarchy(int32_t ibc, int32_t iteration) {
+void sa2sarchy(const rows_context& cx, int32_t ibc, int32_t iteration) {
     using namespace mod_storage;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     family_check(con.table_pt, [&con] { return "the storage-area connection " + rtrim(con.con_name); });
@@ -82,7 +82,7 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
     res.is_extrapolated = false;
 
     const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
-    const float z1 = zs(s1), z2 = zs(s2);
+    const float z1 = zs(cx, s1), z2 = zs(cx, s2);
     const int32_t iq = z1 < z2 ? -1 : 1;
     const float zh = std::max(z1, z2);
 
@@ -110,11 +110,11 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
     store_qvx& r1 = mod_qvx_best::store_qvx_a(s1);
     store_qvx& r2 = mod_qvx_best::store_qvx_a(s2);
     if (z1 > z2) {
-        sacon(s1, s2, q, dq_dzh, dq_dzt);
+        sacon(cx, s1, s2, q, dq_dzh, dq_dzt);
         r1.flow_out += q;
         r2.flow_in += q;
     } else {
-        sacon(s1, s2, -q, -dq_dzt, -dq_dzh);
+        sacon(cx, s1, s2, -q, -dq_dzt, -dq_dzh);
         r1.flow_in += q;
         r2.flow_out += q;
         q = -q;
@@ -205,48 +205,48 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     return r;
 }
 
-void saspway(int32_t ibc, int32_t iteration, float time, const step_clock& clock) {
+void saspway(const rows_context& cx, int32_t ibc, int32_t iteration, float time) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
-    const float z1 = zs(s1), z2 = zs(s2);
+    const float z1 = zs(cx, s1), z2 = zs(cx, s2);
     const bool is_pos = z1 > z2;
     const float zh = is_pos ? z1 : z2, zt = is_pos ? z2 : z1;
-    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc, clock);
+    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc, cx.clock);
     float reported = w.q;
     if (is_pos) {
-        sacon(s1, s2, w.q, w.dq_dzh, w.dq_dzt);
+        sacon(cx, s1, s2, w.q, w.dq_dzh, w.dq_dzt);
     } else {
-        sacon(s1, s2, w.q, -w.dq_dzt, -w.dq_dzh);
+        sacon(cx, s1, s2, w.q, -w.dq_dzt, -w.dq_dzh);
         reported = -w.q;
     }
     if (iteration == 0)
         connection_at_timen(ibc, con.con_id, code_of(con), -s1, z1, -s2, z2, reported, 0.0f, w.gate_opening);
 }
 
-void spway(int32_t ibc, int32_t iteration, float time, const step_clock& clock) {
+void spway(const rows_context& cx, int32_t ibc, int32_t iteration, float time) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-    const float th = theta();
+    const float th = cx.theta;
     const float g2 = 2.0f * mod_data::gravity;
     const int32_t i = con.elem_up;
     const int32_t k = con.ics_up;
-    const int32_t r = mod_ccomp::irowz(i);
-    const float q1 = qe(i), z1 = ze(i), q2 = qe(i + 1), z2 = ze(i + 1);
+    const int32_t r = cx.irowz(i);
+    const float q1 = cx.qe(i), z1 = cx.ze(i), q2 = cx.qe(i + 1), z2 = cx.ze(i + 1);
     const float a1 = csarea(z1, k).area, a2 = csarea(z2, k + 1).area;
     const float h1 = a1 > 0.0f ? (q1 / a1) * (q1 / a1) / g2 : 0.0f;
     const float h2 = a2 > 0.0f ? (q2 / a2) * (q2 / a2) / g2 : 0.0f;
     const bool is_pos = z1 + h1 > z2 + h2;
-    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc, clock)
-                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc, clock);
+    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc, cx.clock)
+                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc, cx.clock);
     float reported = w.q;
     const bool is_wi_use_wsel = mod_un_custom::custom(custom_slot::wi_use_wsel);
     if (is_wi_use_wsel || w.is_use_wsel) {
         const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
         exact_continuity(i);
         skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
-        mod_ccomp::b(r + 1) = th * (zk - z1);
+        cx.b(r + 1) = th * (zk - z1);
     } else {
         skycpt(r, -th, 0.0f, th, 0.0f);
-        mod_ccomp::b(r) = q1 - q2;
+        cx.b(r) = q1 - q2;
         // The derivatives are oriented from headwater to tailwater.
         if (is_pos) {
             skympt(r + 1, th, -th * w.dq_dzh, 0.0f, -th * w.dq_dzt);
@@ -254,34 +254,33 @@ void spway(int32_t ibc, int32_t iteration, float time, const step_clock& clock) 
             skympt(r + 1, 0.0f, th * w.dq_dzt, th, th * w.dq_dzh);
             reported = -w.q;
         }
-        mod_ccomp::b(r + 1) = w.q - q1;
+        cx.b(r + 1) = w.q - q1;
     }
     if (iteration == 0) connection_at_timen(ibc, con.con_id, code_of(con), i, z1, i + 1, z2, reported, 0.0f, w.gate_opening);
 }
 
-void sa_direct_con(int32_t ibc, float dt_sec) {
-    namespace cc = mod_ccomp;
+void sa_direct_con(const rows_context& cx, int32_t ibc) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t i = con.elem_up;
     const int32_t s = std::abs(con.elem_dn);
     const float u = con.ratio;
     const float zbot = mod_storage::z0sa(s);
-    const float zr = 0.5f * (cc::z(i) + cc::z(i + 1));
+    const float zr = 0.5f * (cx.z(i) + cx.z(i + 1));
     const float zsa0 = mod_storage::zsa(s);
     if (zr <= zbot && zsa0 <= zbot) return;
     const int32_t rs = store_row(s);
-    const float qin = cc::b(rs);
+    const float qin = cx.b(rs);
     float as = 0.0f;
     savol(s, zsa0, as);
-    const float dt = dt_sec;
+    const float dt = cx.clock.dt_sec;
     const float qr = u * ((std::max(zr, zbot) - zsa0) * as / dt - qin);
-    const float dd = u * theta() * as / dt;
-    const int32_t r = cc::irowz(i);
-    const float dx = cc::dxequiv(i);
-    cc::b(r) -= qr / dx;
+    const float dd = u * cx.theta * as / dt;
+    const int32_t r = cx.irowz(i);
+    const float dx = mod_ccomp::dxequiv(i);
+    cx.b(r) -= qr / dx;
     skyadd(0.5f * dd / dx, r, r);
     skyadd(0.5f * dd / dx, r, r + 2);
-    cc::b(rs) = qin + qr;
+    cx.b(rs) = qin + qr;
     skyadd(-0.5f * dd, rs, r);
     skyadd(-0.5f * dd, rs, r + 2);
 }

@@ -2,19 +2,20 @@
 // with gated spillways inside a reach, and direct connections that let a storage area
 // follow a reach segment.
 //
-//   sacon(s1, s2, q, dq1, dq2)        terms of a flow q from storage area s1 to s2 in both rows
-//   sa2sarchy(ibc, iter)              connection of two storage areas by a family of rating curves
-//   saspway(ibc, iter, time)          connection of two storage areas through a weir and spillways
-//   spway(ibc, iter, time)            weir and spillways between nodes i and i+1 of a reach
+//   sacon(cx, s1, s2, q, dq1, dq2)    terms of a flow q from storage area s1 to s2 in both rows
+//   sa2sarchy(cx, ibc, iter)          connection of two storage areas by a family of rating curves
+//   saspway(cx, ibc, iter, time)      connection of two storage areas through a weir and spillways
+//   spway(cx, ibc, iter, time)        weir and spillways between nodes i and i+1 of a reach
 //   qspway(...)                       flow of a connection's structure by the structure hydraulics
-//   sa_direct_con(ibc, dt_sec)        direct connection of a reach segment and a storage area
+//   sa_direct_con(cx, ibc)            direct connection of a reach segment and a storage area
 //   subratio(hw, tw, crest)           submergence ratio (tw - crest)/(hw - crest)
 //
 // Module data read: varo_ibc::ibc_con and sp (stability factors), mod_storage (zsa, dzsa,
-// z0sa), mod_ccomp (z, q, dz, dq, irowz, irowzsa, dxequiv), mod_data::fam_rc_a,
-// mod_data::cuv_i_a, c_job_cont::theta, the step length dt_sec handed in, mod_data::gravity, mod_misc::is_unstable,
+// z0sa), mod_ccomp (irowzsa, dxequiv), mod_data::fam_rc_a,
+// mod_data::cuv_i_a, mod_data::gravity, mod_misc::is_unstable,
 // mod_un_custom ("WI_USE_WSEL"), mod_qvx_best::ibc_qvx_best_a.
-// Written: the storage-area rows irowzsa and the segment rows of the matrix, b;
+// Through the rows context cx (network/network_rows_context.h): z, q, dz, dq, irowz, theta,
+// the step length. Written: the storage-area rows irowzsa and the segment rows of the matrix, b;
 // mod_qvx_best::ibc_qvx_a, store_qvx_a (inflow and outflow totals), i_weir_qvx_a;
 // mod_misc is_extrapolated_above_rating_curve_a, ..._this_time_step; the connection state.
 //
@@ -27,11 +28,12 @@
 namespace wep {
 
 struct step_clock;
+struct rows_context;
 
-void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2);
-void sa2sarchy(int32_t ibc, int32_t iteration);
-void saspway(int32_t ibc, int32_t iteration, float time, const step_clock& clock);
-void spway(int32_t ibc, int32_t iteration, float time, const step_clock& clock);
+void sacon(const rows_context& cx, int32_t s1, int32_t s2, float q, float dq1, float dq2);
+void sa2sarchy(const rows_context& cx, int32_t ibc, int32_t iteration);
+void saspway(const rows_context& cx, int32_t ibc, int32_t iteration, float time);
+void spway(const rows_context& cx, int32_t ibc, int32_t iteration, float time);
 
 // Result of the structure flow of a connection.
 struct qspway_result {
@@ -48,7 +50,7 @@ struct qspway_result {
 qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
                      int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, const step_clock& clock);
 
-void sa_direct_con(int32_t ibc, float dt_sec);
+void sa_direct_con(const rows_context& cx, int32_t ibc);
 float subratio(float hw, float tw, float crest);
 
 }  // namespace wep

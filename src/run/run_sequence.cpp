@@ -28,6 +28,7 @@
 #include "network/interior_rows.h"
 #include "network/lateral_structure_rows.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
 #include "network/storage_area.h"
 #include "output/connection_report.h"
 #include "network/read_model.h"
@@ -407,7 +408,8 @@ void unsteady_flow(step_state& step) {
     }
     ops.ungaged_control(step);
     if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
-    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, step.now, 0, mod_ccomp::t);
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0)
+        final_intbc(rows_context_of(step.now), step.net.lateral, 0, mod_ccomp::t);
     if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);

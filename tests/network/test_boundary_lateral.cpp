@@ -23,6 +23,13 @@ hydro_lat& laterals(int n) {
     return mod_un_data::hydro_lat_a(1);
 }
 
+// The rows' context of the module records with the structure's implicit weight theta.
+rows_context rows_at(float theta) {
+    rows_context cx = rows_now();
+    cx.theta = theta;
+    return cx;
+}
+
 }  // namespace
 
 // 120 cfs over cross sections 1..3 with lengths 100, 200, 300: 20, 40, 60 into their rows;
@@ -139,7 +146,7 @@ TEST(LateralRows, StorageAreaIntoAReachTerms) {
     cc::dxequiv(1) = 400.0f;
     cc::dxequiv(2) = 200.0f;
     const std::vector<lw_reach_inflow> t{{1, -300.0f, -20.0f, -150.0f}, {2, -100.0f, -10.0f, -50.0f}};
-    storage_to_reach_rows(t, cc::irowzsa(1), 0.6f);
+    storage_to_reach_rows(rows_at(0.6f), t, cc::irowzsa(1));
     const int r1 = cc::irowz(1), r2 = cc::irowz(2), rs = cc::irowzsa(1);
     // segment of section 1: its stages, the storage area's stage, the inflow
     EXPECT_FLOAT_EQ(cc::skyget(r1, r1), 0.6f * 0.5f * -20.0f / 400.0f);
@@ -210,7 +217,7 @@ void pond_rows(bool coupled) {
     cc::b(6) = 0.0f;
     cc::skyput(50.0f + pond_theta * 150.0f, rs, rs);
     cc::b(rs) = 2.0f - 300.0f;
-    if (coupled) storage_to_reach_rows(pond_interval, rs, pond_theta);
+    if (coupled) storage_to_reach_rows(rows_at(pond_theta), pond_interval, rs);
 }
 
 }  // namespace
@@ -228,7 +235,7 @@ TEST(LateralRows, StorageAreaIntoAReachWithoutCouplingsSolvesTheCoupledSystem) {
     pond_rows(true);
     std::vector<double> x;
     ASSERT_TRUE(dense_solve(dense_matrix(), x));
-    ASSERT_TRUE(storage_reach_coupled(pond_interval, rs));
+    ASSERT_TRUE(storage_reach_coupled(rows_now(), pond_interval, rs));
 
     // The segments' bands, the two held ends, the storage area's diagonal.
     std::set<std::pair<int, int>> pos{{1, 1}, {6, 6}};
@@ -237,11 +244,11 @@ TEST(LateralRows, StorageAreaIntoAReachWithoutCouplingsSolvesTheCoupledSystem) {
             for (int c = r - 1; c <= r + 2; ++c) pos.insert({i, c});
     install_profile(pos);
     pond_rows(false);
-    EXPECT_FALSE(storage_reach_coupled(pond_interval, rs));
+    EXPECT_FALSE(storage_reach_coupled(rows_now(), pond_interval, rs));
     lateral_rows_work w;
     w.owed_a.resize(1);
-    storage_to_reach_uncoupled(pond_interval, rs, pond_theta, w.owed_a[0].lin);
-    latspw_storage_terms(w);
+    storage_to_reach_uncoupled(rows_at(pond_theta), pond_interval, rs, w.owed_a[0].lin);
+    latspw_storage_terms(rows_now(), w);
     EXPECT_TRUE(w.owed_a[0].is_alone);
     ASSERT_TRUE(cc::sky_solve());
     latspw_after_solve(w);
@@ -268,9 +275,9 @@ TEST(LateralRows, StorageAreaIntoAReachOwesWhatItsRowGaveBeyondTheSegments) {
     cc::skyput(-pond_theta, rs, 5);  // the flow of point 3 enters the storage area
     lateral_rows_work w;
     w.owed_a.resize(1);
-    storage_to_reach_uncoupled(pond_interval, rs, pond_theta, w.owed_a[0].lin);
+    storage_to_reach_uncoupled(rows_at(pond_theta), pond_interval, rs, w.owed_a[0].lin);
     const float b_s = cc::b(rs), d = cc::skyget(rs, rs);
-    latspw_storage_terms(w);
+    latspw_storage_terms(rows_now(), w);
     EXPECT_FALSE(w.owed_a[0].is_alone);
     // the segment's right side took the storage area's part at the correction b_s / d
     EXPECT_FLOAT_EQ(w.owed_a[0].lin[0].est, pond_theta * 150.0f * b_s / d);
@@ -290,7 +297,7 @@ TEST(LateralRows, StorageAreaIntoAReachOwesWhatItsRowGaveBeyondTheSegments) {
     // the next step's rows take it as a known inflow of the segment
     cc::sky_clear();
     mod_un_data::q_lat_ics_a(1) = 0.0f;
-    reach_owed_rows(o, 1800.0f);
+    reach_owed_rows(rows_context_of(step_clock{.dt_sec = 1800.0f}), o);
     EXPECT_FLOAT_EQ(cc::b(2), static_cast<float>(o.vol[0] / 1800.0) / 400.0f);
     EXPECT_FLOAT_EQ(mod_un_data::q_lat_ics_a(1), static_cast<float>(o.vol[0] / 1800.0));
 }

@@ -48,7 +48,7 @@ TEST(InteriorRows, KnownSeriesRows) {
     h.is_flow_now = true;
     h.flow = 80.0f;
     h.stage = 3.4e38f;
-    const interior_values vq = insert_kib_ib(h, 2);
+    const interior_values vq = insert_kib_ib(rows_now(), h, 2);
     const int r = cc::irowz(2);
     EXPECT_EQ(skyget(r, r - 1), 1.0f);
     EXPECT_EQ(skyget(r, r), 0.0f);
@@ -62,7 +62,7 @@ TEST(InteriorRows, KnownSeriesRows) {
     h.is_flow_now = false;
     h.is_stage_now = true;
     h.stage = 101.0f;
-    const interior_values vz = insert_kib_ib(h, 2);
+    const interior_values vz = insert_kib_ib(rows_now(), h, 2);
     EXPECT_EQ(skyget(r, r - 1), -1.0f);  // exact continuity
     EXPECT_EQ(skyget(r, r + 1), 1.0f);
     EXPECT_FLOAT_EQ(cc::b(r), 0.0f);
@@ -73,7 +73,7 @@ TEST(InteriorRows, KnownSeriesRows) {
 
     four_points();
     h.is_stage_now = false;
-    insert_kib_ib(h, 2);
+    insert_kib_ib(rows_now(), h, 2);
     EXPECT_EQ(skyget(r + 1, r), 0.0f);
     EXPECT_EQ(cc::b(r + 1), 0.0f);
 }
@@ -89,7 +89,7 @@ TEST(InteriorRows, StorageToStorageFlowTerms) {
     const float k = 100.0f;                                        // cfs per ft of difference
     cc::sky_clear();
     for (int i = 1; i <= mod_cbnd::nrow; ++i) cc::b(i) = 0.0f;
-    sacon(1, 2, k * (104.0f - 100.0f), k, -k);
+    sacon(rows_now(), 1, 2, k * (104.0f - 100.0f), k, -k);
     const int r1 = cc::irowzsa(1), r2 = cc::irowzsa(2);
     EXPECT_FLOAT_EQ(cc::b(r1), -400.0f);
     EXPECT_FLOAT_EQ(cc::b(r2), 400.0f);
@@ -118,7 +118,7 @@ TEST(InteriorRows, UnstableRunWritesNothing) {
     varo_ibc::ibc_con.allocate(1);
     varo_ibc::ibc_con(1).ibc_kind = 13;
     lateral_rows_work lat;
-    intbc(lat, clock_of_job(), 0, 1.0f);
+    intbc(rows_context_of(clock_of_job()), lat, 0, 1.0f);
     for (int i = 1; i <= mod_cbnd::nrow; ++i) EXPECT_EQ(cc::b(i), 0.0f);
     mod_misc::is_unstable = false;
     mod_ibc::nibc = 0;

@@ -6,6 +6,7 @@
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "network/groundwater_rows.h"
+#include "network/network_rows_context.h"
 #include "network/pump_rows.h"
 #include "network/skyline.h"
 #include "skyline_fixture.h"
@@ -14,6 +15,7 @@
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -118,7 +120,7 @@ TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
     c_job_cont.theta = 1.0f;
     // The matrix store is not needed when the share is already met.
     cc::q(1) = 40.0f;  // 0.3 x 60 = 18 <= 20
-    old_river_div(1);
+    old_river_div(rows_context_of(step_clock{}), 1);
     EXPECT_EQ(cc::b(cc::irowz(1)), 0.0f);
     EXPECT_EQ(cc::b(cc::irowz(5)), 0.0f);
 
@@ -132,7 +134,7 @@ TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
     for (int i = 1; i <= n; ++i) cc::irowz(i) = 2 * i;
     for (int r = 1; r <= 2 * n; ++r) cc::b(r) = 0.0f;
     cc::q(1) = 100.0f;
-    old_river_div(1);
+    old_river_div(rows_context_of(step_clock{}), 1);
     const float qd = 0.3f * 120.0f - 20.0f;
     EXPECT_NEAR(cc::b(cc::irowz(1)), -qd / 500.0f, 1e-7f);
     EXPECT_NEAR(cc::b(cc::irowz(5)), qd / 500.0f, 1e-7f);
@@ -146,7 +148,7 @@ TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
         const int32_t keep = *p;
         for (int32_t bad : {0, n + 1}) {
             *p = bad;
-            EXPECT_THROW(old_river_div(1), RunStop);
+            EXPECT_THROW(old_river_div(rows_context_of(step_clock{}), 1), RunStop);
         }
         *p = keep;
     }

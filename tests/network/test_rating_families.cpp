@@ -10,6 +10,7 @@
 
 #include "core/run_stop.h"
 #include "network/gate_helpers.h"
+#include "network/network_rows_context.h"
 #include "network/rating_families.h"
 #include "network/rating_family_fixture.h"
 #include "network/reach_fixture.h"
@@ -205,7 +206,7 @@ std::array<float, 5> momentum_row(int k) {
     const int i = 2 * k - 1;
     const int r = mod_ccomp::irowz(i) + 1;
     mod_ccomp::sky_clear();
-    rchy(k, 1, i, i);
+    rchy(rows_context_of(step_clock{}), k, 1, i, i);
     using mod_ccomp::skyget;
     return {skyget(r, r - 2), skyget(r, r - 1), skyget(r, r), skyget(r, r + 1), mod_ccomp::b(r)};
 }

@@ -148,7 +148,7 @@ TEST(StorageConnectionRows, FamilyFlowBetweenTwoStorageAreas) {
     mod_storage::dzsa(1) = 0.2f;  // Z1 = 105.12
     mod_storage::dzsa(2) = -0.1f; // Z2 = 103.14
     clear_rows();
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     const float z1 = 105.0f + th * 0.2f, z2 = 103.2f - th * 0.1f;
     const double q = 100.0 * (z1 - z2);
     const int r1 = cc::irowzsa(1), r2 = cc::irowzsa(2);
@@ -171,7 +171,7 @@ TEST(StorageConnectionRows, FamilyFlowBetweenTwoStorageAreas) {
     for (float zb : {103.2f, 105.6f}) {
         SCOPED_TRACE("second stage " + std::to_string(zb));
         two_storage_areas(105.0f, zb, family(100.0f));
-        expect_entries_are_residual_slopes([] { sa2sarchy(1, 1); }, {cc::irowzsa(1), cc::irowzsa(2)},
+        expect_entries_are_residual_slopes([] { sa2sarchy(rows_now(), 1, 1); }, {cc::irowzsa(1), cc::irowzsa(2)},
                                            {cc::irowzsa(1), cc::irowzsa(2)},
                                            [](int c, float h) { mod_storage::dzsa(c - 2) += h; }, 0.01f, 0.5);
     }
@@ -183,7 +183,7 @@ TEST(StorageConnectionRows, FamilyFlowBetweenTwoStorageAreas) {
 TEST(StorageConnectionRows, FamilyReverseAndFreeFlow) {
     two_storage_areas(103.0f, 105.5f, family(100.0f));
     clear_rows();
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     const double q = 100.0 * 2.5;
     const int r1 = cc::irowzsa(1), r2 = cc::irowzsa(2);
     EXPECT_REL(mod_qvx_best::ibc_qvx_a(1).flow, -q, 1e-3);
@@ -197,7 +197,7 @@ TEST(StorageConnectionRows, FamilyReverseAndFreeFlow) {
     // at a point of the free curve, with no tailwater entry.
     two_storage_areas(104.0f, 101.0f, family(100.0f));
     clear_rows();
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     EXPECT_REL(cc::b(r1), -30.0 * 8.0, 1e-4);
     EXPECT_EQ(entry(r1, r2), 0.0);
     EXPECT_GT(entry(r1, r1), 0.0);
@@ -211,7 +211,7 @@ TEST(StorageConnectionRows, FamilyWithoutFlow) {
     // bottom is 95.
     two_storage_areas(94.9f, 91.0f, family(80.0f));
     clear_rows();
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     EXPECT_EQ(cc::b(cc::irowzsa(1)), 0.0f);
     EXPECT_EQ(entry(cc::irowzsa(1), cc::irowzsa(1)), 0.0);
     EXPECT_FLOAT_EQ(mod_qvx_best::ibc_qvx_a(1).stage_hw, 94.9f);
@@ -219,7 +219,7 @@ TEST(StorageConnectionRows, FamilyWithoutFlow) {
     // Just above the bottom the flow passes.
     two_storage_areas(95.1f, 91.0f, family(80.0f));
     clear_rows();
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     EXPECT_LT(cc::b(cc::irowzsa(1)), 0.0f);
 
     // Only from the first area to the second; the second is higher.
@@ -227,14 +227,14 @@ TEST(StorageConnectionRows, FamilyWithoutFlow) {
         SCOPED_TRACE("reverse-flow elevation " + std::to_string(rev));
         two_storage_areas(103.0f, 105.5f, family(100.0f, 1, rev));
         clear_rows();
-        sa2sarchy(1, 1);
+        sa2sarchy(rows_now(), 1, 1);
         EXPECT_EQ(cc::b(cc::irowzsa(1)) != 0.0f, is_flow);
         EXPECT_FLOAT_EQ(mod_qvx_best::ibc_qvx_a(1).stage_tw, 105.5f);
     }
     // In its own direction a one-way family passes flow at any stage.
     two_storage_areas(105.5f, 103.0f, family(100.0f, 1, 200.0f));
     clear_rows();
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     EXPECT_REL(cc::b(cc::irowzsa(1)), -250.0, 1e-3);
 }
 
@@ -243,14 +243,14 @@ TEST(StorageConnectionRows, FamilyWithoutFlow) {
 // a connection held in an inline-structure record gets its flow and stages.
 TEST(StorageConnectionRows, FamilyExtrapolationMarksAndStructureRecord) {
     two_storage_areas(111.0f, 100.5f, family(100.0f));
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     EXPECT_TRUE(mod_qvx_best::ibc_qvx_a(1).is_extrapolated);
     EXPECT_TRUE(mod_misc::is_extrapolated_above_rating_curve_this_time_step);
     EXPECT_FALSE(mod_misc::is_extrapolated_above_rating_curve_a(1));
     mod_qvx_best::ibc_qvx_best_a(1).is_extrapolated = true;
     mod_storage::zsa(1) = 105.0f;
     mod_misc::is_extrapolated_above_rating_curve_this_time_step = false;
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     EXPECT_TRUE(mod_misc::is_extrapolated_above_rating_curve_a(1));
     EXPECT_FALSE(mod_qvx_best::ibc_qvx_a(1).is_extrapolated);
     EXPECT_FALSE(mod_misc::is_extrapolated_above_rating_curve_this_time_step);
@@ -258,7 +258,7 @@ TEST(StorageConnectionRows, FamilyExtrapolationMarksAndStructureRecord) {
     two_storage_areas(105.0f, 103.0f, family(100.0f));
     varo_ibc::ibc_con(1).node_type = 11;
     varo_ibc::ibc_con(1).struct_pt = 1;
-    sa2sarchy(1, 1);
+    sa2sarchy(rows_now(), 1, 1);
     const i_weir_qvx& w = mod_qvx_best::i_weir_qvx_a(1);
     EXPECT_REL(w.flow_total, 200.0, 1e-3);
     EXPECT_FLOAT_EQ(w.stage_hw, 105.0f);
@@ -341,7 +341,7 @@ double head(float z, float q) {
 TEST(StorageConnectionRows, SpillwayRowsByHand) {
     reach_weir(104.0f, 500.0f, 100.0f, 480.0f, 0.8f);
     clear_rows();
-    spway(1, 1, 1.0f, clock_of_job());
+    spway(rows_context_of(clock_of_job()), 1, 1, 1.0f);
     const float z1 = 104.0f + th * 0.05f, q1 = 500.0f + th * 2.0f, q2 = 480.0f - th * 1.0f;
     const double h = head(z1, q1);
     const double qc = weir_c * weir_len * h * std::sqrt(h);
@@ -367,7 +367,7 @@ TEST(StorageConnectionRows, SpillwayEntriesAreResidualSlopes) {
         SCOPED_TRACE("tailwater " + std::to_string(z2));
         reach_weir(104.0f, 500.0f, z2, 480.0f, 1.0f);
         const int r = cc::irowz(1);
-        expect_entries_are_residual_slopes([] { spway(1, 1, 1.0f, clock_of_job()); }, {r, r + 1},
+        expect_entries_are_residual_slopes([] { spway(rows_context_of(clock_of_job()), 1, 1, 1.0f); }, {r, r + 1},
                                            {r - 1, r, r + 1, r + 2},
                                            [](int c, float h) {
                                                const int n = (c + 1) / 2;
@@ -387,7 +387,7 @@ TEST(StorageConnectionRows, SpillwayEntriesAreResidualSlopes) {
 TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
     reach_weir(103.7f, -400.0f, 104.0f, -420.0f, 1.0f);
     clear_rows();
-    spway(1, 1, 1.0f, clock_of_job());
+    spway(rows_context_of(clock_of_job()), 1, 1, 1.0f);
     const int r = cc::irowz(1);
     const float z2 = 104.0f - th * 0.03f, q1 = -400.0f + th * 2.0f, q2 = -420.0f - th * 1.0f;
     const double h = head(z2, q2);
@@ -397,7 +397,7 @@ TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
     EXPECT_LT(cc::b(r + 1), -free_q * 0.5 - q1);  // submerged, but still a large negative flow
     EXPECT_GT(entry(r + 1, r + 2), 0.0);
     EXPECT_LT(entry(r + 1, r), 0.0);
-    expect_entries_are_residual_slopes([] { spway(1, 1, 1.0f, clock_of_job()); }, {r + 1}, {r, r + 2},
+    expect_entries_are_residual_slopes([] { spway(rows_context_of(clock_of_job()), 1, 1, 1.0f); }, {r + 1}, {r, r + 2},
                                        [](int c, float h) { cc::dz(c / 2) += h; }, 0.002f, 2.0);
 }
 
@@ -412,7 +412,7 @@ TEST(StorageConnectionRows, SpillwaySenseByEnergy) {
     cvar_xs& t = mod_data::cvar_xs_a(1);
     for (int k = 1; k <= 11; ++k) t.area_ch(k) = 5.0f * static_cast<float>(k - 1);
     clear_rows();
-    spway(1, 1, 1.0f, clock_of_job());
+    spway(rows_context_of(clock_of_job()), 1, 1, 1.0f);
     const int r = cc::irowz(1);
     EXPECT_FLOAT_EQ(entry(r + 1, r - 1), th);
     EXPECT_EQ(entry(r + 1, r + 1), 0.0);
@@ -430,7 +430,7 @@ TEST(StorageConnectionRows, SpillwayHoldsTheHeadwaterStage) {
         reach_weir(104.0f, 500.0f, zb, 480.0f, 1.0f);
         mod_un_custom::custom(87) = true;
         clear_rows();
-        spway(1, 1, 1.0f, clock_of_job());
+        spway(rows_context_of(clock_of_job()), 1, 1, 1.0f);
         const int r = cc::irowz(1);
         const float z1 = 104.0f + th * 0.05f, z2 = zb - th * 0.03f;
         EXPECT_FLOAT_EQ(entry(r + 1, r), th);
@@ -476,7 +476,7 @@ void direct_connection(float z1, float z2, float zs, float qin) {
 // the segment row, and the storage row's diagonal gets nothing.
 TEST(StorageConnectionRows, DirectConnectionByHand) {
     direct_connection(101.2f, 100.8f, 100.4f, 30.0f);
-    sa_direct_con(1, c_job_cont.dt_sec);
+    sa_direct_con(rows_context_of(clock_of_job()), 1);
     const double as = 40.0 * acre, dt = 600.0, u = 0.25, dx = 500.0;
     const double qr = u * ((101.0 - 100.4) * as / dt - 30.0);
     const double d = u * th * as / dt;
@@ -495,10 +495,10 @@ TEST(StorageConnectionRows, DirectConnectionByHand) {
     for (int n : {1, 2}) {
         const float hz = 0.01f;
         direct_connection(101.2f + (n == 1 ? hz : 0.0f), 100.8f + (n == 2 ? hz : 0.0f), 100.4f, 30.0f);
-        sa_direct_con(1, c_job_cont.dt_sec);
+        sa_direct_con(rows_context_of(clock_of_job()), 1);
         const double b_up = cc::b(rs);
         direct_connection(101.2f - (n == 1 ? hz : 0.0f), 100.8f - (n == 2 ? hz : 0.0f), 100.4f, 30.0f);
-        sa_direct_con(1, c_job_cont.dt_sec);
+        sa_direct_con(rows_context_of(clock_of_job()), 1);
         const double slope = (b_up - cc::b(rs)) / (2.0 * hz);
         EXPECT_REL(-entry(rs, cc::irowz(n)), th * slope, 2e-3) << "node " << n;
     }
@@ -508,12 +508,12 @@ TEST(StorageConnectionRows, DirectConnectionByHand) {
 // segment and a storage area both at or below the bottom add nothing.
 TEST(StorageConnectionRows, DirectConnectionAtTheBottom) {
     direct_connection(94.0f, 93.0f, 96.0f, 0.0f);
-    sa_direct_con(1, c_job_cont.dt_sec);
+    sa_direct_con(rows_context_of(clock_of_job()), 1);
     const double as = 40.0 * acre, dt = 600.0, u = 0.25;
     EXPECT_REL(cc::b(cc::irowzsa(1)), u * (95.0 - 96.0) * as / dt, 1e-4);
 
     direct_connection(94.0f, 93.0f, 95.0f, 12.0f);
-    sa_direct_con(1, c_job_cont.dt_sec);
+    sa_direct_con(rows_context_of(clock_of_job()), 1);
     EXPECT_EQ(cc::b(cc::irowzsa(1)), 12.0f);
     EXPECT_EQ(cc::b(cc::irowz(1)), 0.0f);
     EXPECT_EQ(entry(cc::irowzsa(1), cc::irowz(1)), 0.0);
@@ -535,7 +535,7 @@ TEST(StorageConnectionRows, DrySectionHasNoVelocityHead) {
     EXPECT_REL(dry.dac, 5.0 / 0.1, 1e-4);
     EXPECT_REL(csarea(103.95f, 1).area, 2.5, 1e-3);
     clear_rows();
-    spway(1, 1, 1.0f, clock_of_job());
+    spway(rows_context_of(clock_of_job()), 1, 1, 1.0f);
     const int r = cc::irowz(1);
     EXPECT_FLOAT_EQ(entry(r + 1, r + 1), th);
     EXPECT_LT(cc::b(r + 1), -100.0f);  // the weir passes flow from node 2 towards node 1
@@ -556,7 +556,7 @@ TEST(StorageConnectionRows, HydraulicTableStructureWithoutComponentsRunsOnItsFam
     mod_misc::is_unstable = false;
     clear_rows();
     lateral_rows_work lat;
-    intbc(lat, clock_of_job(), 1, 0.0f);
+    intbc(rows_context_of(clock_of_job()), lat, 1, 0.0f);
     const double q = 100.0 * (105.0 - 103.2);
     EXPECT_REL(cc::b(cc::irowzsa(1)), -q, 1e-3);
     EXPECT_REL(cc::b(cc::irowzsa(2)), q, 1e-3);
