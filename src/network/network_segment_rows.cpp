@@ -764,6 +764,40 @@ struct momentum_columns {
     return {qm1, zm1, qm2, zm2, brack1, brack2};
 }
 
+// A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
+[[gnu::always_inline]] inline void hold_condition(const rows_context& cx, int32_t row, double aq, double az,
+                                                  double rho) {
+    skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
+    cx.b(row) = static_cast<float>(rho);
+}
+
+// The active condition `below` carried down through a segment of the stretch below a control,
+// whose continuity row is cont and whose momentum row, row mom_row, is mom.
+void carry_condition(const rows_context& cx, control_condition& below, int32_t mom_row,
+                     const control_condition::row& cont, const control_condition::row& mom) {
+    const control_condition::carried how = below.carry(cont, mom);
+    if (how == control_condition::carried::failed) {
+        // a segment through which the condition cannot be carried takes it in its momentum row
+        hold_condition(cx, mom_row, below.aq, below.az, below.rho);
+        below.is_active = false;
+    } else if (how == control_condition::carried::in_place) {
+        hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
+    }
+}
+
+// The active condition `below` at the reach's last segment (momentum row mom_row): to the
+// reach's downstream boundary row where its supercritical end takes it.
+void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t mom_row) {
+    if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
+        pending_end_condition(reach) = below;
+    } else {
+        // no boundary row to take it: the last segment's momentum row holds the
+        // condition on its upstream node
+        hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
+    }
+    below.is_active = false;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -837,11 +871,6 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     control_condition below_control;
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
     float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
-    // a momentum row replaced by the carried condition on the segment's upstream node
-    const auto hold_condition = [b](int32_t row, double aq, double az, double rho) {
-        skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
-        b(row) = static_cast<float>(rho);
-    };
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -960,7 +989,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             ctl.is_end = !(e2.fr > fr_stretch_end);
         }
         if (below_control.is_active && (ctl.is_end || governed)) {
-            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+            hold_condition(cx, r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
             e1 = e2;
             continue;
@@ -1016,27 +1045,10 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             }
         }
         if (carried) below_control.start(zc, theta, z(n) + theta * dz(n));
-        if (below_control.is_active) {
-            const control_condition::carried how =
-                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)}, {qm1, zm1, qm2, zm2, b_mom});
-            if (how == control_condition::carried::failed) {
-                // a segment through which the condition cannot be carried takes it in its momentum row
-                hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
-                below_control.is_active = false;
-            } else if (how == control_condition::carried::in_place) {
-                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
-            }
-        }
-        if (below_control.is_active && i + 1 == ics_last) {
-            if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
-                pending_end_condition(reach) = below_control;
-            } else {
-                // no boundary row to take it: the last segment's momentum row holds the
-                // condition on its upstream node
-                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
-            }
-            below_control.is_active = false;
-        }
+        if (below_control.is_active)
+            carry_condition(cx, below_control, r + 1, {-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)},
+                            {qm1, zm1, qm2, zm2, b_mom});
+        if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, r + 1);
 
         e1 = e2;
     }
