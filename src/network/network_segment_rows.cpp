@@ -633,20 +633,17 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
     return zc;
 }
 
-// The scalars of one segment that its momentum row's columns are built from.
-struct momentum_scalars {
+// The scalars of one segment that its momentum row's stage columns are built from.
+struct stage_scalars {
     float g, theta;
-    float tdxe;            // theta / DXE
-    float dx2dt;           // 1 / (2 dt DXE)
-    float dxc, dxv, dxe;   // channel, overbank and equivalent lengths
-    float gaa;             // g times the mean area
-    float dzs;             // Z2 - Z1
-    float slope;           // friction slope used plus the loss slope
-    float fr_red;          // inertia reduction
+    float tdxe;   // theta / DXE
+    float gaa;    // g times the mean area
+    float dzs;    // Z2 - Z1
+    float slope;  // friction slope used plus the loss slope
 };
 
-// The flow and stage columns of a segment's momentum row, with its flow brackets (the
-// friction derivative terms of each end's flow), which the row above a control reuses.
+// The flow and stage columns of a segment's momentum row with its flow brackets (the friction
+// derivative terms of each end's flow).
 struct momentum_columns {
     float qm1, zm1, qm2, zm2;
     float brack1, brack2;
@@ -654,45 +651,26 @@ struct momentum_columns {
 
 // The stage columns of the momentum row from the friction derivative terms bz1, bz2 of the
 // ends' stages.
-[[gnu::always_inline]] inline void stage_terms(const momentum_scalars& m, const end_state& e1, const end_state& e2,
-                                               float bz1, float bz2, float& zm1, float& zm2) {
-    const float g = m.g, theta = m.theta, tdxe = m.tdxe, gaa = m.gaa, dzs = m.dzs, slope = m.slope;
+[[gnu::always_inline]] inline void stage_terms(const stage_scalars& s, const end_state& e1, const end_state& e2, float bz1,
+                                               float bz2, float& zm1, float& zm2) {
+    const float g = s.g, theta = s.theta, tdxe = s.tdxe, gaa = s.gaa, dzs = s.dzs, slope = s.slope;
     zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
     zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
 }
 
-// The momentum row's columns of segment i (node n, the reach's last section ics_last) with the
-// friction uf: the friction and loss derivative terms, replaced by those of the residual's own
-// friction mean where the arithmetic mean's would turn the row's response around, and the
-// convective term's own derivatives in a supercritical stretch (in_stretch).
-[[gnu::always_inline]] inline momentum_columns momentum_row_columns(const rows_context& cx, const momentum_scalars& m,
-                                                                   const end_state& e1, const end_state& e2,
-                                                                   const matrix_slope_values& sl,
-                                                                   const upwind_friction& uf, int32_t i, int32_t n,
-                                                                   int32_t ics_last, bool end_in_2d, bool in_stretch,
-                                                                   bool checked) {
-    const float theta = m.theta, tdxe = m.tdxe, dx2dt = m.dx2dt, dxc = m.dxc, dxv = m.dxv, dxe = m.dxe;
-    const float gaa = m.gaa, fr_red = m.fr_red;
+// The momentum row's columns m of a segment with the derivatives of the residual's own friction
+// mean in place of the arithmetic mean's where those would hold a front or turn the row around
+// (rare: kept out of the segment loop). reversed: the flows at the two ends run against each
+// other (see below); upwinded: the friction leans upstream; end_in_2d: an end of the segment
+// lies in a 2D area.
+[[gnu::noinline]] momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1,
+                                                        const end_state& e2, const matrix_slope_values& sl,
+                                                        momentum_columns m, bool reversed, bool upwinded,
+                                                        bool end_in_2d, bool checked) {
+    const float theta = s.theta, gaa = s.gaa;
     const cvar_values& p1 = e1.p;
     const cvar_values& p2 = e2.p;
-    const bool upwinded = uf.is_upwinded;
-    const friction_weights& uw = uf.w;
-    float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-    float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
-    float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-    float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
-    if (checked) {
-        if (e1.sf == 0.0f || std::isnan(brack1)) brack1 = 0.0f;
-        if (e2.sf == 0.0f || std::isnan(brack2)) brack2 = 0.0f;
-        if (std::isnan(brackz1)) brackz1 = 0.0f;
-        if (std::isnan(brackz2)) brackz2 = 0.0f;
-    }
-    float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
-                theta * gaa * brack1;
-    float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
-                theta * gaa * brack2;
-    float zm1, zm2;
-    stage_terms(m, e1, e2, brackz1, brackz2, zm1, zm2);
+    float &qm1 = m.qm1, &zm1 = m.zm1, &qm2 = m.qm2, &zm2 = m.zm2, &brack1 = m.brack1, &brack2 = m.brack2;
     // Where the flows at the two ends run against each other, the water drawn back over a
     // nearly dry downstream end as a front comes down to it, the mean of the conveyances
     // moves with that end the other way round from its own friction slope, and by orders
@@ -704,9 +682,7 @@ struct momentum_columns {
     // nothing drives the water back (the next section down stands no higher than the dry
     // end): water drawn from below towards the dry end, to an outlet there, keeps the
     // rows' terms.
-    if (mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f && e2.c > 0.0f &&
-        static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
-        !(cx.z(n + 2) > e2.z)) {
+    if (reversed) {
         const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
         float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
         float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
@@ -719,7 +695,7 @@ struct momentum_columns {
             if (std::isnan(bz2)) bz2 = 0.0f;
         }
         float az1, az2;
-        stage_terms(m, e1, e2, bz1, bz2, az1, az2);
+        stage_terms(s, e1, e2, bz1, bz2, az1, az2);
         if (az1 < 0.0f && az2 > 0.0f) {
             qm1 += theta * gaa * (b1 - brack1);
             qm2 += theta * gaa * (b2 - brack2);
@@ -745,23 +721,9 @@ struct momentum_columns {
             if (std::isnan(bz1)) bz1 = 0.0f;
             if (std::isnan(bz2)) bz2 = 0.0f;
         }
-        stage_terms(m, e1, e2, bz1, bz2, zm1, zm2);
+        stage_terms(s, e1, e2, bz1, bz2, zm1, zm2);
     }
-    if (checked) {
-        if (e1.c == 0.0f) zm1 = 0.0f;
-        if (e2.c == 0.0f) zm2 = 0.0f;
-    }
-    if (in_stretch) {
-        // Supercritical flow: the convective term's own derivatives (d(Q^2/A)/dQ = 2V,
-        // d(Q^2/A)/dz = -V^2 T), which outweigh the pressure term's where Fr > 1: without
-        // them the row's response to the stages has the wrong sign and the iterations
-        // run away from the supercritical branch.
-        qm1 -= e1.beta * e1.v * tdxe * fr_red;
-        qm2 += e2.beta * e2.v * tdxe * fr_red;
-        zm1 += e1.beta * e1.v * e1.v * e1.da * tdxe * fr_red;
-        zm2 -= e2.beta * e2.v * e2.v * e2.da * tdxe * fr_red;
-    }
-    return {qm1, zm1, qm2, zm2, brack1, brack2};
+    return m;
 }
 
 // A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
@@ -1004,12 +966,62 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
+        const bool upwinded = uf.is_upwinded;
+        const friction_weights& uw = uf.w;
+
+        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        if (checked) {
+            if (e1.sf == 0.0f || std::isnan(brack1)) brack1 = 0.0f;
+            if (e2.sf == 0.0f || std::isnan(brack2)) brack2 = 0.0f;
+            if (std::isnan(brackz1)) brackz1 = 0.0f;
+            if (std::isnan(brackz2)) brackz2 = 0.0f;
+        }
         const float gaa = g * aa;
         const float dzs = e2.z - e1.z;
         const float slope = sf_used + sl.svh;
-        const auto [qm1, zm1, qm2, zm2, brack1, brack2] = momentum_row_columns(
-            cx, {g, theta, tdxe, dx2dt, dxc, dxv, dxe, gaa, dzs, slope, fr_red}, e1, e2, sl, uf, i, n, ics_last,
-            end_in_2d, in_stretch, checked);
+        float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
+                          theta * gaa * brack1;
+        float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
+                          theta * gaa * brack2;
+        const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
+            zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
+            zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
+        };
+        float zm1, zm2;
+        stage_terms(brackz1, brackz2, zm1, zm2);
+        // the derivatives of the residual's own friction mean where the flows at the two ends run
+        // against each other over a nearly dry downstream end, or where the row would turn around
+        const bool reversed = mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
+                              e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
+                              !(z(n + 2) > e2.z);
+        if (reversed || (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d)) {
+            const momentum_columns m = mean_friction_columns({g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
+                                                             {qm1, zm1, qm2, zm2, brack1, brack2}, reversed,
+                                                             upwinded, end_in_2d, checked);
+            qm1 = m.qm1;
+            zm1 = m.zm1;
+            qm2 = m.qm2;
+            zm2 = m.zm2;
+            brack1 = m.brack1;
+            brack2 = m.brack2;
+        }
+        if (checked) {
+            if (e1.c == 0.0f) zm1 = 0.0f;
+            if (e2.c == 0.0f) zm2 = 0.0f;
+        }
+        if (in_stretch) {
+            // Supercritical flow: the convective term's own derivatives (d(Q^2/A)/dQ = 2V,
+            // d(Q^2/A)/dz = -V^2 T), which outweigh the pressure term's where Fr > 1: without
+            // them the row's response to the stages has the wrong sign and the iterations
+            // run away from the supercritical branch.
+            qm1 -= e1.beta * e1.v * tdxe * fr_red;
+            qm2 += e2.beta * e2.v * tdxe * fr_red;
+            zm1 += e1.beta * e1.v * e1.v * e1.da * tdxe * fr_red;
+            zm2 -= e2.beta * e2.v * e2.v * e2.da * tdxe * fr_red;
+        }
         const float b_mom =
             -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
             0.5f * fr_red * dq_f * (dq(n) + dq(n + 1)) / dt;
