@@ -986,12 +986,8 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
                           theta * gaa * brack1;
         float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
-        const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
-            zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
-            zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
-        };
         float zm1, zm2;
-        stage_terms(brackz1, brackz2, zm1, zm2);
+        stage_terms({g, theta, tdxe, gaa, dzs, slope}, e1, e2, brackz1, brackz2, zm1, zm2);
         // the derivatives of the residual's own friction mean where the flows at the two ends run
         // against each other over a nearly dry downstream end, or where the row would turn around
         const bool reversed = mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
