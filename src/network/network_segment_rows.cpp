@@ -633,6 +633,133 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
     return zc;
 }
 
+// The scalars of one segment that its momentum row's stage columns are built from.
+struct stage_scalars {
+    float g, theta;
+    float tdxe;   // theta / DXE
+    float gaa;    // g times the mean area
+    float dzs;    // Z2 - Z1
+    float slope;  // friction slope used plus the loss slope
+};
+
+// The flow and stage columns of a segment's momentum row with its flow brackets (the friction
+// derivative terms of each end's flow).
+struct momentum_columns {
+    float qm1, zm1, qm2, zm2;
+    float brack1, brack2;
+};
+
+// The stage columns of the momentum row from the friction derivative terms bz1, bz2 of the
+// ends' stages.
+[[gnu::always_inline]] inline void stage_terms(const stage_scalars& s, const end_state& e1, const end_state& e2, float bz1,
+                                               float bz2, float& zm1, float& zm2) {
+    const float g = s.g, theta = s.theta, tdxe = s.tdxe, gaa = s.gaa, dzs = s.dzs, slope = s.slope;
+    zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
+    zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
+}
+
+// The momentum row's columns m of a segment with the derivatives of the residual's own friction
+// mean in place of the arithmetic mean's where those would hold a front or turn the row around
+// (rare: kept out of the segment loop). reversed: the flows at the two ends run against each
+// other (see below); upwinded: the friction leans upstream; end_in_2d: an end of the segment
+// lies in a 2D area.
+[[gnu::noinline]] momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1,
+                                                        const end_state& e2, const matrix_slope_values& sl,
+                                                        momentum_columns m, bool reversed, bool upwinded,
+                                                        bool end_in_2d, bool checked) {
+    const float theta = s.theta, gaa = s.gaa;
+    const cvar_values& p1 = e1.p;
+    const cvar_values& p2 = e2.p;
+    float &qm1 = m.qm1, &zm1 = m.zm1, &qm2 = m.qm2, &zm2 = m.zm2, &brack1 = m.brack1, &brack2 = m.brack2;
+    // Where the flows at the two ends run against each other, the water drawn back over a
+    // nearly dry downstream end as a front comes down to it, the mean of the conveyances
+    // moves with that end the other way round from its own friction slope, and by orders
+    // of magnitude less. Where that end's own friction derivative outweighs the pressure
+    // term (DXE |Sf| dK/dz > K), the arithmetic mean's derivatives hold the end's stage and
+    // flow where they are: the front stalls at the dry section while the reach above
+    // fills. There the row takes the derivatives of the residual's own mean, as long as
+    // they keep the row's response to each end's stage the right way round. Only where
+    // nothing drives the water back (the next section down stands no higher than the dry
+    // end): water drawn from below towards the dry end, to an outlet there, keeps the
+    // rows' terms.
+    if (reversed) {
+        const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+        float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+        float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        if (checked) {
+            if (std::isnan(b1)) b1 = 0.0f;
+            if (std::isnan(b2)) b2 = 0.0f;
+            if (std::isnan(bz1)) bz1 = 0.0f;
+            if (std::isnan(bz2)) bz2 = 0.0f;
+        }
+        float az1, az2;
+        stage_terms(s, e1, e2, bz1, bz2, az1, az2);
+        if (az1 < 0.0f && az2 > 0.0f) {
+            qm1 += theta * gaa * (b1 - brack1);
+            qm2 += theta * gaa * (b2 - brack2);
+            brack1 = b1;
+            brack2 = b2;
+            zm1 = az1;
+            zm2 = az2;
+        }
+    }
+    // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
+    // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
+    // can outweigh the pressure term and turn the row's response to that end's stage
+    // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
+    // far less: the iterations then run away from the solution. There the stage terms take
+    // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
+    // area keeps the rows' own terms: the area holds that end to its stage, and the
+    // exchange with the area is built on that tie.
+    if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
+        const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+        float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        if (checked) {
+            if (std::isnan(bz1)) bz1 = 0.0f;
+            if (std::isnan(bz2)) bz2 = 0.0f;
+        }
+        stage_terms(s, e1, e2, bz1, bz2, zm1, zm2);
+    }
+    return m;
+}
+
+// A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
+[[gnu::always_inline]] inline void hold_condition(const rows_context& cx, int32_t row, double aq, double az,
+                                                  double rho) {
+    skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
+    cx.b(row) = static_cast<float>(rho);
+}
+
+// The active condition `below` carried down through a segment of the stretch below a control,
+// whose continuity row is cont and whose momentum row, row mom_row, is mom.
+void carry_condition(const rows_context& cx, control_condition& below, int32_t mom_row,
+                     const control_condition::row& cont, const control_condition::row& mom) {
+    const control_condition::carried how = below.carry(cont, mom);
+    if (how == control_condition::carried::failed) {
+        // a segment through which the condition cannot be carried takes it in its momentum row
+        hold_condition(cx, mom_row, below.aq, below.az, below.rho);
+        below.is_active = false;
+    } else if (how == control_condition::carried::in_place) {
+        hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
+    }
+}
+
+// The active condition `below` at the reach's last segment (momentum row mom_row): to the
+// reach's downstream boundary row where its supercritical end takes it.
+void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t mom_row) {
+    if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
+        pending_end_condition(reach) = below;
+    } else {
+        // no boundary row to take it: the last segment's momentum row holds the
+        // condition on its upstream node
+        hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
+    }
+    below.is_active = false;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -706,11 +833,6 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     control_condition below_control;
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
     float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
-    // a momentum row replaced by the carried condition on the segment's upstream node
-    const auto hold_condition = [b](int32_t row, double aq, double az, double rho) {
-        skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
-        b(row) = static_cast<float>(rho);
-    };
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -829,7 +951,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             ctl.is_end = !(e2.fr > fr_stretch_end);
         }
         if (below_control.is_active && (ctl.is_end || governed)) {
-            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+            hold_condition(cx, r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
             e1 = e2;
             continue;
@@ -864,65 +986,23 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
                           theta * gaa * brack1;
         float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
-        const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
-            zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
-            zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
-        };
         float zm1, zm2;
-        stage_terms(brackz1, brackz2, zm1, zm2);
-        // Where the flows at the two ends run against each other, the water drawn back over a
-        // nearly dry downstream end as a front comes down to it, the mean of the conveyances
-        // moves with that end the other way round from its own friction slope, and by orders
-        // of magnitude less. Where that end's own friction derivative outweighs the pressure
-        // term (DXE |Sf| dK/dz > K), the arithmetic mean's derivatives hold the end's stage and
-        // flow where they are: the front stalls at the dry section while the reach above
-        // fills. There the row takes the derivatives of the residual's own mean, as long as
-        // they keep the row's response to each end's stage the right way round. Only where
-        // nothing drives the water back (the next section down stands no higher than the dry
-        // end): water drawn from below towards the dry end, to an outlet there, keeps the
-        // rows' terms.
-        if (mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f && e2.c > 0.0f &&
-            static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
-            !(z(n + 2) > e2.z)) {
-            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-            float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-            float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
-            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
-            if (checked) {
-                if (std::isnan(b1)) b1 = 0.0f;
-                if (std::isnan(b2)) b2 = 0.0f;
-                if (std::isnan(bz1)) bz1 = 0.0f;
-                if (std::isnan(bz2)) bz2 = 0.0f;
-            }
-            float az1, az2;
-            stage_terms(bz1, bz2, az1, az2);
-            if (az1 < 0.0f && az2 > 0.0f) {
-                qm1 += theta * gaa * (b1 - brack1);
-                qm2 += theta * gaa * (b2 - brack2);
-                brack1 = b1;
-                brack2 = b2;
-                zm1 = az1;
-                zm2 = az2;
-            }
-        }
-        // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
-        // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
-        // can outweigh the pressure term and turn the row's response to that end's stage
-        // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
-        // far less: the iterations then run away from the solution. There the stage terms take
-        // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
-        // area keeps the rows' own terms: the area holds that end to its stage, and the
-        // exchange with the area is built on that tie.
-        if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
-            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
-            if (checked) {
-                if (std::isnan(bz1)) bz1 = 0.0f;
-                if (std::isnan(bz2)) bz2 = 0.0f;
-            }
-            stage_terms(bz1, bz2, zm1, zm2);
+        stage_terms({g, theta, tdxe, gaa, dzs, slope}, e1, e2, brackz1, brackz2, zm1, zm2);
+        // the derivatives of the residual's own friction mean where the flows at the two ends run
+        // against each other over a nearly dry downstream end, or where the row would turn around
+        const bool reversed = mod_tepo::sftype == 1 && !upwinded && !end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
+                              e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
+                              !(z(n + 2) > e2.z);
+        if (reversed || (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d)) {
+            const momentum_columns m = mean_friction_columns({g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
+                                                             {qm1, zm1, qm2, zm2, brack1, brack2}, reversed,
+                                                             upwinded, end_in_2d, checked);
+            qm1 = m.qm1;
+            zm1 = m.zm1;
+            qm2 = m.qm2;
+            zm2 = m.zm2;
+            brack1 = m.brack1;
+            brack2 = m.brack2;
         }
         if (checked) {
             if (e1.c == 0.0f) zm1 = 0.0f;
@@ -973,27 +1053,10 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             }
         }
         if (carried) below_control.start(zc, theta, z(n) + theta * dz(n));
-        if (below_control.is_active) {
-            const control_condition::carried how =
-                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)}, {qm1, zm1, qm2, zm2, b_mom});
-            if (how == control_condition::carried::failed) {
-                // a segment through which the condition cannot be carried takes it in its momentum row
-                hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
-                below_control.is_active = false;
-            } else if (how == control_condition::carried::in_place) {
-                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
-            }
-        }
-        if (below_control.is_active && i + 1 == ics_last) {
-            if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
-                pending_end_condition(reach) = below_control;
-            } else {
-                // no boundary row to take it: the last segment's momentum row holds the
-                // condition on its upstream node
-                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
-            }
-            below_control.is_active = false;
-        }
+        if (below_control.is_active)
+            carry_condition(cx, below_control, r + 1, {-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)},
+                            {qm1, zm1, qm2, zm2, b_mom});
+        if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, r + 1);
 
         e1 = e2;
     }
