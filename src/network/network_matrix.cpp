@@ -135,7 +135,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
-        wetting_front_prepare();
+        storage_split_prepare();
         const rows_context cx = rows_context_of(clock);
         reach_rows(cx, w);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
@@ -145,6 +145,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
             storar(stores, clock);
             latspw_storage_terms(lat);
         }
+        continuity_inflows();
     }
     usb457();
 }
