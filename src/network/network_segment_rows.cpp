@@ -1317,17 +1317,6 @@ void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
     segment_rows(cx, 0, first, last, first, false);
 }
 
-void wetting_front_prepare() {
-    namespace cc = mod_ccomp;
-    const int32_t nrch = mod_cbnd::nrch;
-    const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
-    if (last < 1 || (cc::storage_front_reach_a.allocated() && cc::storage_front_reach_a.ubound() >= nrch &&
-                     cc::storage_upstream_a.ubound() >= last))
-        return;
-    cc::storage_upstream_a.allocate_fill(1, last, 0);
-    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
-}
-
 void wetting_front_marks_clear() {
     namespace cc = mod_ccomp;
     if (!cc::storage_front_reach_a.allocated()) return;
@@ -1533,12 +1522,14 @@ void continuity_inflows() {
 
 void storage_split_prepare() {
     namespace cc = mod_ccomp;
-    wetting_front_prepare();
     const int32_t nrch = mod_cbnd::nrch;
     const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
     if (last < 1 || (cc::storage_range_a.allocated() && cc::storage_range_a.ubound() >= last &&
                      cc::storage_reach_switched_a.ubound() >= nrch))
         return;
+    // the wetting-front marks of the points and of their reaches
+    cc::storage_upstream_a.allocate_fill(1, last, 0);
+    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
     cc::storage_owed_a.allocate_fill(1, last, 0.0f);
     cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);

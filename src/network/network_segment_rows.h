@@ -16,7 +16,6 @@
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
 //   section_velocities()           the sections' velocities at their current stages and flows
-//   wetting_front_prepare()        sizes the points' and reaches' wetting-front marks
 //   wetting_front_marks_clear()    clears the marks of the step for the next one
 //   storage_split_prepare()        sizes the owed water, the stages' pieces and the wetting-front marks of the points
 //   continuity_inflows()           the other inflows of the segments' continuity rows after an assembly
@@ -73,11 +72,6 @@ void exact_continuity(int32_t node);
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
 
-// Sizes, at their first use, the marks of the points whose storage over the step is booked
-// whole in the continuity row of the segment above them (a wetting front over shallow flow)
-// and of their reaches (mod_ccomp::storage_upstream_a, storage_front_reach_a).
-void wetting_front_prepare();
-
 // At the end of an accepted step: the next step starts with no point ahead of a front.
 void wetting_front_marks_clear();
 
@@ -96,8 +90,10 @@ void storage_owed_at_step_end(const step_clock& clock);
 
 // Sizes, at their first use, the points' water owed by the last step, the pieces of their
 // stages about their sections' bank and storage elevations, the reaches' marks of a stage
-// that crossed one and the wetting-front marks (mod_ccomp::storage_owed_a, storage_zone_a,
-// storage_range_a, storage_reach_switched_a, wetting_front_prepare).
+// that crossed one (mod_ccomp::storage_owed_a, storage_zone_a, storage_range_a,
+// storage_reach_switched_a), and the marks of the points whose storage over the step is
+// booked whole in the continuity row of the segment above them (a wetting front over shallow
+// flow) and of their reaches (storage_upstream_a, storage_front_reach_a).
 void storage_split_prepare();
 
 // After an assembly: the inflows of every segment's continuity row other than its end
