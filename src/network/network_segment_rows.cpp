@@ -246,17 +246,11 @@ inline float end_storage(const end_state& e, float t, float dz, float dxc, float
 // The storage of the continuity row of a segment (sections i, i+1 at points n, n+1) per
 // unit of its equivalent length dxe: each end's share (s1, s2) and the widths of their
 // stage derivatives (t1, t2). The four-point rows book half of each point's storage in
-// each of the two segments beside it. Ahead of a wetting front over a shallow base flow
-// that centring fails: the rows take from the point below a rising one what the half of
-// the rise booked in their segment needs, and that point falls though more water reaches
-// it than leaves it, down to its floor, while its flow turns back. Where that happens to a
-// point (mod_ccomp::storage_upstream_a, is_centring_failed) its storage is booked whole in
-// the row of the segment above it, from which its water arrives, and so is the storage of
-// the point above it, the front's head, whose rise would else draw on the same row.
-// up_moved: the segment's first point is such a point (its share leaves this row);
-// dn_takes: the segment's last point is (its share in the segment below, over that
-// segment's lengths, joins this row). Every point's storage stays booked once over the
-// reach, so the rows keep the reach's volume.
+// each of the two segments beside it; a point ahead of a wetting front books it whole in
+// the segment above it (see the wetting fronts below). up_moved: the segment's first point
+// is such a point (its share leaves this row); dn_takes: the segment's last point is (its
+// share in the segment below, over that segment's lengths, joins this row). Every point's
+// storage stays booked once over the reach, so the rows keep the reach's volume.
 struct row_storage {
     float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
     float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
@@ -334,31 +328,22 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
     return dxe * dsf_dz > 4.0 * c;
 }
 
-// Point n of reach `reach` is marked ahead of a wetting front for the rest of the step
-// (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a), and its
-// storage is the tables' change of its areas from then on (its storage leaves the segment
-// its share was booked in).
-[[gnu::noinline]] void mark_ahead_of_front(int32_t reach, int32_t n) {
-    namespace cc = mod_ccomp;
-    cc::storage_upstream_a(n) = 1;
-    cc::storage_front_reach_a(reach) = 1;
-    cc::storage_zone_a(n).is_switched = true;
-    cc::storage_range_a(n) = cc::storage_range{};
-    if (cc::storage_reach_switched_a(reach) == 0) cc::storage_reach_switched_a(reach) = 1;
-}
-
 // Whether the last point of the segment from section i, point n, of reach `reach` (last
 // point node_last) is newly marked ahead of a wetting front over the step's estimate (the
-// point ahead of the front, or the front's head above it): the mark, and e2's storage over
-// the rows it crosses.
-[[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, end_state& e2, int32_t reach, int32_t i, int32_t n,
+// point ahead of the front, or the front's head above it): the point for the rest of the
+// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a). The mark
+// leaves the reach's books as they are: a reach is switched to the tables' storage and the
+// owed water only where a stage crosses an elevation (a steep channel whose first steps end
+// at the iteration limit would else carry those steps' unbalanced water into the next).
+[[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                                     int32_t node_last, float dxe) {
-    if (mod_ccomp::storage_upstream_a(n + 1) != 0) return false;
+    namespace cc = mod_ccomp;
+    if (cc::storage_upstream_a(n + 1) != 0) return false;
     if (!((is_centring_failed(cx, n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
           (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
         return false;
-    mark_ahead_of_front(reach, n + 1);
-    if (e2.is_linear_storage) section_storage_change(e2, true, reach, i + 1, n + 1, e2.z);
+    cc::storage_upstream_a(n + 1) = 1;
+    cc::storage_front_reach_a(reach) = 1;
     return true;
 }
 
@@ -948,7 +933,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         if (is_front_plan && i + 1 < ics_last &&
             ((dz(n) > 0.0f && dz(n + 1) < 0.0f) || (dz(n + 1) > 0.0f && dz(n + 2) < 0.0f)) &&
             front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
-            is_front = is_booked = true;
+            is_front = true;
         const int32_t r = irowz(n);
         const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
         float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
@@ -1440,8 +1425,7 @@ void storage_owed_at_step_end(const step_clock& clock) {
     cc::is_storage_books_started = is_books;
     if (is_books) storage_books_step(is_books_start, theta, dt);
     for (int32_t r = 1; r <= nrch; ++r) {
-        // a reach none of whose stages has crossed an elevation, and that has had no point
-        // ahead of a wetting front, owes nothing
+        // a reach none of whose stages has crossed an elevation owes nothing
         int32_t& switched = cc::storage_reach_switched_a(r);
         if (switched == 0) continue;
         if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
