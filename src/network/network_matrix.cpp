@@ -136,7 +136,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq(cx);
         if (mod_storage::is_store_gw) store_gw_matrix(cx);
-        wetting_front_prepare();
+        storage_split_prepare();
         reach_rows(cx, w);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(cx, w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc(cx);
@@ -145,6 +145,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
             storar(cx, stores);
             latspw_storage_terms(cx, lat);
         }
+        continuity_inflows();
     }
     usb457(cx);
 }

@@ -113,7 +113,10 @@ void raise_below_invert(int32_t ics, float z, float zmin) {
 }
 
 // Lookup in the precomputed table, without the roughness adjustment. Returns false
-// in the slot and not-a-number cases (no adjustment follows).
+// in the slot and not-a-number cases (no adjustment follows). record: the extrapolation
+// and below-invert diagnostics are written (off: the lookup writes no module data; a
+// template argument, so that the lookup of the rows keeps its own code).
+template <bool record>
 bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (z >= t.z_start) {
@@ -133,7 +136,7 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
             return false;
         }
         const float x = fractional_row(t, z);
-        if (x > static_cast<float>(t.np) && !mod_misc::is_unstable) {
+        if (record && x > static_cast<float>(t.np) && !mod_misc::is_unstable) {
             mod_misc::is_xsec_extrapolated = true;
             if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) mod_misc::wsel_ext_a(ics) = z;
         }
@@ -176,7 +179,7 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
         r.dcv = r.cf * t.conv_ob(1) / h;
     } else {
         // Below the invert (or z not a number): tiny values shrinking with the count.
-        raise_below_invert(ics, z, zmin);
+        if (record) raise_below_invert(ics, z, zmin);
         const float ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
         r.cch = (0.0001f / ff) * r.cf * t.conv_ch(1);
         r.cv = (0.0001f / ff) * r.cf * t.conv_ob(1);
@@ -210,6 +213,101 @@ bool cvar_is_quiet(float q, float z, int32_t ics) {
     }
     if (t.z_pt < 1e38f && z > t.z_pt) return true;
     return z >= t.z_min;
+}
+
+void storage_piece_bounds(float z, int32_t ics, float& lo, float& hi) {
+    lo = 1e38f;  // no piece: no stage lies in [lo, hi)
+    hi = -1e38f;
+    if (mod_cxs::is_xs_tab) {
+        lo = -1e38f;
+        hi = 1e38f;
+        return;
+    }
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (z >= t.z_start) {
+        if (z >= t.z_slot) {
+            lo = t.z_slot;
+            hi = 1e38f;
+            return;
+        }
+        const int32_t k1 = regular_pair(t, fractional_row(t, z)).k1;
+        const float off = t.z_pt < 1e38f ? 1.0f : 0.0f;
+        lo = t.z_start + (static_cast<float>(k1) - 1.0f - off) * t.dz;
+        hi = k1 >= t.np - 1 ? t.z_slot : t.z_start + (static_cast<float>(k1) - off) * t.dz;
+        lo = std::min(lo, z);
+        hi = std::max(hi, std::nextafter(z, 1e38f));
+        return;
+    }
+    if (t.z_pt < 1e38f && z > t.z_pt) {
+        lo = std::nextafter(t.z_pt, 1e38f);
+        hi = t.z_start;
+    }
+}
+
+float table_row_above(float e, int32_t ics) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (mod_cxs::is_xs_tab || !(e < t.z_slot) || t.np < 2) return e;
+    if (e < t.z_start) return t.z_start;
+    const int32_t k1 = regular_pair(t, fractional_row(t, e)).k1;
+    const float off = t.z_pt < 1e38f ? 1.0f : 0.0f;
+    return std::max(e, t.z_start + (static_cast<float>(k1) - off) * t.dz);
+}
+
+namespace {
+// The areas of a lookup at z between rows k1 and k1 + 1 at fraction f (interpolate_rows' own
+// expressions; the two rows' points side by side).
+inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, table_area_values& r) {
+    const float* const p1 = &t.pt_a(1, k1);
+    const float* const p2 = p1 + cvar_xs::num_values;
+    const auto at = [&](int32_t col) { return p1[col - 1] + f * (p2[col - 1] - p1[col - 1]); };
+    r.ac = at(c_area_ch);
+    if (!(z > t.elv)) {
+        r.av = area_floor;
+        r.s = !(z > t.z_stor) ? 0.0f : at(c_stor);
+    } else {
+        r.av = at(c_area_ob) + area_floor;
+        r.s = at(c_stor);
+    }
+}
+}  // namespace
+
+table_area_values table_areas(float z, int32_t ics) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    table_area_values r;
+    if (z >= t.z_start) {
+        if (z >= t.z_slot) {
+            r.ac = cvarslot(z, t.z_slot, ics, t.np).ac;
+            r.av = area_floor;
+            return r;
+        }
+        const row_pair p = regular_pair(t, fractional_row(t, z));
+        area_rows(t, z, p.k1, p.f, r);
+        return r;
+    }
+    if (t.z_pt < 1e38f && z > t.z_pt) {
+        area_rows(t, z, 1, (z - t.z_pt) / (t.z_start - t.z_pt), r);
+        return r;
+    }
+    const float zmin = t.z_min;
+    if (z > zmin) {
+        const float f = (z - zmin) / (t.z_start - zmin);
+        r.ac = f * t.area_ch(1) + area_floor;
+        r.av = f * t.area_ob(1) + area_floor;
+    } else if (z == zmin) {
+        r.ac = area_floor;
+        r.av = area_floor;
+    } else {
+        const float ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
+        r.ac = area_floor / ff;
+        r.av = area_floor / ff;
+    }
+    return r;
+}
+
+cvar_values cvar_storage_quiet(float z, int32_t ics) {
+    cvar_values r;
+    cvar_table<false>(0.0f, z, ics, r);
+    return r;
 }
 
 void cvar_prefetch(float z, int32_t ics) {
@@ -259,7 +357,7 @@ cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
         if (!h.is_below) return r;
         r = cvar_values{};
     }
-    if (!cvar_table(q, z, ics, r)) return r;
+    if (!cvar_table<true>(q, z, ics, r)) return r;
     k_values kv{r.cch, r.cv, r.dcc, r.dcv};
     cvar_k_adj(q, ics, kv);
     r.cch = kv.k_ch;

@@ -7,8 +7,13 @@
 //   cvar_is_quiet(q, z, ics)     the lookup at q, z writes no module data
 //   cvar_prefetch(z, ics)        starts loading the table rows a lookup at z reads
 //   cvar_prefetch_record(ics)    starts loading the table record of a section
+//   storage_piece_bounds(z, ics, lo, hi)  the stages on the same straight piece of the area lines as z
+//   table_row_above(e, ics)      the first row of the precomputed table above an elevation
+//   cvar_storage_quiet(z, ics)   the table's areas at a stage, writing no module data
+//   table_areas(z, ics)          its channel, overbank and storage areas only
 //   csarea(z, ics)               areas and top widths only, no conveyance
 //   rchvol(reach)                water volume of a reach at the current stages (acre-ft)
+//   is_structure_after(ics)      a structure between a section and the next
 //   hydvar_get(ics, z, q)        on-demand table: row search, rows filled, interpolation
 //   hydvar_get2(ics, z)          on-demand table: the pair of rows for z
 //   hydvar_hydpar(ics, row)      on-demand table: one row from the section hydraulics
@@ -68,6 +73,28 @@ bool cvar_is_quiet(float q, float z, int32_t ics);
 // of a section a few sections ahead.
 void cvar_prefetch(float z, int32_t ics);
 void cvar_prefetch_record(int32_t ics);
+
+// The stages [lo, hi) that lie between the same two rows of section ics's precomputed table
+// as stage z: the table's area, overbank-area and storage-area lines run straight between
+// them (each from the elevation where it begins), so that the top widths of a lookup there times a stage change are the areas' change (lo > hi: z
+// lies on the scaled first row, whose widths carry the areas' floor, at or below the
+// invert, or is not a number; on an on-demand table every stage).
+void storage_piece_bounds(float z, int32_t ics, float& lo, float& hi);
+
+// The first row of section ics's precomputed table above elevation e (its first row where e
+// lies below it; e itself where no row of the table lies above it or on an on-demand table).
+float table_row_above(float e, int32_t ics);
+
+// The channel, overbank and storage areas of the precomputed table at stage z of section ics
+// (ac, av, s as cvar returns them), writing no module data.
+struct table_area_values {
+    float ac = 0.0f, av = 0.0f, s = 0.0f;
+};
+table_area_values table_areas(float z, int32_t ics);
+
+// Areas of the precomputed table at stage z of section ics (ac, av, s as cvar returns them,
+// the conveyance values without the roughness adjustment), writing no module data.
+cvar_values cvar_storage_quiet(float z, int32_t ics);
 
 struct cvarslot_values {
     float ac = 0.0f;   // channel area: last row plus the slot below z

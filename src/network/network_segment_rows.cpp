@@ -21,6 +21,7 @@
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -51,6 +52,11 @@ struct end_state {
     float beta = 1.0f;  // momentum coefficient
     float sf = 0.0f;    // friction slope
     float fr = 0.0f;    // Froude number
+    // the tables' change of the section's areas over the step, where the rows' linearised
+    // storage is not that change (section_storage_change)
+    bool is_linear_storage = true;
+    float d_area_ch = 0.0f;  // channel area (ft2)
+    float d_area_ob = 0.0f;  // overbank and storage areas (ft2)
 };
 
 // End quantities of section ics at node n. first: the first section of a reach
@@ -94,6 +100,183 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::xstw(n) = p.dac + p.dav + p.ds;
 }
 
+
+// The storage of a section over the step in the continuity rows. The rows store the top
+// widths of the lookup at the estimate times the stage change; the volume accounting
+// counts the tables' areas at the stages. Between two rows of a table, and across a row in
+// the channel, the two differ only by the curvature of the area lines, which the rows have
+// always carried. Where the stage crosses the bank elevation or the storage elevation over
+// the step (floodplains flooding and drying), the overbank or storage width jumps from
+// nothing to the floodplain's and the product is far from the change of the areas: there
+// the section's storage is the tables' own change of its areas between the two stages, so
+// that the rows store the water the accounting counts.
+// The table's straight line of the overbank (storage) area from the row below the bank
+// (storage) elevation to the row above it starts above the elevation and holds the width
+// of the whole interval: a stage that passes that row above changes the width again, by
+// the part of the interval below the elevation. The pieces of the stages: at or below the
+// elevation; above it, below that row; at or above that row (storage_zone).
+
+// Narrows [lo, hi) to the stages on z's piece about elevation e and the table's first row
+// above it.
+inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi) {
+    const float above_e = std::nextafter(e, std::numeric_limits<float>::infinity());
+    if (z > e)
+        lo = std::max(lo, above_e);
+    else
+        hi = std::min(hi, above_e);
+    if (z >= row_above)
+        lo = std::max(lo, row_above);
+    else
+        hi = std::min(hi, row_above);
+}
+
+// The stages of the step's end at point n of section ics that keep the rows' linearised
+// storage, for the stage at the start of the step (mod_ccomp::storage_range; the same for
+// every stage in it): those on its
+// piece about both elevations; at a point whose floodplains have flooded or dried
+// (storage_zone::is_switched, from then on) those between the same two rows of the table
+// too, whose overbank widths change by much from row to row.
+[[gnu::noinline]] void storage_range_update(int32_t ics, int32_t n) {
+    namespace cc = mod_ccomp;
+    const cc::storage_zone& s = cc::storage_zone_a(n);
+    const float z = cc::z(n);
+    float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
+    clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
+    clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
+    if (s.is_switched) {
+        float piece_lo = 0.0f, piece_hi = 0.0f;
+        storage_piece_bounds(z, ics, piece_lo, piece_hi);
+        lo = std::max(lo, piece_lo);
+        hi = std::min(hi, piece_hi);
+    }
+    cc::storage_range& r = cc::storage_range_a(n);
+    r.lo = lo;
+    r.hi = hi;
+}
+
+// A stage estimate of point n that left its range: a point not yet switched has crossed an
+// elevation (its range was its piece about them) and is switched from then on, and so is
+// its reach (mod_ccomp::storage_reach_switched_a).
+[[gnu::noinline]] void storage_range_left(int32_t reach, int32_t n) {
+    namespace cc = mod_ccomp;
+    cc::storage_zone& s = cc::storage_zone_a(n);
+    if (s.is_switched) return;
+    s.is_switched = true;
+    cc::storage_range_a(n) = cc::storage_range{};  // its range narrows to the table's rows
+    if (cc::storage_reach_switched_a(reach) == 0) cc::storage_reach_switched_a(reach) = 1;
+}
+
+// Whether the rows' linearised storage holds at point n of section ics of reach `reach`:
+// its stage estimate at the end of the step lies in the range of its stage at the start
+// (the lookup's stage lies between them). A point whose stages keep within the banks keeps
+// the linearised storage throughout. A stage estimate that is not a number keeps it too
+// (the step fails on it).
+inline bool is_storage_linear(int32_t reach, int32_t ics, int32_t n) {
+    namespace cc = mod_ccomp;
+    const cc::storage_range& r = cc::storage_range_a(n);
+    const float z_old = cc::z(n);
+    // every stage in a range has that range: it is looked up again only where the stage at
+    // the start of the step has left it
+    if (!(z_old >= r.lo && z_old < r.hi)) storage_range_update(ics, n);
+    const float z_new = z_old + cc::dz(n);
+    if (!(z_new < r.lo || z_new >= r.hi)) return true;
+    storage_range_left(reach, n);
+    return false;
+}
+
+// e's storage over the step at section ics, point n, where its stages lie on either side
+// of the bank or the storage elevation; e.p: the lookup at z_lookup (its areas serve at the
+// end of the step when z_lookup is that stage).
+void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
+    const float z_old = mod_ccomp::z(n);
+    const float z_new = z_old + mod_ccomp::dz(n);
+    const bool rising = z_new >= z_old;
+    const float z_lo = rising ? z_old : z_new, z_hi = rising ? z_new : z_old;
+    const bool is_new_known = z_lookup == z_new;
+    const table_area_values known{e.p.ac, e.p.av, e.p.s};
+    table_area_values lo = rising || !is_new_known ? table_areas(z_lo, ics) : known;
+    const table_area_values hi = !rising || !is_new_known ? table_areas(z_hi, ics) : known;
+    // The overbank and storage areas begin above their elevations with the value of the
+    // table's straight line there (above 0 where the elevation lies between two rows): the
+    // water stored from that elevation up is the line's rise from it, as the widths the
+    // rows take there say, not the step at the elevation.
+    // The steps themselves the volume accounting counts at once: the rows owe them to the
+    // next step (storage_owed_at_step_end).
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (!(z_lo > t.elv) && z_hi > t.elv) lo.av = table_areas(std::nextafter(t.elv, 1e38f), ics).av;
+    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) lo.s = table_areas(std::nextafter(t.z_stor, 1e38f), ics).s;
+    const float d_ch = hi.ac - lo.ac, d_ob = (hi.av - lo.av) + (hi.s - lo.s);
+    e.d_area_ch = rising ? d_ch : -d_ch;
+    e.d_area_ob = rising ? d_ob : -d_ob;
+}
+
+// Whether e's storage is linearised (e.is_linear_storage), and its storage over the step
+// where it is not. A plan with 2D areas, on-demand tables or a finite-volume network, and
+// the parts of a Modified Puls reach, keep the rows' linearised, centred storage: the
+// structures and reach ends into the areas book what they pass from those rows, from step
+// to step and over restarts (is_tables off).
+inline void section_storage_change(end_state& e, bool is_tables, int32_t reach, int32_t ics, int32_t n, float z_lookup) {
+    if (!is_tables) return;  // (e keeps is_linear_storage from its start)
+    e.is_linear_storage = is_storage_linear(reach, ics, n);
+    if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
+}
+
+// Whether the rows of reach `reach` store the tables' change of the areas where a stage
+// crosses an elevation (section_storage_change).
+inline bool is_table_storage(int32_t reach) {
+    return reach > 0 && !mod_data::is_q2d && !mod_cxs::is_xs_tab && !mod_q1d::is_q1d && mod_ccomp::storage_range_a.allocated();
+}
+
+// Whether the continuity rows of the plan's reaches take nothing but their end flows, their
+// storage, the water they owe and the lateral inflows (mod_un_data::q_lat_ics_a): no
+// structure, storage area, pump, rating curve or volume check writes into them (a segment
+// that loses water to the ground keeps no books: storage_zone::is_groundwater).
+inline bool is_books_plan() {
+    return mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1 && mod_data::job_c_sav.num_l_weir < 1 &&
+           mod_pump::num_pump < 1 && !mod_ccomp::is_dq_error_fix && !mod_misc::is_rating_xsec;
+}
+
+// Storage of end e of a segment over the step, per unit of its equivalent length dxe:
+// the linearised t * dz, or the tables' change of its areas over the channel and overbank
+// lengths.
+inline float end_storage(const end_state& e, float t, float dz, float dxc, float dxv, float dxe) {
+    return e.is_linear_storage ? t * dz : (e.d_area_ch * dxc + e.d_area_ob * dxv) / dxe;
+}
+
+// The storage of the continuity row of a segment (sections i, i+1 at points n, n+1) per
+// unit of its equivalent length dxe: each end's share (s1, s2) and the widths of their
+// stage derivatives (t1, t2). The four-point rows book half of each point's storage in
+// each of the two segments beside it; a point ahead of a wetting front books it whole in
+// the segment above it (see the wetting fronts below). up_moved: the segment's first point
+// is such a point (its share leaves this row); dn_takes: the segment's last point is (its
+// share in the segment below, over that segment's lengths, joins this row). Every point's
+// storage stays booked once over the reach, so the rows keep the reach's volume.
+struct row_storage {
+    float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
+    float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
+};
+inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, bool up_moved, bool dn_takes,
+                                   float dxc, float dxv, float dxe) {
+    namespace cc = mod_ccomp;
+    const cvar_values& p1 = e1.p;
+    const cvar_values& p2 = e2.p;
+    row_storage s;
+    s.t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+    s.t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+    s.s1 = end_storage(e1, s.t1, cc::dz(n), dxc, dxv, dxe);
+    s.s2 = end_storage(e2, s.t2, cc::dz(n + 1), dxc, dxv, dxe);
+    if (up_moved) {
+        s.s1 = 0.0f;
+        s.t1 = 0.0f;
+    }
+    if (dn_takes) {
+        const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
+        const float t2b = (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
+        s.s2 += end_storage(e2, t2b, cc::dz(n + 1), dxc2, dxv2, dxe);
+        s.t2 += t2b;
+    }
+    return s;
+}
 
 // ---- Wetting fronts over shallow flow
 // The four-point rows book half of each point's storage in each of the two segments beside
@@ -148,7 +331,10 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
 // Whether the last point of the segment from section i, point n, of reach `reach` (last
 // point node_last) is newly marked ahead of a wetting front over the step's estimate (the
 // point ahead of the front, or the front's head above it): the point for the rest of the
-// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a).
+// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a). The mark
+// leaves the reach's books as they are: a reach is switched to the tables' storage and the
+// owed water only where a stage crosses an elevation (a steep channel whose first steps end
+// at the iteration limit would else carry those steps' unbalanced water into the next).
 [[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                                     int32_t node_last, float dxe) {
     namespace cc = mod_ccomp;
@@ -159,22 +345,6 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
     cc::storage_upstream_a(n + 1) = 1;
     cc::storage_front_reach_a(reach) = 1;
     return true;
-}
-
-// The widths of the storage of the continuity row of the segment from section i, point n
-// (ends e1 at the first section of the reach ics_first, e2; the reach's last section
-// ics_last) in a reach with a point ahead of a wetting front: a first point so marked books
-// its storage in the segment above (its width t1 leaves this row); a last point so marked
-// books here its share in the segment below too, over that segment's lengths and this
-// row's equivalent length dxe.
-[[gnu::noinline]] void front_storage_widths(const cvar_values& p2, int32_t i, int32_t n, int32_t ics_first, int32_t ics_last,
-                                            float dxe, float& t1, float& t2) {
-    namespace cc = mod_ccomp;
-    if (i > ics_first && cc::storage_upstream_a(n) != 0) t1 = 0.0f;
-    if (i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0) {
-        const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
-        t2 += (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
-    }
 }
 
 // How the segment's averaged friction slope, by the method the momentum residual takes,
@@ -818,14 +988,19 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     const float fr_ratio = mod_un_con::fr_ratio;
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
+    const bool is_tables = is_table_storage(reach);
+    // a reach with a point whose stage has crossed an elevation: its continuity rows owe
+    // the water they let through unstored and keep their other inflows for that
+    bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    // the booked rows' other inflows are kept for the step's end where structures and the
+    // like may add to them
+    const bool keeps_inflows = is_tables && !is_books_plan();
     // The wetting-front marks (front_marked), in plans whose segment rows no structure,
     // interior boundary or storage area rewrites after them (their rows keep their own books
     // of the points), nor 2D areas, on-demand tables or a finite-volume network.
-    const bool is_front_plan = reach > 0 && cc::storage_front_reach_a.allocated() && mod_un_data::kib_total < 1 &&
-                               mod_ibc::nibc < 1 && mod_storage::nsa < 1 && !mod_data::is_q2d && !mod_cxs::is_xs_tab &&
-                               !mod_q1d::is_q1d;
-    // a point of the reach marked ahead of a wetting front in this step
-    bool is_front = is_front_plan && cc::storage_front_reach_a(reach) != 0;
+    const bool is_front_plan = is_tables && mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1;
+    // a point of the reach marked ahead of a wetting front in this step (segment_storage)
+    bool is_front = is_tables && cc::storage_front_reach_a(reach) != 0;
     const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
@@ -857,6 +1032,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
+    section_storage_change(e1, is_tables, reach, ics_first, n, e1.z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
@@ -864,6 +1040,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
+        section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -872,20 +1049,40 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         cc::dxequiv(n) = dxe;
         const float tdxe = theta / dxe;
 
-        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0 (a point ahead
+        // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
+        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas; a point ahead
         // of a wetting front booked whole in the segment above it).
-        float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
-        float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
         if (is_front_plan && i + 1 < ics_last &&
             ((dz(n) > 0.0f && dz(n + 1) < 0.0f) || (dz(n + 1) > 0.0f && dz(n + 2) < 0.0f)) &&
             front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
             is_front = true;
-        if (is_front) front_storage_widths(p2, i, n, ics_first, ics_last, dxe, t1, t2);
         const int32_t r = irowz(n);
-        b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+        const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
+        float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
+        if (!is_front && e1.is_linear_storage && e2.is_linear_storage) {
+            // the linearised, centred storage of the rows
+            t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+            t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+            b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+            if (is_row_booked && keeps_inflows)
+                cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+        } else {
+            const bool up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0;
+            const bool dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
+            const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
+            t1 = st.t1;
+            t2 = st.t2;
+            b(r) = (e1.q - e2.q + b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+            if (keeps_inflows) cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+        }
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
         if (checked && is_fix) b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
+        if (is_row_booked) {
+            const float owed = cc::storage_owed_a(n);
+            if (owed != 0.0f) b(r) += owed / dt / dxe;
+            if (keeps_inflows) cc::continuity_b_a(n) = b(r);
+        }
         skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
 
         // Momentum.
@@ -1168,17 +1365,6 @@ void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
     segment_rows(cx, 0, first, last, first, false);
 }
 
-void wetting_front_prepare() {
-    namespace cc = mod_ccomp;
-    const int32_t nrch = mod_cbnd::nrch;
-    const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
-    if (last < 1 || (cc::storage_front_reach_a.allocated() && cc::storage_front_reach_a.ubound() >= nrch &&
-                     cc::storage_upstream_a.ubound() >= last))
-        return;
-    cc::storage_upstream_a.allocate_fill(1, last, 0);
-    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
-}
-
 void wetting_front_marks_clear() {
     namespace cc = mod_ccomp;
     if (!cc::storage_front_reach_a.allocated()) return;
@@ -1191,8 +1377,253 @@ void wetting_front_marks_clear() {
     }
 }
 
+// ---------------------------------------------------------------------------
+namespace {
+
+// The lateral inflow (cfs) into the segment from point n (mod_un_data::q_lat_ics_a).
+inline float lateral_inflow(int32_t n) {
+    const Array1<float>& lat = mod_un_data::q_lat_ics_a;
+    return n >= lat.lbound() && n <= lat.ubound() ? lat(n) : 0.0f;
+}
+
+// The change of the tables' areas of point k of section ics over the step (step_ch, step_ob:
+// channel, overbank and storage areas, ft2), and since the start of the simulation window
+// where since_start (ch, ob; else the same); the areas at the stage the step leaves are kept
+// for the next (mod_ccomp::storage_areas_a).
+struct area_change {
+    float ch = 0.0f, ob = 0.0f;
+    float step_ch = 0.0f, step_ob = 0.0f;
+};
+inline area_change point_area_change(int32_t ics, int32_t k, bool since_start) {
+    namespace cc = mod_ccomp;
+    cc::storage_areas& kept = cc::storage_areas_a(k);
+    const float z_old = cc::z_prev_a(k), z_new = cc::z(k);
+    if (!(kept.z == z_old)) {
+        const table_area_values a = table_areas(z_old, ics);
+        kept = {z_old, a.ac, a.av + a.s};
+    }
+    const float ac_old = kept.ac, ob_old = kept.ob;
+    if (!(z_new == z_old)) {
+        const table_area_values a = table_areas(z_new, ics);
+        kept = {z_new, a.ac, a.av + a.s};
+    }
+    area_change c;
+    c.step_ch = kept.ac - ac_old;
+    c.step_ob = kept.ob - ob_old;
+    if (since_start) {
+        const cc::storage_books& bk = cc::storage_books_a(k);
+        c.ch = kept.ac - bk.ac;
+        c.ob = kept.ob - bk.ob;
+    } else {
+        c.ch = c.step_ch;
+        c.ob = c.step_ob;
+    }
+    return c;
+}
+
+// What flowed into the segment from point n since the start of the simulation window (ft3;
+// mod_ccomp::storage_books_a, storage_passed_a).
+float backlog_inflow(int32_t n) {
+    namespace cc = mod_ccomp;
+    return static_cast<float>((cc::storage_passed_a(n) - cc::storage_passed_a(n + 1)) + cc::storage_books_a(n).lateral);
+}
+
+// The books of every point from the start of the simulation window (start: its areas then),
+// over the step (mod_ccomp::storage_books_a).
+void storage_books_step(bool start, float theta, float dt) {
+    namespace cc = mod_ccomp;
+    const int32_t last = mod_cbnd::noded(mod_cbnd::nrch);
+    if (start) {
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+            const int32_t n_first = mod_cbnd::nodeu(r);
+            if (mod_cbnd::icsu(r) < mod_data::cvar_xs_a.lbound() || mod_cbnd::icsd(r) > mod_data::cvar_xs_a.ubound()) continue;
+            for (int32_t i = mod_cbnd::icsu(r), k = n_first; i <= mod_cbnd::icsd(r); ++i, ++k) {
+                cc::storage_books& bk = cc::storage_books_a(k);
+                const table_area_values a = table_areas(cc::z_prev_a(k), i);
+                bk = cc::storage_books{};
+                bk.ac = a.ac;
+                bk.ob = a.av + a.s;
+                cc::storage_passed_a(k) = 0.0;
+            }
+        }
+    }
+    // (over the arrays' values, in a loop the compiler can run on several points at once)
+    double* __restrict const passed = &cc::storage_passed_a(1);
+    const float* __restrict const q = &cc::q(1);
+    const float* __restrict const q_prev = &cc::q_prev_a(1);
+    if (theta == 1.0f) {
+        for (int32_t k = 0; k < last; ++k) passed[k] += static_cast<double>(q[k] * dt);
+    } else {
+        for (int32_t k = 0; k < last; ++k) passed[k] += static_cast<double>((q_prev[k] + theta * (q[k] - q_prev[k])) * dt);
+    }
+    if (mod_un_data::lat_total > 0)
+        for (int32_t k = 1; k <= last; ++k) cc::storage_books_a(k).lateral += static_cast<double>(lateral_inflow(k) * dt);
+}
+
+}  // namespace
+
+void storage_owed_at_step_end(const step_clock& clock) {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    if (nrch < 1 || mod_q1d::is_q1d) return;
+    storage_split_prepare();
+    if (!cc::storage_range_a.allocated()) return;
+    // A plan with 2D areas exchanges water with them by structures and reach ends that keep
+    // their own books over the step (stage-form structures, the 1D/2D redo): its rows owe
+    // nothing.
+    if (mod_misc::is_unstable || mod_cxs::is_xs_tab || mod_data::is_q2d) {
+        cc::storage_owed_a.fill(0.0f);
+        cc::is_storage_books_started = false;
+        return;
+    }
+    const float theta = c_job_cont.theta;
+    const float dt = clock.dt_sec;
+    // The books of the reaches no stage of which has crossed an elevation yet, from the start
+    // of the simulation window (after the warm-up), in plans whose continuity rows take only
+    // the segments' end flows and lateral inflows: their linearised rows let water through
+    // unstored as well, which the rows of a reach take in once it is switched.
+    const bool is_plain_rows = is_books_plan();
+    const bool is_books = !mod_time::is_warmup && is_plain_rows;
+    const bool is_books_start = is_books && !cc::is_storage_books_started;
+    cc::is_storage_books_started = is_books;
+    if (is_books) storage_books_step(is_books_start, theta, dt);
+    for (int32_t r = 1; r <= nrch; ++r) {
+        // a reach none of whose stages has crossed an elevation owes nothing
+        int32_t& switched = cc::storage_reach_switched_a(r);
+        if (switched == 0) continue;
+        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
+            continue;
+        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;
+        const int32_t n_first = mod_cbnd::nodeu(r);
+        // the first step end of a switched reach: what it took in since the books began, less
+        // the change of the water the books count in it since
+        const bool is_backlog = switched == 1 && is_books && !is_books_start;
+        switched = 2;
+        // Every segment of the reach: what flowed in over the step less the change of the
+        // water the volume accounting counts in it (its formula at the stages the step leaves,
+        // rchvol), whatever the rows stored: the rows that store the linearised storage let
+        // water through unstored too, the flooded sections' widths make it much, and the
+        // tables' steps of the areas at the elevations crossed are in the accounting at once.
+        // A point ahead of a wetting front had its storage booked whole in the row of the
+        // segment above it (segment_storage): so is the change of its water.
+        const bool is_front = cc::storage_front_reach_a(r) != 0;
+        const int32_t count = ics_last - ics_first;  // segments
+        const float* const q = &cc::q(n_first);
+        const float* const q_prev = &cc::q_prev_a(n_first);
+        const float* const len_ch = &mod_cxs::slgch(ics_first);
+        const float* const len_ob = &mod_cxs::slgv(ics_first);
+        const cc::storage_zone* const zone = &cc::storage_zone_a(n_first);
+        float* const owed = &cc::storage_owed_a(n_first);
+        float moved_up = 0.0f;  // the change of the water of the segment's first point so booked (ft3)
+        area_change c1 = point_area_change(ics_first, n_first, is_backlog);
+        // (the flows the rows weigh: those at the step's end where theta is 1)
+        const auto weighed = [&](int32_t j) { return theta == 1.0f ? q[j] : q_prev[j] + theta * (q[j] - q_prev[j]); };
+        float q1 = weighed(0);
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t i = ics_first + j, n = n_first + j;
+            const area_change c2 = point_area_change(i + 1, n + 1, is_backlog);
+            const float q2 = weighed(j + 1);
+            const float owed_before = owed[j];
+            float o = moved_up;
+            moved_up = 0.0f;
+            if (is_front && j + 1 < count && cc::storage_upstream_a(n + 1) != 0)
+                moved_up = 0.5f * (c2.step_ch * len_ch[j + 1] + c2.step_ob * len_ob[j + 1]);
+            if (!zone[j].is_structure_after) {
+                const float stored = 0.5f * ((c1.ch + c2.ch) * len_ch[j] + (c1.ob + c2.ob) * len_ob[j]);
+                float inflow;  // what flowed into the segment over the step (ft3)
+                if (is_backlog) {
+                    inflow = zone[j].is_groundwater ? std::nanf("") : backlog_inflow(n);
+                } else if (!is_plain_rows) {
+                    // its other inflows as the last assembly took them, the water owed included
+                    inflow = (q1 - q2 + cc::continuity_inflow_a(n)) * dt;
+                } else {
+                    // its lateral inflow and the water owed to it
+                    inflow = zone[j].is_groundwater ? std::nanf("") : (q1 - q2 + lateral_inflow(n)) * dt + owed_before;
+                }
+                o += (inflow - stored) - moved_up;
+                if (!std::isfinite(o)) o = 0.0f;
+            }
+            owed[j] = o;
+            c1 = c2;
+            q1 = q2;
+        }
+    }
+}
+
+void continuity_inflows() {
+    namespace cc = mod_ccomp;
+    if (!cc::storage_range_a.allocated() || mod_q1d::is_q1d || is_books_plan()) return;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        if (cc::storage_reach_switched_a(r) == 0) continue;
+        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
+            continue;
+        for (int32_t n = mod_cbnd::nodeu(r); n < mod_cbnd::noded(r); ++n) {
+            const float b = cc::b(cc::irowz(n));
+            float& inflow = cc::continuity_inflow_a(n);
+            // a row that other rows add to keeps what it owes its own way
+            inflow = b == cc::continuity_b_a(n) ? (b - inflow) * cc::dxequiv(n) : std::nanf("");
+        }
+    }
+}
+
+void storage_split_prepare() {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
+    if (last < 1 || (cc::storage_range_a.allocated() && cc::storage_range_a.ubound() >= last &&
+                     cc::storage_reach_switched_a.ubound() >= nrch))
+        return;
+    // the wetting-front marks of the points and of their reaches
+    cc::storage_upstream_a.allocate_fill(1, last, 0);
+    cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
+    cc::storage_owed_a.allocate_fill(1, last, 0.0f);
+    cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
+    cc::continuity_b_a.allocate_fill(1, last, 0.0f);
+    cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
+    cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
+    cc::storage_areas_a.allocate_fill(1, last, cc::storage_areas{});
+    cc::storage_books_a.allocate_fill(1, last, cc::storage_books{});
+    cc::storage_passed_a.allocate_fill(1, last, 0.0);
+    // the pieces of the points' stages about their sections' elevations
+    cc::storage_zone_a.allocate_fill(1, last, cc::storage_zone{});
+    if (mod_cxs::is_xs_tab) return;
+    for (int32_t r = 1; r <= nrch; ++r) {
+        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        for (int32_t i = ics_first, n = mod_cbnd::nodeu(r); i <= ics_last && n <= last; ++i, ++n) {
+            if (i < mod_data::cvar_xs_a.lbound() || i > mod_data::cvar_xs_a.ubound()) continue;
+            cc::storage_zone& z = cc::storage_zone_a(n);
+            const cvar_xs& t = mod_data::cvar_xs_a(i);
+            if (i < ics_last) {
+                z.is_structure_after = is_structure_after(i);
+                const Array1<int32_t>& gw = mod_un_data::groundwater_ics_pt_a;
+                z.is_groundwater = i >= gw.lbound() && i <= gw.ubound() && gw(i) > 0;
+            }
+            // an elevation above which the table gives no overbank (storage) width changes no
+            // width: the rows' linearised storage holds across it
+            const auto holds_area = [i](float e, float row_above, bool storage) {
+                for (float zz : {std::nextafter(e, 1e38f), row_above}) {
+                    const cvar_values a = cvar_storage_quiet(zz, i);
+                    if ((storage ? a.ds : a.dav) > 0.0f) return true;
+                }
+                return false;
+            };
+            const float elv_row_above = table_row_above(t.elv, i), z_stor_row_above = table_row_above(t.z_stor, i);
+            if (t.elv < 1e38f && holds_area(t.elv, elv_row_above, false)) {
+                z.elv = t.elv;
+                z.elv_row_above = elv_row_above;
+            }
+            if (t.z_stor < 1e38f && holds_area(t.z_stor, z_stor_row_above, true)) {
+                z.z_stor = t.z_stor;
+                z.z_stor_row_above = z_stor_row_above;
+            }
+        }
+    }
+}
+
 void exact_continuity(int32_t node) {
     namespace cc = mod_ccomp;
+    if (node <= cc::continuity_inflow_a.ubound()) cc::continuity_inflow_a(node) = std::nanf("");  // no storage row
     const float theta = c_job_cont.theta;
     const int32_t r = cc::irowz(node);
     skyput(-theta, r, r - 1);

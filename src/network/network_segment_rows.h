@@ -16,8 +16,10 @@
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
 //   section_velocities()           the sections' velocities at their current stages and flows
-//   wetting_front_prepare()        sizes the points' and reaches' wetting-front marks
 //   wetting_front_marks_clear()    clears the marks of the step for the next one
+//   storage_split_prepare()        sizes the owed water, the stages' pieces and the wetting-front marks of the points
+//   continuity_inflows()           the other inflows of the segments' continuity rows after an assembly
+//   storage_owed_at_step_end(clock)  water the continuity rows of an accepted step let through beyond the accounting's change
 //
 // The rows' rules: the stage derivatives of the friction mean the residual takes where the
 // arithmetic mean's would turn a row around; friction leaning upstream on segments long
@@ -26,7 +28,10 @@
 // carried down the stretch to the row the supercritical flow leaves free; the segment above
 // such a control writes its momentum row with the area of the ends' mean velocity; a point
 // ahead of a wetting front over shallow flow whose centred storage fails books its storage in
-// the segment above it for the rest of the step.
+// the segment above it for the rest of the step; the storage of a section whose stage crosses
+// a row, bank or storage elevation of its table is the tables' change of its areas, and what
+// flowed into each segment of such a reach over the accepted step beyond the change of the
+// water the volume accounting counts in it is owed to the next step.
 //
 // cx: the iteration's rows context (network_rows_context.h): stages, flows and their changes,
 // theta, the step's clock, the right-hand side b, the row map and the section tables.
@@ -34,7 +39,7 @@
 // mod_tepo::sftype; mod_un_con (Froude reduction); mod_un_data (loss coefficients,
 // groundwater links); mod_un_custom (dq factor). Written: mod_ccomp::asky, b,
 // length_weighted_a, dxequiv, vob, vch, vavg, vel_total_a, vel_ch_a, xstw, the wetting-front
-// marks; the controls of the steep stretches (this file's stores, kept from step to step).
+// marks, the floodplain storage's books (storage_owed_a, continuity_inflow_a, ...); the controls of the steep stretches (this file's stores, kept from step to step).
 // Units: ft, cfs, ft2, seconds inside the rows; the step length dt_sec (s) from the step's clock.
 #pragma once
 
@@ -67,12 +72,33 @@ void exact_continuity(int32_t node);
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
 
-// Sizes, at their first use, the marks of the points whose storage over the step is booked
-// whole in the continuity row of the segment above them (a wetting front over shallow flow)
-// and of their reaches (mod_ccomp::storage_upstream_a, storage_front_reach_a).
-void wetting_front_prepare();
-
 // At the end of an accepted step: the next step starts with no point ahead of a front.
 void wetting_front_marks_clear();
+
+// At the end of an accepted step, after its changes are applied: for every segment of an
+// ordinary reach a stage of which has crossed the bank or the storage elevation of its
+// section (mod_ccomp::storage_reach_switched_a), what flowed into it over the step beyond the
+// change of the water the volume accounting counts in it at the stages the step leaves (the
+// Newton iterations stop within their tolerance, the linearised storage of the rows is not
+// the tables' change, and across the floodplains' widths that leaves water the accounting
+// counts as made or lost); the next step's row takes it in. A reach's first step end after
+// it is switched takes in, in plans whose rows take only end flows and lateral inflows, what
+// its rows let through since the simulation window began (mod_ccomp::storage_books_a). Other
+// reaches owe nothing. Into mod_ccomp::storage_owed_a. Before the step's wetting-front marks
+// are cleared (wetting_front_marks_clear).
+void storage_owed_at_step_end(const step_clock& clock);
+
+// Sizes, at their first use, the points' water owed by the last step, the pieces of their
+// stages about their sections' bank and storage elevations, the reaches' marks of a stage
+// that crossed one (mod_ccomp::storage_owed_a, storage_zone_a, storage_range_a,
+// storage_reach_switched_a), and the marks of the points whose storage over the step is
+// booked whole in the continuity row of the segment above them (a wetting front over shallow
+// flow) and of their reaches (storage_upstream_a, storage_front_reach_a).
+void storage_split_prepare();
+
+// After an assembly: the inflows of every segment's continuity row other than its end
+// flows, storage and owed water (mod_ccomp::continuity_inflow_a), from the row's right-hand
+// side and the part the segment rows wrote.
+void continuity_inflows();
 
 }  // namespace wep

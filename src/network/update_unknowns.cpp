@@ -169,9 +169,6 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     whole_copy(cc::dq_error_prev_a, cc::dq_error_best_a);
     whole_copy(mod_un_data::q_lat_ics_prev_a, mod_un_data::q_lat_ics_best_a);
 
-    // A new step starts with no point ahead of a wetting front.
-    wetting_front_marks_clear();
-
     // 5. Cross sections.
     const int32_t npts = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
     const float tol = c_iter.tol_ws;
@@ -196,6 +193,13 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::q(n) += cc::dq(n);
         cc::dq(n) = 0.0f;
     }
+
+    // The water the continuity rows storing the tables' change of the areas let through
+    // unstored, for the next step (after the changes are applied: at the stages the volume
+    // accounting counts; the wetting-front marks of the step are read there).
+    storage_owed_at_step_end(clock);
+    // A new step starts with no point ahead of a wetting front.
+    wetting_front_marks_clear();
 
     // 6. Reach ends (their records made at the first step end).
     if (ends.us_a.ubound() < mod_cbnd::nrch) {

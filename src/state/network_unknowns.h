@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,63 @@ extern Array1<float> time_at_zsamin;
 // ---- volume check
 extern Array1<float> dq_error_fix_a;    // unbalanced segment volume per point (ft3)
 extern bool is_dq_error_fix;            // volume check on
+// water (ft3) that the continuity row of the segment starting at each point let through
+// at the end of the last step beyond what it stored, where the row stores the tables'
+// change of the areas (storage_owed_at_step_end); taken in by the next step's row
+extern Array1<float> storage_owed_a;
+// the inflows (cfs) other than its end flows, its storage and its owed water that the last
+// assembly put into the continuity row of the segment starting at each point (lateral
+// inflows, groundwater; not a number: rows of structures, pumps or storage areas add to
+// it, or it is not a segment's continuity); during an assembly the part of the row from
+// its end flows and storage (per unit of length). Kept in the reaches that are switched.
+extern Array1<float> continuity_inflow_a;
+extern Array1<float> continuity_b_a;  // b of that row as the segment rows left it (per unit of length)
+// the bank and storage elevations of each point's section and the first rows of its table
+// above them (ft): the stages of a step about them tell whether the continuity rows'
+// linearised storage holds (storage_split_prepare)
+struct storage_zone {
+    float elv = 1e38f, elv_row_above = 1e38f;
+    float z_stor = 1e38f, z_stor_row_above = 1e38f;
+    // the point's stage has crossed one of those: its storage over the step is the tables'
+    // change of its areas wherever its stage leaves a straight piece of the area lines,
+    // from then on
+    bool is_switched = false;
+    // the segment from the point to the next: a structure lies in it (it holds none of the
+    // reach's water), or it loses water to the ground
+    bool is_structure_after = false;
+    bool is_groundwater = false;
+};
+extern Array1<storage_zone> storage_zone_a;
+// the stage estimates [lo, hi) (ft) at the end of a step that keep a point's linearised
+// storage, for a stage at the start of the step in [lo, hi) (not a number: not yet looked up)
+struct storage_range {
+    float lo = std::numeric_limits<float>::quiet_NaN(), hi = std::numeric_limits<float>::quiet_NaN();
+};
+extern Array1<storage_range> storage_range_a;
+// the tables' areas (ft2) of each point at the stage z (ft) of its last lookup at a step's
+// end (storage_owed_at_step_end; z not a number: none yet)
+struct storage_areas {
+    float z = std::numeric_limits<float>::quiet_NaN();
+    float ac = 0.0f;  // channel area
+    float ob = 0.0f;  // overbank and storage areas
+};
+extern Array1<storage_areas> storage_areas_a;
+// the books of each point, kept from the start of the simulation window for its reach's
+// first step end after a stage of it crossed an elevation: the lateral inflows into the
+// segment below it (ft3) and its areas at that start (ft2); storage_passed_a: the water past
+// it since (its flows as the rows weigh them, ft3); is_storage_books_started: those books are
+// kept since then
+struct storage_books {
+    double lateral = 0.0;
+    float ac = 0.0f, ob = 0.0f;
+};
+extern Array1<storage_books> storage_books_a;
+extern Array1<double> storage_passed_a;
+extern bool is_storage_books_started;
+// 1 where a stage of a point of the reach has crossed an elevation (storage_zone::is_switched),
+// 2 from the end of the step it was so marked in on (its rows owe what they let through from
+// step to step); else 0
+extern Array1<int32_t> storage_reach_switched_a;
 // 1 where the storage of a point over the step is booked whole in the continuity row of the
 // segment above it (a wetting front: its stage fell while the one above rose, though more
 // water reached it than left it), for the rest of the step; else 0

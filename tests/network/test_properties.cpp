@@ -299,6 +299,47 @@ TEST_F(Properties, ReachVolume) {
     EXPECT_REL(rchvol(1), 0.5 * per_seg / 43560.0, 1e-5);
 }
 
+// The straight pieces of the area lines (truth: the table's rows at depths 1, 2, ...): two
+// stages share a piece only between the same two rows; the scaled first row (below depth
+// 1) and the invert have none; the first row above an elevation between two rows is the
+// next row. The quiet lookup gives cvar's areas and records nothing below the invert or
+// above the table.
+TEST_F(Properties, StoragePiecesAndQuietAreas) {
+    const auto same_piece = [](float depth_at, float depth) {
+        float lo = 0.0f, hi = 0.0f;
+        storage_piece_bounds(zmin + depth_at, 1, lo, hi);
+        return zmin + depth >= lo && zmin + depth < hi;
+    };
+    EXPECT_TRUE(same_piece(1.2f, 1.9f));
+    EXPECT_TRUE(same_piece(1.9f, 1.2f));
+    EXPECT_FALSE(same_piece(1.9f, 2.1f));  // a row between
+    EXPECT_FALSE(same_piece(2.1f, 1.9f));
+    EXPECT_TRUE(same_piece(6.1f, 6.8f));
+    EXPECT_TRUE(same_piece(6.1f, 6.1f));
+    EXPECT_FALSE(same_piece(0.5f, 0.5f));  // the scaled first row
+    EXPECT_FALSE(same_piece(-0.5f, -0.5f));
+    EXPECT_FLOAT_EQ(table_row_above(zmin + 5.5f, 1), zmin + 6.0f);
+    EXPECT_FLOAT_EQ(table_row_above(zmin - 1.0f, 1), mod_data::cvar_xs_a(1).z_start);
+    // a table whose overbank and storage elevations lie inside an interval
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    t.elv = zmin + 5.5f;
+    t.z_stor = zmin + 3.5f;
+    for (float depth : {0.5f, 2.5f, 3.6f, 5.7f, 12.0f}) {
+        SCOPED_TRACE(depth);
+        const cvar_values a = cvar_storage_quiet(zmin + depth, 1), b = cvar(0.0f, 100.0f, zmin + depth, 1);
+        EXPECT_EQ(a.ac, b.ac);
+        EXPECT_EQ(a.av, b.av);
+        EXPECT_EQ(a.s, b.s);
+        EXPECT_EQ(a.dac, b.dac);
+    }
+    mod_misc::is_xsec_extrapolated = false;
+    mod_misc::is_wsel_below_invert = false;
+    cvar_storage_quiet(zmin + 12.0f, 1);
+    cvar_storage_quiet(zmin - 1.0f, 1);
+    EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
+    EXPECT_FALSE(mod_misc::is_wsel_below_invert);
+}
+
 // On-demand tables: interpolation between computed rows in the four groups; at or
 // below the first row the precomputed table answers; a row without conveyance gets
 // the floors of its first row. Rows are filled here, so no row is computed on demand.

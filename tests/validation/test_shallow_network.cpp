@@ -1,6 +1,7 @@
 // Validation of the unsteady 1D network on shallow water: flood fronts running over a very
-// shallow base flow. Plans from the plan builder, run by the engine in-process; the stages
-// and flows of every computation point are read after every accepted step.
+// shallow base flow, and floodplains that flood and dry. Plans from the plan builder, run by
+// the engine in-process; the stages and flows of every computation point are read after
+// every accepted step.
 //
 // Flood fronts. Trapezoids (bottom 50 ft, 120 ft in the lower reach of the Y; side slopes
 // 2:1, n 0.035, walls 15 ft), sections 1000 ft apart, bed slope 0.001, 1-minute steps. A
@@ -14,7 +15,19 @@
 // reaching a section may not turn its flow back); the run's volume error (its own
 // accounting) within 0.05 %; printed beside them the least depth, which the engine keeps at
 // least 1.1 tolerances above the invert.
-
+//
+// Floodplains. A reach of 11 compound sections 1000 ft apart (channel 100 ft at the bottom,
+// 6 ft deep, banks 1:1 on 6 ft; floodplains 400 ft wide on either side, flat at the bank
+// elevation, walls 8 ft higher; n 0.035 in the channel, 0.06 on the floodplains), bed slope
+// 0.0001, at the plan's default tolerance. The property tables have the plan builder's
+// default rows (100 rows over 28 ft, the bank elevation between two of them: the tables'
+// overbank area steps up at the bank, and the volume accounting counts that step) or 100
+// rows over 30 ft (a row at the bank). Cases: a tide of 3 ft (range) with a period of 12.4 h
+// at the downstream end, 0.5 ft above the banks on average, so that the floodplains flood
+// and dry along the reach, with 50 cfs from upstream, over 14 hours, on either rows; the
+// same tide 2.5 ft below the banks (in bank); a sharp flood onto the floodplains: 200 ->
+// 6000 cfs in an hour and back over two more, normal depth at the end, over 10 hours. Norm:
+// volume error within 0.05 %, within 0.001 % where the floodplains flood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,17 +114,65 @@ json front_y(double drop, double tol) {
     return json{{"rivers", rivers}, {"junctions", junctions}, {"simulation", simulation("01MAR2001,0800", tol)}};
 }
 
+// Compound sections of a reach at bed slope 0.0001 (module comment).
+json compound_sections(int count, double station_first) {
+    json xs = json::array();
+    for (int i = 0; i < count; ++i) {
+        const double z = 100.0 - 0.1 * i;
+        const double len = i + 1 < count ? 1000.0 : 0.0;
+        json pts = json::array();
+        for (const auto& p : std::vector<std::pair<double, double>>{
+                 {0, 14}, {10, 6}, {410, 6}, {416, 0}, {516, 0}, {522, 6}, {922, 6}, {932, 14}})
+            pts.push_back({p.first, z + p.second});
+        xs.push_back(json{{"station", std::to_string(std::lround(station_first - 1000.0 * i))},
+                          {"points", pts},
+                          {"banks", {410, 522}},
+                          {"n", {0.06, 0.035, 0.06}},
+                          {"lengths", {len, len, len}}});
+    }
+    return xs;
+}
+
+constexpr double bank_last = 99.0 + 6.0;  // bank elevation at the last section (ft)
+
+// One river of the compound reach with its upstream and downstream ends, over the window
+// to `end`, the tables' rows placed as the module comment says.
+json compound_plan(json up, json down, double q0, const std::string& end, bool row_at_bank) {
+    json rivers = json::array();
+    rivers.push_back({{"name", "Main"}, {"reaches", {reach("R", compound_sections(11, 11000), std::move(up), std::move(down), q0)}}});
+    json plan{{"rivers", rivers}, {"simulation", simulation(end, 0.0)}};
+    if (row_at_bank) plan["table"] = {{"height", 30}};
+    return plan;
+}
+
+json tide_plan(double mean_above_bank, bool row_at_bank) {
+    json tide = json::array();
+    for (int k = 0; k <= 14 * 4; ++k) {
+        const double t = 0.25 * k;
+        tide.push_back({t, bank_last + mean_above_bank + 1.5 * std::sin(2.0 * M_PI * t / 12.4)});
+    }
+    return compound_plan(hydrograph({{0.0, 50.0}, {14.0, 50.0}}), json{{"type", "stage_hydrograph"}, {"series", tide}}, 50.0,
+                         "01MAR2001,1400", row_at_bank);
+}
+
+json floodplain_flood() {
+    return compound_plan(hydrograph({{0.0, 200.0}, {1.0, 200.0}, {2.0, 6000.0}, {4.0, 200.0}, {10.0, 200.0}}), normal_end(0.0001),
+                         200.0, "01MAR2001,1000", false);
+}
+
 struct ShallowCase {
     std::string name;
     json plan;
     bool check_flow = false;    // the water runs down everywhere: no flow below -1 cfs
-    bool check_volume = true;   // the volume error within 0.05 %
+    bool check_volume = true;   // the volume error within volume_norm
     std::string open;           // why a norm is not yet held (printed; that norm not checked)
+    double volume_norm = 0.05;  // %
 };
 
 struct Figures {
     double least_flow = 1e30;   // cfs
     double least_depth = 1e30;  // ft
+    double highest_above_bank = -1e30;
 };
 
 class ShallowNetwork : public ::testing::TestWithParam<ShallowCase> {};
@@ -125,18 +186,19 @@ TEST_P(ShallowNetwork, KeepsItsFlowsRunningDownAndItsWater) {
             const cvar_xs& t = mod_data::cvar_xs_a(k);
             f.least_flow = std::min(f.least_flow, static_cast<double>(mod_ccomp::q(k)));
             f.least_depth = std::min(f.least_depth, static_cast<double>(mod_ccomp::z(k) - t.z_min));
+            f.highest_above_bank = std::max(f.highest_above_bank, static_cast<double>(mod_ccomp::z(k) - t.elv));
         }
     });
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     EXPECT_FALSE(mod_misc::is_unstable) << test::validation::tail_of(r.text);
-    std::printf("%-26s least flow %8.2f cfs, least depth %.3f ft, volume error %.5f %%\n", c.name.c_str(), f.least_flow,
-                f.least_depth, static_cast<double>(vol_act::last.errpct));
+    std::printf("%-26s least flow %8.2f cfs, least depth %.3f ft, highest %+.2f ft above the banks, volume error %.5f %%\n",
+                c.name.c_str(), f.least_flow, f.least_depth, f.highest_above_bank, static_cast<double>(vol_act::last.errpct));
     if (!c.open.empty()) std::printf("  open: %s\n", c.open.c_str());
     if (c.check_flow) {
         EXPECT_GT(f.least_flow, -1.0);
     }
     if (c.check_volume) {
-        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), c.volume_norm);
     }
 }
 
@@ -160,6 +222,13 @@ std::vector<ShallowCase> shallow_cases() {
             v.push_back({name, front_y(drop, tol), true, !coarse, coarse ? (drop > 0.0 ? drop_volume : floor_volume) : ""});
         }
     }
+    // Where the floodplains flood and dry the rows take in, from step to step, what they let
+    // through beyond the water the accounting counts: the books close to round-off (0.001 %;
+    // a misbooking of the order of the norm shows); in bank the rows are the linearised ones.
+    v.push_back({"tide_over_floodplains", tide_plan(0.5, false), false, true, "", 0.001});
+    v.push_back({"tide_over_floodplains_row_at_bank", tide_plan(0.5, true), false, true, "", 0.001});
+    v.push_back({"tide_in_bank", tide_plan(-2.5, false), false, true, ""});
+    v.push_back({"flood_onto_floodplains", floodplain_flood(), false, true, "", 0.001});
     return v;
 }
 
