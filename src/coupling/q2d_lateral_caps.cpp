@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -101,13 +102,13 @@ double surface_of_volume(const gridbathymetry::GridBathymetry& bath, int32_t c, 
 }
 
 // The cells of the area (not boundary cells) that share a face with a cell of `ring` and are
-// not in `seen` (which takes them in).
-std::vector<int32_t> next_ring(const solverregion2d::SolverRegion2D& r, const std::vector<int32_t>& ring,
-                               std::vector<int32_t>& seen) {
+// not in `seen` (which takes them in), into `next` (not `ring`'s storage).
+void next_ring(const solverregion2d::SolverRegion2D& r, std::span<const int32_t> ring, std::vector<int32_t>& seen,
+               std::vector<int32_t>& next) {
     const gridgeometry::GridGeometry& g = r.geometry.grid;
     const Array1<bool>* bdry = r.engine.is_bdry_cell;
     const auto nc = static_cast<int32_t>(std::min<long>({r.wsel.size(), r.geometry.bath.cells.size(), g.ncells}));
-    std::vector<int32_t> next;
+    next.clear();
     for (int32_t m : ring) {
         const auto faces = gridgeometry::getccwfacesaroundcell(g, m);
         for (int32_t k = 1; k <= gridgeometry::getnumfacesaroundcell(g, m); ++k) {
@@ -120,7 +121,6 @@ std::vector<int32_t> next_ring(const solverregion2d::SolverRegion2D& r, const st
             next.push_back(o);
         }
     }
-    return next;
 }
 
 // Takes volume d (ft^3) out of the wet cells around cell c, ring by ring (first the cells that
@@ -130,7 +130,8 @@ std::vector<int32_t> next_ring(const solverregion2d::SolverRegion2D& r, const st
 double take_around(solverregion2d::SolverRegion2D& r, const gridbathymetry::GridBathymetry& bath, int32_t c,
                    double d) {
     std::vector<int32_t> seen{c};
-    std::vector<int32_t> ring = next_ring(r, {c}, seen);
+    std::vector<int32_t> ring, next;
+    next_ring(r, std::span<const int32_t>(&c, 1), seen, ring);
     const std::vector<int32_t> ring_1 = ring;
     while (d > 0.0 && !ring.empty()) {
         double held = 0.0;
@@ -143,7 +144,8 @@ double take_around(solverregion2d::SolverRegion2D& r, const gridbathymetry::Grid
             }
             d -= take;
         }
-        ring = next_ring(r, ring, seen);
+        next_ring(r, ring, seen, next);
+        ring.swap(next);
         r.engine.cell_state_current = false;
     }
     double reach = cell_volume(bath, c, r.wsel(c));
@@ -164,9 +166,9 @@ double start_wsel(const solverregion2d::SolverRegion2D& r, int32_t c) {
 namespace {
 
 // The cells behind the sides in area nqd of the flow-form structures that bound their draws
-// (the sides q2d_lat_side_share shares among), each once.
-std::vector<int32_t> area_side_cells(const q2d_links& links, int32_t nqd) {
-    std::vector<int32_t> cells;
+// (the sides q2d_lat_side_share shares among), each once, into `cells`.
+void area_side_cells(const q2d_links& links, int32_t nqd, std::vector<int32_t>& cells) {
+    cells.clear();
     auto add = [&cells](const std::vector<int32_t>& in) {
         for (int32_t m : in)
             if (std::find(cells.begin(), cells.end(), m) == cells.end()) cells.push_back(m);
@@ -177,7 +179,6 @@ std::vector<int32_t> area_side_cells(const q2d_links& links, int32_t nqd) {
         if (side_in_area(lat, true, nqd)) add(lat.seg_cell_in_hw);
         if (side_in_area(lat, false, nqd)) add(lat.seg_cell_in_tw);
     }
-    return cells;
 }
 
 }  // namespace
@@ -193,40 +194,52 @@ void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links
     if (bath == nullptr) return;
     const auto nc = std::min<long>(r.wsel.size(), bath->cells.size());
     auto real = [nc](int32_t m) { return m >= 1 && m <= nc; };
+    q2d_lat_draw_work& w = links.draw_work;
     // the side's own cells, once each
-    std::vector<int32_t> own;
+    std::vector<int32_t>& own = w.own;
+    own.clear();
     for (int32_t m : in_cells)
         if (real(m) && std::find(own.begin(), own.end(), m) == own.end()) own.push_back(m);
     // The cells behind every structure's side in the area: their water is theirs (shared by
     // q2d_lat_side_share where several sides draw from one), not that of a cell beside
     // another side, and a cell beside several of them is shared by all (two sides that meet
     // at a face point would each count the other's cells otherwise).
-    std::vector<int32_t> claimed;
-    for (int32_t m : area_side_cells(links, is_hw ? lat.nqd_hw : lat.nqd_tw))
+    std::vector<int32_t>& claimed = w.claimed;
+    claimed.clear();
+    area_side_cells(links, is_hw ? lat.nqd_hw : lat.nqd_tw, w.side_cells);
+    for (int32_t m : w.side_cells)
         if (real(m)) claimed.push_back(m);
     for (int32_t m : own)
         if (std::find(claimed.begin(), claimed.end(), m) == claimed.end()) claimed.push_back(m);
     // each cell beside them that is not one of them, with the side's cells it shares a face
-    // with and the number of all sides' cells it shares a face with
-    struct beside_cell {
-        int32_t cell;
-        std::vector<int32_t> own_beside;
-        int32_t claims;
-    };
-    std::vector<beside_cell> around;
+    // with and the number of all sides' cells it shares a face with (the first w.n_around of
+    // w.around; the entries past them keep their storage for later calls)
+    using beside_cell = q2d_lat_draw_work::beside_cell;
+    std::vector<beside_cell>& around = w.around;
+    w.n_around = 0;
     for (int32_t m : claimed) {
         const bool is_own = std::find(own.begin(), own.end(), m) != own.end();
-        std::vector<int32_t> seen = claimed;
-        for (int32_t o : next_ring(r, {m}, seen)) {
-            auto it = std::find_if(around.begin(), around.end(), [o](const auto& e) { return e.cell == o; });
-            if (it == around.end()) it = around.insert(around.end(), beside_cell{o, {}, 0});
+        w.seen.assign(claimed.begin(), claimed.end());
+        next_ring(r, std::span<const int32_t>(&m, 1), w.seen, w.next);
+        for (int32_t o : w.next) {
+            const auto in_use = around.begin() + static_cast<std::ptrdiff_t>(w.n_around);
+            auto it = std::find_if(around.begin(), in_use, [o](const auto& e) { return e.cell == o; });
+            if (it == in_use) {
+                if (w.n_around == around.size()) around.emplace_back();
+                it = around.begin() + static_cast<std::ptrdiff_t>(w.n_around++);
+                it->cell = o;
+                it->own_beside.clear();
+                it->claims = 0;
+            }
             if (is_own) it->own_beside.push_back(m);
             ++it->claims;
         }
     }
-    std::vector<double> reach(own.size(), 0.0);
+    std::vector<double>& reach = w.reach;
+    reach.assign(own.size(), 0.0);
     for (std::size_t j = 0; j < own.size(); ++j) reach[j] = cell_volume(*bath, own[j], start_wsel(r, own[j]));
-    for (const beside_cell& b : around) {
+    for (std::size_t i = 0; i < w.n_around; ++i) {
+        const beside_cell& b = around[i];
         if (b.own_beside.empty()) continue;
         const double share = cell_volume(*bath, b.cell, start_wsel(r, b.cell)) / static_cast<double>(b.claims);
         for (int32_t m : b.own_beside)
@@ -347,7 +360,8 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
 
 void q2d_lat_side_share(const q2d_links& links, int32_t nqd) {
     // the budgets of the sides in the area
-    std::vector<lw_draw_budget*> sides;
+    std::vector<lw_draw_budget*>& sides = links.draw_work.sides;
+    sides.clear();
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];
         lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));

@@ -8,11 +8,14 @@
 //   q2d_pump_link         a pump station with an end in a 2D area
 //   q2d_store_link        the storage area that a 2D area is: its connections
 //   q2d_internal_link     a structure between 2D cells on both sides (q2d_internal_link.h)
+//   q2d_lat_draw_work     the working storage of the bounds on what the structures draw
+//                         from the cells (q2d_lateral_caps.cpp)
 //   q2d_links             all of them for one run
 //
 // Units: ft, ft^3/s. Unset reals: 3.4e38 (q2d_unset).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,12 +86,35 @@ struct q2d_store_link {
     std::string name;                   // (16) storage-area name
 };
 
+struct lw_draw_budget;
+
+// Working storage of the bounds on what the lateral structures draw from the 2D cells behind
+// their sides, found after every solve of an area and before every evaluation of a connection
+// between two areas: the vectors keep their storage from one call to the next, so that those
+// bounds allocate nothing once it has grown. It holds nothing from one call to the next.
+struct q2d_lat_draw_work {
+    // a cell beside the cells behind the sides: the side's cells it shares a face with, and
+    // the number of all sides' cells it shares a face with
+    struct beside_cell {
+        int32_t cell = 0;
+        std::vector<int32_t> own_beside;
+        int32_t claims = 0;
+    };
+    std::vector<int32_t> own, side_cells, claimed, seen, ring, next;
+    std::vector<beside_cell> around;  // the first n_around are in use
+    std::size_t n_around = 0;
+    std::vector<double> reach;
+    std::vector<lw_draw_budget*> sides;
+};
+
 struct q2d_links {
     std::vector<q2d_reach_link> reaches;  // by reach number - 1
     std::vector<q2d_lat_link> lats;       // by structure number - 1
     std::vector<q2d_pump_link> pumps;     // by station number - 1
     std::vector<q2d_store_link> stores;   // by 2D area number - 1
     std::vector<q2d_internal_link> internals;  // structures with both sides in 2D cells
+    // (working storage only: the bounds that use it read the links as they are)
+    mutable q2d_lat_draw_work draw_work;
 };
 
 }  // namespace wep
