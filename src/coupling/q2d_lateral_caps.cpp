@@ -126,13 +126,16 @@ void next_ring(const solverregion2d::SolverRegion2D& r, std::span<const int32_t>
 // Takes volume d (ft^3) out of the wet cells around cell c, ring by ring (first the cells that
 // share a face with c, then theirs, ...), from each cell of a ring in proportion to its water.
 // Returns the water then held by c and the cells that share a face with it: what can reach c
-// within a step.
+// within a step. (Its cell lists are kept in w.)
 double take_around(solverregion2d::SolverRegion2D& r, const gridbathymetry::GridBathymetry& bath, int32_t c,
-                   double d) {
-    std::vector<int32_t> seen{c};
-    std::vector<int32_t> ring, next;
+                   double d, q2d_lat_draw_work& w) {
+    std::vector<int32_t>& seen = w.seen;
+    std::vector<int32_t>& ring = w.ring;
+    std::vector<int32_t>& next = w.next;
+    seen.assign(1, c);
     next_ring(r, std::span<const int32_t>(&c, 1), seen, ring);
-    const std::vector<int32_t> ring_1 = ring;
+    const std::vector<int32_t>& ring_1 = w.ring_1;
+    w.ring_1.assign(ring.begin(), ring.end());
     while (d > 0.0 && !ring.empty()) {
         double held = 0.0;
         for (int32_t m : ring) held += cell_volume(bath, m, r.wsel(m));
@@ -314,7 +317,8 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
     const Array1<double>& short_by = r.engine.cell_work;
     if (bath == nullptr) return;
     // boundary cells already settled (two structures may share one), with what can reach them
-    std::vector<std::pair<int32_t, double>> done;
+    std::vector<std::pair<int32_t, double>>& done = links.draw_work.done;
+    done.clear();
     for (int32_t n : links.stores[static_cast<std::size_t>(a.nqd - 1)].lat_con) {
         if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
         const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
@@ -344,7 +348,8 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
                 if (b >= short_by.lbound() && b <= short_by.ubound() && c >= 1 && c <= r.wsel.size() &&
                     c <= bath->cells.size()) {
                     const double d = -short_by(b);
-                    if (d > 0.0 || vol[k] < defined_limit) reach = take_around(r, *bath, c, std::max(d, 0.0));
+                    if (d > 0.0 || vol[k] < defined_limit)
+                        reach = take_around(r, *bath, c, std::max(d, 0.0), links.draw_work);
                 }
                 // (with the 1D/2D redo a step may be solved again from its start: the caps of the
                 // area's volume check bound that solve, not the water after this one)

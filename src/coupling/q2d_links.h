@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coupling/q2d_internal_link.h"
@@ -100,11 +101,12 @@ struct q2d_lat_draw_work {
         std::vector<int32_t> own_beside;
         int32_t claims = 0;
     };
-    std::vector<int32_t> own, side_cells, claimed, seen, ring, next;
+    std::vector<int32_t> own, side_cells, claimed, seen, ring, next, ring_1;
     std::vector<beside_cell> around;  // the first n_around are in use
     std::size_t n_around = 0;
     std::vector<double> reach;
     std::vector<lw_draw_budget*> sides;
+    std::vector<std::pair<int32_t, double>> done;  // boundary cells settled, with what can reach them
 };
 
 struct q2d_links {
