@@ -65,7 +65,8 @@
 //       every lateral structure's cap flags cleared (hw_draw.is_q_max, tw_draw.is_q_max, is_q_limited),
 //       when a redo step is over
 //
-// Module data: none. Reads the engine's imbalance of the step (vol_imbalance, ft^3, <= 0) and
+// Module data: none (the cell lists the bounds work with are kept in links.draw_work, which
+// holds nothing from one call to the next). Reads the engine's imbalance of the step (vol_imbalance, ft^3, <= 0) and
 // of each boundary cell (cell_vol_imbalance, ft^3, <= 0, by region cell). Writes the side's
 // per-segment caps (hw_draw.q_max or tw_draw.q_max, cfs), the side's cap flag (hw_draw.is_q_max or
 // tw_draw.is_q_max; the tailwater flag sends the structure's later evaluations of the step down the
