@@ -72,7 +72,8 @@ void q2d_lw_face_bath_area(std::span<const float> crest_sta, std::span<const flo
     weir.coef = 1.0f;
     lw_weir_data d;
     d.weir_coef = 1.0f;
-    const lw_seg_lines ln{{0.0f, wsel}, {0.0f, wsel}, {0.0f, -1.0e9f}};
+    // no tailwater bed: the weir draws from no reach here
+    const lw_seg_lines ln{{0.0f, wsel}, {0.0f, wsel}, {0.0f, -1.0e9f}, {}};
     lw_weir_out lo;
     lw_step_levels keep;
     lw_weir_acc acc;
