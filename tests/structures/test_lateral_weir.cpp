@@ -43,7 +43,7 @@ struct Weir {
         for (std::size_t i = 0; i < n; ++i) {
             const float a = (cel[i + 1] - cel[i]) / (cst[i + 1] - cst[i]);
             crest.push_back({a, cel[i] - a * cst[i]});
-            lines.push_back({ws_hw, ws_hw, ws_tw});
+            lines.push_back({ws_hw, ws_hw, ws_tw, {}});
         }
         no_pos = std::make_unique<bool[]>(n);
         no_neg = std::make_unique<bool[]>(n);
@@ -329,7 +329,7 @@ TEST(LateralWeir, WettedPerimeter) {
     lw_step_levels keep;
     lw_seg_flow f;
     lw_weir_acc acc;
-    const lw_seg_lines ln{{0.0f, 101.0f}, {0.0f, 101.0f}, {0.0f, 90.0f}};
+    const lw_seg_lines ln{{0.0f, 101.0f}, {0.0f, 101.0f}, {0.0f, 90.0f}, {}};
     auto seg = [](float x1, float x2, float el1, float el2, lw_line crest) {
         return lw_weir_seg{x1, x2, 101.0f, 101.0f, 101.0f, 101.0f, 90.0f, 90.0f, el1, el2, crest};
     };
