@@ -221,6 +221,28 @@ inline void section_storage_change(end_state& e, bool is_tables, int32_t reach, 
     if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
 }
 
+// Whether every point n_first..n_last of a reach none of whose points is switched keeps the
+// rows' linearised storage over the step's estimate: its stage at the start of the step and
+// its estimate at the end both lie on its piece below its elevations, at or under
+// mod_ccomp::storage_top_a (is_storage_linear would find the same at each point; a stage
+// that is not a number fails here and is left to it). One pass over the reach instead of
+// a test per point in the segment loop: a reach whose stages keep under its banks pays
+// nearly nothing for the tables' storage.
+bool is_reach_under_elevations(int32_t n_first, int32_t n_last) {
+    namespace cc = mod_ccomp;
+    const float* __restrict const z = &cc::z(n_first);
+    const float* __restrict const dz = &cc::dz(n_first);
+    const float* __restrict const top = &cc::storage_top_a(n_first);
+    const int32_t count = n_last - n_first + 1;
+    int32_t under = 1;
+    // (without a branch, so the compiler can test several points at once)
+    for (int32_t k = 0; k < count; ++k) {
+        const float z_old = z[k], z_new = z_old + dz[k];
+        under &= static_cast<int32_t>(z_old <= top[k]) & static_cast<int32_t>(z_new <= top[k]);
+    }
+    return under != 0;
+}
+
 // Whether the rows of reach `reach` store the tables' change of the areas where a stage
 // crosses an elevation (section_storage_change).
 inline bool is_table_storage(int32_t reach) {
@@ -989,6 +1011,10 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
     const bool is_tables = is_table_storage(reach);
+    const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
+    // the points' storage is tested one by one unless the whole reach keeps under its
+    // elevations (is_reach_under_elevations)
+    const bool is_point_storage = is_tables && !(cc::storage_reach_switched_a(reach) == 0 && is_reach_under_elevations(node_first, node_end));
     // a reach with a point whose stage has crossed an elevation: its continuity rows owe
     // the water they let through unstored and keep their other inflows for that
     bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
@@ -1001,7 +1027,6 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     const bool is_front_plan = is_tables && mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1;
     // a point of the reach marked ahead of a wetting front in this step (segment_storage)
     bool is_front = is_tables && cc::storage_front_reach_a(reach) != 0;
-    const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
@@ -1032,7 +1057,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
-    section_storage_change(e1, is_tables, reach, ics_first, n, e1.z);
+    section_storage_change(e1, is_point_storage, reach, ics_first, n, e1.z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
@@ -1040,7 +1065,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
-        section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
+        section_storage_change(e2, is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -1452,12 +1477,21 @@ void storage_books_step(bool start, float theta, float dt) {
     const float* __restrict const q = &cc::q(1);
     const float* __restrict const q_prev = &cc::q_prev_a(1);
     if (theta == 1.0f) {
+#pragma omp simd
         for (int32_t k = 0; k < last; ++k) passed[k] += static_cast<double>(q[k] * dt);
     } else {
+#pragma omp simd
         for (int32_t k = 0; k < last; ++k) passed[k] += static_cast<double>((q_prev[k] + theta * (q[k] - q_prev[k])) * dt);
     }
-    if (mod_un_data::lat_total > 0)
-        for (int32_t k = 1; k <= last; ++k) cc::storage_books_a(k).lateral += static_cast<double>(lateral_inflow(k) * dt);
+    // the points with a lateral inflow (the others add nothing to their books)
+    const Array1<float>& lat = mod_un_data::q_lat_ics_a;
+    if (mod_un_data::lat_total > 0 && lat.allocated()) {
+        const int32_t k_last = static_cast<int32_t>(std::min<long>(last, lat.ubound()));
+        for (int32_t k = static_cast<int32_t>(std::max<long>(1, lat.lbound())); k <= k_last; ++k) {
+            const float inflow = lat(k);
+            if (inflow != 0.0f) cc::storage_books_a(k).lateral += static_cast<double>(inflow * dt);
+        }
+    }
 }
 
 }  // namespace
@@ -1582,6 +1616,7 @@ void storage_split_prepare() {
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);
     cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
     cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
+    cc::storage_top_a.allocate_fill(1, last, -std::numeric_limits<float>::infinity());
     cc::storage_areas_a.allocate_fill(1, last, cc::storage_areas{});
     cc::storage_books_a.allocate_fill(1, last, cc::storage_books{});
     cc::storage_passed_a.allocate_fill(1, last, 0.0);
@@ -1617,6 +1652,10 @@ void storage_split_prepare() {
                 z.z_stor = t.z_stor;
                 z.z_stor_row_above = z_stor_row_above;
             }
+            // the stages under both elevations and under the first rows above them: at or under
+            // each elevation, and under each row (storage_range_update's piece below them)
+            const auto below = [](float row) { return std::nextafter(row, -std::numeric_limits<float>::infinity()); };
+            cc::storage_top_a(n) = std::min(std::min(z.elv, z.z_stor), std::min(below(z.elv_row_above), below(z.z_stor_row_above)));
         }
     }
 }
