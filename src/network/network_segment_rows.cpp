@@ -985,12 +985,15 @@ void segment_controls_prepare() {
     }
 }
 
-// Segment rows from cross section first to last at nodes node_first.., reach `reach`
-// (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
-// flow and stage derivative terms and the momentum coefficient are applied, and the
-// flow-error correction is added.
-void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
-                  bool checked) {
+namespace {
+
+// The segment rows (segment_rows). may_book: a point of the reach may leave the rows'
+// linearised storage over the step's estimate (is_point_storage: its points are tested one
+// by one), or a point of it has crossed an elevation; without it the rows take the
+// linearised storage and owe nothing, and the loop carries none of the tests for it.
+template <bool may_book>
+void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                     bool checked, bool is_point_storage) {
     namespace cc = mod_ccomp;
     // the context's views and scalars, held in locals for the loop over the segments
     const auto z = cx.z, q = cx.q, dz = cx.dz, dq = cx.dq;
@@ -1012,12 +1015,9 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     const float tdt = 2.0f * dt;
     const bool is_tables = is_table_storage(reach);
     const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
-    // the points' storage is tested one by one unless the whole reach keeps under its
-    // elevations (is_reach_under_elevations)
-    const bool is_point_storage = is_tables && !(cc::storage_reach_switched_a(reach) == 0 && is_reach_under_elevations(node_first, node_end));
     // a reach with a point whose stage has crossed an elevation: its continuity rows owe
     // the water they let through unstored and keep their other inflows for that
-    bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    const bool is_booked = may_book && is_tables && cc::storage_reach_switched_a(reach) != 0;
     // the booked rows' other inflows are kept for the step's end where structures and the
     // like may add to them
     const bool keeps_inflows = is_tables && !is_books_plan();
@@ -1057,7 +1057,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
-    section_storage_change(e1, is_point_storage, reach, ics_first, n, e1.z);
+    section_storage_change(e1, may_book && is_point_storage, reach, ics_first, n, e1.z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
@@ -1065,7 +1065,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
-        section_storage_change(e2, is_point_storage, reach, i + 1, n + 1, e2.z);
+        section_storage_change(e2, may_book && is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -1082,9 +1082,9 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
             is_front = true;
         const int32_t r = irowz(n);
-        const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
+        const bool is_row_booked = may_book && (is_booked || !e1.is_linear_storage || !e2.is_linear_storage);
         float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
-        if (!is_front && e1.is_linear_storage && e2.is_linear_storage) {
+        if (!is_front && (!may_book || (e1.is_linear_storage && e2.is_linear_storage))) {
             // the linearised, centred storage of the rows
             t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
             t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
@@ -1282,6 +1282,27 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
 
         e1 = e2;
     }
+}
+
+}  // namespace
+
+// Segment rows from cross section first to last at nodes node_first.., reach `reach`
+// (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
+// flow and stage derivative terms and the momentum coefficient are applied, and the
+// flow-error correction is added.
+void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                  bool checked) {
+    namespace cc = mod_ccomp;
+    const bool is_tables = is_table_storage(reach);
+    const bool is_switched = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    // the points' storage is tested one by one unless the whole reach keeps under its
+    // elevations (is_reach_under_elevations)
+    const bool is_point_storage =
+        is_tables && (is_switched || !is_reach_under_elevations(node_first, node_first + (ics_last - ics_first)));
+    if (is_point_storage || is_switched)
+        segment_rows_of<true>(cx, reach, ics_first, ics_last, node_first, checked, is_point_storage);
+    else
+        segment_rows_of<false>(cx, reach, ics_first, ics_last, node_first, checked, false);
 }
 
 // The section values that the segment rows of an ordinary reach leave for the results and
