@@ -472,7 +472,8 @@ void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2,
     u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
     u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
 }
-[[gnu::always_inline]] inline upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
+[[gnu::always_inline]] inline
+upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
                                         bool may_lean) {
     upwind_friction u;
     u.sf = sf;
@@ -789,7 +790,8 @@ void write_approach_row(const rows_context& cx, const approach_row& a, float g) 
 // Returns the section's critical stage at the iteration's flow where it was looked for (a
 // control, or a section being decided), else nothing found. bed_fall: the segment's bed fall
 // (ft); dxe its equivalent length (ft); sf its friction slope.
-[[gnu::always_inline]] inline critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
+[[gnu::always_inline]] inline
+critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
                                             bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
                                             float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
     critical_stage_result zc;
