@@ -1678,7 +1678,8 @@ void storage_split_prepare() {
             // the stages under both elevations and under the first rows above them: at or under
             // each elevation, and under each row (storage_range_update's piece below them)
             const auto below = [](float row) { return std::nextafter(row, -std::numeric_limits<float>::infinity()); };
-            cc::storage_top_a(n) = std::min(std::min(z.elv, z.z_stor), std::min(below(z.elv_row_above), below(z.z_stor_row_above)));
+            cc::storage_top_a(n) =
+                std::min(std::min(z.elv, z.z_stor), std::min(below(z.elv_row_above), below(z.z_stor_row_above)));
         }
     }
 }
