@@ -221,6 +221,28 @@ inline void section_storage_change(end_state& e, bool is_tables, int32_t reach, 
     if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
 }
 
+// Whether every point n_first..n_last of a reach none of whose points is switched keeps the
+// rows' linearised storage over the step's estimate: its stage at the start of the step and
+// its estimate at the end both lie on its piece below its elevations, at or under
+// mod_ccomp::storage_top_a (is_storage_linear would find the same at each point; a stage
+// that is not a number fails here and is left to it). One pass over the reach instead of
+// a test per point in the segment loop: a reach whose stages keep under its banks pays
+// nearly nothing for the tables' storage.
+bool is_reach_under_elevations(int32_t n_first, int32_t n_last) {
+    namespace cc = mod_ccomp;
+    const float* __restrict const z = &cc::z(n_first);
+    const float* __restrict const dz = &cc::dz(n_first);
+    const float* __restrict const top = &cc::storage_top_a(n_first);
+    const int32_t count = n_last - n_first + 1;
+    int32_t under = 1;
+    // (without a branch, so the compiler can test several points at once)
+    for (int32_t k = 0; k < count; ++k) {
+        const float z_old = z[k], z_new = z_old + dz[k];
+        under &= static_cast<int32_t>(z_old <= top[k]) & static_cast<int32_t>(z_new <= top[k]);
+    }
+    return under != 0;
+}
+
 // Whether the rows of reach `reach` store the tables' change of the areas where a stage
 // crosses an elevation (section_storage_change).
 inline bool is_table_storage(int32_t reach) {
@@ -450,6 +472,7 @@ void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2,
     u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
     u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
 }
+[[gnu::always_inline]] inline
 upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
                                         bool may_lean) {
     upwind_friction u;
@@ -767,6 +790,7 @@ void write_approach_row(const rows_context& cx, const approach_row& a, float g) 
 // Returns the section's critical stage at the iteration's flow where it was looked for (a
 // control, or a section being decided), else nothing found. bed_fall: the segment's bed fall
 // (ft); dxe its equivalent length (ft); sf its friction slope.
+[[gnu::always_inline]] inline
 critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
                                             bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
                                             float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
@@ -963,12 +987,15 @@ void segment_controls_prepare() {
     }
 }
 
-// Segment rows from cross section first to last at nodes node_first.., reach `reach`
-// (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
-// flow and stage derivative terms and the momentum coefficient are applied, and the
-// flow-error correction is added.
-void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
-                  bool checked) {
+namespace {
+
+// The segment rows (segment_rows). may_book: a point of the reach may leave the rows'
+// linearised storage over the step's estimate (is_point_storage: its points are tested one
+// by one), or a point of it has crossed an elevation; without it the rows take the
+// linearised storage and owe nothing, and the loop carries none of the tests for it.
+template <bool may_book>
+void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                     bool checked, bool is_point_storage) {
     namespace cc = mod_ccomp;
     // the context's views and scalars, held in locals for the loop over the segments
     const auto z = cx.z, q = cx.q, dz = cx.dz, dq = cx.dq;
@@ -989,9 +1016,10 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
     const bool is_tables = is_table_storage(reach);
+    const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
     // a reach with a point whose stage has crossed an elevation: its continuity rows owe
     // the water they let through unstored and keep their other inflows for that
-    bool is_booked = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    const bool is_booked = may_book && is_tables && cc::storage_reach_switched_a(reach) != 0;
     // the booked rows' other inflows are kept for the step's end where structures and the
     // like may add to them
     const bool keeps_inflows = is_tables && !is_books_plan();
@@ -1001,7 +1029,6 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     const bool is_front_plan = is_tables && mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1;
     // a point of the reach marked ahead of a wetting front in this step (segment_storage)
     bool is_front = is_tables && cc::storage_front_reach_a(reach) != 0;
-    const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
@@ -1032,7 +1059,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
-    section_storage_change(e1, is_tables, reach, ics_first, n, e1.z);
+    section_storage_change(e1, may_book && is_point_storage, reach, ics_first, n, e1.z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
@@ -1040,7 +1067,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
-        section_storage_change(e2, is_tables, reach, i + 1, n + 1, e2.z);
+        section_storage_change(e2, may_book && is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -1057,9 +1084,9 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
             front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
             is_front = true;
         const int32_t r = irowz(n);
-        const bool is_row_booked = is_booked || !e1.is_linear_storage || !e2.is_linear_storage;
+        const bool is_row_booked = may_book && (is_booked || !e1.is_linear_storage || !e2.is_linear_storage);
         float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
-        if (!is_front && e1.is_linear_storage && e2.is_linear_storage) {
+        if (!is_front && (!may_book || (e1.is_linear_storage && e2.is_linear_storage))) {
             // the linearised, centred storage of the rows
             t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
             t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
@@ -1259,6 +1286,27 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     }
 }
 
+}  // namespace
+
+// Segment rows from cross section first to last at nodes node_first.., reach `reach`
+// (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
+// flow and stage derivative terms and the momentum coefficient are applied, and the
+// flow-error correction is added.
+void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
+                  bool checked) {
+    namespace cc = mod_ccomp;
+    const bool is_tables = is_table_storage(reach);
+    const bool is_switched = is_tables && cc::storage_reach_switched_a(reach) != 0;
+    // the points' storage is tested one by one unless the whole reach keeps under its
+    // elevations (is_reach_under_elevations)
+    const bool is_point_storage =
+        is_tables && (is_switched || !is_reach_under_elevations(node_first, node_first + (ics_last - ics_first)));
+    if (is_point_storage || is_switched)
+        segment_rows_of<true>(cx, reach, ics_first, ics_last, node_first, checked, is_point_storage);
+    else
+        segment_rows_of<false>(cx, reach, ics_first, ics_last, node_first, checked, false);
+}
+
 // The section values that the segment rows of an ordinary reach leave for the results and
 // for the structure, pump and storage-area rows that follow them (each section's velocities
 // and top width, each segment's equivalent length), computed by the same routines in the same
@@ -1452,12 +1500,21 @@ void storage_books_step(bool start, float theta, float dt) {
     const float* __restrict const q = &cc::q(1);
     const float* __restrict const q_prev = &cc::q_prev_a(1);
     if (theta == 1.0f) {
+#pragma omp simd
         for (int32_t k = 0; k < last; ++k) passed[k] += static_cast<double>(q[k] * dt);
     } else {
+#pragma omp simd
         for (int32_t k = 0; k < last; ++k) passed[k] += static_cast<double>((q_prev[k] + theta * (q[k] - q_prev[k])) * dt);
     }
-    if (mod_un_data::lat_total > 0)
-        for (int32_t k = 1; k <= last; ++k) cc::storage_books_a(k).lateral += static_cast<double>(lateral_inflow(k) * dt);
+    // the points with a lateral inflow (the others add nothing to their books)
+    const Array1<float>& lat = mod_un_data::q_lat_ics_a;
+    if (mod_un_data::lat_total > 0 && lat.allocated()) {
+        const int32_t k_last = static_cast<int32_t>(std::min<long>(last, lat.ubound()));
+        for (int32_t k = static_cast<int32_t>(std::max<long>(1, lat.lbound())); k <= k_last; ++k) {
+            const float inflow = lat(k);
+            if (inflow != 0.0f) cc::storage_books_a(k).lateral += static_cast<double>(inflow * dt);
+        }
+    }
 }
 
 }  // namespace
@@ -1582,6 +1639,7 @@ void storage_split_prepare() {
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);
     cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
     cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
+    cc::storage_top_a.allocate_fill(1, last, -std::numeric_limits<float>::infinity());
     cc::storage_areas_a.allocate_fill(1, last, cc::storage_areas{});
     cc::storage_books_a.allocate_fill(1, last, cc::storage_books{});
     cc::storage_passed_a.allocate_fill(1, last, 0.0);
@@ -1617,6 +1675,11 @@ void storage_split_prepare() {
                 z.z_stor = t.z_stor;
                 z.z_stor_row_above = z_stor_row_above;
             }
+            // the stages under both elevations and under the first rows above them: at or under
+            // each elevation, and under each row (storage_range_update's piece below them)
+            const auto below = [](float row) { return std::nextafter(row, -std::numeric_limits<float>::infinity()); };
+            cc::storage_top_a(n) =
+                std::min(std::min(z.elv, z.z_stor), std::min(below(z.elv_row_above), below(z.z_stor_row_above)));
         }
     }
 }

@@ -143,6 +143,10 @@ struct storage_range {
     float lo = std::numeric_limits<float>::quiet_NaN(), hi = std::numeric_limits<float>::quiet_NaN();
 };
 extern Array1<storage_range> storage_range_a;
+// the highest stage (ft) at which a point not switched keeps its linearised storage while its
+// stage at the start of the step lies at or under it too: the top of its piece below its
+// bank and storage elevations and the table's first rows above them (-inf: none kept)
+extern Array1<float> storage_top_a;
 // the tables' areas (ft2) of each point at the stage z (ft) of its last lookup at a step's
 // end (storage_owed_at_step_end; z not a number: none yet)
 struct storage_areas {
