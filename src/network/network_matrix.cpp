@@ -49,8 +49,7 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
     // the rows of reach r in the serial order; for a finite-volume network its boundary rows and
     // the section values of its segments
     const auto serial = [&cx, &w, fv](int32_t r) {
-        const bool is_mp = mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() &&
-                           mod_un_data::reach_un_a(r).is_modpuls_reach;
+        const bool is_mp = mod_un_data::is_modpuls_routed(r);
         if (!fv || is_mp) {
             matrix_varo(cx, w.bnd, r);
             return;
@@ -104,8 +103,7 @@ void matrix_org(const rows_context& cx, boundary_work& w, int32_t reach) {
 }
 
 void matrix_varo(const rows_context& cx, boundary_work& w, int32_t reach) {
-    const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
-                       mod_un_data::reach_un_a(reach).is_modpuls_reach;
+    const bool is_mp = mod_un_data::is_modpuls_routed(reach);
     if (is_mp) {
         matrix_modpuls(cx, w, reach);
         dsbnd(cx, w, cx.irowz(mod_cbnd::noded(reach)), reach);

@@ -1345,9 +1345,7 @@ bool segment_values(const rows_context& cx, int32_t reach) {
 // own rows and nodes. Other reaches keep their place in the serial order.
 bool is_reach_independent(const rows_context& cx, int32_t reach) {
     namespace cc = mod_ccomp;
-    if (mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
-        mod_un_data::reach_un_a(reach).is_modpuls_reach)
-        return false;
+    if (mod_un_data::is_modpuls_routed(reach)) return false;
     const float theta = cx.theta;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const int32_t ics_last = mod_cbnd::icsd(reach);
@@ -1548,8 +1546,7 @@ void storage_owed_at_step_end(const step_clock& clock) {
         // a reach none of whose stages has crossed an elevation owes nothing
         int32_t& switched = cc::storage_reach_switched_a(r);
         if (switched == 0) continue;
-        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
-            continue;
+        if (mod_un_data::is_modpuls_routed(r)) continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
         if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;
         const int32_t n_first = mod_cbnd::nodeu(r);
@@ -1613,8 +1610,7 @@ void continuity_inflows() {
     if (!cc::storage_range_a.allocated() || mod_q1d::is_q1d || is_books_plan()) return;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         if (cc::storage_reach_switched_a(r) == 0) continue;
-        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
-            continue;
+        if (mod_un_data::is_modpuls_routed(r)) continue;
         for (int32_t n = mod_cbnd::nodeu(r); n < mod_cbnd::noded(r); ++n) {
             const float b = cc::b(cc::irowz(n));
             float& inflow = cc::continuity_inflow_a(n);

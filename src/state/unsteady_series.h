@@ -209,6 +209,12 @@ extern bool did_old_river_converge;  // true
 extern Array1<hydro> hydro_a;
 extern Array1<hydro_kib> hydro_kib_a;
 extern Array1<reach_un> reach_un_a;
+extern bool is_modpuls;  // a plan with Modified Puls reaches (state/ungaged_puls.h)
+// Whether reach r is routed by Modified Puls: its rows are the storage equation's, not the
+// four-point rows.
+inline bool is_modpuls_routed(int32_t r) {
+    return is_modpuls && r <= reach_un_a.ubound() && reach_un_a(r).is_modpuls_reach;
+}
 extern Array1<hydro_lat> hydro_lat_a;
 extern Array1<hydro_ground> hydro_ground_a;
 extern Array1<hydro_other> hydro_other_a;
