@@ -353,10 +353,13 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
 // Whether the last point of the segment from section i, point n, of reach `reach` (last
 // point node_last) is newly marked ahead of a wetting front over the step's estimate (the
 // point ahead of the front, or the front's head above it): the point for the rest of the
-// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a). The mark
-// leaves the reach's books as they are: a reach is switched to the tables' storage and the
-// owed water only where a stage crosses an elevation (a steep channel whose first steps end
-// at the iteration limit would else carry those steps' unbalanced water into the next).
+// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a). The
+// reach keeps the books of the owed water from then on, as where a stage crosses an
+// elevation: the moved storage is the linearised one, and the books take in what the rows
+// let through beyond the accounting's change (storage_owed_at_step_end). The point's own
+// storage stays the linearised one unless its stage crosses an elevation: the tables'
+// change of the areas between their rows, against the rows' linearised derivatives, keeps
+// the iterations of a steep channel's start-up from converging.
 [[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                                     int32_t node_last, float dxe) {
     namespace cc = mod_ccomp;
@@ -366,6 +369,7 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
         return false;
     cc::storage_upstream_a(n + 1) = 1;
     cc::storage_front_reach_a(reach) = 1;
+    if (cc::storage_reach_switched_a(reach) == 0) cc::storage_reach_switched_a(reach) = 1;
     return true;
 }
 
@@ -1017,9 +1021,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const float tdt = 2.0f * dt;
     const bool is_tables = is_table_storage(reach);
     const int32_t node_end = node_first + (ics_last - ics_first);  // the reach's last point
-    // a reach with a point whose stage has crossed an elevation: its continuity rows owe
-    // the water they let through unstored and keep their other inflows for that
-    const bool is_booked = may_book && is_tables && cc::storage_reach_switched_a(reach) != 0;
+    // a reach with a point whose stage has crossed an elevation, or that has been ahead of
+    // a wetting front (from its mark on): its continuity rows owe the water they let
+    // through unstored and keep their other inflows for that
+    bool is_booked = may_book && is_tables && cc::storage_reach_switched_a(reach) != 0;
     // the booked rows' other inflows are kept for the step's end where structures and the
     // like may add to them
     const bool keeps_inflows = is_tables && !is_books_plan();
@@ -1081,8 +1086,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // of a wetting front booked whole in the segment above it).
         if (is_front_plan && i + 1 < ics_last &&
             ((dz(n) > 0.0f && dz(n + 1) < 0.0f) || (dz(n + 1) > 0.0f && dz(n + 2) < 0.0f)) &&
-            front_marked(cx, e1, e2, reach, i, n, node_end, dxe))
+            front_marked(cx, e1, e2, reach, i, n, node_end, dxe)) {
             is_front = true;
+            is_booked = may_book;
+        }
         const int32_t r = irowz(n);
         const bool is_row_booked = may_book && (is_booked || !e1.is_linear_storage || !e2.is_linear_storage);
         float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
@@ -1517,7 +1524,7 @@ void storage_books_step(bool start, float theta, float dt) {
 
 }  // namespace
 
-void storage_owed_at_step_end(const step_clock& clock) {
+void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
     const int32_t nrch = mod_cbnd::nrch;
     if (nrch < 1 || mod_q1d::is_q1d) return;
@@ -1529,6 +1536,18 @@ void storage_owed_at_step_end(const step_clock& clock) {
     if (mod_misc::is_unstable || mod_cxs::is_xs_tab || mod_data::is_q2d) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
+        return;
+    }
+    // A step that ended at the iteration limit leaves its rows' residuals in the water that
+    // flowed and the stages it leaves: what it let through is no measure of what the rows
+    // leave unstored, and carried into the next step it adds those residuals to its rows. It
+    // owes nothing, and the books start again from the stages it leaves (no reach takes in
+    // water from before it); the reaches it switched are switched from its end on.
+    if (!is_converged) {
+        cc::storage_owed_a.fill(0.0f);
+        cc::is_storage_books_started = false;
+        for (int32_t r = 1; r <= nrch; ++r)
+            if (cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 2;
         return;
     }
     const float theta = c_job_cont.theta;

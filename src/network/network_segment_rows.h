@@ -19,7 +19,7 @@
 //   wetting_front_marks_clear()    clears the marks of the step for the next one
 //   storage_split_prepare()        sizes the owed water, the stages' pieces and the wetting-front marks of the points
 //   continuity_inflows()           the other inflows of the segments' continuity rows after an assembly
-//   storage_owed_at_step_end(clock)  water the continuity rows of an accepted step let through beyond the accounting's change
+//   storage_owed_at_step_end(clock, is_converged)  water the continuity rows of an accepted step let through beyond the accounting's change
 //
 // The rows' rules: the stage derivatives of the friction mean the residual takes where the
 // arithmetic mean's would turn a row around; friction leaning upstream on segments long
@@ -77,16 +77,18 @@ void wetting_front_marks_clear();
 
 // At the end of an accepted step, after its changes are applied: for every segment of an
 // ordinary reach a stage of which has crossed the bank or the storage elevation of its
-// section (mod_ccomp::storage_reach_switched_a), what flowed into it over the step beyond the
+// section or a point of which has been ahead of a wetting front
+// (mod_ccomp::storage_reach_switched_a), what flowed into it over the step beyond the
 // change of the water the volume accounting counts in it at the stages the step leaves (the
 // Newton iterations stop within their tolerance, the linearised storage of the rows is not
 // the tables' change, and across the floodplains' widths that leaves water the accounting
 // counts as made or lost); the next step's row takes it in. A reach's first step end after
 // it is switched takes in, in plans whose rows take only end flows and lateral inflows, what
 // its rows let through since the simulation window began (mod_ccomp::storage_books_a). Other
-// reaches owe nothing. Into mod_ccomp::storage_owed_a. Before the step's wetting-front marks
-// are cleared (wetting_front_marks_clear).
-void storage_owed_at_step_end(const step_clock& clock);
+// reaches owe nothing, and so does every reach after a step that ended at the iteration limit
+// (not is_converged: the books start again after it). Into mod_ccomp::storage_owed_a. Before
+// the step's wetting-front marks are cleared (wetting_front_marks_clear).
+void storage_owed_at_step_end(const step_clock& clock, bool is_converged);
 
 // Sizes, at their first use, the points' water owed by the last step, the pieces of their
 // stages about their sections' bank and storage elevations, the reaches' marks of a stage

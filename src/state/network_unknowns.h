@@ -167,9 +167,10 @@ struct storage_books {
 extern Array1<storage_books> storage_books_a;
 extern Array1<double> storage_passed_a;
 extern bool is_storage_books_started;
-// 1 where a stage of a point of the reach has crossed an elevation (storage_zone::is_switched),
-// 2 from the end of the step it was so marked in on (its rows owe what they let through from
-// step to step); else 0
+// 1 where a stage of a point of the reach has crossed an elevation (storage_zone::is_switched)
+// or a point of it has been ahead of a wetting front (storage_upstream_a), 2 from the end of
+// the step it was so marked in on (its rows owe what they let through from step to step);
+// else 0
 extern Array1<int32_t> storage_reach_switched_a;
 // 1 where the storage of a point over the step is booked whole in the continuity row of the
 // segment above it (a wetting front: its stage fell while the one above rose, though more

@@ -16,6 +16,9 @@
 // Each with and without the mixed-flow option of the starting profile. No contraction or
 // expansion losses (the truth has none); property tables of 400 rows up to the walls; steps of
 // 1 s over 12 minutes (bump), 2 s over 30 minutes (100 m) and 10 s over 2 hours (1000 m).
+// From the engine's own starting profile the 1000 m channels at 10 m spacing end their first
+// steps at the iteration limit while points ahead of the steepening flow are marked as
+// ahead of a wetting front: those steps may carry no unbalanced water into the next.
 //
 // Truth, from the section properties alone: for the bump the total head integrated with the
 // friction slope along the channel in steps of 1 mm, from the end's depth (subcritical) or
