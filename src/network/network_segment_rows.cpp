@@ -548,7 +548,7 @@ struct control_condition {
     void start(const critical_stage_result& zc, float theta, float z_now) {
         is_active = true;
         aq = -static_cast<double>(theta) * zc.dz_dq;
-        az = theta;
+        az = theta * zc.stage_weight;
         rho = static_cast<double>(zc.z) - z_now;
     }
     enum class carried { failed, through, in_place };
@@ -1124,13 +1124,14 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const float bed_fall = sections(i).z_min - sections(i + 1).z_min;
         section_control& ctl = *next_ctl;
         next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
-        const critical_stage_result zc =
+        critical_stage_result zc =
             steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first, below_control.is_active, e1, e2,
                                   bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
+            zc = critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc);
             drowned_jump = ctl.kind == 2;
             if (above.segment == i - 1) write_approach_row(cx, above, g);
         }
@@ -1248,7 +1249,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (to_critical && !carried) {
             // friction governs the stretch from its top (its depths follow from below), or the
             // flow jumps within the segment: the segment's momentum row gives way to the control
-            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
+            skympt(r + 1, -theta * zc.dz_dq, theta * zc.stage_weight, 0.0f, 0.0f);
             b(r + 1) = zc.z - (z(n) + theta * dz(n));
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
