@@ -8,20 +8,24 @@
 // points: a low-flow notch in a channel 86 ft wide and 7 ft deep (n 0.025), floodplains of
 // 300 and 174 ft (n 0.07) rising to 14 ft. A flood of 42 cfs on Up and 8 cfs on T (50 cfs in
 // Low) for 3 h, rising to 6,800 and 1,200 cfs (8,000 cfs, out of the banks) at 12 h, held to
-// 24 h; 1-minute steps. Tables of 200 rows. Run with and without the mixed-flow option.
+// 24 h; 1-minute steps. Tables of 200 rows. Run with and without the mixed-flow option, and
+// for 36 h with the peak at 15 h at 1-minute, 2-minute and 20-s steps.
 //
 // Norms:
 //  - the run finishes, and with and without the mixed-flow option fewer than 1 % of its steps
 //    end at the iteration limit (the run's own count, "N of M time steps ended at the iteration
-//    limit without converging"; 13 of 1,440 either way, most of them while the flow at the
-//    stretch's top passes the flow at which its section's lowest critical stage leaps from the
-//    channel's banks to above the floodplain);
+//    limit without converging"; today 0 of 1,440 at 1 minute, 0 of 2,160 with the later peak,
+//    3 of 1,080 at 2 minutes, 1 of 6,480 at 20 s). Two places used to hold steps there: the
+//    stretch's top while its flow passes the flow at which the section's lowest critical stage
+//    leaps from the channel's banks to above the floodplain, and the tributary's last segment
+//    into the drowned junction, whose leaning friction alternated between iterations;
 //  - at the end of the held peak, the jump (the first section below the steep stretch's top
 //    whose flow is subcritical) lies within one section of the jump of the engine's steady
 //    mixed-flow profile at the peak flows (the same plan started at 6,800 and 1,200 cfs with
 //    the mixed-flow option, read at the end of its starting profile).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -173,7 +177,8 @@ TEST_P(NaturalJump, FloodOverASteepStretchConvergesAndHoldsTheJump) {
     const test::validation::RunResult r =
         test::validation::run_with_steps(dir, river(42, 8, mixed, v), [&] { end_sub = up_subcritical(); });
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
-    int capped = 0, steps = 0;
+    // (no such line where no step ended there)
+    int capped = 0, steps = v.hours * v.steps_per_hour;
     std::smatch m;
     if (std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)"))) {
         capped = std::stoi(m[1]);
@@ -198,7 +203,14 @@ INSTANTIATE_TEST_SUITE_P(Flood, NaturalJump,
                          ::testing::Values(natural_case{one_minute, false}, natural_case{one_minute, true},
                                            natural_case{two_minutes, false}, natural_case{two_minutes, true},
                                            natural_case{twenty_seconds, false}, natural_case{twenty_seconds, true},
-                                           natural_case{slow_rise, false}, natural_case{slow_rise, true}));
+                                           natural_case{slow_rise, false}, natural_case{slow_rise, true}),
+                         [](const ::testing::TestParamInfo<natural_case>& i) {
+                             std::string name;
+                             for (const char* c = i.param.run.name; *c != '\0' && *c != ','; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             if (i.param.run.peak_hour != 12) name += "_peak" + std::to_string(i.param.run.peak_hour);
+                             return name + (i.param.mixed ? "_mixed_flow" : "_plain");
+                         });
 
 }  // namespace
 }  // namespace wep::natural_jump_validation
