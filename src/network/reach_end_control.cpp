@@ -119,6 +119,8 @@ critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q,
     const double g = mod_data::gravity;
     const table_stages row_stage{t};
     const int32_t last = row_stage.last();
+    // (the lookups stay inside the table's rows)
+    if (!(z_now >= row_stage(0) && z_now <= row_stage(last))) return zc;
     const double lo = std::min<double>(z_now, zc.z), hi = std::max<double>(z_now, zc.z);
     // The largest critical flow of the stages up to each row; whether a stage from lo to hi
     // lies where the critical flow has fallen below it.
