@@ -476,9 +476,29 @@ void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2,
     u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
     u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
 }
+// The share of the mean in the friction of a segment that leans (0.5: the centred friction),
+// and the step that set it, by the segment's upstream section.
+struct lean_of_step {
+    double stamp = -1.0e300;
+    double psi = 0.5;
+    double change = 0.0;   // the share's last change between iterations of the step
+    int32_t turns = 0;     // the times it turned back while the stage corrections were within tolerance
+    bool is_held = false;  // held for the rest of the step
+};
+// The turns of the share after which it is held.
+constexpr int32_t lean_turns_held = 2;
+
+// The share moves strongly with the depths where one end carries much more friction than the
+// other (a segment into a drowned junction pool): a share that follows the iterations changes
+// the residual they solve, and near the solution the depths can then alternate between two
+// states, each giving the share that sends the next iteration to the other, until the
+// iteration limit. Where the share has turned back twice in a step while the stage corrections
+// were already within their tolerance, it is held for the rest of the step at the mean of its
+// last two values (lean: the share and its turns in the step whose end is step_end). Far from
+// the solution (the first steps from a starting profile) it follows the iterations as before.
 [[gnu::always_inline]] inline
 upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                        bool may_lean) {
+                                        bool may_lean, lean_of_step& lean, double step_end) {
     upwind_friction u;
     u.sf = sf;
     u.fr_red = fr_red;
@@ -492,17 +512,28 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     if (!may_lean) return u;
     const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
     const double phi = dxe * dsf_dz / (2.0 * c_eff);
-    if (!(phi > centred_friction_limit)) return u;
-    lean_friction(u, e1, e2, sf, lean_share(phi), false);
+    const double psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
+    if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) {  // a new step, or a step solved again
+        lean.stamp = step_end;
+        lean.psi = psi;
+        lean.change = 0.0;
+        lean.turns = 0;
+        lean.is_held = false;
+    } else if (!lean.is_held) {
+        const double change = psi - lean.psi;
+        const bool is_near = std::fabs(mod_ccomp::dz_max) < c_iter.tol_ws;  // the last iteration's stage corrections
+        if (change * lean.change < 0.0 && is_near && ++lean.turns >= lean_turns_held) {
+            lean.is_held = true;
+            lean.psi = 0.5 * (lean.psi + psi);
+        } else {
+            lean.change = change;
+            lean.psi = psi;
+        }
+    }
+    if (!(lean.psi < 0.5)) return u;
+    lean_friction(u, e1, e2, sf, lean.psi, false);
     return u;
 }
-
-// The share of the mean in the friction of a supercritical segment below a control, and the
-// step that set it (0.5: the centred friction), by the segment's upstream section.
-struct lean_of_step {
-    double stamp = -1.0e300;
-    double psi = 0.5;
-};
 
 // The same for a supercritical segment below a control, whose inertia terms stay in full:
 // there the depths follow from upstream, and the friction leans towards the downstream end
@@ -552,7 +583,7 @@ struct control_condition {
     void start(const critical_stage_result& zc, float theta, float z_now) {
         is_active = true;
         aq = -static_cast<double>(theta) * zc.dz_dq;
-        az = theta;
+        az = theta * zc.stage_weight;
         rho = static_cast<double>(zc.z) - z_now;
     }
     enum class carried { failed, through, in_place };
@@ -607,6 +638,7 @@ struct section_control {
     double stamp = -1.0e300;
     int kind = 0;
     lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
+    lean_of_step sub_lean;  // the same where it does not
     double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
     bool is_end = false;
     double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
@@ -1131,13 +1163,14 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const float bed_fall = sections(i).z_min - sections(i + 1).z_min;
         section_control& ctl = *next_ctl;
         next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
-        const critical_stage_result zc =
+        critical_stage_result zc =
             steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first, below_control.is_active, e1, e2,
                                   bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
+            zc = critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc);
             drowned_jump = ctl.kind == 2;
             if (above.segment == i - 1) write_approach_row(cx, above, g);
         }
@@ -1193,7 +1226,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean);
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end);
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
@@ -1255,7 +1288,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (to_critical && !carried) {
             // friction governs the stretch from its top (its depths follow from below), or the
             // flow jumps within the segment: the segment's momentum row gives way to the control
-            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
+            skympt(r + 1, -theta * zc.dz_dq, theta * zc.stage_weight, 0.0f, 0.0f);
             b(r + 1) = zc.z - (z(n) + theta * dz(n));
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);

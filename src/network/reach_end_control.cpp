@@ -27,6 +27,32 @@ froude_excess excess_at(int32_t ics, float q, float z, double g) {
     return e;
 }
 
+// The stages at which the critical stage is looked at: k = 0 just above the invert, 1 to
+// last() the table's rows.
+struct table_stages {
+    const cvar_xs& t;
+    bool has_pt() const { return t.z_pt < 1e38f; }
+    int32_t last() const { return t.np - 1 - (has_pt() ? 1 : 0) + (has_pt() ? 2 : 1); }
+    double operator()(int32_t k) const {
+        if (k == 0) return static_cast<double>(t.z_min) + 0.001 * std::max(t.z_start - t.z_min, t.dz);
+        if (has_pt() && k == 1) return static_cast<double>(t.z_pt);
+        return static_cast<double>(t.z_start) + static_cast<double>(t.dz) * (k - (has_pt() ? 2 : 1));
+    }
+};
+
+// The critical flow at stage z, sqrt(g A^3 / T), and the area there.
+struct critical_flow {
+    double q = 0.0;
+    double area = 0.0;
+};
+critical_flow critical_flow_at(int32_t ics, float q, double z, double g) {
+    const froude_excess e = excess_at(ics, q, static_cast<float>(z), g);
+    critical_flow c;
+    c.area = e.area;
+    if (e.top > 0.0 && e.area > 0.0) c.q = std::sqrt(g * e.area * e.area * e.area / e.top);
+    return c;
+}
+
 }  // namespace
 
 critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
@@ -38,14 +64,8 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
     // row at which the flow is no longer supercritical (a section with a floodplain can be
     // supercritical again where the water first spreads over it), then the root between that
     // row and the one below is refined.
-    const bool has_pt = t.z_pt < 1e38f;
-    const int32_t rows_above_start = t.np - 1 - (has_pt ? 1 : 0);
-    auto row_stage = [&](int32_t k) {  // k = 0: just above the invert; 1..: the table's rows
-        if (k == 0) return static_cast<double>(t.z_min) + 0.001 * std::max(t.z_start - t.z_min, t.dz);
-        if (has_pt && k == 1) return static_cast<double>(t.z_pt);
-        return static_cast<double>(t.z_start) + static_cast<double>(t.dz) * (k - (has_pt ? 2 : 1));
-    };
-    const int32_t last = rows_above_start + (has_pt ? 2 : 1);
+    const table_stages row_stage{t};
+    const int32_t last = row_stage.last();
     double lo = row_stage(0);
     froude_excess elo = excess_at(ics, qa, static_cast<float>(lo), g);
     if (elo.f <= 0.0) {
@@ -90,6 +110,51 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
     const froude_excess e = excess_at(ics, qa, r.z, g);
     r.dz_dq = e.area > 0.0 ? static_cast<float>(2.0 * qa / (3.0 * g * e.area * e.area)) : 0.0f;
     if (q < 0.0f) r.dz_dq = -r.dz_dq;
+    return r;
+}
+
+critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                         const critical_stage_result& zc) {
+    if (!zc.is_found || !(q > 0.0f) || t.np < 2) return zc;
+    const double g = mod_data::gravity;
+    const table_stages row_stage{t};
+    const int32_t last = row_stage.last();
+    // (the lookups stay inside the table's rows)
+    if (!(z_now >= row_stage(0) && z_now <= row_stage(last))) return zc;
+    const double lo = std::min<double>(z_now, zc.z), hi = std::max<double>(z_now, zc.z);
+    // The largest critical flow of the stages up to each row; whether a stage from lo to hi
+    // lies where the critical flow has fallen below it.
+    double running = 0.0;
+    bool dips = false;
+    int32_t k = 0;
+    for (; k <= last; ++k) {
+        const double zk = row_stage(k);
+        if (zk > z_now) break;
+        const double qk = critical_flow_at(ics, q, zk, g).q;
+        if (zk >= lo && qk < (1.0 - critical_dip_share) * running) dips = true;
+        running = std::max(running, qk);
+    }
+    const critical_flow here = critical_flow_at(ics, q, z_now, g);
+    const double m_now = std::max(running, here.q);
+    const bool on_flat = here.q < (1.0 - critical_dip_share) * running;
+    double ahead = m_now;  // the same above z_now, up to hi
+    for (; !dips && !on_flat && k <= last; ++k) {
+        const double zk = row_stage(k);
+        if (zk > hi) break;
+        const double qk = critical_flow_at(ics, q, zk, g).q;
+        if (qk < (1.0 - critical_dip_share) * ahead) dips = true;
+        ahead = std::max(ahead, qk);
+    }
+    if (!on_flat && !dips) return zc;
+    if (!(here.area > 0.0 && m_now > 0.0)) return zc;
+    // The condition Q = M(z) about the stage now, M the largest critical flow up to z, written
+    // in the stage form's scale: -theta d dQ + theta w dZ = z - z_now with d = dz/dM of the
+    // stage now and w 0 where M is flat there.
+    critical_stage_result r = zc;
+    const double d = 2.0 * m_now / (3.0 * g * here.area * here.area);
+    r.dz_dq = static_cast<float>(d);
+    r.z = static_cast<float>(z_now + d * (static_cast<double>(q) - m_now));
+    r.stage_weight = on_flat ? 0.0f : 1.0f;
     return r;
 }
 

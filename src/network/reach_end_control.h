@@ -5,6 +5,19 @@
 //
 //   critical_stage(t, ics, q)   critical stage of section ics (its property table t) at flow |q|
 //                               and d(stage)/dQ
+//   critical_condition(t, ics, q, z_now, zc)
+//                               the condition that the section passes critical flow, about its
+//                               flow q > 0 and stage z_now now (zc: its critical stage at q)
+//
+// Where the section's critical flow sqrt(g A^3 / T) falls as the stage rises (the top width
+// leaps as the water spreads over a floodplain), the lowest critical stage leaps with the flow:
+// from the stage at which the critical flow last peaked (the bank) to the stage at which it
+// reaches that peak again above. Between the two the section passes at most that peak flow
+// critically, whatever its stage: the critical condition is then the flow's, Q = M(z), M the
+// largest critical flow of the stages up to z (continuous, flat over the leap), and a
+// condition on the stage z = zc(Q), linearised across the leap, would send the iterations from
+// one side of it to the other. critical_condition gives that flow condition where the stage
+// now lies on the leap or the leap lies between it and zc, else zc itself.
 //
 // Module data read: mod_data::gravity; the lookups are those of cvar (network_properties.h)
 // of section ics, made only at stages inside the rows of its table t, so that they add no
@@ -21,8 +34,18 @@ struct critical_stage_result {
     bool is_found = false;  // false: no flow, or the critical stage lies above the table
     float z = 0.0f;         // critical stage (ft)
     float dz_dq = 0.0f;     // d(critical stage)/dQ (ft/cfs), of the sign of q
+    // The condition's weight of the stage correction: the condition on the corrections is
+    // theta (stage_weight dZ - dz_dq dQ) = z - (stage now); 0 where the section passes a fixed
+    // flow whatever its stage (critical_condition).
+    float stage_weight = 1.0f;
 };
 
+// The share by which the critical flow must fall below its peak for the leap to count (the
+// table's interpolation leaves smaller wiggles).
+inline constexpr double critical_dip_share = 1e-3;
+
 critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q);
+critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                         const critical_stage_result& zc);
 
 }  // namespace wep

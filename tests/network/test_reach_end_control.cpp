@@ -2,7 +2,9 @@
 // (truth: the closed form yc = (Q^2 / (g b^2))^(1/3) and dyc/dQ = 2 yc / (3 Q)), and a channel
 // whose flow spreads over a wide shallow floodplain, where the flow is supercritical again
 // just above the floodplain's edge: the lowest critical stage, in the channel, is the one taken
-// (truth: the channel's closed form below the edge).
+// (truth: the channel's closed form below the edge). The critical condition about a stage
+// near the floodplain's edge, where the lowest critical stage leaps with the flow (truth: the
+// critical flow sqrt(g A^3 / T) of the section's own shape).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,6 +85,56 @@ TEST_F(ReachEndControl, WideFloodplainKeepsTheChannelsCriticalStage) {
     const critical_stage_result r = critical_stage(mod_data::cvar_xs_a(2), 2, static_cast<float>(q));
     ASSERT_TRUE(r.is_found);
     EXPECT_NEAR(r.z - zmin, yc, 1e-3);
+}
+
+// The condition as the rows take it, theta (w dZ - dz_dq dQ) = z - z_now: the flow it drives
+// the section to at its stage now, z_now + (q - Q) dz_dq = z.
+double condition_flow(const critical_stage_result& r, float q, float z_now) {
+    return q - (static_cast<double>(r.z) - z_now) / r.dz_dq;
+}
+
+TEST_F(ReachEndControl, CriticalConditionAcrossTheFloodplainsLeap) {
+    const double g = 32.174, b = 20.0, plain = 2000.0, edge = 3.0;
+    const auto area = [&](double y) { return b * y + (y > edge ? plain * (y - edge) : 0.0); };
+    const auto qc = [&](double y) {
+        const double a = area(y), top = b + (y > edge ? plain : 0.0);
+        return std::sqrt(g * a * a * a / top);
+    };
+    const double q_peak = qc(edge);  // 589.5 cfs: the most the channel passes critically
+    const cvar_xs& t = mod_data::cvar_xs_a(2);
+    struct Case {
+        double y_now, q;
+        bool on_leap;   // the stage lies where the critical flow has fallen below its peak
+        double q_cond;  // the flow the condition drives the section to (0: the critical stage kept)
+    };
+    for (const Case& c : {Case{3.05, 700.0, true, q_peak}, Case{3.05, 400.0, true, q_peak},
+                          Case{2.5, 700.0, false, qc(2.5)}, Case{4.0, 500.0, false, qc(4.0)},
+                          Case{1.2, 400.0, false, 0.0}, Case{5.0, 20000.0, false, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.y_now << ", " << c.q << " cfs");
+        const float q = static_cast<float>(c.q), z_now = zmin + static_cast<float>(c.y_now);
+        const critical_stage_result zc = critical_stage(t, 2, q);
+        ASSERT_TRUE(zc.is_found);
+        const critical_stage_result r = critical_condition(t, 2, q, z_now, zc);
+        if (c.q_cond == 0.0) {  // no leap between the stage now and the critical stage
+            EXPECT_EQ(r.z, zc.z);
+            EXPECT_EQ(r.dz_dq, zc.dz_dq);
+            EXPECT_EQ(r.stage_weight, 1.0f);
+            continue;
+        }
+        EXPECT_EQ(r.stage_weight, c.on_leap ? 0.0f : 1.0f);
+        // on the leap within the change of the critical flow over one table row (the table
+        // samples the peak at its last row below the edge), elsewhere within 0.5 %
+        const double tol = c.on_leap ? 1.5 * q_peak * dz / edge : 5e-3 * c.q_cond;
+        EXPECT_NEAR(condition_flow(r, q, z_now), c.q_cond, tol);
+        if (!c.on_leap) {  // d(critical flow)/dz of the stage now: 3 g A^2 / (2 Qc)
+            const double a = area(c.y_now);
+            EXPECT_NEAR(1.0 / r.dz_dq, 3.0 * g * a * a / (2.0 * c.q_cond), 1e-2 / r.dz_dq);
+        }
+    }
+    // the leap lies at the floodplain's edge: the critical stage of a flow just above the peak
+    // lies above it, that of a flow just below it in the channel
+    EXPECT_LT(critical_stage(t, 2, static_cast<float>(0.99 * q_peak)).z - zmin, edge);
+    EXPECT_GT(critical_stage(t, 2, static_cast<float>(1.01 * q_peak)).z - zmin, edge + 0.05);
 }
 
 }  // namespace
