@@ -310,6 +310,8 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
             float* row = t.source_row(k);
             for (int i = 0; i < 3; ++i) row[subs[i].mann] = mann_of(k, i);
         }
+    // the points below the banks, whose overbank values are all 0, kept without them
+    gridbathface1d::compactbathface(t);
 }
 
 // Face f's table against the ground line of the face's cross section (when the face's node
