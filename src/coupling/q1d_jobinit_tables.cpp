@@ -610,6 +610,8 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
     }
 
     gridbathymetry1d::bindviews(b, grid, r.geometry.bdrygeom);
+    // the faces where a cell's own water may stand over a real fall (the held faces' first test)
+    gridbathymetry1d::markpoolfaces(b);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 //   updatefacewselall / updatefacewsel    face tables at the face levels from cellws
 //   facewaterlevel(b, cellws, i)          the level of face i
 //   facelevel(b, cellws, i)               that level, and whether it is the upwind cell's own
+//   markpoolfaces(b)                      facemaypool from the bottoms and the views (after
+//                                         bindviews and the bottoms; rescalebath marks again)
+//   maypool(b, i)                         false where face i's level is never pooled
 //   cellbottomfall(b, c)                  the fall of reach cell c's bottom between its two
 //                                         faces; -1 for a cell of another kind
 // Units: ft, one datum. Iteration i of a loop writes only element i and table i.
@@ -33,6 +36,10 @@ struct GridBathymetry1D {
     Array1<double> cellminelev;      // (ncells) bottom of each cell
     Array1<double> faceminelev;      // (nxsfaces) invert of each face
     Array1<double> faceminelevdiff;  // (nxsfaces) bottom of the from-cell minus that of the to-cell
+    // (nxsfaces) 1 where the cell on one side of the face has a real fall below the face, so
+    // that its own water may stand over it (facelevel's pooled); 0 where neither has. Set by
+    // markpoolfaces from the bottoms; not allocated: not marked (every face may).
+    Array1<uint8_t> facemaypool;
     Array1<gridbathcell1d::GridBathCell1D> bathcells;  // (ncells)
     Array1<gridbathface1d::GridBathFace1D> bathfaces;  // (nxsfaces)
     // views of the grid and of its boundary geometry (owned there)
@@ -86,6 +93,8 @@ struct FaceLevel {
     bool pooled = false;
 };
 FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
+void markpoolfaces(GridBathymetry1D& b);
+inline bool maypool(const GridBathymetry1D& b, int32_t i) { return !b.facemaypool.allocated() || b.facemaypool(i) != 0; }
 inline double cellbottomfall(const GridBathymetry1D& b, int32_t c) {
     if (!b.celltype || (*b.celltype)(c) != -4) return -1.0;
     return std::fabs(b.faceminelev((*b.cellface_us)(c)) - b.faceminelev((*b.cellface_ds)(c)));
