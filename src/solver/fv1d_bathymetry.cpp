@@ -45,6 +45,19 @@ void deallocatebath(GridBathymetry1D& b) {
     deallocatebathfaces(b);
 }
 
+void releasetables(GridBathymetry1D& b) {
+    for (gridbathcell1d::GridBathCell1D& c : b.bathcells) {
+        gridbathcell1d::deallocatebathcell(c);
+        c.npts = 0;
+        c.lastidx = 0;
+    }
+    for (gridbathface1d::GridBathFace1D& f : b.bathfaces) {
+        gridbathface1d::deallocatebathface(f);
+        f.npts = 0;
+        f.lastidx = 0;
+    }
+}
+
 void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, const bdrygeometry1d::BdryGeometry1D& bdry) {
     b.facecell_ds = &grid.facecell_ds;
     b.facecell_us = &grid.facecell_us;

@@ -7,6 +7,7 @@
 //
 //   allocatebathymetry(b, grid, nfaces)   (re)creates it for the grid, tables empty, views unset
 //   allocatebathcells / allocatebathfaces / deallocatebath / deallocatebathcells / deallocatebathfaces
+//   releasetables(b)                      the tables' storage given back, the records kept empty
 //   bindviews(b, grid, bdry)              shows the grid's face cells and widths and the
 //                                         boundary flags (the filler calls it)
 //   rescalebath(b, f)                     lengths times f
@@ -73,6 +74,9 @@ void allocatebathymetry(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1
 void allocatebathcells(GridBathymetry1D& b, int32_t ncells);
 void allocatebathfaces(GridBathymetry1D& b, int32_t nfaces);
 void deallocatebath(GridBathymetry1D& b);
+// Every cell and face table given back, each left without points (a lookup finds no table);
+// the bottoms, inverts and views stay.
+void releasetables(GridBathymetry1D& b);
 void deallocatebathcells(GridBathymetry1D& b);
 void deallocatebathfaces(GridBathymetry1D& b);
 void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, const bdrygeometry1d::BdryGeometry1D& bdry);

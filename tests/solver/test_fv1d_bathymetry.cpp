@@ -277,6 +277,25 @@ TEST(Fv1dBathymetry, WholeGridUpdates) {
     updatefacewselall(b, ws, s);
     for (double x : v[0]) EXPECT_EQ(x, -7.0);
     for (double x : cv) EXPECT_EQ(x, -7.0);
+    // the tables given back: no storage, no points; a lookup at new surfaces finds no table and
+    // leaves the values as they were; the bottoms, inverts and views stay
+    releasetables(b);
+    for (const gridbathcell1d::GridBathCell1D& c : b.bathcells) {
+        EXPECT_EQ(c.npts, 0);
+        EXPECT_FALSE(c.elev.allocated() || c.src.allocated());
+    }
+    for (const gridbathface1d::GridBathFace1D& t : b.bathfaces) {
+        EXPECT_EQ(t.npts, 0);
+        EXPECT_FALSE(t.allocated());
+    }
+    EXPECT_EQ(b.bathfaces.size(), 3);
+    EXPECT_EQ(b.faceminelev(2), 0.0);
+    EXPECT_EQ(b.facecell_ds, &g.facecell_ds);
+    const Array1<double> higher{6.0, 5.0, 7.0, 4.0};
+    updatecellwselall(b, higher, cw, ca, cv);
+    updatefacewselall(b, higher, s);
+    for (double x : v[0]) EXPECT_EQ(x, -7.0);
+    for (double x : cv) EXPECT_EQ(x, -7.0);
     deallocatebath(b);
     EXPECT_EQ(b.bathcells.size(), 0);
     EXPECT_EQ(b.bdrycellflag, nullptr);
