@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -170,6 +171,32 @@ TEST(Fv1dTables, FaceTotalsAtAnyWaterSurface) {
         }
 }
 
+// Table t gives the bits of table truth at every level of a sweep, from every remembered point
+// in turn: the nine values of each lookup (widths 20, 10 and `right` ft above the top), the values a
+// quarter foot above on the segment found, and the total area and top width.
+template <std::size_t N>
+void expect_same_lookups(GridBathFace1D& truth, GridBathFace1D& t, const double (&levels)[N], double right = 3.0) {
+    for (int hint = 1; hint <= truth.npts; ++hint) {
+        truth.lastidx = t.lastidx = hint;
+        double lw = -1.0e300, lt = -1.0e300;
+        for (double ws : levels) {
+            double a[9] = {}, b[9] = {};
+            updatebathface(truth, ws, 20.0, 10.0, right, lw, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+            updatebathface(t, ws, 20.0, 10.0, right, lt, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            EXPECT_EQ(t.lastidx, truth.lastidx);
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+            bathfaceget(truth, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+            bathfaceget(t, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+            const FaceTotals x = bathfacetotals(truth, ws, 20.0, 10.0, right), y = bathfacetotals(t, ws, 20.0, 10.0, right);
+            EXPECT_EQ(std::bit_cast<uint64_t>(x.area), std::bit_cast<uint64_t>(y.area)) << ws;
+            EXPECT_EQ(std::bit_cast<uint64_t>(x.top), std::bit_cast<uint64_t>(y.top)) << ws;
+        }
+    }
+}
+
 // A table whose n columns are each one value keeps them once: every lookup (on segments, at
 // points, below, above, from every remembered segment, the unchanged-level skip, the
 // segment's line beyond it) gives the bits of the table before packing; a table whose n
@@ -186,20 +213,7 @@ TEST(Fv1dTables, PackedNGivesTheSameLookups) {
             EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
     // (12.0 after 13.3: the lower point of the segment of the last lookup lies below it)
     const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 12.0, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
-    for (int hint = 1; hint <= 3; ++hint) {
-        full.lastidx = packed.lastidx = hint;
-        double lf = -1.0e300, lp = -1.0e300;
-        for (double ws : levels) {
-            double a[9] = {}, b[9] = {};
-            updatebathface(full, ws, 20.0, 10.0, 0.0, lf, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-            updatebathface(packed, ws, 20.0, 10.0, 0.0, lp, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-            EXPECT_EQ(packed.lastidx, full.lastidx);
-            for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-            bathfaceget(full, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-            bathfaceget(packed, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-            for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-        }
-    }
+    expect_same_lookups(full, packed, levels, 0.0);
     // a write into the segment of the last lookup (and a rescale) is seen by the next lookup on it
     const auto same_lookup = [&](double ws) {
         double lf = -1.0e300, lp = -1.0e300, a[9] = {}, b[9] = {};
@@ -324,22 +338,7 @@ TEST(Fv1dTables, SourceTableGivesTheDoublesLookups) {
         EXPECT_FALSE(src.rows.allocated());
         EXPECT_EQ(src.src.size(), 4 * src.width);
         const double levels[] = {9.0, 10.1, 10.7, 11.3, 12.0, 15.899, 15.9, 16.5, 21.0, 21.0, 11.1, 10.1};
-        for (int hint = 1; hint <= 4; ++hint) {
-            src.lastidx = dbl.lastidx = hint;
-            double ls = -1.0e300, ld = -1.0e300;
-            for (double ws : levels) {
-                double a[9] = {}, b[9] = {};
-                updatebathface(dbl, ws, 20.0, 10.0, 3.0, ld, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-                updatebathface(src, ws, 20.0, 10.0, 3.0, ls, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-                EXPECT_EQ(src.lastidx, dbl.lastidx);
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-                bathfaceget(dbl, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-                bathfaceget(src, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-            }
-        }
+        expect_same_lookups(dbl, src, levels);
         EXPECT_TRUE(src.source());  // lookups leave the single-precision values in place
         src.elev(1) = src.elev(1);  // a write: rows of doubles of its own
         EXPECT_FALSE(src.source());
@@ -392,27 +391,7 @@ TEST(Fv1dTables, CompactedTableGivesTheWholeTablesLookups) {
                     << k << " " << c;
             }
         const double levels[] = {9.0, 10.1, 10.7, 11.3, 12.0, 12.7, 13.0, 14.0, 15.899, 15.9, 16.5, 12.2, 10.5, 10.1};
-        for (int hint = 1; hint <= 6; ++hint) {
-            whole.lastidx = compact.lastidx = hint;
-            whole.seg = compact.seg = 0;
-            double lw = -1.0e300, lc = -1.0e300;
-            for (double ws : levels) {
-                double a[9] = {}, b[9] = {};
-                updatebathface(whole, ws, 20.0, 10.0, 3.0, lw, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-                updatebathface(compact, ws, 20.0, 10.0, 3.0, lc, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-                EXPECT_EQ(compact.lastidx, whole.lastidx);
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-                bathfaceget(whole, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-                bathfaceget(compact, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-                const FaceTotals tw = bathfacetotals(whole, ws, 20.0, 10.0, 3.0);
-                const FaceTotals tc = bathfacetotals(compact, ws, 20.0, 10.0, 3.0);
-                EXPECT_EQ(std::bit_cast<uint64_t>(tw.area), std::bit_cast<uint64_t>(tc.area)) << ws;
-                EXPECT_EQ(std::bit_cast<uint64_t>(tw.top), std::bit_cast<uint64_t>(tc.top)) << ws;
-            }
-        }
+        expect_same_lookups(whole, compact, levels);
         // a write into a row takes the whole rows back, every value as it was
         compact.source_row(6)[0] = rows[5][0];
         EXPECT_EQ(compact.bare, 0);
