@@ -310,6 +310,8 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
             float* row = t.source_row(k);
             for (int i = 0; i < 3; ++i) row[subs[i].mann] = mann_of(k, i);
         }
+    // the points below the banks, whose overbank values are all 0, kept without them
+    gridbathface1d::compactbathface(t);
 }
 
 // Face f's table against the ground line of the face's cross section (when the face's node
@@ -608,6 +610,8 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
     }
 
     gridbathymetry1d::bindviews(b, grid, r.geometry.bdrygeom);
+    // the faces where a cell's own water may stand over a real fall (the held faces' first test)
+    gridbathymetry1d::markpoolfaces(b);
 }
 
 }  // namespace

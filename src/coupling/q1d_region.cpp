@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/state_reset.h"
+#include "solver/fv1d_bathymetry.h"
 
 namespace wep::mod_q1d {
 solverregion1d::SolverRegion1D solverregion;
@@ -17,3 +18,7 @@ WEP_KEEP_WITH(solverregion, [] {
     std::construct_at(&solverregion);
 });
 }  // namespace wep::mod_q1d
+
+namespace wep {
+void q1d_release_tables(solverregion1d::SolverRegion1D& r) { gridbathymetry1d::releasetables(r.geometry.bath); }
+}  // namespace wep

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q1d_region.h"
 #include "coupling/q2d_run.h"
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
@@ -307,6 +308,8 @@ void varo_start2(step_state& step) {
     else
         unsteady_flow(step);
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(false);
+    // the finite-volume network's tables are not looked up after the time loop
+    if (mod_data::is_q1d && !mod_data::job_c_sav.is_quasi_steady_sed) q1d_release_tables(mod_q1d::solverregion);
 
     double export_seconds = ops.qvx_export();
     mod_global::global_iclock();

@@ -266,8 +266,9 @@ void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
 [[gnu::always_inline]] inline void segment_values_kept(GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
     if (t.seg != k) {
         const GridBathFace1D& c = t;
+        float lo[packed_columns], hi[packed_columns];
         if (c.source())
-            keep_segment(t, c.source_row(k - 1), c.source_row(k), k);
+            keep_segment(t, c.source_row(k - 1, lo), c.source_row(k, hi), k);
         else
             keep_segment(t, c.row(k - 1), c.row(k), k);
     }
@@ -287,10 +288,11 @@ void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
 
 void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
     if (t.source()) {
+        float lo[face_columns], hi[face_columns];
         if (t.packed())
-            segment_values<packed_columns>(t, t.source_row(k - 1), t.source_row(k), ws, out);
+            segment_values<packed_columns>(t, t.source_row(k - 1, lo), t.source_row(k, hi), ws, out);
         else
-            segment_values<face_columns>(t, t.source_row(k - 1), t.source_row(k), ws, out);
+            segment_values<face_columns>(t, t.source_row(k - 1, lo), t.source_row(k, hi), ws, out);
     } else if (t.packed()) {
         segment_values<packed_columns>(t, t.row(k - 1), t.row(k), ws, out);
     } else {
@@ -326,6 +328,11 @@ struct elev_of {
     std::size_t w;
     double operator()(int32_t k) const { return static_cast<double>(base[static_cast<std::size_t>(k - 1) * w]); }
 };
+// The elevation of point k of a compacted table.
+struct elev_of_compact {
+    const GridBathFace1D& t;
+    double operator()(int32_t k) const { return static_cast<double>(*t.source_start(k)); }
+};
 
 }  // namespace
 
@@ -346,6 +353,7 @@ void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale) 
     n = std::max(n, 0);
     face.src.allocate(static_cast<long>(n) * face_columns);  // zeroed
     face.seg = 0;
+    face.bare = 0;
     face.width = face_columns;
     face.mann_once[0] = face.mann_once[1] = face.mann_once[2] = 0.0;
     face.mann_scale = mann_scale;
@@ -375,6 +383,46 @@ void GridBathFace1D::materialize() {
                 d((k - 1) * width + place(static_cast<column>(c)) + 1) = self.at(static_cast<column>(c), k);
     rows = std::move(d);
     src.deallocate();
+    bare = 0;
+}
+
+void GridBathFace1D::expand() {
+    if (bare == 0 || !source()) return;
+    seg = 0;
+    Array1<float> whole(static_cast<long>(npts) * width);
+    float scratch[face_columns];
+    for (int32_t k = 1; k <= npts; ++k) {
+        const float* r = std::as_const(*this).source_row(k, scratch);
+        std::copy(r, r + width, whole.data() + static_cast<std::size_t>(k - 1) * width);
+    }
+    src = std::move(whole);
+    bare = 0;
+}
+
+void compactbathface(GridBathFace1D& face) {
+    if (!face.source() || !face.packed() || face.bare > 0) return;
+    const GridBathFace1D& t = face;
+    const int32_t n = t.npts;
+    const int32_t w = t.width, chan_values = GridBathFace1D::bare_columns;
+    int32_t bare = 0;
+    while (bare < n) {
+        const float* r = t.source_start(bare + 1);
+        bool none = true;
+        for (int32_t c = chan_values; c < w && none; ++c) none = std::bit_cast<std::uint32_t>(r[c]) == 0u;
+        if (!none) break;
+        ++bare;
+    }
+    if (bare == 0) return;
+    Array1<float> rows(static_cast<long>(bare) * chan_values + static_cast<long>(n - bare) * w);
+    float* out = rows.data();
+    for (int32_t k = 1; k <= n; ++k) {
+        const float* r = t.source_start(k);
+        const int32_t m = k <= bare ? chan_values : w;
+        out = std::copy(r, r + m, out);
+    }
+    face.src = std::move(rows);
+    face.bare = bare;
+    face.seg = 0;
 }
 
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v) {
@@ -395,13 +443,13 @@ void packbathface(GridBathFace1D& face) {
         // the n as given, the same bits at every point: so are their doubles
         for (column c : manns)
             for (int32_t k = 2; k <= n; ++k)
-                if (std::bit_cast<std::uint32_t>(t.source_row(k)[c]) != std::bit_cast<std::uint32_t>(t.source_row(1)[c]))
+                if (std::bit_cast<std::uint32_t>(t.source_start(k)[c]) != std::bit_cast<std::uint32_t>(t.source_start(1)[c]))
                     return;
         Array1<float> rows(static_cast<long>(n) * packed_columns);
         for (int32_t k = 1; k <= n; ++k)
             for (int32_t c = 0; c < face_columns; ++c)
                 if (!is_mann(static_cast<column>(c)))
-                    rows((k - 1) * packed_columns + packed_place(static_cast<column>(c)) + 1) = t.source_row(k)[c];
+                    rows((k - 1) * packed_columns + packed_place(static_cast<column>(c)) + 1) = t.source_start(k)[c];
         for (int i = 0; i < 3; ++i) face.mann_once[i] = t.at(manns[i], 1);
         face.src = std::move(rows);
         face.width = packed_columns;
@@ -422,6 +470,7 @@ void packbathface(GridBathFace1D& face) {
 
 void deallocatebathface(GridBathFace1D& face) {
     face.seg = 0;
+    face.bare = 0;
     face.rows.deallocate();
     face.src.deallocate();
 }
@@ -451,8 +500,9 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
         segment_values_kept(face, h, ws, out);
         return;
     }
-    const where at = t.source() ? locate(elev_of<float>{t.src.data(), w}, n, t.lastidx, ws, l)
-                                : locate(elev_of<double>{t.rows.data(), w}, n, t.lastidx, ws, l);
+    const where at = !t.source()   ? locate(elev_of<double>{t.rows.data(), w}, n, t.lastidx, ws, l)
+                     : t.bare == 0 ? locate(elev_of<float>{t.src.data(), w}, n, t.lastidx, ws, l)
+                                   : locate(elev_of_compact{t}, n, t.lastidx, ws, l);
     switch (at) {
     case where::segment:
         face.lastidx = l;

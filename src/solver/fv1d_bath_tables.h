@@ -7,7 +7,8 @@
 //
 //   gridbathcell1d: allocatebathcell, allocatebathcellsource, deallocatebathcell, rescalebathcell,
 //                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
-//   gridbathface1d: allocatebathface, allocatebathfacesource[packed], setcolumn, packbathface, deallocatebathface,
+//   gridbathface1d: allocatebathface, allocatebathfacesource[packed], setcolumn, packbathface, compactbathface,
+//                   deallocatebathface,
 //                   rescalebathface,
 //                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget,
 //                   bathfacetotals(face, ws, widths)
@@ -101,6 +102,12 @@ constexpr bool is_mann(column c) { return c == col_mann_chan || c == col_mann_le
 // filling would have stored (the value widened, the area over the perimeter, the n times the
 // scale), so lookups give the same bits either way at half the storage. A write into such a
 // table (the non-const accessors) first gives it rows of doubles of its own.
+//
+// A packed table of single-precision values whose lowest points have no overbank (their
+// four overbank values all +0, as below the banks) may keep those points without them
+// (compactbathface): the first `bare` rows hold the elevation and the channel's two values
+// only, the rows above them all packed_columns values. Reads of such a table give the same
+// bits (an overbank value of a bare point is +0).
 struct GridBathFace1D {
     Array1<double> rows;        // (npts * width) doubles
     Array1<float> src;          // (npts * width) single-precision values of a source table
@@ -109,6 +116,7 @@ struct GridBathFace1D {
     int32_t width = face_columns;
     int32_t npts = 0;
     int32_t lastidx = 0;
+    int32_t bare = 0;           // leading points kept without their overbank values (compactbathface)
     // What a lookup on segment seg (0: none) forms from the segment's two rows before it takes
     // the water surface in, kept for the next lookup on it: the elevation of its upper point,
     // its elevation span, and per area and radius column (channel, left, right in turn) the
@@ -135,8 +143,22 @@ struct GridBathFace1D {
     }
     double at(column c, int32_t k) const {
         if (packed() && is_mann(c)) return mann_once[c / 3 - 1];
-        if (source()) return source_value(src.data() + static_cast<std::size_t>(k - 1) * width, c);
+        if (source()) {
+            if (k <= bare && place(c) >= bare_columns) return 0.0;  // an overbank value of a bare point
+            return source_value(source_start(k), c);
+        }
         return rows((k - 1) * width + place(c) + 1);
+    }
+    // Values a bare point keeps: the elevation and the channel's area and perimeter, the
+    // first places of a packed row.
+    static constexpr int32_t bare_columns = 3;
+    // The first value of point k of a source table.
+    const float* source_start(int32_t k) const {
+        const std::size_t j = static_cast<std::size_t>(k - 1);
+        if (bare == 0) return src.data() + j * static_cast<std::size_t>(width);
+        const std::size_t b = static_cast<std::size_t>(bare);
+        return k <= bare ? src.data() + j * bare_columns
+                         : src.data() + b * bare_columns + (j - b) * static_cast<std::size_t>(width);
     }
     // The double of column c (not an n of a packed table) from a row of a source table.
     double source_value(const float* r, column c) const {
@@ -157,14 +179,25 @@ struct GridBathFace1D {
         }
     }
     const double* row(int32_t k) const { return rows.data() + static_cast<std::size_t>(k - 1) * width; }
-    const float* source_row(int32_t k) const { return src.data() + static_cast<std::size_t>(k - 1) * width; }
+    // Point k's row of a source table of width values; a bare point's is written into
+    // scratch (width values) with its overbank values +0.
+    const float* source_row(int32_t k, float* scratch) const {
+        if (k > bare) return source_start(k);
+        const float* r = source_start(k);
+        for (int32_t c = 0; c < width; ++c) scratch[c] = c < bare_columns ? r[c] : 0.0f;
+        return scratch;
+    }
+    // Point k's row for writing; a compacted table first takes back its whole rows.
     float* source_row(int32_t k) {
         seg = 0;
+        if (bare > 0) expand();
         return src.data() + static_cast<std::size_t>(k - 1) * width;
     }
     bool allocated() const { return rows.allocated() || src.allocated(); }
     // rows of doubles of the table's own in place of its single-precision values
     void materialize();
+    // whole single-precision rows in place of a compacted table's (bare 0 after)
+    void expand();
 
     double& elev(int32_t k) { return at(col_elev, k); }
     double& area_chan(int32_t k) { return at(col_area_chan, k); }
@@ -209,6 +242,10 @@ void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale);
 // channel, left and right n as given, each of every point.
 void allocatebathfacesourcepacked(GridBathFace1D& face, int32_t n, double mann_scale, float mann_chan, float mann_left,
                                   float mann_right);
+// Keeps the lowest points of a packed table of single-precision values whose four overbank
+// values are all +0 without those values (GridBathFace1D::bare); other tables are left as
+// they are. Lookups give the same bits.
+void compactbathface(GridBathFace1D& face);
 // Fills column c of an allocated table from its first point up (for tables set up column by
 // column); values beyond the table's points are ignored.
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);

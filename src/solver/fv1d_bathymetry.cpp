@@ -31,6 +31,7 @@ void deallocatebathcells(GridBathymetry1D& b) {
 
 void deallocatebathfaces(GridBathymetry1D& b) {
     deallocate_all(b.faceminelev, b.faceminelevdiff);
+    b.facemaypool.deallocate();
     for (gridbathface1d::GridBathFace1D& f : b.bathfaces) gridbathface1d::deallocatebathface(f);
     b.bathfaces.deallocate();
     b.facecell_ds = b.facecell_us = b.bdrycellflag = nullptr;
@@ -42,6 +43,19 @@ void deallocatebathfaces(GridBathymetry1D& b) {
 void deallocatebath(GridBathymetry1D& b) {
     deallocatebathcells(b);
     deallocatebathfaces(b);
+}
+
+void releasetables(GridBathymetry1D& b) {
+    for (gridbathcell1d::GridBathCell1D& c : b.bathcells) {
+        gridbathcell1d::deallocatebathcell(c);
+        c.npts = 0;
+        c.lastidx = 0;
+    }
+    for (gridbathface1d::GridBathFace1D& f : b.bathfaces) {
+        gridbathface1d::deallocatebathface(f);
+        f.npts = 0;
+        f.lastidx = 0;
+    }
 }
 
 void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, const bdrygeometry1d::BdryGeometry1D& bdry) {
@@ -63,6 +77,7 @@ void rescalebath(GridBathymetry1D& b, double f) {
     for (double& x : b.faceminelev) x *= f;
     for (double& x : b.faceminelevdiff) x *= f;
     for (gridbathface1d::GridBathFace1D& t : b.bathfaces) gridbathface1d::rescalebathface(t, f);
+    if (b.facemaypool.allocated()) markpoolfaces(b);
 }
 
 void updatecellwsel(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
@@ -96,7 +111,7 @@ template <class Table>
     if (t.npts <= 0) return;
     const std::size_t at = static_cast<std::size_t>(std::max(t.lastidx - 2, 0)) * static_cast<std::size_t>(t.width);
     if (t.source())
-        __builtin_prefetch(t.src.data() + at);
+        __builtin_prefetch(t.source_start(std::max(t.lastidx - 1, 1)));
     else
         __builtin_prefetch(t.rows.data() + at);
 }
@@ -146,6 +161,14 @@ bool steeper_beyond(const GridBathymetry1D& b, int32_t u, int32_t d, double fall
 // into a cell of another kind (a junction), or the head of a steeper stretch.
 bool real_fall(const GridBathymetry1D& b, int32_t u, int32_t d, double fall, double s) {
     return cellbottomfall(b, d) < 0.0 || steeper_beyond(b, u, d, fall, s);
+}
+
+// Whether reach cell u (the upwind side of face i) has a fall that may hold its own water over
+// the face: its bottom falls, and really beyond the face (the test the face level makes of
+// its upwind cell, on the same values).
+bool fall_may_pool(const GridBathymetry1D& b, int32_t u, int32_t d, int32_t i) {
+    const double fall = cellbottomfall(b, u);
+    return fall >= 0.0 && real_fall(b, u, d, fall, std::fabs(b.faceminelevdiff(i)));
 }
 
 // The face level; with_pooled: also whether it is the upwind cell's own water over a real
@@ -206,6 +229,20 @@ FaceLevel level_of_face(const GridBathymetry1D& b, const Array1<double>& cellws,
 
 FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
     return level_of_face<true>(b, cellws, i);
+}
+
+void markpoolfaces(GridBathymetry1D& b) {
+    const int32_t n = static_cast<int32_t>(b.faceminelevdiff.size());
+    b.facemaypool.allocate(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
+        const int32_t nc = b.celltype ? static_cast<int32_t>(b.celltype->size()) : 0;
+        if (c1 < 1 || c2 < 1 || c1 > nc || c2 > nc) {  // a face without its two cells is not judged
+            b.facemaypool(i) = 1;
+            continue;
+        }
+        b.facemaypool(i) = fall_may_pool(b, c1, c2, i) || fall_may_pool(b, c2, c1, i) ? 1 : 0;
+    }
 }
 
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {

@@ -7,6 +7,7 @@
 //
 //   allocatebathymetry(b, grid, nfaces)   (re)creates it for the grid, tables empty, views unset
 //   allocatebathcells / allocatebathfaces / deallocatebath / deallocatebathcells / deallocatebathfaces
+//   releasetables(b)                      the tables' storage given back, the records kept empty
 //   bindviews(b, grid, bdry)              shows the grid's face cells and widths and the
 //                                         boundary flags (the filler calls it)
 //   rescalebath(b, f)                     lengths times f
@@ -14,6 +15,9 @@
 //   updatefacewselall / updatefacewsel    face tables at the face levels from cellws
 //   facewaterlevel(b, cellws, i)          the level of face i
 //   facelevel(b, cellws, i)               that level, and whether it is the upwind cell's own
+//   markpoolfaces(b)                      facemaypool from the bottoms and the views (after
+//                                         bindviews and the bottoms; rescalebath marks again)
+//   maypool(b, i)                         false where face i's level is never pooled
 //   cellbottomfall(b, c)                  the fall of reach cell c's bottom between its two
 //                                         faces; -1 for a cell of another kind
 // Units: ft, one datum. Iteration i of a loop writes only element i and table i.
@@ -33,6 +37,10 @@ struct GridBathymetry1D {
     Array1<double> cellminelev;      // (ncells) bottom of each cell
     Array1<double> faceminelev;      // (nxsfaces) invert of each face
     Array1<double> faceminelevdiff;  // (nxsfaces) bottom of the from-cell minus that of the to-cell
+    // (nxsfaces) 1 where the cell on one side of the face has a real fall below the face, so
+    // that its own water may stand over it (facelevel's pooled); 0 where neither has. Set by
+    // markpoolfaces from the bottoms; not allocated: not marked (every face may).
+    Array1<uint8_t> facemaypool;
     Array1<gridbathcell1d::GridBathCell1D> bathcells;  // (ncells)
     Array1<gridbathface1d::GridBathFace1D> bathfaces;  // (nxsfaces)
     // views of the grid and of its boundary geometry (owned there)
@@ -66,6 +74,9 @@ void allocatebathymetry(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1
 void allocatebathcells(GridBathymetry1D& b, int32_t ncells);
 void allocatebathfaces(GridBathymetry1D& b, int32_t nfaces);
 void deallocatebath(GridBathymetry1D& b);
+// Every cell and face table given back, each left without points (a lookup finds no table);
+// the bottoms, inverts and views stay.
+void releasetables(GridBathymetry1D& b);
 void deallocatebathcells(GridBathymetry1D& b);
 void deallocatebathfaces(GridBathymetry1D& b);
 void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, const bdrygeometry1d::BdryGeometry1D& bdry);
@@ -86,6 +97,8 @@ struct FaceLevel {
     bool pooled = false;
 };
 FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
+void markpoolfaces(GridBathymetry1D& b);
+inline bool maypool(const GridBathymetry1D& b, int32_t i) { return !b.facemaypool.allocated() || b.facemaypool(i) != 0; }
 inline double cellbottomfall(const GridBathymetry1D& b, int32_t c) {
     if (!b.celltype || (*b.celltype)(c) != -4) return -1.0;
     return std::fabs(b.faceminelev((*b.cellface_us)(c)) - b.faceminelev((*b.cellface_ds)(c)));

@@ -185,6 +185,7 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
         if (!(fs.facewsel(f) > bath.faceminelev(f))) continue;  // dry
         const double a = gridbathstate1d::getfaceareastate(fs, f);
         if (!(a > 1e-15)) continue;
+        if (!gridbathymetry1d::maypool(bath, f)) continue;  // no real fall on either side: never held
         const std::array<double, 3> s0 = facegradient1d::rowprods(d.facegrad, ws0, f);
         const std::array<double, 3> s1 = facegradient1d::rowprods(d.facegrad, ws, f);
         const double grad = fs.facearea_chan(f) * 0.5 * (s0[0] + s1[0]) + fs.facearea_left(f) * 0.5 * (s0[1] + s1[1]) +

@@ -3,6 +3,7 @@
 // reach (values from the tables, the skip of unchanged levels, cells without a table).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -167,6 +168,53 @@ TEST(Fv1dBathymetry, UniformSlopesTakeTheStepRule) {
     EXPECT_FALSE(adverse.at(2, 102.0, 101.0, 101.5, 102.0).pooled);
 }
 
+// The faces marked as where a cell's own water may stand over a real fall: a face whose level
+// is pooled at any water surfaces is marked (a sweep of the four cells' levels over the strip,
+// the face levels' own flags as truth); faces between reach cells on uniform slopes, flat and
+// adverse beds are not; the inflow face (a reach cell beside the end cell, a cell of another
+// kind) always is; unmarked grids take every face as marked.
+TEST(Fv1dBathymetry, MarkedFacesHoldEveryPooledLevel) {
+    struct Case {
+        const char* what;
+        Strip strip;
+        std::vector<int> marked;  // the faces marked (of 1 to 3)
+        bool head_pooled;         // the sweep finds face 2 pooled
+    };
+    const Case cases[] = {
+        {"head of a steep fall", Strip({100.0, 99.0, 89.0, 79.0}), {1, 2}, true},
+        {"uniform slope", Strip({100.0, 90.0, 80.0, 70.0}), {1}, false},
+        // either cell is taken as the upwind one: flowing back up, the long cell 2 would pass
+        // the face into a cell that falls more steeply for its length
+        {"uniform slope, uneven spacing", Strip({100.0, 99.0, 89.0, 79.0}, {100.0, 1000.0, 1000.0, 0.0}), {1, 2}, false},
+        {"head of a steeper stretch", Strip({100.0, 99.0, 89.0, 79.0}, {1000.0, 1000.0, 1000.0, 0.0}), {1, 2}, true},
+        {"foot of a steeper cell", Strip({100.0, 90.0, 89.0, 88.0}), {1}, false},
+        {"flat", Strip({100.0, 100.0, 100.0, 100.0}), {1}, false},
+        {"adverse", Strip({100.0, 99.0, 100.0, 101.0}), {1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridBathymetry1D b = c.strip.b;
+        EXPECT_TRUE(maypool(b, 2));  // not marked: every face may
+        markpoolfaces(b);
+        ASSERT_EQ(b.facemaypool.size(), 4);
+        EXPECT_TRUE(maypool(b, 4));  // the outflow face has no cell below it: not judged
+        for (int f = 1; f <= 3; ++f) {
+            const bool marked = std::find(c.marked.begin(), c.marked.end(), f) != c.marked.end();
+            EXPECT_EQ(maypool(b, f), marked) << f;
+            int pooled = 0;
+            for (double w1 = 70.0; w1 <= 112.0; w1 += 3.5)
+                for (double w2 = 70.0; w2 <= 112.0; w2 += 3.5)
+                    for (double w3 = 70.0; w3 <= 112.0; w3 += 7.0)
+                        for (double we = 95.0; we <= 111.0; we += 8.0)
+                            if (facelevel(b, Array1<double>{w1, w2, w3, we}, f).pooled) {
+                                ++pooled;
+                                EXPECT_TRUE(maypool(b, f)) << f << " " << w1 << " " << w2 << " " << w3 << " " << we;
+                            }
+            if (f == 2) EXPECT_EQ(pooled > 0, c.head_pooled);
+        }
+    }
+}
+
 TEST(Fv1dBathymetry, WholeGridUpdates) {
     test::fv1d_network net;
     net.reaches = {test::fv1d_reach{{100.0, 100.0}}};
@@ -227,6 +275,25 @@ TEST(Fv1dBathymetry, WholeGridUpdates) {
     cv.fill(-7.0);
     updatecellwselall(b, ws, cw, ca, cv);
     updatefacewselall(b, ws, s);
+    for (double x : v[0]) EXPECT_EQ(x, -7.0);
+    for (double x : cv) EXPECT_EQ(x, -7.0);
+    // the tables given back: no storage, no points; a lookup at new surfaces finds no table and
+    // leaves the values as they were; the bottoms, inverts and views stay
+    releasetables(b);
+    for (const gridbathcell1d::GridBathCell1D& c : b.bathcells) {
+        EXPECT_EQ(c.npts, 0);
+        EXPECT_FALSE(c.elev.allocated() || c.src.allocated());
+    }
+    for (const gridbathface1d::GridBathFace1D& t : b.bathfaces) {
+        EXPECT_EQ(t.npts, 0);
+        EXPECT_FALSE(t.allocated());
+    }
+    EXPECT_EQ(b.bathfaces.size(), 3);
+    EXPECT_EQ(b.faceminelev(2), 0.0);
+    EXPECT_EQ(b.facecell_ds, &g.facecell_ds);
+    const Array1<double> higher{6.0, 5.0, 7.0, 4.0};
+    updatecellwselall(b, higher, cw, ca, cv);
+    updatefacewselall(b, higher, s);
     for (double x : v[0]) EXPECT_EQ(x, -7.0);
     for (double x : cv) EXPECT_EQ(x, -7.0);
     deallocatebath(b);

@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "solver/fv1d_bath_tables.h"
 #include "test_util.h"
@@ -169,6 +171,32 @@ TEST(Fv1dTables, FaceTotalsAtAnyWaterSurface) {
         }
 }
 
+// Table t gives the bits of table truth at every level of a sweep, from every remembered point
+// in turn: the nine values of each lookup (widths 20, 10 and `right` ft above the top), the values a
+// quarter foot above on the segment found, and the total area and top width.
+template <std::size_t N>
+void expect_same_lookups(GridBathFace1D& truth, GridBathFace1D& t, const double (&levels)[N], double right = 3.0) {
+    for (int hint = 1; hint <= truth.npts; ++hint) {
+        truth.lastidx = t.lastidx = hint;
+        double lw = -1.0e300, lt = -1.0e300;
+        for (double ws : levels) {
+            double a[9] = {}, b[9] = {};
+            updatebathface(truth, ws, 20.0, 10.0, right, lw, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+            updatebathface(t, ws, 20.0, 10.0, right, lt, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            EXPECT_EQ(t.lastidx, truth.lastidx);
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+            bathfaceget(truth, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+            bathfaceget(t, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+            const FaceTotals x = bathfacetotals(truth, ws, 20.0, 10.0, right), y = bathfacetotals(t, ws, 20.0, 10.0, right);
+            EXPECT_EQ(std::bit_cast<uint64_t>(x.area), std::bit_cast<uint64_t>(y.area)) << ws;
+            EXPECT_EQ(std::bit_cast<uint64_t>(x.top), std::bit_cast<uint64_t>(y.top)) << ws;
+        }
+    }
+}
+
 // A table whose n columns are each one value keeps them once: every lookup (on segments, at
 // points, below, above, from every remembered segment, the unchanged-level skip, the
 // segment's line beyond it) gives the bits of the table before packing; a table whose n
@@ -185,20 +213,7 @@ TEST(Fv1dTables, PackedNGivesTheSameLookups) {
             EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
     // (12.0 after 13.3: the lower point of the segment of the last lookup lies below it)
     const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 12.0, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
-    for (int hint = 1; hint <= 3; ++hint) {
-        full.lastidx = packed.lastidx = hint;
-        double lf = -1.0e300, lp = -1.0e300;
-        for (double ws : levels) {
-            double a[9] = {}, b[9] = {};
-            updatebathface(full, ws, 20.0, 10.0, 0.0, lf, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-            updatebathface(packed, ws, 20.0, 10.0, 0.0, lp, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-            EXPECT_EQ(packed.lastidx, full.lastidx);
-            for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-            bathfaceget(full, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-            bathfaceget(packed, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-            for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-        }
-    }
+    expect_same_lookups(full, packed, levels, 0.0);
     // a write into the segment of the last lookup (and a rescale) is seen by the next lookup on it
     const auto same_lookup = [&](double ws) {
         double lf = -1.0e300, lp = -1.0e300, a[9] = {}, b[9] = {};
@@ -323,22 +338,7 @@ TEST(Fv1dTables, SourceTableGivesTheDoublesLookups) {
         EXPECT_FALSE(src.rows.allocated());
         EXPECT_EQ(src.src.size(), 4 * src.width);
         const double levels[] = {9.0, 10.1, 10.7, 11.3, 12.0, 15.899, 15.9, 16.5, 21.0, 21.0, 11.1, 10.1};
-        for (int hint = 1; hint <= 4; ++hint) {
-            src.lastidx = dbl.lastidx = hint;
-            double ls = -1.0e300, ld = -1.0e300;
-            for (double ws : levels) {
-                double a[9] = {}, b[9] = {};
-                updatebathface(dbl, ws, 20.0, 10.0, 3.0, ld, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-                updatebathface(src, ws, 20.0, 10.0, 3.0, ls, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-                EXPECT_EQ(src.lastidx, dbl.lastidx);
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-                bathfaceget(dbl, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
-                bathfaceget(src, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
-                for (int i = 0; i < 9; ++i)
-                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
-            }
-        }
+        expect_same_lookups(dbl, src, levels);
         EXPECT_TRUE(src.source());  // lookups leave the single-precision values in place
         src.elev(1) = src.elev(1);  // a write: rows of doubles of its own
         EXPECT_FALSE(src.source());
@@ -349,6 +349,63 @@ TEST(Fv1dTables, SourceTableGivesTheDoublesLookups) {
                 EXPECT_EQ(std::bit_cast<uint64_t>(src.at(col, k)), std::bit_cast<uint64_t>(dbl.at(col, k))) << k << " " << c;
             }
     }
+}
+
+// A packed single-precision table whose lowest points have no overbank keeps those points
+// without their overbank values, and every read gives the bits of the same table kept
+// whole: lookups on every segment from every remembered point, the points below the banks,
+// the totals, the values at each point; a point with a -0 overbank value ends the bare
+// points (its bits are kept); a write takes the whole rows back. Truth: the uncompacted table.
+TEST(Fv1dTables, CompactedTableGivesTheWholeTablesLookups) {
+    const double scale = std::pow(3.28084, -1.0 / 3.0);
+    // elevation, channel area, perimeter; left area, perimeter; right area, perimeter
+    const float rows[6][7] = {{10.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                              {11.3f, 33.7f, 21.9f, 0.0f, 0.0f, 0.0f, 0.0f},
+                              {12.7f, 71.3f, 24.1f, 0.0f, 0.0f, 0.0f, 0.0f},
+                              {13.2f, 90.5f, 25.0f, 0.0f, 0.0f, 1.3f, 4.0f},
+                              {14.6f, 131.1f, 25.0f, 5.1f, 7.7f, 2.9f, 6.1f},
+                              {15.9f, 160.1f, 25.0f, 19.9f, 13.3f, 9.7f, 9.9f}};
+    const auto make = [&](GridBathFace1D& t, float right_area_3) {
+        allocatebathfacesourcepacked(t, 6, scale, 0.031f, 0.061f, 0.05f);
+        for (int k = 1; k <= 6; ++k)
+            for (int c = 0; c < packed_columns; ++c) t.source_row(k)[c] = rows[k - 1][c];
+        t.source_row(3)[packed_place(col_area_right)] = right_area_3;
+    };
+    struct Case {
+        float right_area_3;  // the right area of point 3
+        int bare;            // points kept without their overbank
+    };
+    for (const Case cs : {Case{0.0f, 3}, Case{-0.0f, 2}}) {
+        GridBathFace1D whole, compact;
+        make(whole, cs.right_area_3);
+        make(compact, cs.right_area_3);
+        compactbathface(compact);
+        ASSERT_EQ(compact.bare, cs.bare);
+        EXPECT_TRUE(compact.source());
+        EXPECT_EQ(compact.src.size(), 3 * cs.bare + packed_columns * (6 - cs.bare));
+        for (int k = 1; k <= 6; ++k)
+            for (int c = 0; c < face_columns; ++c) {
+                const auto col = static_cast<column>(c);
+                EXPECT_EQ(std::bit_cast<uint64_t>(std::as_const(compact).at(col, k)),
+                          std::bit_cast<uint64_t>(std::as_const(whole).at(col, k)))
+                    << k << " " << c;
+            }
+        const double levels[] = {9.0, 10.1, 10.7, 11.3, 12.0, 12.7, 13.0, 14.0, 15.899, 15.9, 16.5, 12.2, 10.5, 10.1};
+        expect_same_lookups(whole, compact, levels);
+        // a write into a row takes the whole rows back, every value as it was
+        compact.source_row(6)[0] = rows[5][0];
+        EXPECT_EQ(compact.bare, 0);
+        ASSERT_EQ(compact.src.size(), whole.src.size());
+        for (long j = 1; j <= static_cast<long>(whole.src.size()); ++j)
+            EXPECT_EQ(std::bit_cast<uint32_t>(compact.src(j)), std::bit_cast<uint32_t>(whole.src(j))) << j;
+    }
+    // a table of ten columns (n at every point) and a table of doubles are left whole
+    GridBathFace1D ten, dbl = face_table();
+    allocatebathfacesource(ten, 2, scale);
+    compactbathface(ten);
+    compactbathface(dbl);
+    EXPECT_EQ(ten.bare, 0);
+    EXPECT_EQ(dbl.bare, 0);
 }
 
 TEST(Fv1dTables, Rescale) {
