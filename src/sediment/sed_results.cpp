@@ -139,6 +139,12 @@ WEP_KEEP_INITIAL(sed_writers_of_run, pack_need);
 
 const sed_result_writers& sed_results_writers() { return sed_writers_of_run; }
 
+sed_layer_results_use sed_pack_layer_results_use() {
+    const sed_pack_need& n = pack_need;
+    if (!n.is_laid_out) return {};
+    return {n.cover_diam || n.subsurface_diam || n.inactive_diam, n.fall_vel};
+}
+
 void sed_unsteady_comp_incr(sed_con_rec& s) {
     // Without increments of its own the unsteady sediment run takes one sediment step after
     // every hydraulic time step: its computation increment is one time step of the run.

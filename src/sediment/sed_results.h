@@ -84,6 +84,13 @@ struct sed_output_clock {
 sed_output_clock sed_unsteady_output_clock(const sed_con_rec& s, double dt_hr, int32_t steps);
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c);
 
+// Which of a bed update's layer results the buffers of the open datasets take (all of them
+// until a layout is made): the layer diameters and the fall velocity weighted by the passed
+// material.
+struct sed_layer_results_use {
+    bool diameters = true, fall_vel = true;
+};
+sed_layer_results_use sed_pack_layer_results_use();
 void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
                         const sed_xs& xs, const sed_sta& sta, const sed_t_mass_rec& t_mass);
 void sed_exner5_hdf_pack(const sed_con_rec& sed_con, int32_t ics, const sed_xs& xs, const sed_sta& sta,

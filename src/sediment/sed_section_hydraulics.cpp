@@ -395,17 +395,18 @@ void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float c
                  float c_ds, float cs_ds) {
     if (win == nullptr || n < 1 || p < 1 || p > n) return;
     sed_c_copy_used(win[p - 1], res);
-    Fixed1<float, 3>* f[] = {&res.q_sub_a, &res.hyd_depth_a, &res.top_width_a, &res.depth_a, &res.width_a,
-                             &res.vel_a, &res.area_a, &res.wet_perim_a, &res.conv_a};
-    for (auto* a : f) a->fill(0.0f);
+    // The averaged fields as members, so that each sum reads and writes its field at a
+    // fixed place of the records.
+    static constexpr Fixed1<float, 3> sed_c::*averaged[] = {
+        &sed_c::q_sub_a, &sed_c::hyd_depth_a, &sed_c::top_width_a, &sed_c::depth_a,   &sed_c::width_a,
+        &sed_c::vel_a,   &sed_c::area_a,      &sed_c::wet_perim_a, &sed_c::conv_a};
+    for (auto m : averaged) (res.*m).fill(0.0f);
     res.slope = 0.0f;
     for (int i = 1; i <= n; ++i) {
         const sed_c& w = win[i - 1];
         const float c = i < p ? c_us : (i == p ? c_main : c_ds);
         const float cs = i < p ? cs_us : (i == p ? cs_main : cs_ds);
-        const Fixed1<float, 3>* g[] = {&w.q_sub_a, &w.hyd_depth_a, &w.top_width_a, &w.depth_a, &w.width_a,
-                                       &w.vel_a, &w.area_a, &w.wet_perim_a, &w.conv_a};
-        for (int k = 0; k < 9; ++k) (*f[k])(2) += c * (*g[k])(2);
+        for (auto m : averaged) (res.*m)(2) += c * (w.*m)(2);
         res.slope += cs * w.slope;
     }
 }
