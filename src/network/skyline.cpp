@@ -843,29 +843,37 @@ bool is_gathered(const skyline_work& w, int32_t n) {
 // The back substitution of rows n..1 in order: by the record while gathered and every value
 // so far finite, else over the whole profile as written (see skysol).
 bool substitute_in_order(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, bool gathered) {
-    bool finite = true;
     const skyline_work::element* const up = w.upper.data();
     const int32_t* const ustart = w.upper_start.data();
     const int32_t* const uend = w.upper_end.data();
-    for (int32_t i = n; i >= 1; --i) {
+    const auto unknown = [&](int32_t i, float sum) {
+        if (back_unknown(sum, s.a[s.idia[i]], [&] { return is_empty_row(w, i); }, dd[i])) return true;
+        forget_upper(w);
+        return fail_solution();
+    };
+    int32_t i = n;
+    // by the record while every value so far is finite
+    for (; gathered && i >= 1; --i) {
         float sum = s.b[i];
-        if (gathered && finite) {
-            const auto q1 = static_cast<std::size_t>(uend[i - 1]);
-            for (auto q = static_cast<std::size_t>(ustart[i - 1]); q < q1; ++q) sum = sum - up[q].value * dd[up[q].col];
-        } else {
-            const int32_t kend = std::min(i + s.iright[i], n);
-            for (int32_t k = i + 1; k <= kend; ++k) sum = sum - s.a[s.at(i, k)] * dd[k];
-            const far_range fr = s.far(i);
-            for (int32_t q = fr.first; q <= fr.last; ++q) {
-                const int32_t k = s.icsp[q];
-                sum = sum - s.a[s.at(i, k)] * dd[k];
-            }
+        const auto q1 = static_cast<std::size_t>(uend[i - 1]);
+        for (auto q = static_cast<std::size_t>(ustart[i - 1]); q < q1; ++q) sum = sum - up[q].value * dd[up[q].col];
+        if (!unknown(i, sum)) return false;
+        if (!std::isfinite(dd[i])) {
+            --i;
+            break;
         }
-        if (!back_unknown(sum, s.a[s.idia[i]], [&] { return is_empty_row(w, i); }, dd[i])) {
-            forget_upper(w);
-            return fail_solution();
+    }
+    // the rest over the whole profile as written
+    for (; i >= 1; --i) {
+        float sum = s.b[i];
+        const int32_t kend = std::min(i + s.iright[i], n);
+        for (int32_t k = i + 1; k <= kend; ++k) sum = sum - s.a[s.at(i, k)] * dd[k];
+        const far_range fr = s.far(i);
+        for (int32_t q = fr.first; q <= fr.last; ++q) {
+            const int32_t k = s.icsp[q];
+            sum = sum - s.a[s.at(i, k)] * dd[k];
         }
-        if (!std::isfinite(dd[i])) finite = false;
+        if (!unknown(i, sum)) return false;
     }
     forget_upper(w);  // the record belongs to this reduction only: a later store is not it
     return true;
