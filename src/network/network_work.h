@@ -129,6 +129,16 @@ struct skyline_work {
         long store = 0, far = 0;       // lengths of the profile's store and far-column list planned
         bool is_usable = false;        // every far column lies right of its row's diagonal
         std::vector<int32_t> offset;   // (1..ncsp) idia(icsp(q)) - icsp(q)
+        // The right part of every row for the serial elimination: the last column of its band
+        // (i + iright(i)) and the positions in icsp of its far columns; and the places in upper
+        // of rows rows_first..rows_last, each row's band cut at rows_last.
+        struct row_right {
+            int32_t band_end = 0;               // i + iright(i)
+            int32_t far_first = 1, far_last = 0;  // positions in icsp of its far columns
+        };
+        std::vector<row_right> rows;   // (1..nrow) by row
+        int32_t rows_first = 1, rows_last = 0;  // rows whose places are counted
+        std::size_t rows_places = 0;   // places in upper of those rows
     };
     far_plan far;
     long team_starts = 0;  // starts of the team in the eliminations so far (a solve starts it once)

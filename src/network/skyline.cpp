@@ -393,6 +393,7 @@ void plan_far_columns(skyline_work& w, const store_view& s) {
     f.profile = cc::profile_generation;
     f.store = cc::asky.size();
     f.far = cc::icsp.size();
+    f.rows.clear();  // the rows' right parts are counted again for the new profile
     f.is_usable = s.icsp.hi >= s.icsp.lo;
     f.offset.assign(static_cast<std::size_t>(std::max<long>(s.icsp.hi, 0)), 0);
     if (!f.is_usable || s.icsp.lo != 1) {
@@ -412,6 +413,26 @@ void plan_far_columns(skyline_work& w, const store_view& s) {
                 break;
             }
     }
+}
+
+// The right parts of rows first..last in the far plan (skyline_work::far_plan::rows), made
+// when they are not: the rows' bands and far columns, and the places in the record they take.
+const skyline_work::far_plan::row_right* plan_row_rights(skyline_work& w, const store_view& s, int32_t first, int32_t last) {
+    skyline_work::far_plan& f = w.far;
+    const auto n = static_cast<std::size_t>(last) + 1;
+    if (f.rows.size() != n || f.rows_first != first || f.rows_last != last) {
+        f.rows.assign(n, {});
+        std::size_t places = 0;
+        for (int32_t i = first; i <= last; ++i) {
+            const right_part rp = right_of(s, i, last);
+            f.rows[static_cast<std::size_t>(i)] = {i + s.iright[i], rp.fr.first, rp.fr.last};
+            places += rp.places(i);
+        }
+        f.rows_first = first;
+        f.rows_last = last;
+        f.rows_places = places;
+    }
+    return f.rows.data();
 }
 
 void forget_upper(skyline_work& w) {
@@ -822,29 +843,37 @@ bool is_gathered(const skyline_work& w, int32_t n) {
 // The back substitution of rows n..1 in order: by the record while gathered and every value
 // so far finite, else over the whole profile as written (see skysol).
 bool substitute_in_order(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, bool gathered) {
-    bool finite = true;
     const skyline_work::element* const up = w.upper.data();
     const int32_t* const ustart = w.upper_start.data();
     const int32_t* const uend = w.upper_end.data();
-    for (int32_t i = n; i >= 1; --i) {
+    const auto unknown = [&](int32_t i, float sum) {
+        if (back_unknown(sum, s.a[s.idia[i]], [&] { return is_empty_row(w, i); }, dd[i])) return true;
+        forget_upper(w);
+        return fail_solution();
+    };
+    int32_t i = n;
+    // by the record while every value so far is finite
+    for (; gathered && i >= 1; --i) {
         float sum = s.b[i];
-        if (gathered && finite) {
-            const auto q1 = static_cast<std::size_t>(uend[i - 1]);
-            for (auto q = static_cast<std::size_t>(ustart[i - 1]); q < q1; ++q) sum = sum - up[q].value * dd[up[q].col];
-        } else {
-            const int32_t kend = std::min(i + s.iright[i], n);
-            for (int32_t k = i + 1; k <= kend; ++k) sum = sum - s.a[s.at(i, k)] * dd[k];
-            const far_range fr = s.far(i);
-            for (int32_t q = fr.first; q <= fr.last; ++q) {
-                const int32_t k = s.icsp[q];
-                sum = sum - s.a[s.at(i, k)] * dd[k];
-            }
+        const auto q1 = static_cast<std::size_t>(uend[i - 1]);
+        for (auto q = static_cast<std::size_t>(ustart[i - 1]); q < q1; ++q) sum = sum - up[q].value * dd[up[q].col];
+        if (!unknown(i, sum)) return false;
+        if (!std::isfinite(dd[i])) {
+            --i;
+            break;
         }
-        if (!back_unknown(sum, s.a[s.idia[i]], [&] { return is_empty_row(w, i); }, dd[i])) {
-            forget_upper(w);
-            return fail_solution();
+    }
+    // the rest over the whole profile as written
+    for (; i >= 1; --i) {
+        float sum = s.b[i];
+        const int32_t kend = std::min(i + s.iright[i], n);
+        for (int32_t k = i + 1; k <= kend; ++k) sum = sum - s.a[s.at(i, k)] * dd[k];
+        const far_range fr = s.far(i);
+        for (int32_t q = fr.first; q <= fr.last; ++q) {
+            const int32_t k = s.icsp[q];
+            sum = sum - s.a[s.at(i, k)] * dd[k];
         }
-        if (!std::isfinite(dd[i])) finite = false;
+        if (!unknown(i, sum)) return false;
     }
     forget_upper(w);  // the record belongs to this reduction only: a later store is not it
     return true;
@@ -874,18 +903,21 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
         return true;
     }
     const auto is_empty = [&w](int32_t m) { return is_empty_row(w, m); };
+    // The rows' right parts and the places they take, counted once per profile; the record
+    // grows here only, and is never cut back, so that its elements are not set up again at
+    // every elimination.
+    const skyline_work::far_plan::row_right* const rows = plan_row_rights(w, s, first, last);
+    if (w.upper.size() < w.far.rows_places) w.upper.resize(w.far.rows_places);
+    int32_t* const ustart = w.upper_start.data();  // ustart[i - first]: row i's first element
+    int32_t* const uend = w.upper_end.data();
     std::size_t nu = 0;  // elements of the record so far
     for (int32_t i = first; i <= last; ++i) {
         if (!reduce_row(w, s, i, first, last, is_empty)) return failed_elimination(w);
-        // the record grows here only, and is never cut back, so that its elements are not set
-        // up again at every elimination
-        const right_part rp = right_of(s, i, last);
-        const std::size_t most = nu + rp.places(i);
-        if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
-        const auto k = static_cast<std::size_t>(i - first);
-        w.upper_start[k] = static_cast<int32_t>(nu);
+        const skyline_work::far_plan::row_right& r = rows[i];
+        const right_part rp{std::min(r.band_end, last), {r.far_first, r.far_last}};
+        ustart[i - first] = static_cast<int32_t>(nu);
         nu = gather_upper(w, s, i, rp, nu);
-        w.upper_end[k] = static_cast<int32_t>(nu);
+        uend[i - first] = static_cast<int32_t>(nu);
     }
     w.upper_first = first;
     w.upper_last = last;

@@ -326,23 +326,23 @@ bool sky_solve() {
 namespace {
 bool qualifies(float v, float limit) { return !std::isnan(v) && v < limit; }
 
-// One extreme of a quantity at every point: the value, the time it was reached and up to
-// three values of that moment (null where not kept).
+// One extreme of a quantity at every point: the value, the time it was reached and the N
+// values of that moment it keeps.
+template <std::size_t N>
 struct extreme_row {
     float* value;
     float* time;
-    std::array<float*, 3> with;
+    std::array<float*, N> with;
 };
 
 // Keeps v at point i when it lies beyond the extreme held (above a maximum, below a
 // minimum), with the time tn and the values `now` of that moment.
-template <bool is_max>
-inline void keep_beyond(const extreme_row& e, long i, float v, float tn, const std::array<float, 3>& now) {
+template <bool is_max, std::size_t N>
+inline void keep_beyond(const extreme_row<N>& e, long i, float v, float tn, const std::array<float, N>& now) {
     if (is_max ? !(v > e.value[i]) : !(v < e.value[i])) return;
     e.value[i] = v;
     e.time[i] = tn;
-    for (std::size_t k = 0; k < e.with.size(); ++k)
-        if (e.with[k] != nullptr) e.with[k][i] = now[k];
+    for (std::size_t k = 0; k < N; ++k) e.with[k][i] = now[k];
 }
 }  // namespace
 
@@ -354,31 +354,30 @@ void update_extremes(int32_t npts) {
     const float* const qp = first_of(q, npts);
     const float* const vp = first_of(vch, npts);
     const float* const tw = first_of(xstw, npts);
-    const auto row = [npts](Array1<float>& value, Array1<float>& time, Array1<float>* a, Array1<float>* b) {
-        return extreme_row{first_of(value, npts), first_of(time, npts),
-                           {a ? first_of(*a, npts) : nullptr, b ? first_of(*b, npts) : nullptr, nullptr}};
+    const auto row = [npts](Array1<float>& value, Array1<float>& time, auto&... with) {
+        return extreme_row<sizeof...(with)>{first_of(value, npts), first_of(time, npts), {first_of(with, npts)...}};
     };
     // the stage's extremes keep the flow (and the maximum the top width), the flow's the
     // stage, the velocity's the flow and the stage
-    const extreme_row z_hi = row(zmax, time_at_zmax, &flow_at_zmax, &twmax);
-    const extreme_row z_lo = row(zmin_a, time_at_zmin, &flow_at_zmin, nullptr);
-    const extreme_row q_hi = row(qmax, time_at_qmax, &stage_at_qmax, nullptr);
-    const extreme_row q_lo = row(qmin_a, time_at_qmin, &stage_at_qmin, nullptr);
-    const extreme_row v_hi = row(vmax, time_at_vmax, &flow_at_vmax, &stage_at_vmax);
-    const extreme_row v_lo = row(vmin_a, time_at_vmin, &flow_at_vmin, &stage_at_vmin);
+    const auto z_hi = row(zmax, time_at_zmax, flow_at_zmax, twmax);
+    const auto z_lo = row(zmin_a, time_at_zmin, flow_at_zmin);
+    const auto q_hi = row(qmax, time_at_qmax, stage_at_qmax);
+    const auto q_lo = row(qmin_a, time_at_qmin, stage_at_qmin);
+    const auto v_hi = row(vmax, time_at_vmax, flow_at_vmax, stage_at_vmax);
+    const auto v_lo = row(vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin);
     for (long i = 0; i < npts; ++i) {
         const float zn = zp[i], qn = qp[i], vn = vp[i];
         if (qualifies(zn, 1e20f)) {
-            keep_beyond<true>(z_hi, i, zn, tn, {qn, tw[i], 0.0f});
-            keep_beyond<false>(z_lo, i, zn, tn, {qn, 0.0f, 0.0f});
+            keep_beyond<true>(z_hi, i, zn, tn, {qn, tw[i]});
+            keep_beyond<false>(z_lo, i, zn, tn, {qn});
         }
         if (qualifies(qn, 1e30f)) {
-            keep_beyond<true>(q_hi, i, qn, tn, {zn, 0.0f, 0.0f});
-            keep_beyond<false>(q_lo, i, qn, tn, {zn, 0.0f, 0.0f});
+            keep_beyond<true>(q_hi, i, qn, tn, {zn});
+            keep_beyond<false>(q_lo, i, qn, tn, {zn});
         }
         if (qualifies(vn, 1e30f)) {
-            keep_beyond<true>(v_hi, i, vn, tn, {qn, zn, 0.0f});
-            keep_beyond<false>(v_lo, i, vn, tn, {qn, zn, 0.0f});
+            keep_beyond<true>(v_hi, i, vn, tn, {qn, zn});
+            keep_beyond<false>(v_lo, i, vn, tn, {qn, zn});
         }
     }
 }

@@ -814,3 +814,29 @@ TEST(SkylineSparsePath, InconsistentProfileStops) {
     EXPECT_THROW(skytoyale::inityaledata(), RunStop);
     EXPECT_NE(out.text().find("Error: Inconsistent matrix non-zero element sizes."), std::string::npos);
 }
+
+// Once a correction is not finite, the rows above it sum over their whole profile as written:
+// a zero element against it makes theirs not a number (0 x inf), where a sum over the
+// non-zero elements alone would stay finite. Truth by hand: x3 = 1e30 / 1e-30 overflows to
+// +inf, x2 = 1 - x3 = -inf, x1 = 5 - 0 x2 - 0 x3 = NaN.
+TEST(Skyline, RowsAboveANonFiniteCorrectionSumTheirWholeProfile) {
+    skyline_work sky;
+    sky_pattern p(3);
+    p.add(1, 2);
+    p.add(1, 3);  // beyond the band of 1: a far column of row 1
+    p.add(2, 3);
+    build_skyline(p, 1);
+    skyput(1.0f, 1, 1);
+    skyput(0.0f, 1, 2);
+    skyput(0.0f, 1, 3);
+    skyput(1.0f, 2, 2);
+    skyput(1.0f, 2, 3);
+    skyput(1e-30f, 3, 3);
+    b(1) = 5.0f;
+    b(2) = 1.0f;
+    b(3) = 1e30f;
+    ASSERT_TRUE(gaussian_elimination(sky));
+    EXPECT_EQ(dd(3), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(dd(2), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(dd(1)));
+}
