@@ -314,19 +314,21 @@ inline row_storage segment_storage(const end_state& e1, const end_state& e2, int
 // Whether the centred storage of the rows has failed at point m (section ics_m) of a reach
 // whose last point is m_last: over the step's estimate its stage falls while the stage of
 // the point above it rises, each beyond their round-off, the water running down at the
-// three points m - 1, m, m + 1 at the start of the step, and more water reaches m from
-// above than leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
+// point above, m - 1, at the start of the step, and more water reaches m from above than
+// leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
 // half-segments gain water and its stage still falls, which only the centring does (summing
 // the two rows beside m, its fall is what the rises beside it take beyond the water that
-// arrives). The measure of a front over shallow water: the depth at m under 0.7 of the
-// depth above it and its fall over a twentieth of its depth; no structure between the
+// arrives). The flows at m and m + 1 at the start of the step may run either way: a point
+// that an earlier step of the front drained may have its flow turned back, and the rows then
+// draw on it the more. The measure of a front over shallow water: the depth at m under 0.7 of
+// the depth above it and its fall over a twentieth of its depth; no structure between the
 // points.
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
     namespace cc = mod_ccomp;
     constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
     if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
     if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return false;
-    if (!(cx.q(m - 1) > 0.0f && cx.q(m) > 0.0f && cx.q(m + 1) > 0.0f)) return false;
+    if (!(cx.q(m - 1) > 0.0f)) return false;
     const float theta = cx.theta;
     const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(m + 1) + theta * cx.dq(m + 1);
     if (!(q_in - q_out > noise * std::fabs(q_in))) return false;

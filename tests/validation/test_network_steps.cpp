@@ -647,29 +647,42 @@ TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
 
 // An adverse bed step at a low base flow: "Upper" (11 sections, bottom 120 ft, 2:1, n 0.2, walls
 // 25 ft, slope 0.001) ends 5 ft below the first section of "Lower" (16 sections, the same
-// channel), 5 cfs of base flow (0.35 ft deep) rising to 3000 cfs. At the base flow the lower
-// half of Upper is a pond behind the step.
+// channel), 5 cfs of base flow (0.35 ft deep) rising to 3000 cfs and falling back: over 18 h
+// each in a 48 h window, over 6 h and 4 h in a 12 h window (8.3 cfs a minute) or over 2 h each
+// in a 6 h window (25 cfs a minute). At the base flow the lower half of Upper is a pond behind the step.
 // Truth: the water balance; the flood runs downstream; normal depth at the peak lies 15.7 ft
 // deep, with the step's 5 ft of backwater at Upper's end 4.3 ft under the walls.
+struct adverse_step_window {
+    const char* name;
+    double lead, rise, fall, window;  // hours at the base flow, of the rise, of the fall, of the window
+    const char* end;
+};
+const adverse_step_window adverse_48h{"18 h rise", 6.0, 18.0, 18.0, 48.0, "03MAR2001,0000"};
+const adverse_step_window adverse_12h{"6 h rise", 1.0, 6.0, 4.0, 12.0, "01MAR2001,1200"};
+const adverse_step_window adverse_6h{"2 h rise", 1.0, 2.0, 2.0, 6.0, "01MAR2001,0600"};
 struct adverse_step_figures {
     int status = -1;
     std::string text;
     double errpct = 0.0, least_upper = 1e30, above_walls = -1e30;
 };
-adverse_step_figures run_adverse_step() {
+adverse_step_figures run_adverse_step(const adverse_step_window& w) {
     const Channel c{120.0, 2.0, 0.2};
     const std::vector<double> lower = inverts_to(100.0, std::vector<double>(15, 0.001));
     const std::vector<double> upper = inverts_to(lower.front() - 5.0, std::vector<double>(10, 0.001));
     json xu = sections(c, upper, 26000), xl = sections(c, lower, 15000);
     for (json* xs : {&xu, &xl})
         for (json& x : *xs) x["shape"]["height"] = 25.0;
+    const double peak = w.lead + w.rise, back = peak + w.fall;
+    const json inflow{{"type", "flow_hydrograph"}, {"series", {{0, 5}, {w.lead, 5}, {peak, 3000}, {back, 5}, {w.window, 5}}}};
+    json sim = simulation();
+    sim["end"] = w.end;
     const json plan{{"rivers",
                      {{{"name", "Main"},
                        {"reaches",
-                        {reach("Upper", xu, flood(5, 3000), junction_end("J"), 5),
+                        {reach("Upper", xu, inflow, junction_end("J"), 5),
                          reach("Lower", xl, junction_end("J"), normal_end(), 5)}}}}},
                     {"junctions", {{{"name", "J"}, {"length", 100}}}},
-                    {"simulation", simulation()},
+                    {"simulation", sim},
                     {"table", {{"rows", 400}}}};
     adverse_step_figures f;
     test::TempDir dir;
@@ -684,8 +697,8 @@ adverse_step_figures run_adverse_step() {
     f.status = r.status;
     f.text = r.text;
     f.errpct = vol_act::last.errpct;
-    std::printf("adverse step: volume error %.4f %%, least flow in Upper %.2f cfs, highest %.2f ft below the walls\n",
-                f.errpct, f.least_upper, -f.above_walls);
+    std::printf("adverse step, %s: volume error %.4f %%, least flow in Upper %.2f cfs, highest %.2f ft below the walls\n",
+                w.name, f.errpct, f.least_upper, -f.above_walls);
     return f;
 }
 
@@ -693,33 +706,49 @@ adverse_step_figures run_adverse_step() {
 // the mean conveyance's own friction derivatives at a segment whose end flows run against each
 // other over a nearly dry end, the front stalled there: the section dried ahead of it (0.02 ft
 // deep, -12 cfs) and kept that depth while the reach above filled to 54 ft (47 ft above the
-// walls), the volume error 18.2 %: that end's arithmetic friction derivatives (1.7e6 against a
-// pressure term of about 20) held its stage.
-// Norms: finished; every stage below the walls; volume error under 1 % (now 0.13 %).
+// walls), the volume error 18.2 %. Before the wetting-front test took a point whose own flow,
+// or that of the point below it, had turned back at the start of the step (the front had
+// drained it in an earlier step): 0.115 % over the 18 h rise, 0.75 % and -40 cfs in Upper over
+// the 6 h rise, each step of the front at the iteration limit.
+// Norms: finished; every stage below the walls; volume error under 0.1 % (now under 0.0001 %
+// and 0.056 %).
 TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
-    const adverse_step_figures f = run_adverse_step();
-    ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
-    EXPECT_LT(f.above_walls, 0.0);
-    EXPECT_LT(std::fabs(f.errpct), 1.0);
+    for (const adverse_step_window& w : {adverse_48h, adverse_12h}) {
+        SCOPED_TRACE(w.name);
+        const adverse_step_figures f = run_adverse_step(w);
+        ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
+        EXPECT_LT(f.above_walls, 0.0);
+        EXPECT_LT(std::fabs(f.errpct), 0.1);
+    }
 }
 
 // Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
 // walls.
-// Measured: volume error 0.13 %, -19.3 cfs in Upper, stages 5.06 ft below the walls. The rise's
-// first step (the inflow rising 2.8 cfs a minute over 5 cfs) leaves the friction-dominated
-// reach above the pond with flows alternating from section to section (7.8, 2.4, 7.5, 2.6
-// cfs, depths 0.45, 0.26, 0.44, 0.27 ft) that the leaning friction does not damp; at the
-// pond's tip they change sign and dry sections ahead of the front.
+// Measured: over the 18 h and 6 h rises -14.8 and -14.0 cfs in Upper (the volume within its
+// norm, above); over the 2 h rise 52 %, -177 cfs, stages 0.53 ft below the walls. The rise's
+// first step, from the level base flow, leaves the friction-dominated reach above the pond
+// with depths alternating from section to section: the leaning friction ties each section's
+// flow to its depth (about 23.5 cfs a foot at the base flow) and the centred storage of the
+// 1000 ft segments (about 1000 ft2/s a foot at 1 min steps) passes a rise of the section
+// above to the section below as a fall of 0.95 of it. The first section, whose flow the
+// inflow sets, rises at once to about the normal depth of the new inflow (0.29 ft over the 6 h
+// rise, 0.86 ft over the 2 h rise against 0.35 ft of depth), and the water for it is drawn
+// from the section below, which the 2 h rise dries (0.02 ft, its flow turned back) in that one
+// step; no front stands there yet for the wetting-front test to find, and each step after it
+// ends at the iteration limit.
 // Measured before the front passed the dry section: with the automatic, arithmetic, geometric
 // or harmonic friction mean instead of the mean conveyance the reversals were 700-3500 cfs,
 // with a 1 ft drop instead of the step -1418 cfs.
-// Disabled until the rows damp that alternation.
+// Disabled until the rows pass a rise at the inflow over a friction-held shallow flow.
 TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
-    const adverse_step_figures f = run_adverse_step();
-    ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
-    EXPECT_LT(std::fabs(f.errpct), 0.1);
-    EXPECT_GT(f.least_upper, -1.0);
-    EXPECT_LT(f.above_walls, 0.0);
+    for (const adverse_step_window& w : {adverse_48h, adverse_12h, adverse_6h}) {
+        SCOPED_TRACE(w.name);
+        const adverse_step_figures f = run_adverse_step(w);
+        ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
+        EXPECT_LT(std::fabs(f.errpct), 0.1);
+        EXPECT_GT(f.least_upper, -1.0);
+        EXPECT_LT(f.above_walls, 0.0);
+    }
 }
 
 }  // namespace
