@@ -32,7 +32,7 @@ froude_excess excess_at(int32_t ics, float q, float z, double g) {
 struct table_stages {
     const cvar_xs& t;
     bool has_pt() const { return t.z_pt < 1e38f; }
-    int32_t last() const { return t.np - 1 - (has_pt() ? 1 : 0) + (has_pt() ? 2 : 1); }
+    int32_t last() const { return t.np; }  // one stage a table row, the point row included
     double operator()(int32_t k) const {
         if (k == 0) return static_cast<double>(t.z_min) + 0.001 * std::max(t.z_start - t.z_min, t.dz);
         if (has_pt() && k == 1) return static_cast<double>(t.z_pt);

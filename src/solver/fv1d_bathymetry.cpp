@@ -192,7 +192,7 @@ FaceLevel level_from_cells(const GridBathymetry1D& b, const Array1<double>& cell
     const bool own = fall >= 0.0 && fall < milder_fall * step && real_fall(b, u, d, fall, step);
     const double s = own ? fall : step;
     const double h = wu - b.cellminelev(u);
-    if (h >= 2.0 * s) return {wu, with_pooled && (own || (fall >= 0.0 && real_fall(b, u, d, fall, step)))};
+    if (h >= 2.0 * s) return {wu, with_pooled && (own || fall_may_pool(b, u, d, i))};
     // Downwind level: mirrored below a boundary from-cell that the flow leaves.
     const bool from_bdry = ((*b.bdrycellflag)(c2) & 1) != 0;
     const double wd = from_bdry && w1 > w2 ? w2 + (w2 - w1) : std::min(w1, w2);
