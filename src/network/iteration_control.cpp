@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "network/modified_puls.h"
 #include "network/pump_rows.h"
@@ -45,6 +46,11 @@ float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
 
 using mod_ccomp::first_of;
 
+// A stage change of the last scan was larger than a twentieth of the depth it left (and
+// than a twentieth of the tolerance): the iterations have not settled the shallow points.
+bool is_shallow_unsettled = false;
+WEP_KEEP_INITIAL(is_shallow_unsettled);
+
 // The per-node arrays of one scan over the corrections, and its largest changes kept in
 // locals until the end of the scan (a store to any float array could otherwise be taken
 // to change them).
@@ -63,7 +69,10 @@ struct section_scan {
     }
 
     // Stage change at node k after its correction is added, kept one water-surface
-    // tolerance above the invert; returns the measured change.
+    // tolerance above the invert; returns the measured change. A change larger than a
+    // twentieth of the depth it leaves (and than a twentieth of the tolerance) marks the scan
+    // unsettled: where the tolerance is of the order of the depth, a change within it can
+    // still leave the depth wrong by its own size.
     float apply_stage(int32_t k, float correction) {
         const long i = k - 1;
         float m = std::fabs(correction);
@@ -73,6 +82,7 @@ struct section_scan {
             dz[i] = zmin - z[i] + c_iter.tol_ws;
             m = std::fabs(correction) + std::fabs(dz[i] - d0);
         }
+        if (m > shallow_floor && m > 0.05f * (z[i] + dz[i] - zmin)) is_shallow_unsettled = true;
         return m;
     }
 
@@ -96,6 +106,7 @@ struct section_scan {
         mod_ccomp::dq_max = dq_max;
         mod_ccomp::nz_max = nz_max;
         mod_ccomp::nq_max = nq_max;
+        wep::is_shallow_unsettled = is_shallow_unsettled;
     }
 
     const int32_t* irowz;
@@ -109,6 +120,8 @@ struct section_scan {
     long nqvx;
     float dz_max, dq_max;
     int32_t nz_max, nq_max;
+    const float shallow_floor = 0.05f * c_iter.tol_ws;  // the least change that unsettles a shallow point
+    bool is_shallow_unsettled = false;
 };
 
 std::string time_text() {
@@ -175,6 +188,7 @@ bool is_failed(float c) { return std::isnan(c) || std::fabs(c) > 1e38f; }
 
 void max_change_iter0() {
     namespace cc = mod_ccomp;
+    is_shallow_unsettled = false;
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
     cc::dzsa_max = 0.0f;
@@ -230,6 +244,7 @@ void max_change_iter0() {
 
 void max_change_itern(int32_t iteration) {
     namespace cc = mod_ccomp;
+    is_shallow_unsettled = false;
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
     const int32_t nn = last_node();
@@ -328,7 +343,7 @@ bool converged_with_residuals(const residual_max& res) {
 
 bool changes_within_tolerances() {
     return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
-           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert;
+           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert && !is_shallow_unsettled;
 }
 
 }  // namespace wep

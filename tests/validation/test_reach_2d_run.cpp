@@ -934,7 +934,8 @@ TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
 }
 
 
-// Case 1 with sixty one-minute warm-up steps: the volume accounting starts at the end of the
+// Case 1 with sixty one-minute warm-up steps (and a 1D/2D stage tolerance of 0.005 ft, under
+// which the first step after them is repeated): the volume accounting starts at the end of the
 // warm-up, also when the first step after it is repeated by the 1D/2D iterations (the repeat
 // goes back to the state saved at the end of the last warm-up step, and with it, before,
 // to the boundary volumes the warm-up had counted: 60 steps of 50 cfs in and of the outflow
@@ -948,7 +949,7 @@ TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
 // tolerance lets through; the reaches themselves keep their volume to round-off).
 TEST(Reach2dRun, WarmupVolumesStayOutOfTheAccountingWhenTheFirstStepAfterIsRepeated) {
     Areas2D areas;  // the 2D areas of the run the test starts
-    json plan = case1_plan(0.01);
+    json plan = case1_plan(0.005);
     plan["simulation"]["warmup_steps"] = 60;
     plan["simulation"]["warmup_step"] = 1.0 / 60.0;
 

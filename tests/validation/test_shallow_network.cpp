@@ -10,7 +10,7 @@
 // within the 8 hours of the run. Cases: one reach of 21 sections; a Y junction ("Up" and
 // "Trib", 11 sections each, 9 cfs each, into "Low", 16 sections) with and without drops of
 // 1 ft from the ends of the inflow reaches to the head of "Low"; each at water-surface
-// tolerances of 0.1 and 0.01 ft. The water runs down the reaches everywhere and all the
+// tolerances of 0.1, 0.02 (the plan builder's default) and 0.01 ft. The water runs down the reaches everywhere and all the
 // time. Norms: the run finishes; no flow below -1 cfs at any point and step (the front
 // reaching a section may not turn its flow back); the run's volume error (its own
 // accounting) within 0.05 %; printed beside them the least depth, which the engine keeps at
@@ -165,7 +165,6 @@ struct ShallowCase {
     json plan;
     bool check_flow = false;    // the water runs down everywhere: no flow below -1 cfs
     bool check_volume = true;   // the volume error within volume_norm
-    std::string open;           // why a norm is not yet held (printed; that norm not checked)
     double volume_norm = 0.05;  // %
 };
 
@@ -193,7 +192,6 @@ TEST_P(ShallowNetwork, KeepsItsFlowsRunningDownAndItsWater) {
     EXPECT_FALSE(mod_misc::is_unstable) << test::validation::tail_of(r.text);
     std::printf("%-26s least flow %8.2f cfs, least depth %.3f ft, highest %+.2f ft above the banks, volume error %.5f %%\n",
                 c.name.c_str(), f.least_flow, f.least_depth, f.highest_above_bank, static_cast<double>(vol_act::last.errpct));
-    if (!c.open.empty()) std::printf("  open: %s\n", c.open.c_str());
     if (c.check_flow) {
         EXPECT_GT(f.least_flow, -1.0);
     }
@@ -204,31 +202,28 @@ TEST_P(ShallowNetwork, KeepsItsFlowsRunningDownAndItsWater) {
 
 std::vector<ShallowCase> shallow_cases() {
     std::vector<ShallowCase> v;
-    // At a tolerance of 0.1 ft the stage of every section is kept 0.11 ft above its invert at
-    // the end of each step: ahead of the front the depth sinks to that floor before the
-    // front arrives, where its stage falls no further over a step (the measure of the
-    // centred rows' failure does not see it), and the floor's raises make water.
-    const std::string floor_flow = "at 0.1 ft the depth ahead of the front rests on the 0.11 ft invert floor; least flow about -1.6 cfs";
-    const std::string floor_volume = "at 0.1 ft the invert floor's raises make water";
-    const std::string drop_volume =
-        "at 0.1 ft the 0.11 ft invert floor sits above the 0.1 ft critical depth at the drop ends and every raise makes water";
-    for (double tol : {0.1, 0.01}) {
-        const bool coarse = tol > 0.05;
+    // At a tolerance of 0.1 ft, a third of the base flow's depth, stage changes within the
+    // tolerance left the depths ahead of the front wrong by their own size: they sank to the
+    // 0.11 ft floor the step end keeps above the invert (above the drop ends' 0.1 ft
+    // critical depth), the flow ahead of the front turned back (-1.6 cfs in the one reach)
+    // and the floor's raises made water (0.089 % at the Y, 0.347 % with the drops). The
+    // iterations now settle a shallow point to a twentieth of its depth.
+    for (double tol : {0.1, 0.02, 0.01}) {
         char name[64];
         std::snprintf(name, sizeof name, "front_reach_tol_%g", tol);
-        v.push_back({name, front_one_reach(tol), !coarse, true, coarse ? floor_flow : ""});
+        v.push_back({name, front_one_reach(tol), true, true});
         for (double drop : {0.0, 1.0}) {
             std::snprintf(name, sizeof name, "front_Y_drop_%gft_tol_%g", drop, tol);
-            v.push_back({name, front_y(drop, tol), true, !coarse, coarse ? (drop > 0.0 ? drop_volume : floor_volume) : ""});
+            v.push_back({name, front_y(drop, tol), true, true});
         }
     }
     // Where the floodplains flood and dry the rows take in, from step to step, what they let
     // through beyond the water the accounting counts: the books close to round-off (0.001 %;
     // a misbooking of the order of the norm shows); in bank the rows are the linearised ones.
-    v.push_back({"tide_over_floodplains", tide_plan(0.5, false), false, true, "", 0.001});
-    v.push_back({"tide_over_floodplains_row_at_bank", tide_plan(0.5, true), false, true, "", 0.001});
-    v.push_back({"tide_in_bank", tide_plan(-2.5, false), false, true, ""});
-    v.push_back({"flood_onto_floodplains", floodplain_flood(), false, true, "", 0.001});
+    v.push_back({"tide_over_floodplains", tide_plan(0.5, false), false, true, 0.001});
+    v.push_back({"tide_over_floodplains_row_at_bank", tide_plan(0.5, true), false, true, 0.001});
+    v.push_back({"tide_in_bank", tide_plan(-2.5, false), false, true});
+    v.push_back({"flood_onto_floodplains", floodplain_flood(), false, true, 0.001});
     return v;
 }
 
