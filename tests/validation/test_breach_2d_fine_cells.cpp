@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "coupling/q2d_run.h"
 #include "state/mod_time.h"
@@ -124,8 +125,13 @@ TEST(ValidationBreach2dFineCells, LowFlowReachOverAnOpeningBelowItsBedKeepsTheVo
         ASSERT_GT(inflow, 0.0);
         EXPECT_LT(std::fabs(mod_un_data::vol_act_err_d), 1e-3 * inflow) << "error " << mod_un_data::vol_act_err_d;
         const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double area_change = st.vol_end - st.vol_start + st.vol_out - st.vol_in;
+        std::printf("%s: volume error %.5f %% of the inflow, the area's change against the structure's flow %+.2e, "
+                    "%d reversals, %.2f cfs at the end\n",
+                    row.name, 100.0 * mod_un_data::vol_act_err_d / inflow, v_q != 0.0 ? area_change / v_q - 1.0 : 0.0,
+                    reversals, last);
         EXPECT_GT(v_q, 1.0e6);
-        EXPECT_REL(st.vol_end - st.vol_start + st.vol_out - st.vol_in, v_q, 1e-3);
+        EXPECT_REL(area_change, v_q, 1e-3);
         EXPECT_EQ(reversals, 0);
         EXPECT_GT(last, 0.0);
         EXPECT_LE(last, base_flow) << "the structure passes more than the reach brings";
