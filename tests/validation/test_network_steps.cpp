@@ -724,7 +724,7 @@ TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
 
 // Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
 // walls.
-// Measured: over the 18 h and 6 h rises -14.8 and -14.0 cfs in Upper (the volume within its
+// Measured: over the 18 h and 6 h rises -15.3 and -14.0 cfs in Upper (the volume within its
 // norm, above); over the 2 h rise 52 %, -177 cfs, stages 0.53 ft below the walls. The rise's
 // first step, from the level base flow, leaves the friction-dominated reach above the pond
 // with depths alternating from section to section: the leaning friction ties each section's
@@ -739,6 +739,23 @@ TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
 // Measured before the front passed the dry section: with the automatic, arithmetic, geometric
 // or harmonic friction mean instead of the mean conveyance the reversals were 700-3500 cfs,
 // with a 1 ft drop instead of the step -1418 cfs.
+// The flow turned back at the pond's tip (node 7) is the rows' own: over the 18 h rise at 8.3 h
+// the front stands at nodes 5-6 (node 6 rising 0.04 ft a minute, 16.5 cfs), the pond has had
+// nothing beyond its base flow, and yet its level falls (0.024 ft in 12 min) while 15 cfs run
+// back out of it. The centred storage books half of node 6's rise in the segment below it
+// (about 38 cfs), which the 16.5 cfs from above cannot feed; the pond's end, over which the
+// segment's mean conveyance is nearly the pond's own and holds no flow difference, gives the
+// rest. A reflection could return only part of what arrived, and a rise entering deeper water
+// reflects as a fall whose flow runs on downstream. The reversal shrinks with the spacing and
+// grows as the step shortens, as the centred storage's alternation does at Courant numbers far
+// under 1 (about 0.012 here, a cell Peclet number about 10): least flow in Upper over the
+// 18 h / 6 h / 2 h rises, 1000 ft spacing: 1 min -15.3 / -14.0 / -177, 30 s -22.6 / -33.2 /
+// -875, 10 s -33.5 / -1143 / -58 cfs; 500 ft: 1 min -4.5 / -11.7 / -24.2 (volume 0.019 %),
+// 10 s -8.5 / -22.3 / -41.7; 250 ft: 1 min -0.33 / -3.7 / -13.8, 10 s -3.1 / -9.6 / -19.8.
+// The wetting-front test widened to a point whose own flow turns back at the estimate
+// (whatever its depth against the point above) leaves -9.1 / -5.0 cfs (the first steps'
+// alternation reaching the pond; the pond itself is not friction-held); taking the estimate's
+// depths in its depth ratio as well, at best -4.3 / -3.5 cfs, but other wetting-front plans move.
 // Disabled until the rows pass a rise at the inflow over a friction-held shallow flow.
 TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
     for (const adverse_step_window& w : {adverse_48h, adverse_12h, adverse_6h}) {
