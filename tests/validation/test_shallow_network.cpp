@@ -5,7 +5,7 @@
 //
 // Flood fronts. Trapezoids (bottom 50 ft, 120 ft in the lower reach of the Y; side slopes
 // 2:1, n 0.035, walls 15 ft), sections 1000 ft apart, bed slope 0.001, steps of 1 minute,
-// 30 s and 10 s (at 10 s not every case). A
+// 30 s and 10 s. A
 // base flow of 9 cfs (0.3 ft deep in a 50 ft channel, at normal depth) rises to 900 cfs
 // (100 times) between hours 1 and 4 and stays there: its front runs over the whole reach
 // within the 8 hours of the run. Cases: one reach of 21 sections; a Y junction ("Up" and
@@ -209,35 +209,23 @@ std::vector<ShallowCase> shallow_cases() {
     // critical depth), the flow ahead of the front turned back (-1.6 cfs in the one reach)
     // and the floor's raises made water (0.089 % at the Y, 0.347 % with the drops). The
     // iterations now settle a shallow point to a twentieth of its depth.
-    // The same fronts at 30 s and 10 s steps: the falls ahead of the front over a step are as
-    // short as the step, and were held to a twentieth of the depth before they counted (the
-    // front went unmarked, flows down to -4.4 cfs at 30 s, -413 cfs at 10 s); and a short step
-    // whose first iteration's changes fall within the tolerances stopped there, before the
-    // marks were tested on its change. At 10 s the rows that matter (2,880 steps each): the one
-    // reach at 0.1 ft, the drops at 0.1 and 0.02 ft, the Y without drops at 0.01 ft.
-    struct front_row {
-        const char* step;
-        double tol;
-        int kind;  // 0 the reach, 1 the Y without drops, 2 the Y with 1 ft drops
-    };
-    std::vector<front_row> rows;
-    for (const char* step : {"1MIN", "30SEC"})
-        for (double tol : {0.1, 0.02, 0.01})
-            for (int kind : {0, 1, 2}) rows.push_back({step, tol, kind});
-    for (const front_row& f : {front_row{"10SEC", 0.1, 0}, front_row{"10SEC", 0.1, 2}, front_row{"10SEC", 0.02, 2},
-                               front_row{"10SEC", 0.01, 1}})
-        rows.push_back(f);
-    for (const front_row& f : rows) {
-        char name[64];
-        if (f.kind == 0) {
-            std::snprintf(name, sizeof name, "front_reach_tol_%g_%s", f.tol, f.step);
-            v.push_back({name, front_one_reach(f.tol, f.step), true, true});
-        } else {
-            const double drop = f.kind == 2 ? 1.0 : 0.0;
-            std::snprintf(name, sizeof name, "front_Y_drop_%gft_tol_%g_%s", drop, f.tol, f.step);
-            v.push_back({name, front_y(drop, f.tol, f.step), true, true});
+    // The same fronts at 30 s and 10 s steps (10 s: 2,880 steps a row): the falls ahead of the
+    // front over a step are as short as the step, and were held to a twentieth of the depth
+    // before they counted (the front went unmarked, flows down to -4.4 cfs at 30 s, -413 cfs at
+    // 10 s); a short step whose first iteration's changes fall within the tolerances stopped
+    // there, before the marks were tested on its change; and the last point of a reach (the
+    // inflow reaches' ends at the Y) was never tested, and fell to its floor ahead of the front
+    // arriving at the junction (-7.8 cfs in the Y without drops at 10 s and 0.1 ft).
+    for (const char* step : {"1MIN", "30SEC", "10SEC"})
+        for (double tol : {0.1, 0.02, 0.01}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "front_reach_tol_%g_%s", tol, step);
+            v.push_back({name, front_one_reach(tol, step), true, true});
+            for (double drop : {0.0, 1.0}) {
+                std::snprintf(name, sizeof name, "front_Y_drop_%gft_tol_%g_%s", drop, tol, step);
+                v.push_back({name, front_y(drop, tol, step), true, true});
+            }
         }
-    }
     // Where the floodplains flood and dry the rows take in, from step to step, what they let
     // through beyond the water the accounting counts: the books close to round-off (0.001 %;
     // a misbooking of the order of the norm shows); in bank the rows are the linearised ones.
