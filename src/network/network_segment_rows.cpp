@@ -323,11 +323,12 @@ inline row_storage segment_storage(const end_state& e1, const end_state& e2, int
 // is marked, and the last segment's row stores the last point alone (the end of an inflow
 // reach at a junction, drawn down ahead of a front arriving there). The flows at m and
 // m + 1 at the start of the step may run either way: a point that an earlier step of the
-// front drained may have its flow turned back, and the rows then draw on it the more. The measure of a front over shallow water: the depth at m under 0.7 of
-// the depth above it; no structure between the points. The fall itself is measured against
-// round-off only: a fall held to a share of the depth over the step would leave the
-// front unmarked at short steps, whose falls are as short as they are, while the rows draw the
-// point down over the steps all the same (to its floor, its flow turned back).
+// front drained may have its flow turned back, and the rows then draw on it the more. The
+// measure of a front over shallow water: the depth at m under 0.7 of the depth above it; no
+// structure between the points. The fall itself is measured against round-off only: a fall
+// held to a share of the depth over the step would leave the front unmarked at short steps,
+// whose falls are as short as they are, while the rows draw the point down over the steps
+// all the same (to its floor, its flow turned back).
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
     namespace cc = mod_ccomp;
     constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
