@@ -11,6 +11,7 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "network/modified_puls.h"
+#include "network/network_segment_rows.h"
 #include "network/pump_rows.h"
 #include "network/row_residuals.h"
 #include "services/mod_writ.h"
@@ -25,6 +26,7 @@
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
@@ -50,6 +52,10 @@ using mod_ccomp::first_of;
 // than a twentieth of the tolerance): the iterations have not settled the shallow points.
 bool is_shallow_unsettled = false;
 WEP_KEEP_INITIAL(is_shallow_unsettled);
+// The change the first iteration of the step solved for meets the wetting-front test where its
+// rows had no estimate to test (wetting_front_untested): the step iterates on.
+bool is_front_untested = false;
+WEP_KEEP_INITIAL(is_front_untested);
 
 // The per-node arrays of one scan over the corrections, and its largest changes kept in
 // locals until the end of the scan (a store to any float array could otherwise be taken
@@ -240,11 +246,14 @@ void max_change_iter0() {
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
+    is_front_untested =
+        nn >= 1 && c_iter.tol_ws > std::fabs(cc::dz_max) && wetting_front_untested(rows_context_of(step_clock_of_step()));
 }
 
 void max_change_itern(int32_t iteration) {
     namespace cc = mod_ccomp;
     is_shallow_unsettled = false;
+    is_front_untested = false;
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
     const int32_t nn = last_node();
@@ -343,7 +352,8 @@ bool converged_with_residuals(const residual_max& res) {
 
 bool changes_within_tolerances() {
     return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
-           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert && !is_shallow_unsettled;
+           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert && !is_shallow_unsettled &&
+           !is_front_untested;
 }
 
 }  // namespace wep

@@ -318,23 +318,30 @@ inline row_storage segment_storage(const end_state& e1, const end_state& e2, int
 // leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
 // half-segments gain water and its stage still falls, which only the centring does (summing
 // the two rows beside m, its fall is what the rises beside it take beyond the water that
-// arrives). The flows at m and m + 1 at the start of the step may run either way: a point
-// that an earlier step of the front drained may have its flow turned back, and the rows then
-// draw on it the more. The measure of a front over shallow water: the depth at m under 0.7 of
-// the depth above it and its fall over a twentieth of its depth; no structure between the
-// points.
+// arrives). The reach's last point has only its half-segment above it, whose water leaves
+// by the point's own flow (m's flow in place of m + 1's): there the front's head above it
+// is marked, and the last segment's row stores the last point alone (the end of an inflow
+// reach at a junction, drawn down ahead of a front arriving there). The flows at m and
+// m + 1 at the start of the step may run either way: a point that an earlier step of the
+// front drained may have its flow turned back, and the rows then draw on it the more. The
+// measure of a front over shallow water: the depth at m under 0.7 of the depth above it; no
+// structure between the points. The fall itself is measured against round-off only: a fall
+// held to a share of the depth over the step would leave the front unmarked at short steps,
+// whose falls are as short as they are, while the rows draw the point down over the steps
+// all the same (to its floor, its flow turned back).
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
     namespace cc = mod_ccomp;
     constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
-    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m + 1 > m_last) return false;
+    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m > m_last) return false;
     if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return false;
     if (!(cx.q(m - 1) > 0.0f)) return false;
     const float theta = cx.theta;
-    const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(m + 1) + theta * cx.dq(m + 1);
+    const int32_t below = m < m_last ? m + 1 : m;
+    const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(below) + theta * cx.dq(below);
     if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
     const float depth = cx.z(m) - cx.sections(ics_m).z_min;
     const float depth_above = cx.z(m - 1) - cx.sections(ics_m - 1).z_min;
-    if (!(depth < 0.7f * depth_above && -cx.dz(m) > 0.05f * depth)) return false;
+    if (!(depth < 0.7f * depth_above)) return false;
     return !is_structure_after(ics_m - 1) && !is_structure_after(ics_m);
 }
 
@@ -1451,6 +1458,20 @@ matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
 
 void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
     segment_rows(cx, 0, first, last, first, false);
+}
+
+bool wetting_front_untested(const rows_context& cx) {
+    namespace cc = mod_ccomp;
+    if (!(mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1)) return false;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        if (!is_table_storage(r)) continue;
+        const int32_t ics_first = mod_cbnd::icsu(r), node_first = mod_cbnd::nodeu(r);
+        const int32_t node_end = node_first + (mod_cbnd::icsd(r) - ics_first);
+        for (int32_t m = node_first + 1; m <= node_end; ++m)
+            if (cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f && is_centring_failed(cx, m, ics_first + (m - node_first), node_end))
+                return true;
+    }
+    return false;
 }
 
 void wetting_front_marks_clear() {

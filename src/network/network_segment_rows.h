@@ -17,6 +17,7 @@
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
 //   section_velocities()           the sections' velocities at their current stages and flows
 //   wetting_front_marks_clear()    clears the marks of the step for the next one
+//   wetting_front_untested(cx)     the first iteration's solved change meets the wetting-front test
 //   storage_split_prepare()        sizes the owed water, the stages' pieces and the wetting-front marks of the points
 //   continuity_inflows()           the other inflows of the segments' continuity rows after an assembly
 //   storage_owed_at_step_end(clock, is_converged)  water the continuity rows of an accepted step let through beyond the accounting's change
@@ -74,6 +75,14 @@ void section_velocities();
 
 // At the end of an accepted step: the next step starts with no point ahead of a front.
 void wetting_front_marks_clear();
+
+// Whether the change the first iteration of a step solved for (cx's dz and dq) meets the
+// wetting-front test at a point of a reach whose rows take the marks (the points are marked
+// only where the rows of the next iteration are written from it): the first iteration's rows
+// had no estimate of the step to test, and a step that stops there, its changes within their
+// tolerances (short steps over shallow water), keeps the centred storage that draws the point
+// ahead of the front down.
+bool wetting_front_untested(const rows_context& cx);
 
 // At the end of an accepted step, after its changes are applied: for every segment of an
 // ordinary reach a stage of which has crossed the bank or the storage elevation of its

@@ -4,7 +4,8 @@
 // every accepted step.
 //
 // Flood fronts. Trapezoids (bottom 50 ft, 120 ft in the lower reach of the Y; side slopes
-// 2:1, n 0.035, walls 15 ft), sections 1000 ft apart, bed slope 0.001, 1-minute steps. A
+// 2:1, n 0.035, walls 15 ft), sections 1000 ft apart, bed slope 0.001, steps of 1 minute,
+// 30 s and 10 s. A
 // base flow of 9 cfs (0.3 ft deep in a 50 ft channel, at normal depth) rises to 900 cfs
 // (100 times) between hours 1 and 4 and stays there: its front runs over the whole reach
 // within the 8 hours of the run. Cases: one reach of 21 sections; a Y junction ("Up" and
@@ -87,21 +88,21 @@ const Channel ch50{50.0, 2.0, 0.035}, ch120{120.0, 2.0, 0.035};
 
 json front() { return hydrograph({{0, base_flow}, {1, base_flow}, {4, front_flow}, {8, front_flow}}); }
 
-json simulation(const std::string& end, double tolerance) {
-    json s{{"start", "01MAR2001,0000"}, {"end", end}, {"interval", "1MIN"}};
+json simulation(const std::string& end, double tolerance, const std::string& interval = "1MIN") {
+    json s{{"start", "01MAR2001,0000"}, {"end", end}, {"interval", interval}};
     if (tolerance > 0.0) s["tolerance_wsel"] = tolerance;
     return s;
 }
 
-json front_one_reach(double tol) {
+json front_one_reach(double tol, const std::string& interval) {
     json rivers = json::array();
     rivers.push_back({{"name", "Main"}, {"reaches", {reach("R", trapezoids(ch50, 120.0, 21, 21000), front(), normal_end(0.001), base_flow)}}});
-    return json{{"rivers", rivers}, {"simulation", simulation("01MAR2001,0800", tol)}};
+    return json{{"rivers", rivers}, {"simulation", simulation("01MAR2001,0800", tol, interval)}};
 }
 
 // The Y: Up and Trib end 100 + drop above Low's head (Low's first invert 99 - 0.1 for the
 // junction's 100 ft).
-json front_y(double drop, double tol) {
+json front_y(double drop, double tol, const std::string& interval) {
     const double low_head = 99.9, inflow_end = low_head + drop + 0.1;
     const json up = reach("Up", trapezoids(ch50, inflow_end + 10.0, 11, 27000), front(), junction_end(), base_flow);
     const json trib = reach("Trib", trapezoids(ch50, inflow_end + 10.0, 11, 11000), front(), junction_end(), base_flow);
@@ -111,7 +112,7 @@ json front_y(double drop, double tol) {
     rivers.push_back({{"name", "Trib"}, {"reaches", {trib}}});
     json junctions = json::array();
     junctions.push_back({{"name", "J"}, {"length", 100}});
-    return json{{"rivers", rivers}, {"junctions", junctions}, {"simulation", simulation("01MAR2001,0800", tol)}};
+    return json{{"rivers", rivers}, {"junctions", junctions}, {"simulation", simulation("01MAR2001,0800", tol, interval)}};
 }
 
 // Compound sections of a reach at bed slope 0.0001 (module comment).
@@ -208,15 +209,23 @@ std::vector<ShallowCase> shallow_cases() {
     // critical depth), the flow ahead of the front turned back (-1.6 cfs in the one reach)
     // and the floor's raises made water (0.089 % at the Y, 0.347 % with the drops). The
     // iterations now settle a shallow point to a twentieth of its depth.
-    for (double tol : {0.1, 0.02, 0.01}) {
-        char name[64];
-        std::snprintf(name, sizeof name, "front_reach_tol_%g", tol);
-        v.push_back({name, front_one_reach(tol), true, true});
-        for (double drop : {0.0, 1.0}) {
-            std::snprintf(name, sizeof name, "front_Y_drop_%gft_tol_%g", drop, tol);
-            v.push_back({name, front_y(drop, tol), true, true});
+    // The same fronts at 30 s and 10 s steps (10 s: 2,880 steps a row): the falls ahead of the
+    // front over a step are as short as the step, and were held to a twentieth of the depth
+    // before they counted (the front went unmarked, flows down to -4.4 cfs at 30 s, -413 cfs at
+    // 10 s); a short step whose first iteration's changes fall within the tolerances stopped
+    // there, before the marks were tested on its change; and the last point of a reach (the
+    // inflow reaches' ends at the Y) was never tested, and fell to its floor ahead of the front
+    // arriving at the junction (-7.8 cfs in the Y without drops at 10 s and 0.1 ft).
+    for (const char* step : {"1MIN", "30SEC", "10SEC"})
+        for (double tol : {0.1, 0.02, 0.01}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "front_reach_tol_%g_%s", tol, step);
+            v.push_back({name, front_one_reach(tol, step), true, true});
+            for (double drop : {0.0, 1.0}) {
+                std::snprintf(name, sizeof name, "front_Y_drop_%gft_tol_%g_%s", drop, tol, step);
+                v.push_back({name, front_y(drop, tol, step), true, true});
+            }
         }
-    }
     // Where the floodplains flood and dry the rows take in, from step to step, what they let
     // through beyond the water the accounting counts: the books close to round-off (0.001 %;
     // a misbooking of the order of the norm shows); in bank the rows are the linearised ones.
