@@ -663,6 +663,8 @@ struct section_control {
     int32_t alternating_steps = 0;
     bool is_startup_alternation = false;
     bool has_alternated = false;
+    // By the first section of a reach: a section of the reach has been a control (kind)
+    bool has_control = false;
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -695,6 +697,13 @@ section_control& control_of(int32_t ics) {
 // rises fast over a shallow base flow, the first point rises to about the new inflow's normal
 // depth at once and the second point still gives the water for it). Only in plans whose
 // segment rows nothing rewrites after them (the wetting fronts' plans).
+// From its first leaning storage on, a reach keeps the books of the owed water, as a reach
+// ahead of a wetting front does (front_marked): the rows' linearised storage lets water
+// through unstored where a front rises fast through the table's rows, which the books of the
+// fronts' marks took in where the centring failed; with the storage leaning it no longer
+// fails there. A reach a section of which has been a control keeps the rows' own books (the
+// owed water, carried into the start-up of a jump below a steep stretch, keeps its steps
+// from converging).
 // The share is set at the step's first iteration and held for the step: a rise that the
 // iterations pass on turns the flows below it back before they settle, and the friction
 // leans only over flows that run down the reach (ctl: the record of the segment's upstream
@@ -1142,6 +1151,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
 
     end_state e1, e2;
     float lean_in = 0.0f;  // the share of the segment's first point's half-cell booked in the segment above (leaning storage)
+    section_control& run_ctl = control_of(ics_first);
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
     approach_row above;           // the momentum row of a segment above a control, as written
     // the control record of the segment's upstream section, and of the next section
@@ -1228,6 +1238,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                                   bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
+        if (ctl.kind != 0) run_ctl.has_control = true;
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             zc = critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc);
@@ -1294,6 +1305,12 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         fr_red = uf.fr_red;
         const float lean_dn =
             is_lean_plan ? leaning_storage_share(ctl, uf, e1, e2, dxe, !in_stretch, clock.d_t_end, i, ics_last) : 0.0f;
+        if (lean_dn > 0.0f && !run_ctl.has_control && cc::storage_reach_switched_a(reach) == 0) {
+            // the reach keeps the books of the owed water from its first leaning storage on
+            // (see the leaning storage), unless a section of it has been a control
+            cc::storage_reach_switched_a(reach) = 1;
+            is_booked = may_book;
+        }
         continuity_row(lean_in, lean_dn);
         if (is_lean_plan) cc::storage_lean_a(n + 1) = lean_dn;
         lean_in = lean_dn;
