@@ -269,15 +269,17 @@ inline float end_storage(const end_state& e, float t, float dz, float dxc, float
 // unit of its equivalent length dxe: each end's share (s1, s2) and the widths of their
 // stage derivatives (t1, t2). The four-point rows book half of each point's storage in
 // each of the two segments beside it; a point ahead of a wetting front books it whole in
-// the segment above it (see the wetting fronts below). up_moved: the segment's first point
-// is such a point (its share leaves this row); dn_takes: the segment's last point is (its
-// share in the segment below, over that segment's lengths, joins this row). Every point's
-// storage stays booked once over the reach, so the rows keep the reach's volume.
+// the segment above it (see the wetting fronts below), and where the friction leans upstream
+// a share of it (see the leaning storage below). up_moved: the share of the half-cell of the
+// segment's first point in this segment that leaves this row (1: the whole, such a point);
+// dn_takes: the share of the half-cell of the segment's last point in the segment below
+// (over that segment's lengths) that joins this row. Every point's storage stays booked
+// once over the reach, so the rows keep the reach's volume.
 struct row_storage {
     float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
     float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
 };
-inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, bool up_moved, bool dn_takes,
+inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, float up_moved, float dn_takes,
                                    float dxc, float dxv, float dxe) {
     namespace cc = mod_ccomp;
     const cvar_values& p1 = e1.p;
@@ -287,15 +289,18 @@ inline row_storage segment_storage(const end_state& e1, const end_state& e2, int
     s.t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
     s.s1 = end_storage(e1, s.t1, cc::dz(n), dxc, dxv, dxe);
     s.s2 = end_storage(e2, s.t2, cc::dz(n + 1), dxc, dxv, dxe);
-    if (up_moved) {
+    if (up_moved >= 1.0f) {
         s.s1 = 0.0f;
         s.t1 = 0.0f;
+    } else if (up_moved > 0.0f) {
+        s.s1 *= 1.0f - up_moved;
+        s.t1 *= 1.0f - up_moved;
     }
-    if (dn_takes) {
+    if (dn_takes > 0.0f) {
         const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
         const float t2b = (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
-        s.s2 += end_storage(e2, t2b, cc::dz(n + 1), dxc2, dxv2, dxe);
-        s.t2 += t2b;
+        s.s2 += dn_takes * end_storage(e2, t2b, cc::dz(n + 1), dxc2, dxv2, dxe);
+        s.t2 += dn_takes * t2b;
     }
     return s;
 }
@@ -459,6 +464,7 @@ struct upwind_friction {
     float sf = 0.0f;           // friction slope of the segment
     float fr_red = 1.0f;       // inertia reduction of the segment
     bool is_upwinded = false;  // the friction leans to one end
+    double psi = 0.5;          // the mean's share where it does
     friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
 };
 constexpr double centred_friction_limit = 2.0;
@@ -476,6 +482,7 @@ double lean_share(double phi) {
 }
 void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double psi, bool downstream) {
     u.is_upwinded = true;
+    u.psi = psi;
     const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
     const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
     const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
@@ -648,6 +655,8 @@ struct section_control {
     int kind = 0;
     lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
     lean_of_step sub_lean;  // the same where it does not
+    double storage_stamp = -1.0e300;  // the step that set the leaning storage's share of the segment below
+    float storage_share = 0.0f;
     double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
     bool is_end = false;
     double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
@@ -661,6 +670,8 @@ struct section_control {
     int32_t alternating_steps = 0;
     bool is_startup_alternation = false;
     bool has_alternated = false;
+    // By the first section of a reach: a section of the reach has been a control (kind)
+    bool has_control = false;
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -672,6 +683,52 @@ section_control& control_of(int32_t ics) {
     scratch = section_control();
     return scratch;
 }
+// ---- Leaning storage
+// Where the friction of a subcritical segment leans upstream (the mean's share psi under
+// 1/2), friction holds the flow there: the leaning ties the flow at the segment's upstream
+// point to that point's depth, and the water that rises the point below can come only from
+// above. The centred storage books half of the lower point's half-cell in the segment below
+// it, from which no flow from above can feed it: the rows draw it from the point below,
+// which falls while more water reaches it than leaves it, and its flow turns back (an
+// alternation that the spacing against the flow's settling length leaves undamped). There
+// the storage leans the other way, by the same share: of the lower point's half-cell in the
+// segment below, 1 - 2 psi joins the segment's row and leaves the row below (so the segment
+// weighs its two points' storage as 2 psi to 2 (1 - psi) where the spacing is even, the
+// friction as 1 - psi to psi). The share is the friction's lean at its measure with friction
+// alone (phi with 1 - r Fr^2 taken as 1): next to critical flow that factor makes the friction
+// lean far while the flow's waves still run both ways, and storage leaning there moves the
+// jump below a steep stretch (at 10 m spacing the steps then fail). Each point's storage stays
+// booked once over the reach: the reach's last point, and a point beside a structure, keep
+// the centred rows, and a reach's first point has no segment above it to move into (the first
+// segment books its half-cell whole, as it is fed by the reach's inflow: where the inflow
+// rises fast over a shallow base flow, the first point rises to about the new inflow's normal
+// depth at once and the second point still gives the water for it). Only in plans whose
+// segment rows nothing rewrites after them (the wetting fronts' plans).
+// From its first leaning storage on, a reach keeps the books of the owed water, as a reach
+// ahead of a wetting front does (front_marked): the rows' linearised storage lets water
+// through unstored where a front rises fast through the table's rows, which the books of the
+// fronts' marks took in where the centring failed; with the storage leaning it no longer
+// fails there. A reach a section of which has been a control keeps the rows' own books (the
+// owed water, carried into the start-up of a jump below a steep stretch, keeps its steps
+// from converging).
+// The share is set at the step's first iteration and held for the step: a rise that the
+// iterations pass on turns the flows below it back before they settle, and the friction
+// leans only over flows that run down the reach (ctl: the record of the segment's upstream
+// section; sub: a subcritical segment, whose friction leans upstream where uf says so).
+float leaning_storage_share(section_control& ctl, const upwind_friction& uf, const end_state& e1, const end_state& e2,
+                            float dxe, bool sub, double step_end, int32_t i, int32_t ics_last) {
+    if (ctl.storage_stamp != step_end || mod_ccomp::iter_last_time_step == 0) {
+        ctl.storage_stamp = step_end;
+        ctl.storage_share = 0.0f;
+        if (sub && uf.is_upwinded && i + 1 < ics_last && !is_structure_after(i) && !is_structure_after(i + 1)) {
+            const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+            const double phi = dxe * dsf_dz / 2.0;
+            if (phi > centred_friction_limit) ctl.storage_share = static_cast<float>(1.0 - 2.0 * lean_share(phi));
+        }
+    }
+    return ctl.storage_share;
+}
+
 // How far the depths of the run of sections from first to last (at nodes node_first..), as
 // the last step left them, alternate from section to section: the largest of the windows of
 // three intervals in a row over which the depth rises, falls and rises again (or falls, rises
@@ -1095,8 +1152,13 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         cvar_prefetch(z(node_first + k) + theta * dz(node_first + k), ics_first + k);
 
     const bool may_lean = friction_may_lean(cx, control_of(ics_first), ics_first, ics_last, node_first);
+    // the storage may lean where the friction may (a run's points keep no share before its
+    // friction first leans, and it leans from then on)
+    const bool is_lean_plan = is_front_plan && may_lean;
 
     end_state e1, e2;
+    float lean_in = 0.0f;  // the share of the segment's first point's half-cell booked in the segment above (leaning storage)
+    section_control& run_ctl = control_of(ics_first);
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
     approach_row above;           // the momentum row of a segment above a control, as written
     // the control record of the segment's upstream section, and of the next section
@@ -1124,7 +1186,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
 
         // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
         // (T1 dz1 and T2 dz2 where they are the tables' change of the areas; a point ahead
-        // of a wetting front booked whole in the segment above it).
+        // of a wetting front booked whole in the segment above it, and a share of it where
+        // the friction leans: the leaning storage).
         if (is_front_plan && i + 1 < ics_last &&
             ((dz(n) > 0.0f && dz(n + 1) < 0.0f) || (dz(n + 1) > 0.0f && dz(n + 2) < 0.0f)) &&
             front_marked(cx, e1, e2, reach, i, n, node_end, dxe)) {
@@ -1132,33 +1195,38 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             is_booked = may_book;
         }
         const int32_t r = irowz(n);
-        const bool is_row_booked = may_book && (is_booked || !e1.is_linear_storage || !e2.is_linear_storage);
         float t1 = 0.0f, t2 = 0.0f;  // the widths of the row's stage derivatives (ft)
-        if (!is_front && (!may_book || (e1.is_linear_storage && e2.is_linear_storage))) {
-            // the linearised, centred storage of the rows
-            t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
-            t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
-            b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
-            if (is_row_booked && keeps_inflows)
-                cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
-        } else {
-            const bool up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0;
-            const bool dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
-            const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
-            t1 = st.t1;
-            t2 = st.t2;
-            b(r) = (e1.q - e2.q + b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
-            if (keeps_inflows) cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
-        }
-        if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
-            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
-        if (checked && is_fix) b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
-        if (is_row_booked) {
-            const float owed = cc::storage_owed_a(n);
-            if (owed != 0.0f) b(r) += owed / dt / dxe;
-            if (keeps_inflows) cc::continuity_b_a(n) = b(r);
-        }
-        skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+        // the continuity row, with the shares of the half-cells of its first point that leave
+        // it and of its last point's half-cell below that join it (the leaning storage), written
+        // once the segment's friction is known
+        const auto continuity_row = [&](float lean_up, float lean_dn) __attribute__((always_inline)) {
+            const bool is_row_booked = may_book && (is_booked || !e1.is_linear_storage || !e2.is_linear_storage);
+            if (!is_front && lean_up == 0.0f && lean_dn == 0.0f && (!may_book || (e1.is_linear_storage && e2.is_linear_storage))) {
+                // the linearised, centred storage of the rows
+                t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+                t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+                b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+                if (is_row_booked && keeps_inflows)
+                    cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+            } else {
+                const float up_moved = is_front && i > ics_first && cc::storage_upstream_a(n) != 0 ? 1.0f : lean_up;
+                const float dn_takes = is_front && i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0 ? 1.0f : lean_dn;
+                const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
+                t1 = st.t1;
+                t2 = st.t2;
+                b(r) = (e1.q - e2.q + b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+                if (keeps_inflows) cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+            }
+            if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
+                groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
+            if (checked && is_fix) b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
+            if (is_row_booked) {
+                const float owed = cc::storage_owed_a(n);
+                if (owed != 0.0f) b(r) += owed / dt / dxe;
+                if (keeps_inflows) cc::continuity_b_a(n) = b(r);
+            }
+            skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+        };
 
         // Momentum.
         const float aa = (e1.a + e2.a) * 0.5f;
@@ -1177,6 +1245,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                                   bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
+        if (ctl.kind != 0) run_ctl.has_control = true;
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             zc = critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc);
@@ -1224,6 +1293,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             ctl.is_end = !(e2.fr > fr_stretch_end);
         }
         if (below_control.is_active && (ctl.is_end || governed)) {
+            continuity_row(lean_in, 0.0f);
+            if (is_lean_plan) cc::storage_lean_a(n + 1) = 0.0f;
+            lean_in = 0.0f;
             hold_condition(cx, r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
             e1 = e2;
@@ -1238,6 +1310,17 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end);
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
+        const float lean_dn =
+            is_lean_plan ? leaning_storage_share(ctl, uf, e1, e2, dxe, !in_stretch, clock.d_t_end, i, ics_last) : 0.0f;
+        if (lean_dn > 0.0f && !run_ctl.has_control && cc::storage_reach_switched_a(reach) == 0) {
+            // the reach keeps the books of the owed water from its first leaning storage on
+            // (see the leaning storage), unless a section of it has been a control
+            cc::storage_reach_switched_a(reach) = 1;
+            is_booked = may_book;
+        }
+        continuity_row(lean_in, lean_dn);
+        if (is_lean_plan) cc::storage_lean_a(n + 1) = lean_dn;
+        lean_in = lean_dn;
         const float sf_used = uf.sf;
         const bool upwinded = uf.is_upwinded;
         const friction_weights& uw = uf.w;
@@ -1635,7 +1718,8 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // water through unstored too, the flooded sections' widths make it much, and the
         // tables' steps of the areas at the elevations crossed are in the accounting at once.
         // A point ahead of a wetting front had its storage booked whole in the row of the
-        // segment above it (segment_storage): so is the change of its water.
+        // segment above it (segment_storage): so is the change of its water; and where the
+        // friction leaned, the leaning storage's share of it.
         const bool is_front = cc::storage_front_reach_a(r) != 0;
         const int32_t count = ics_last - ics_first;  // segments
         const float* const q = &cc::q(n_first);
@@ -1658,6 +1742,8 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             moved_up = 0.0f;
             if (is_front && j + 1 < count && cc::storage_upstream_a(n + 1) != 0)
                 moved_up = 0.5f * (c2.step_ch * len_ch[j + 1] + c2.step_ob * len_ob[j + 1]);
+            else if (j + 1 < count && cc::storage_lean_a(n + 1) > 0.0f)  // the leaning storage's share of it
+                moved_up = cc::storage_lean_a(n + 1) * (0.5f * (c2.step_ch * len_ch[j + 1] + c2.step_ob * len_ob[j + 1]));
             if (!zone[j].is_structure_after) {
                 const float stored = 0.5f * ((c1.ch + c2.ch) * len_ch[j] + (c1.ob + c2.ob) * len_ob[j]);
                 float inflow;  // what flowed into the segment over the step (ft3)
@@ -1705,6 +1791,7 @@ void storage_split_prepare() {
     // the wetting-front marks of the points and of their reaches
     cc::storage_upstream_a.allocate_fill(1, last, 0);
     cc::storage_front_reach_a.allocate_fill(1, nrch, 0);
+    cc::storage_lean_a.allocate_fill(1, last, 0.0f);
     cc::storage_owed_a.allocate_fill(1, last, 0.0f);
     cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);

@@ -178,6 +178,11 @@ extern Array1<int32_t> storage_reach_switched_a;
 extern Array1<int32_t> storage_upstream_a;
 // 1 where a point of the reach is so marked in this step
 extern Array1<int32_t> storage_front_reach_a;
+// The share of the storage of a point's half-cell in the segment below it that the last
+// assembly booked in the continuity row of the segment above it, where the friction of that
+// segment leans upstream (0: the centred rows; a point ahead of a wetting front is booked
+// whole by storage_upstream_a instead)
+extern Array1<float> storage_lean_a;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)

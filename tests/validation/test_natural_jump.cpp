@@ -15,10 +15,11 @@
 //  - the run finishes, and with and without the mixed-flow option fewer than 1 % of its steps
 //    end at the iteration limit (the run's own count, "N of M time steps ended at the iteration
 //    limit without converging"; today 0 of 1,440 at 1 minute, 0 of 2,160 with the later peak,
-//    3 of 1,080 at 2 minutes, 1 of 6,480 at 20 s). Two places used to hold steps there: the
-//    stretch's top while its flow passes the flow at which the section's lowest critical stage
-//    leaps from the channel's banks to above the floodplain, and the tributary's last segment
-//    into the drowned junction, whose leaning friction alternated between iterations;
+//    3 of 1,080 at 2 minutes (4 with the mixed-flow option), 1 of 6,480 at 20 s). Two places
+//    used to hold steps there: the stretch's top while its flow passes the flow at which the
+//    section's lowest critical stage leaps from the channel's banks to above the floodplain,
+//    and the tributary's last segment into the drowned junction, whose leaning friction
+//    alternated between iterations;
 //  - at the end of the held peak, the jump (the first section below the steep stretch's top
 //    whose flow is subcritical) lies within one section of the jump of the engine's steady
 //    mixed-flow profile at the peak flows (the same plan started at 6,800 and 1,200 cfs with

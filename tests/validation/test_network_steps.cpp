@@ -710,8 +710,13 @@ adverse_step_figures run_adverse_step(const adverse_step_window& w) {
 // or that of the point below it, had turned back at the start of the step (the front had
 // drained it in an earlier step): 0.115 % over the 18 h rise, 0.75 % and -40 cfs in Upper over
 // the 6 h rise, each step of the front at the iteration limit.
+// With the storage centred where the friction leans upstream (each point's half-cell below it
+// booked half in each segment beside it), the flow in Upper turned back to -15.3 and -14.0 cfs
+// ahead of the front over the 18 h and 6 h rises: the point below a rising one gave the
+// water for the rise's half booked in its segment, which the flow from above could not feed.
 // Norms: finished; every stage below the walls; volume error under 0.1 % (now under 0.0001 %
-// and 0.056 %).
+// and 0.0082 %); no flow in Upper below -3 cfs (now -2.0 and -1.8, at the pond's tip, see
+// below).
 TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
     for (const adverse_step_window& w : {adverse_48h, adverse_12h}) {
         SCOPED_TRACE(w.name);
@@ -719,13 +724,26 @@ TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
         ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
         EXPECT_LT(f.above_walls, 0.0);
         EXPECT_LT(std::fabs(f.errpct), 0.1);
+        EXPECT_GT(f.least_upper, -3.0);
     }
 }
 
 // Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
 // walls.
-// Measured: over the 18 h and 6 h rises -15.3 and -14.0 cfs in Upper (the volume within its
-// norm, above); over the 2 h rise 52 %, -177 cfs, stages 0.53 ft below the walls. The rise's
+// Measured, with the storage leaning where the friction does (each point's half-cell below it
+// booked in the segment above it by the share the friction leans, the reach keeping the books
+// of the owed water): over the 18 h and 6 h rises -1.97 and -1.78 cfs in Upper (the volume
+// within its norm, above); over the 2 h rise 0.24 %, -12.2 cfs, stages 10.4 ft below the
+// walls. What is left turns back where no segment above can take the storage: the pond,
+// whose segments friction does not hold: as the front reaches its tip the rise there draws on
+// the points below it (-2.0 and -1.8 cfs at node 7 over the 18 h and 6 h rises, -12.2 at
+// node 8 over the 2 h rise); and the inflow's first point, whose half-cell only the first
+// segment books: it rises in the rise's first steps to about the normal depth of the new
+// inflow (0.83 ft at 30 cfs against 0.35 ft) and the second point gives the water for it
+// (-0.43 cfs over the 6 h rise, -8.4 over the 2 h rise, 0.02 ft deep). Booking the whole
+// half-cell above wherever the friction leans (without the books) left +0.8 / -1.7 / -27 cfs.
+// Measured with the centred storage: over the 18 h and 6 h rises -15.3 and -14.0 cfs in Upper;
+// over the 2 h rise 52 %, -177 cfs, stages 0.53 ft below the walls. The rise's
 // first step, from the level base flow, leaves the friction-dominated reach above the pond
 // with depths alternating from section to section: the leaning friction ties each section's
 // flow to its depth (about 23.5 cfs a foot at the base flow) and the centred storage of the
