@@ -713,10 +713,11 @@ adverse_step_figures run_adverse_step(const adverse_step_window& w) {
 // With the storage centred where the friction leans upstream (each point's half-cell below it
 // booked half in each segment beside it), the flow in Upper turned back to -15.3 and -14.0 cfs
 // ahead of the front over the 18 h and 6 h rises: the point below a rising one gave the
-// water for the rise's half booked in its segment, which the flow from above could not feed.
+// water for the rise's half booked in its segment, which the flow from above could not feed;
+// with the storage leaning but the wetting-front test counting a fall only beyond a twentieth
+// of the depth and leaving the reach's last point out, -2.0 and -1.8 cfs.
 // Norms: finished; every stage below the walls; volume error under 0.1 % (now under 0.0001 %
-// and 0.0082 %); no flow in Upper below -3 cfs (now -2.0 and -1.8, at the pond's tip, see
-// below).
+// and 0.0082 %); no flow in Upper below -1 cfs (now +1.02 and -0.43 cfs).
 TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
     for (const adverse_step_window& w : {adverse_48h, adverse_12h}) {
         SCOPED_TRACE(w.name);
@@ -724,66 +725,40 @@ TEST(NetworkSteps, AdverseStepAtLowBaseFlowPassesTheFront) {
         ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
         EXPECT_LT(f.above_walls, 0.0);
         EXPECT_LT(std::fabs(f.errpct), 0.1);
-        EXPECT_GT(f.least_upper, -3.0);
+        EXPECT_GT(f.least_upper, -1.0);
     }
 }
 
-// Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
-// walls.
-// Measured, with the storage leaning where the friction does (each point's half-cell below it
-// booked in the segment above it by the share the friction leans, the reach keeping the books
-// of the owed water): over the 18 h and 6 h rises -1.97 and -1.78 cfs in Upper (the volume
-// within its norm, above); over the 2 h rise 0.24 %, -12.2 cfs, stages 10.4 ft below the
-// walls. What is left turns back where no segment above can take the storage: the pond,
-// whose segments friction does not hold: as the front reaches its tip the rise there draws on
-// the points below it (-2.0 and -1.8 cfs at node 7 over the 18 h and 6 h rises, -12.2 at
-// node 8 over the 2 h rise); and the inflow's first point, whose half-cell only the first
-// segment books: it rises in the rise's first steps to about the normal depth of the new
-// inflow (0.83 ft at 30 cfs against 0.35 ft) and the second point gives the water for it
-// (-0.43 cfs over the 6 h rise, -8.4 over the 2 h rise, 0.02 ft deep). Booking the whole
-// half-cell above wherever the friction leans (without the books) left +0.8 / -1.7 / -27 cfs.
-// Measured with the centred storage: over the 18 h and 6 h rises -15.3 and -14.0 cfs in Upper;
-// over the 2 h rise 52 %, -177 cfs, stages 0.53 ft below the walls. The rise's
-// first step, from the level base flow, leaves the friction-dominated reach above the pond
-// with depths alternating from section to section: the leaning friction ties each section's
-// flow to its depth (about 23.5 cfs a foot at the base flow) and the centred storage of the
-// 1000 ft segments (about 1000 ft2/s a foot at 1 min steps) passes a rise of the section
-// above to the section below as a fall of 0.95 of it. The first section, whose flow the
-// inflow sets, rises at once to about the normal depth of the new inflow (0.29 ft over the 6 h
-// rise, 0.86 ft over the 2 h rise against 0.35 ft of depth), and the water for it is drawn
-// from the section below, which the 2 h rise dries (0.02 ft, its flow turned back) in that one
-// step; no front stands there yet for the wetting-front test to find, and each step after it
-// ends at the iteration limit.
-// Measured before the front passed the dry section: with the automatic, arithmetic, geometric
-// or harmonic friction mean instead of the mean conveyance the reversals were 700-3500 cfs,
-// with a 1 ft drop instead of the step -1418 cfs.
-// The flow turned back at the pond's tip (node 7) is the rows' own: over the 18 h rise at 8.3 h
-// the front stands at nodes 5-6 (node 6 rising 0.04 ft a minute, 16.5 cfs), the pond has had
-// nothing beyond its base flow, and yet its level falls (0.024 ft in 12 min) while 15 cfs run
-// back out of it. The centred storage books half of node 6's rise in the segment below it
-// (about 38 cfs), which the 16.5 cfs from above cannot feed; the pond's end, over which the
-// segment's mean conveyance is nearly the pond's own and holds no flow difference, gives the
-// rest. A reflection could return only part of what arrived, and a rise entering deeper water
-// reflects as a fall whose flow runs on downstream. The reversal shrinks with the spacing and
-// grows as the step shortens, as the centred storage's alternation does at Courant numbers far
-// under 1 (about 0.012 here, a cell Peclet number about 10): least flow in Upper over the
-// 18 h / 6 h / 2 h rises, 1000 ft spacing: 1 min -15.3 / -14.0 / -177, 30 s -22.6 / -33.2 /
-// -875, 10 s -33.5 / -1143 / -58 cfs; 500 ft: 1 min -4.5 / -11.7 / -24.2 (volume 0.019 %),
+// The same plan over a 2 h rise (25 cfs a minute). Norms: finished; volume error under 0.1 %;
+// no flow in Upper below -1 cfs; every stage below the walls.
+// Measured: 0.24 %, -19.5 cfs, stages 10.4 ft below the walls (with the centred storage where
+// the friction leans: 52 %, -177 cfs). What is left turns back where no segment above can
+// take the storage: the pond, whose segments friction does not hold: as the front reaches its
+// tip the rise there draws on the points below it (node 8); and the inflow's first point,
+// whose half-cell only the first segment books: it rises in the rise's first steps to about
+// the normal depth of the new inflow (0.83 ft at 30 cfs against 0.35 ft) and the second point
+// gives the water for it (-8.4 cfs, 0.02 ft deep). Booking the whole half-cell above wherever
+// the friction leans (without the books) left -27 cfs.
+// How the reversal at the pond's tip behaved with the centred storage (the rows' own mode,
+// not a reflection): over the 18 h rise at 8.3 h the front stood at nodes 5-6 (node 6 rising
+// 0.04 ft a minute, 16.5 cfs), the pond had had nothing beyond its base flow, and yet its level
+// fell (0.024 ft in 12 min) while 15 cfs ran back out of it: the centred storage booked half
+// of node 6's rise in the segment below it (about 38 cfs), which the 16.5 cfs from above could
+// not feed, and the pond's end, over which the segment's mean conveyance is nearly the pond's
+// own, gave the rest. A reflection could return only part of what arrived, and a rise entering
+// deeper water reflects as a fall whose flow runs on downstream. The reversal shrank with the
+// spacing and grew as the step shortened, as the centred storage's alternation does at
+// Courant numbers far under 1 (about 0.012 here, a cell Peclet number about 10): least flow
+// in Upper over the 18 h / 6 h / 2 h rises, 1000 ft spacing: 1 min -15.3 / -14.0 / -177, 30 s
+// -22.6 / -33.2 / -875, 10 s -33.5 / -1143 / -58 cfs; 500 ft: 1 min -4.5 / -11.7 / -24.2,
 // 10 s -8.5 / -22.3 / -41.7; 250 ft: 1 min -0.33 / -3.7 / -13.8, 10 s -3.1 / -9.6 / -19.8.
-// The wetting-front test widened to a point whose own flow turns back at the estimate
-// (whatever its depth against the point above) leaves -9.1 / -5.0 cfs (the first steps'
-// alternation reaching the pond; the pond itself is not friction-held); taking the estimate's
-// depths in its depth ratio as well, at best -4.3 / -3.5 cfs, but other wetting-front plans move.
-// Disabled until the rows pass a rise at the inflow over a friction-held shallow flow.
+// Disabled until the rows pass a fast rise at the inflow over a friction-held shallow flow.
 TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
-    for (const adverse_step_window& w : {adverse_48h, adverse_12h, adverse_6h}) {
-        SCOPED_TRACE(w.name);
-        const adverse_step_figures f = run_adverse_step(w);
-        ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
-        EXPECT_LT(std::fabs(f.errpct), 0.1);
-        EXPECT_GT(f.least_upper, -1.0);
-        EXPECT_LT(f.above_walls, 0.0);
-    }
+    const adverse_step_figures f = run_adverse_step(adverse_6h);
+    ASSERT_EQ(f.status, 0) << test::validation::tail_of(f.text);
+    EXPECT_LT(std::fabs(f.errpct), 0.1);
+    EXPECT_GT(f.least_upper, -1.0);
+    EXPECT_LT(f.above_walls, 0.0);
 }
 
 }  // namespace
