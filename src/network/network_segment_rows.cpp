@@ -258,6 +258,11 @@ inline bool is_books_plan() {
            mod_pump::num_pump < 1 && !mod_ccomp::is_dq_error_fix && !mod_misc::is_rating_xsec;
 }
 
+// Whether the plan's segment rows take the wetting-front marks (front_marked): no structure,
+// interior boundary or storage area rewrites them after the segment rows (their rows keep
+// their own books of the points).
+inline bool is_front_marks_plan() { return mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1; }
+
 // Storage of end e of a segment over the step, per unit of its equivalent length dxe:
 // the linearised t * dz, or the tables' change of its areas over the channel and overbank
 // lengths.
@@ -464,10 +469,16 @@ struct upwind_friction {
     float sf = 0.0f;           // friction slope of the segment
     float fr_red = 1.0f;       // inertia reduction of the segment
     bool is_upwinded = false;  // the friction leans to one end
-    double psi = 0.5;          // the mean's share where it does
     friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
 };
 constexpr double centred_friction_limit = 2.0;
+// The measure phi of how strongly friction holds a segment's flow against the inertia left to
+// it, c (1 - r Fr^2, or 1 for friction alone): half the segment's length times the stage
+// derivative of the two ends' friction slopes, over c.
+inline double friction_measure(const end_state& e1, const end_state& e2, float dxe, double c) {
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    return dxe * dsf_dz / (2.0 * c);
+}
 // The Froude number above which a section's flow counts as critical where the supercritical
 // controls are decided (the flow leaving a control, a section in a stretch that ends in a jump).
 constexpr float critical_froude = 0.99f;
@@ -482,7 +493,6 @@ double lean_share(double phi) {
 }
 void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double psi, bool downstream) {
     u.is_upwinded = true;
-    u.psi = psi;
     const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
     const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
     const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
@@ -526,8 +536,7 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
         c_eff = 1.0;
     }
     if (!may_lean) return u;
-    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
-    const double phi = dxe * dsf_dz / (2.0 * c_eff);
+    const double phi = friction_measure(e1, e2, dxe, c_eff);
     const double psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
     if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) {  // a new step, or a step solved again
         lean.stamp = step_end;
@@ -569,8 +578,7 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
     u.c_full = c_eff;
     if (lean.stamp != step_end) {
         lean.stamp = step_end;
-        const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
-        const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
+        const double phi = friction_measure(e1, e2, dxe, std::max(c_eff, 1e-6));
         lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
     }
     if (!(lean.psi < 0.5)) return u;
@@ -721,8 +729,7 @@ float leaning_storage_share(section_control& ctl, const upwind_friction& uf, con
         ctl.storage_stamp = step_end;
         ctl.storage_share = 0.0f;
         if (sub && uf.is_upwinded && i + 1 < ics_last && !is_structure_after(i) && !is_structure_after(i + 1)) {
-            const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
-            const double phi = dxe * dsf_dz / 2.0;
+            const double phi = friction_measure(e1, e2, dxe, 1.0);
             if (phi > centred_friction_limit) ctl.storage_share = static_cast<float>(1.0 - 2.0 * lean_share(phi));
         }
     }
@@ -1126,10 +1133,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     // the booked rows' other inflows are kept for the step's end where structures and the
     // like may add to them
     const bool keeps_inflows = is_tables && !is_books_plan();
-    // The wetting-front marks (front_marked), in plans whose segment rows no structure,
-    // interior boundary or storage area rewrites after them (their rows keep their own books
-    // of the points), nor 2D areas, on-demand tables or a finite-volume network.
-    const bool is_front_plan = is_tables && mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1;
+    // The wetting-front marks (front_marked), in plans whose segment rows nothing rewrites
+    // after them, nor 2D areas, on-demand tables or a finite-volume network.
+    const bool is_front_plan = is_tables && is_front_marks_plan();
     // a point of the reach marked ahead of a wetting front in this step (segment_storage)
     bool is_front = is_tables && cc::storage_front_reach_a(reach) != 0;
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
@@ -1545,7 +1551,7 @@ void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
 
 bool wetting_front_untested(const rows_context& cx) {
     namespace cc = mod_ccomp;
-    if (!(mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1)) return false;
+    if (!is_front_marks_plan()) return false;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         if (!is_table_storage(r)) continue;
         const int32_t ics_first = mod_cbnd::icsu(r), node_first = mod_cbnd::nodeu(r);
