@@ -1,0 +1,267 @@
+// Natural rivers from the seeded generator of natural_rivers.h: irregular sections of a
+// channel with a low-flow notch between banks and floodplains, uneven spacing and roughness,
+// 1-3 tributaries, splits and loops, steep stretches, junction drops, floods of 20-200 times
+// the base flow, normal-depth, rating-curve and tidal ends, half with the Froude reduction.
+//
+// 1. The generator draws what it claims (seeds 0-99, no run): every reach 10-60 sections
+//    200-2,500 ft apart; every section a channel 30-150 ft wide between its banks with a notch
+//    holding its lowest point (the bed beside the notch at least 0.3 ft higher), banks at least
+//    3 ft above the invert, floodplains 200-1,500 ft wide on either side that rise to their
+//    outer edges, channel n 0.03-0.05, overbank n 0.06-0.1, left and right overbank lengths
+//    unequal; the beds falling at the reaches' mild slopes (up to 0.0045 an interval) except
+//    in runs of 2-6 intervals at 0.005-0.012 in the reaches marked steep; junction drops 0-3 ft
+//    (a loop's second junction up to 3.5 ft, where one branch's mildest fall leaves it above
+//    the other); base flows 5-100 cfs with floods up to 20-200 times them; steps of 30 s, 1 or
+//    2 minutes over 24-48 h. Over the hundred seeds every kind appears: 1, 2 and 3
+//    tributaries, tree, split and loop, steep stretches and none, drops and none, each end
+//    kind, each step, the Froude reduction in 30-70 of them. The same seed gives the same
+//    plan, and the plan builder accepts the plans (every fifth seed's built).
+// 2. The seeds run (disabled; scripts/natural-rivers.sh runs them in parallel): one line per
+//    seed and a summary of the pass rates by feature against the norms of natural_rivers.h
+//    (exit 0, volume error under 0.1 %, under 1 % of the steps at the iteration limit, no flow
+//    below -1 cfs where the water only runs down); fails on none. Environment:
+//    WEP_RIVERS_FIRST (0), WEP_RIVERS_COUNT (100), WEP_RIVERS_STRIDE (1: the seeds FIRST,
+//    FIRST + STRIDE, ... below FIRST + COUNT), WEP_RIVERS_TIMEOUT (900 s a seed),
+//    WEP_RIVERS_JSON=dir (write the seeds' descriptions as dir/river_<seed>.json, no run),
+//    WEP_RIVERS_LINES=file (no run: the summary of the record lines in the file).
+// 3. A fixed subset of 24 smaller seeds (10-20 sections a reach, 12-24 h) held to the norms
+//    seed by seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "planbuilder/description.h"
+#include "planbuilder/plan_writer.h"
+#include "test_util.h"
+#include "validation/natural_rivers.h"
+
+using namespace wep::test::validation::rivers;
+using nlohmann::json;
+
+namespace {
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+double lowest(const DrawnSection& s) {
+    double z = 1e30;
+    for (const auto& p : s.points) z = std::min(z, p.second);
+    return z;
+}
+
+double elevation_at(const DrawnSection& s, double x) {
+    for (const auto& p : s.points)
+        if (p.first == x) return p.second;
+    return std::nan("");
+}
+
+// Checks the sections and beds of a reach (module comment, 1).
+void check_reach(const DrawnReach& r) {
+    SCOPED_TRACE(r.river + "/" + r.reach);
+    ASSERT_GE(r.sections.size(), 10u);
+    ASSERT_LE(r.sections.size(), 60u);
+    int steep_run = 0;
+    bool any_steep = false;
+    for (std::size_t i = 0; i < r.sections.size(); ++i) {
+        const DrawnSection& s = r.sections[i];
+        SCOPED_TRACE("section " + r.stations[i]);
+        ASSERT_LE(s.points.size(), 750u);
+        for (std::size_t k = 1; k < s.points.size(); ++k) ASSERT_GE(s.points[k].first, s.points[k - 1].first);
+        const double inv = lowest(s), zl = elevation_at(s, s.bank_left), zr = elevation_at(s, s.bank_right);
+        ASSERT_FALSE(std::isnan(zl));  // the banks are points of the ground line
+        ASSERT_FALSE(std::isnan(zr));
+        const double w = s.bank_right - s.bank_left;
+        EXPECT_GE(w, 30.0 - 0.1);
+        EXPECT_LE(w, 150.0 + 0.1);
+        // the notch holds the lowest point; the bed beside it is higher
+        EXPECT_GT(s.notch_left, s.bank_left);
+        EXPECT_LT(s.notch_right, s.bank_right);
+        EXPECT_LE(s.notch_right - s.notch_left, 0.26 * w);
+        double beside = 1e30, in_notch = 1e30;
+        for (const auto& [x, z] : s.points) {
+            if (x > s.notch_left && x < s.notch_right) in_notch = std::min(in_notch, z);
+            else if (x >= s.bank_left && x <= s.bank_right) beside = std::min(beside, z);
+        }
+        EXPECT_EQ(in_notch, inv);
+        EXPECT_GE(beside - inv, 0.3);
+        EXPECT_GE(std::min(zl, zr) - inv, 3.0);
+        // floodplains of 200-1,500 ft (and a valley wall of 20 ft) that rise to their edges
+        const double left = s.bank_left - s.points.front().first, right = s.points.back().first - s.bank_right;
+        EXPECT_GE(left, 200.0 - 0.2);
+        EXPECT_LE(left, 1500.0 + 0.2);
+        EXPECT_GE(right, 200.0 - 0.2);
+        EXPECT_LE(right, 1500.0 + 0.2);
+        EXPECT_GT(s.points.front().second, zl + 1.0);
+        EXPECT_GT(s.points.back().second, zr + 1.0);
+        EXPECT_GE(s.n_channel, 0.03);
+        EXPECT_LE(s.n_channel, 0.05);
+        for (double n : {s.n_left, s.n_right}) {
+            EXPECT_GE(n, 0.06);
+            EXPECT_LE(n, 0.1);
+        }
+        if (i + 1 == r.sections.size()) {
+            EXPECT_EQ(s.length_channel, 0.0);
+            continue;
+        }
+        EXPECT_GE(s.length_channel, 200.0);
+        EXPECT_LE(s.length_channel, 2500.0);
+        EXPECT_NE(s.length_left, s.length_right);
+        const double slope = (inv - lowest(r.sections[i + 1])) / s.length_channel;
+        EXPECT_GT(slope, 0.0);
+        EXPECT_LE(slope, 0.0121);
+        EXPECT_TRUE(slope <= 0.0046 || slope >= 0.0049) << slope;
+        if (slope > 0.0046) {
+            ++steep_run;
+            any_steep = true;
+        } else {
+            if (steep_run > 0) {
+                EXPECT_GE(steep_run, 2);
+                EXPECT_LE(steep_run, 6);
+            }
+            steep_run = 0;
+        }
+    }
+    EXPECT_EQ(steep_run, 0);  // a steep stretch ends above the reach's last interval
+    EXPECT_EQ(any_steep, r.has_steep);
+}
+
+// The first section's invert and the last section's of each reach, by "river/reach".
+std::map<std::string, std::pair<double, double>> reach_inverts(const Plan& p) {
+    std::map<std::string, std::pair<double, double>> m;
+    for (const DrawnReach& r : p.reaches) m[r.river + "/" + r.reach] = {lowest(r.sections.front()), lowest(r.sections.back())};
+    return m;
+}
+
+}  // namespace
+
+TEST(NaturalRivers, GeneratorDrawsWhatItClaims) {
+    std::map<std::string, int> seen;
+    int froude = 0;
+    for (int seed = 0; seed < 100; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Plan p = natural_river(seed);
+        const Features& f = p.features;
+        for (const DrawnReach& r : p.reaches) check_reach(r);
+        // junction drops: each reach entering a junction ends above every reach leaving it
+        const auto inv = reach_inverts(p);
+        std::map<std::string, std::vector<std::string>> into, out_of;
+        double largest = 0.0;
+        for (const auto& river : p.desc["rivers"])
+            for (const auto& reach : river["reaches"]) {
+                const std::string key = river["name"].get<std::string>() + "/" + reach["name"].get<std::string>();
+                if (reach["downstream"]["type"] == "junction") into[reach["downstream"]["name"]].push_back(key);
+                if (reach["upstream"]["type"] == "junction") out_of[reach["upstream"]["name"]].push_back(key);
+                if (reach["upstream"]["type"] == "flow_hydrograph") {
+                    const auto& s = reach["upstream"]["series"];
+                    const double base = s[0][1].get<double>();
+                    double peak = 0.0;
+                    for (const auto& pt : s) peak = std::max(peak, pt[1].get<double>());
+                    EXPECT_GE(base, 5.0);
+                    EXPECT_LE(base, 100.0);
+                    EXPECT_LE(peak / base, 200.0 + 1e-6);
+                    EXPECT_GE(peak / base, 15.0);  // a flood of at least 20 times, sampled off its peak
+                    EXPECT_EQ(s.back()[0].get<double>(), f.window_hours);
+                }
+            }
+        for (const auto& [j, ins] : into) {
+            ASSERT_EQ(out_of.count(j), 1u) << j;
+            for (const std::string& a : ins)
+                for (const std::string& b : out_of[j]) {
+                    const double drop = inv.at(a).second - inv.at(b).first;
+                    EXPECT_GE(drop, -1e-6) << a << " into " << b;
+                    largest = std::max(largest, drop);
+                }
+        }
+        EXPECT_LE(largest, f.layout == Layout::loop ? 3.5 : 3.0 + 1e-6);
+        EXPECT_NEAR(largest, f.largest_drop, 0.6);
+        EXPECT_GE(f.tributaries, 1);
+        EXPECT_LE(f.tributaries, 3);
+        EXPECT_GE(f.window_hours, 24.0);
+        EXPECT_LE(f.window_hours, 48.0);
+        EXPECT_EQ(f.ends.size(), f.layout == Layout::split ? 2u : 1u);
+        EXPECT_EQ(p.desc["simulation"].contains("froude_reduction"), f.froude_reduction);
+        if (f.froude_reduction) {
+            EXPECT_EQ(p.desc["simulation"]["froude_reduction"], (json{{"power", 4}, {"max_froude", 1.0}}));
+        }
+        froude += f.froude_reduction ? 1 : 0;
+        ++seen["tribs " + std::to_string(f.tributaries)];
+        ++seen[layout_name(f.layout)];
+        ++seen[f.steep_stretches > 0 ? "steep" : "mild"];
+        ++seen[f.largest_drop > 0.05 ? "drop" : "no drop"];
+        for (EndKind e : f.ends) ++seen[end_name(e)];
+        ++seen["step " + std::to_string(f.step_seconds)];
+        // the same seed, the same plan; the plan builder takes it
+        if (seed % 10 == 0) {
+            EXPECT_EQ(natural_river(seed).desc, p.desc);
+        }
+        if (seed % 5 == 0) {
+            wep::test::TempDir dir;
+            EXPECT_NO_THROW(wep::planbuilder::build_plan(wep::planbuilder::parse_description(p.desc), dir.path().string()));
+        }
+    }
+    for (const char* k : {"tribs 1", "tribs 2", "tribs 3", "tree", "split", "loop", "steep", "mild", "drop", "no drop",
+                          "normal_depth", "rating_curve", "tide", "step 30", "step 60", "step 120"})
+        EXPECT_GE(seen[k], 5) << k;
+    EXPECT_GE(froude, 30);
+    EXPECT_LE(froude, 70);
+}
+
+TEST(NaturalRivers, DISABLED_Seeds) {
+    if (const char* lines = std::getenv("WEP_RIVERS_LINES")) {
+        std::vector<Record> records;
+        std::ifstream in(lines);
+        for (std::string l; std::getline(in, l);) {
+            Record r;
+            if (parse_record_line(l, r)) records.push_back(r);
+        }
+        std::printf("%zu seeds\n%s", records.size(), river_summary(records).c_str());
+        return;
+    }
+    const int first = env_int("WEP_RIVERS_FIRST", 0), count = env_int("WEP_RIVERS_COUNT", 100),
+              stride = std::max(1, env_int("WEP_RIVERS_STRIDE", 1)), timeout = env_int("WEP_RIVERS_TIMEOUT", 900);
+    const char* json_dir = std::getenv("WEP_RIVERS_JSON");
+    std::vector<Record> records;
+    for (int seed = first; seed < first + count; seed += stride) {
+        const Plan p = natural_river(seed);
+        if (json_dir != nullptr) {
+            std::ofstream(std::string(json_dir) + "/river_" + std::to_string(seed) + ".json") << p.desc.dump(1) << "\n";
+            continue;
+        }
+        records.push_back(run_river(p, timeout));
+        std::printf("%s\n", record_line(records.back()).c_str());
+        std::fflush(stdout);
+    }
+    if (!records.empty()) std::printf("%s", river_summary(records).c_str());
+}
+
+// The fixed subset held to the norms. Today's network rows leave most of these seeds above the
+// norms (steps at the iteration limit, volume errors); the test is enabled once the rows
+// converge on natural rivers.
+TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
+    Size small;
+    small.least_sections = 10;
+    small.most_sections = 20;
+    small.shortest_window = 12.0;
+    small.longest_window = 24.0;
+    std::vector<Record> records;
+    for (int seed = 1000; seed < 1024; ++seed) {
+        const Record r = run_river(natural_river(seed, small), 300);
+        records.push_back(r);
+        std::printf("%s\n", record_line(r).c_str());
+        const std::vector<std::string> f = r.failures();
+        std::string fails;
+        for (const std::string& s : f) fails += " " + s;
+        EXPECT_TRUE(f.empty()) << "seed " << seed << " misses" << fails << ": " << record_line(r);
+    }
+    std::printf("%s", river_summary(records).c_str());
+}
