@@ -11,6 +11,8 @@
 #              (taskset -c 8-14 scripts/natural-rivers.sh pins them all to those cores)
 #   TIMEOUT    seconds a seed may run (default 900)
 #   OUT        file that keeps the record lines (default a temporary file, named at the end)
+#   JSON_DIR   write the seeds' plan descriptions there (river_<seed>.json, for the plan builder
+#              and ../shared/plans/run-plans.sh) instead of running them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 COUNT=${1:-100}
@@ -19,6 +21,13 @@ BUILD=${BUILD_DIR:-build/test}
 PROCS=${PROCS:-7}
 BIN=$BUILD/validation_tests
 [ -x "$BIN" ] || { echo "no $BIN: build the tests first (./test.sh, or cmake --build $BUILD --target validation_tests)" >&2; exit 2; }
+if [ -n "${JSON_DIR:-}" ]; then
+  mkdir -p "$JSON_DIR"
+  WEP_RIVERS_FIRST=$FIRST WEP_RIVERS_COUNT=$COUNT WEP_RIVERS_JSON=$(cd "$JSON_DIR" && pwd) \
+    "$BIN" --gtest_also_run_disabled_tests --gtest_filter=NaturalRivers.DISABLED_Seeds > /dev/null
+  echo "wrote $COUNT descriptions from seed $FIRST into $JSON_DIR"
+  exit 0
+fi
 OUT=${OUT:-$(mktemp /tmp/natural-rivers.XXXXXX)}
 WORK=$(mktemp -d /tmp/natural-rivers-parts.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT

@@ -52,7 +52,11 @@ private:
     std::mt19937 gen_;
 };
 
-double round_to(double v, double unit) { return std::round(v / unit) * unit; }
+// v rounded to a whole number of units (0.1, 0.01, ...): the double nearest the decimal.
+double round_to(double v, double unit) {
+    const double per = std::round(1.0 / unit);
+    return std::round(v * per) / per;
+}
 
 // ---------------------------------------------------------------- section hydraulics
 // The wetted area, top width and conveyance of a section at stage z (left overbank, channel,
@@ -75,12 +79,12 @@ Wet wet(const DrawnSection& s, double z) {
         if (d1 <= 0.0 && d2 <= 0.0) continue;
         if (d1 >= 0.0 && d2 >= 0.0) {
             a[part] += 0.5 * (d1 + d2) * dx;
-            p[part] += std::hypot(dx, z2 - z1);
+            p[part] += std::sqrt(dx * dx + (z2 - z1) * (z2 - z1));
             w.top += dx;
         } else {
             const double hi = std::max(d1, d2), lo = std::min(d1, d2), wdx = dx * hi / (hi - lo);
             a[part] += 0.5 * hi * wdx;
-            p[part] += std::hypot(wdx, hi);
+            p[part] += std::sqrt(wdx * wdx + hi * hi);
             w.top += wdx;
         }
     }
@@ -101,7 +105,7 @@ double invert_of(const DrawnSection& s) {
 // The stage at which the section carries q at normal depth on slope s.
 double normal_stage(const DrawnSection& sec, double q, double s) {
     double lo = invert_of(sec), hi = lo + 300.0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 28; ++i) {
         const double mid = 0.5 * (lo + hi);
         (wet(sec, mid).conveyance * std::sqrt(s) < q ? lo : hi) = mid;
     }
@@ -111,7 +115,7 @@ double normal_stage(const DrawnSection& sec, double q, double s) {
 // The stage at which q flows at critical depth (Q^2 T = g A^3 over the whole section).
 double critical_stage(const DrawnSection& sec, double q) {
     double lo = invert_of(sec) + 1e-3, hi = lo + 300.0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 28; ++i) {
         const double mid = 0.5 * (lo + hi);
         const Wet w = wet(sec, mid);
         (q * q * w.top > g_us * w.area * w.area * w.area ? lo : hi) = mid;
@@ -730,7 +734,8 @@ Record run_river(const Plan& plan, int timeout_seconds) {
             if (rec.least_other_at.empty() && v2 < 1e29) rec.least_other = v2;
         }
     }
-    if (run.status != 0) rec.note = last_lines(run.text, 3);
+    if (run.status == -1) rec.note = "killed by a signal (a crash, or past the timeout of " + std::to_string(timeout_seconds) + " s)";
+    if (run.status != 0) rec.note += (rec.note.empty() ? "" : ": ") + last_lines(run.text, 3);
     return rec;
 }
 

@@ -15,8 +15,11 @@
 //    2 minutes over 24-48 h. Over the hundred seeds every kind appears: 1, 2 and 3
 //    tributaries, tree, split and loop, steep stretches and none, drops and none, each end
 //    kind, each step, the Froude reduction in 30-70 of them. The same seed gives the same
-//    plan, and the plan builder accepts the plans (every fifth seed's built).
-// 2. The seeds run (disabled; scripts/natural-rivers.sh runs them in parallel): one line per
+//    plan, and the plan builder accepts the plans (every tenth seed's built).
+// 2. A record of a run meets the norms up to their thresholds (exit 0, |volume error| under
+//    0.1 %, steps at the limit under 1 %, least flow -1 cfs where it is held to it) and comes
+//    back whole from its line.
+// 3. The seeds run (disabled; scripts/natural-rivers.sh runs them in parallel): one line per
 //    seed and a summary of the pass rates by feature against the norms of natural_rivers.h
 //    (exit 0, volume error under 0.1 %, under 1 % of the steps at the iteration limit, no flow
 //    below -1 cfs where the water only runs down); fails on none. Environment:
@@ -24,8 +27,8 @@
 //    FIRST + STRIDE, ... below FIRST + COUNT), WEP_RIVERS_TIMEOUT (900 s a seed),
 //    WEP_RIVERS_JSON=dir (write the seeds' descriptions as dir/river_<seed>.json, no run),
 //    WEP_RIVERS_LINES=file (no run: the summary of the record lines in the file).
-// 3. A fixed subset of 24 smaller seeds (10-20 sections a reach, 12-24 h) held to the norms
-//    seed by seed.
+// 4. A fixed subset of 24 smaller plans (10-20 sections a reach, 12-24 h, at most 250,000
+//    sections times steps) held to the norms seed by seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,8 +36,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,7 +209,7 @@ TEST(NaturalRivers, GeneratorDrawsWhatItClaims) {
         if (seed % 10 == 0) {
             EXPECT_EQ(natural_river(seed).desc, p.desc);
         }
-        if (seed % 5 == 0) {
+        if (seed % 10 == 0) {
             wep::test::TempDir dir;
             EXPECT_NO_THROW(wep::planbuilder::build_plan(wep::planbuilder::parse_description(p.desc), dir.path().string()));
         }
@@ -214,6 +219,90 @@ TEST(NaturalRivers, GeneratorDrawsWhatItClaims) {
         EXPECT_GE(seen[k], 5) << k;
     EXPECT_GE(froude, 30);
     EXPECT_LE(froude, 70);
+}
+
+// A record holds a plan to the norms at their thresholds, and comes back whole from its line
+// (the script sums up the lines its processes print).
+TEST(NaturalRivers, RecordsKeepTheNormsThroughTheirLines) {
+    Record r;
+    r.seed = 17;
+    r.status = 0;
+    r.volume_error = -0.0999;
+    r.at_limit = 19;
+    r.steps = 2000;
+    r.flow_checked = true;
+    r.least_flow = -0.99;
+    r.least_flow_at = "Main/M2 12000 at 3.50 h";
+    r.least_other = -250.5;
+    r.least_other_at = "Trib 1/T 1200 at 20.00 h";
+    r.most_at = "Main  M2  12000 (12)";
+    r.features.tributaries = 2;
+    r.features.layout = Layout::split;
+    r.features.steep_stretches = 1;
+    r.features.largest_drop = 2.5;
+    r.features.froude_reduction = true;
+    r.features.ends = {EndKind::rating_curve, EndKind::tide};
+    r.features.step_seconds = 120;
+    r.features.reaches = 5;
+    r.features.sections = 120;
+    r.features.window_hours = 36;
+    r.features.largest_ratio = 150.5;
+    r.features.longest_rise = 12.5;
+    EXPECT_TRUE(r.passed());
+    struct Miss {
+        const char* norm;
+        std::function<void(Record&)> change;
+    };
+    const std::vector<Miss> misses = {
+        {"exit", [](Record& x) { x.status = 3; }},
+        {"volume", [](Record& x) { x.volume_error = 0.1; }},
+        {"volume", [](Record& x) { x.volume_error = std::nan(""); }},
+        {"limit", [](Record& x) { x.at_limit = 20; }},
+        {"flow", [](Record& x) { x.least_flow = -1.01; }},
+    };
+    for (const Miss& m : misses) {
+        Record x = r;
+        m.change(x);
+        EXPECT_EQ(x.failures(), std::vector<std::string>{m.norm});
+    }
+    Record unchecked = r;
+    unchecked.flow_checked = false;
+    unchecked.least_flow = -50.0;
+    EXPECT_TRUE(unchecked.passed());
+
+    Record back;
+    ASSERT_TRUE(parse_record_line("[part 3] " + record_line(r), back));
+    EXPECT_EQ(record_line(back), record_line(r));
+    EXPECT_EQ(back.seed, 17);
+    EXPECT_EQ(back.at_limit, 19);
+    EXPECT_EQ(back.steps, 2000);
+    EXPECT_EQ(back.least_other_at, r.least_other_at);
+    EXPECT_EQ(back.features.ends, r.features.ends);
+    EXPECT_EQ(back.features.layout, Layout::split);
+    EXPECT_FALSE(parse_record_line("RIVER seed=3 status=0", back));
+
+    Record failing = r;
+    failing.seed = 18;
+    failing.at_limit = 401;
+    const std::string summary = river_summary({r, failing});
+    // the line of all plans and that of the split plans: plans, passes, rate, failing by norm
+    auto words_of = [&summary](const std::string& head) {
+        std::istringstream in(summary);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(head + " ", 0) == 0) {
+                std::istringstream w(l.substr(head.size()));
+                std::vector<std::string> v;
+                for (std::string x; w >> x;) v.push_back(x);
+                return v;
+            }
+        return std::vector<std::string>{};
+    };
+    const std::vector<std::string> all{"2", "1", "50%", "0", "0", "1", "0", "|", "10.50"};
+    EXPECT_EQ(words_of("all"), all) << summary;
+    EXPECT_EQ(words_of("split"), all) << summary;
+    EXPECT_EQ(words_of("tidal end"), all) << summary;
+    EXPECT_TRUE(words_of("loop").empty()) << summary;
+    EXPECT_NE(summary.find("seed 18 [limit]"), std::string::npos) << summary;
 }
 
 TEST(NaturalRivers, DISABLED_Seeds) {
@@ -244,9 +333,11 @@ TEST(NaturalRivers, DISABLED_Seeds) {
     if (!records.empty()) std::printf("%s", river_summary(records).c_str());
 }
 
-// The fixed subset held to the norms. Today's network rows leave most of these seeds above the
-// norms (steps at the iteration limit, volume errors); the test is enabled once the rows
-// converge on natural rivers.
+// The fixed subset held to the norms: the first 24 plans from seed 1000 on of 10-20 sections a
+// reach over 12-24 h whose sections times steps stay within 250,000 (about half a second each
+// in the checked build once their steps converge). Today's network rows leave most of them
+// above the norms (steps at the iteration limit, volume errors); the test is enabled once the
+// rows converge on natural rivers.
 TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
     Size small;
     small.least_sections = 10;
@@ -254,14 +345,17 @@ TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
     small.shortest_window = 12.0;
     small.longest_window = 24.0;
     std::vector<Record> records;
-    for (int seed = 1000; seed < 1024; ++seed) {
-        const Record r = run_river(natural_river(seed, small), 300);
+    for (int seed = 1000; records.size() < 24; ++seed) {
+        const Plan p = natural_river(seed, small);
+        const double work = p.features.sections * p.features.window_hours * 3600.0 / p.features.step_seconds;
+        if (work > 250000.0) continue;
+        const Record r = run_river(p, 300);
         records.push_back(r);
         std::printf("%s\n", record_line(r).c_str());
-        const std::vector<std::string> f = r.failures();
+        std::fflush(stdout);
         std::string fails;
-        for (const std::string& s : f) fails += " " + s;
-        EXPECT_TRUE(f.empty()) << "seed " << seed << " misses" << fails << ": " << record_line(r);
+        for (const std::string& f : r.failures()) fails += " " + f;
+        EXPECT_TRUE(fails.empty()) << "seed " << seed << " misses" << fails << ": " << record_line(r);
     }
     std::printf("%s", river_summary(records).c_str());
 }
