@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -357,6 +360,7 @@ Plan natural_river(int seed, const Size& size) {
         fl.start = i == 0 ? start : std::max(0.5, start + d.real(-1.0, 4.0));
         fl.sharpness = d.real(2.0, 4.0);
         f.largest_ratio = std::max(f.largest_ratio, fl.ratio);
+        f.total_peak += fl.peak();
         f.longest_rise = std::max(f.longest_rise, fl.rise);
     }
     double window = 0.0;
@@ -644,7 +648,7 @@ std::string last_lines(const std::string& text, int count) {
 
 }  // namespace
 
-Record run_river(const Plan& plan, int timeout_seconds) {
+Record run_river(const Plan& plan, int timeout_seconds, const std::string& keep) {
     Record rec;
     rec.seed = plan.seed;
     rec.features = plan.features;
@@ -734,6 +738,15 @@ Record run_river(const Plan& plan, int timeout_seconds) {
             if (rec.least_other_at.empty() && v2 < 1e29) rec.least_other = v2;
         }
     }
+    if (!keep.empty()) {
+        // the plan's folder with its results and the run's host lines, for a closer look
+        const std::filesystem::path to = std::filesystem::path(keep) / ("river_" + std::to_string(plan.seed));
+        std::error_code ec;
+        std::filesystem::remove_all(to, ec);
+        std::filesystem::create_directories(to, ec);
+        std::filesystem::copy(dir.path(), to, std::filesystem::copy_options::recursive, ec);
+        std::ofstream(to / "description.json") << plan.desc.dump(1) << "\n";
+    }
     if (run.status == -1) rec.note = "killed by a signal (a crash, or past the timeout of " + std::to_string(timeout_seconds) + " s)";
     if (run.status != 0) rec.note += (rec.note.empty() ? "" : ": ") + last_lines(run.text, 3);
     return rec;
@@ -760,13 +773,13 @@ std::string record_line(const Record& r) {
                   "RIVER seed=%d result=%s status=%d volume=%.6g limit=%d/%d most=\"%s\" least=%.4g least_at=\"%s\" "
                   "least_other=%.4g least_other_at=\"%s\" "
                   "checked=%d tribs=%d layout=%s steep=%d drop=%.2f froude=%d ends=%s step=%d reaches=%d sections=%d "
-                  "window=%g ratio=%.1f rise=%.1f seconds=%.1f note=\"%s\"",
+                  "window=%g ratio=%.1f peak=%.0f rise=%.1f seconds=%.1f note=\"%s\"",
                   r.seed, fails.empty() ? "pass" : ("FAIL:" + fails).c_str(), r.status, r.volume_error, r.at_limit,
                   r.steps, one_line(r.most_at).c_str(), r.least_flow, one_line(r.least_flow_at).c_str(), r.least_other,
                   one_line(r.least_other_at).c_str(),
                   r.flow_checked ? 1 : 0, f.tributaries, layout_name(f.layout), f.steep_stretches, f.largest_drop,
                   f.froude_reduction ? 1 : 0, ends.c_str(), f.step_seconds, f.reaches, f.sections, f.window_hours,
-                  f.largest_ratio, f.longest_rise, r.seconds, one_line(r.note).c_str());
+                  f.largest_ratio, f.total_peak, f.longest_rise, r.seconds, one_line(r.note).c_str());
     return buf;
 }
 
@@ -821,6 +834,7 @@ bool parse_record_line(const std::string& line, Record& r) {
         f.sections = std::stoi(kv.at("sections"));
         f.window_hours = std::stod(kv.at("window"));
         f.largest_ratio = std::stod(kv.at("ratio"));
+        f.total_peak = kv.count("peak") ? std::stod(kv["peak"]) : 0.0;
         f.longest_rise = std::stod(kv.at("rise"));
         r.seconds = std::stod(kv.at("seconds"));
         r.note = kv["note"];
@@ -883,6 +897,20 @@ std::string river_summary(const std::vector<Record>& records, const RiverNorms& 
                       100.0 * pass / count, fails["exit"], fails["volume"], fails["limit"], fails["flow"], median);
         out << buf;
     }
+    // flows upstream larger than all the plan's peak inflows together, in a plan without a tide:
+    // no backwater carries that much (not a norm, as the reaches it is found in are not held to
+    // the flow norm)
+    std::string gross;
+    int gross_count = 0;
+    for (const Record& r : records)
+        if (!r.features.has_end(EndKind::tide) && r.features.total_peak > 0.0 &&
+            std::min(r.least_flow, r.least_other) < -r.features.total_peak) {
+            ++gross_count;
+            std::snprintf(buf, sizeof buf, " %d (%.3g cfs)", r.seed, std::min(r.least_flow, r.least_other));
+            gross += buf;
+        }
+    if (gross_count > 0)
+        out << gross_count << " plans without a tide with a flow upstream larger than their peak inflows:" << gross << "\n";
     // the worst seeds: stopped runs first, then by the share of steps at the limit
     std::vector<const Record*> worst;
     for (const Record& r : records)

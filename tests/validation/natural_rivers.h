@@ -25,9 +25,9 @@
 // the reaches' starting flows, not as the network does.
 //
 //   natural_river(seed, size)   the plan of a seed: its description and its features
-//   run_river(plan, timeout)    builds and runs the plan in a child process (a crash or a run
-//                               past timeout seconds ends the child, not the caller), returns
-//                               the record of the run
+//   run_river(plan, timeout, keep)   builds and runs the plan in a child process (a crash or
+//                               a run past timeout seconds ends the child, not the caller),
+//                               returns the record of the run (keeps the plan's folder in keep)
 //   record_line / parse_record_line   one record as a line of key=value words, and back
 //   river_summary(records)      pass rates by feature, the failures by norm, the worst seeds
 #pragma once
@@ -58,6 +58,7 @@ struct Features {
     int reaches = 0, sections = 0;
     double window_hours = 0.0;
     double largest_ratio = 0.0;   // the largest flood peak over its base flow
+    double total_peak = 0.0;      // cfs, the inflows' peaks added up
     double longest_rise = 0.0;    // h
     bool has_end(EndKind e) const;
 };
@@ -122,7 +123,9 @@ struct Record {
     double limit_percent() const { return steps > 0 ? 100.0 * at_limit / steps : 0.0; }
 };
 
-Record run_river(const Plan& plan, int timeout_seconds = 900);
+// With keep, the plan's folder (its files, results and the run's host lines, host.txt) and its
+// description are kept as keep/river_<seed>.
+Record run_river(const Plan& plan, int timeout_seconds = 900, const std::string& keep = "");
 
 std::string record_line(const Record& r);
 bool parse_record_line(const std::string& line, Record& r);

@@ -26,6 +26,7 @@
 //    WEP_RIVERS_FIRST (0), WEP_RIVERS_COUNT (100), WEP_RIVERS_STRIDE (1: the seeds FIRST,
 //    FIRST + STRIDE, ... below FIRST + COUNT), WEP_RIVERS_TIMEOUT (900 s a seed),
 //    WEP_RIVERS_JSON=dir (write the seeds' descriptions as dir/river_<seed>.json, no run),
+//    WEP_RIVERS_KEEP=dir (keep each seed's plan folder, results and host lines in dir/river_<seed>),
 //    WEP_RIVERS_LINES=file (no run: the summary of the record lines in the file).
 // 4. A fixed subset of 24 smaller plans (10-20 sections a reach, 12-24 h, at most 250,000
 //    sections times steps) held to the norms seed by seed.
@@ -247,6 +248,7 @@ TEST(NaturalRivers, RecordsKeepTheNormsThroughTheirLines) {
     r.features.sections = 120;
     r.features.window_hours = 36;
     r.features.largest_ratio = 150.5;
+    r.features.total_peak = 9000.0;
     r.features.longest_rise = 12.5;
     EXPECT_TRUE(r.passed());
     struct Miss {
@@ -319,6 +321,7 @@ TEST(NaturalRivers, DISABLED_Seeds) {
     const int first = env_int("WEP_RIVERS_FIRST", 0), count = env_int("WEP_RIVERS_COUNT", 100),
               stride = std::max(1, env_int("WEP_RIVERS_STRIDE", 1)), timeout = env_int("WEP_RIVERS_TIMEOUT", 900);
     const char* json_dir = std::getenv("WEP_RIVERS_JSON");
+    const char* keep = std::getenv("WEP_RIVERS_KEEP");
     std::vector<Record> records;
     for (int seed = first; seed < first + count; seed += stride) {
         const Plan p = natural_river(seed);
@@ -326,7 +329,7 @@ TEST(NaturalRivers, DISABLED_Seeds) {
             std::ofstream(std::string(json_dir) + "/river_" + std::to_string(seed) + ".json") << p.desc.dump(1) << "\n";
             continue;
         }
-        records.push_back(run_river(p, timeout));
+        records.push_back(run_river(p, timeout, keep != nullptr ? keep : ""));
         std::printf("%s\n", record_line(records.back()).c_str());
         std::fflush(stdout);
     }
