@@ -28,6 +28,10 @@
 //    WEP_RIVERS_JSON=dir (write the seeds' descriptions as dir/river_<seed>.json, no run),
 //    WEP_RIVERS_KEEP=dir (keep each seed's plan folder, results and host lines in dir/river_<seed>),
 //    WEP_RIVERS_LINES=file (no run: the summary of the record lines in the file).
+//    Measured on the network of c3bb4190 (seeds 0-99): every run but four (unstable) ends with
+//    exit 0, 10 of the 100 meet all the norms; 90 end 1 % or more of their steps at the limit
+//    (median 27 %, 30 above half), 45 lose or make 0.1 % of their water or more; no plan with a
+//    tidal end or with 2-minute steps passes, one with a steep stretch.
 // 4. A fixed subset of 24 smaller plans (10-20 sections a reach, 12-24 h, at most 250,000
 //    sections times steps) held to the norms seed by seed.
 #include <gtest/gtest.h>
