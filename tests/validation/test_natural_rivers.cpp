@@ -342,7 +342,7 @@ TEST(NaturalRivers, DISABLED_Seeds) {
 
 // The fixed subset held to the norms: the first 24 plans from seed 1000 on of 10-20 sections a
 // reach over 12-24 h whose sections times steps stay within 250,000 (the 24 took 37 s on one
-// core of the checked build, with 5-80 % of their steps at the iteration limit). Today's network
+// core of the checked build, with 0.9-83 % of their steps at the iteration limit). Today's network
 // rows leave 23 of them above the norms (steps at the limit, 7 with volume errors of 0.1 % or
 // more); the test is enabled once the rows converge on natural rivers.
 TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
