@@ -62,7 +62,7 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
         const char* item;
         double limit;
     } lists[] = {{&e.cellwsel, "water surface of cell ", restart_elevation_limit},
-                 {&e.facevel, "velocity of face ", 0.0},
+                 {&e.facevel, "velocity of face ", restart_velocity_limit},
                  {&e.faceflow, "flow of face ", 0.0}};
     for (const auto& l : lists)
         for (long i = l.list->lbound(); i <= l.list->ubound(); ++i) {

@@ -131,7 +131,8 @@ TEST(PumpStations, RampsAnchoredAtTheStepStartAndResumedFromTheFractionReached) 
 }
 
 // The flow follows the group's curve times the pumps running; beyond the last head the
-// last segment is extended and a negative flow becomes 0 with slope 0.
+// last segment is extended and a negative flow becomes 0 with slope 0; below the first head
+// the flow is held at the first point's (the largest the curve gives).
 TEST(PumpStations, CurveFlowSlopeAndExtrapolation) {
     const job_c job = unsteady_job();
     pump_i p = station(2, 10.0f, 8.0f);  // 100 cfs at head 0, 50 at head 10: slope 5 cfs/ft
@@ -155,6 +156,14 @@ TEST(PumpStations, CurveFlowSlopeAndExtrapolation) {
     zout = 22.0f;  // head 12: 40 cfs per pump on the extended segment
     pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
     EXPECT_NEAR(o.q, 80.0f, 1e-4f);
+
+    // below the curve's first head the pump gives the curve's largest flow, no more (the
+    // extended segment would give 125 cfs per pump at head -5), and the flow holds there
+    zout = 5.0f;  // head -5
+    pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
+    EXPECT_NEAR(o.q, 200.0f, 1e-4f);
+    EXPECT_EQ(o.dq_dzin, 0.0f);
+    EXPECT_EQ(o.dq_dzout, 0.0f);
 }
 
 // A station with a trigger-rule set takes the set's cap (100 cfs, always active) over its
