@@ -301,12 +301,13 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
         const auto read_groups = [&](auto& values, int32_t groups, int32_t per_group, const char* what) {
             for (int32_t g = 1; g <= groups; ++g)
                 for (int32_t i = 1; i <= per_group; ++i) {
+                    // flows, openings, areas, submergences and stages: none beyond the elevation limit
                     values(i, g) = r.r4();
-                    if (!restart_value_fits(values(i, g)))
+                    if (!restart_value_fits(values(i, g), restart_elevation_limit))
                         restart_check_value(r, where,
                                             std::string(what) + " group " + std::to_string(g) + " value " +
                                                 std::to_string(i) + of,
-                                            values(i, g));
+                                            values(i, g), restart_elevation_limit);
                 }
         };
         read_groups(best.gate, gate_groups_max, 6, "gate");

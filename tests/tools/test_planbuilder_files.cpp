@@ -258,6 +258,64 @@ TEST(PlanBuilderFiles, WarningsOnValuesHeldBySlip) {
     EXPECT_NE(err.str().find("planbuilder: warning: Manning's n of 0.350"), std::string::npos) << err.str();
 }
 
+// A rule set written as the docs show one: a set operation without links ends the pass, so
+// the builder closes the set with an empty operation that every such link, and the former
+// last operation, lead to; an operation other than a comparison that gives one link is
+// followed by it on both results. A set whose pass can reach an operation from which no
+// link leads on to the last one is refused there (the engine would stop the run at it).
+TEST(PlanBuilderFiles, RuleSetsWhosePassEnds) {
+    const auto with_rules = [](const json& rules) {
+        json j = good();
+        j["structures"] = {{{"type", "inline"}, {"name", "Gated weir"}, {"river", "Creek"}, {"reach", "Main"},
+                            {"station", "1500"},
+                            {"weir", {{"coefficient", 3.0}, {"crest", {{0, 11}, {20, 11}}}}},
+                            {"gates", {{{"name", "Sluices"}, {"width", 5}, {"height", 5}, {"sill", 1.5}, {"stations", {10}},
+                                        {"initial_opening", 1.0},
+                                        {"rule", {{"max_opening", 5}, {"min_opening", 0.5}, {"rate_open", 0.2},
+                                                  {"rate_close", 0.2}, {"initial_opening", 1.0}}}}}},
+                            {"rules", rules}}};
+        return j;
+    };
+    const json stage = {{"name", "stage"}, {"next_true", 2},
+                        {"get", {{"category", "Cross Sections"}, {"variable", "WS Elevation"},
+                                 {"at", {{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}}}}}};
+    const json high = {{"name", "high?"}, {"next_true", 3}, {"next_false", 4},
+                       {"logic", {{"terms", {{{"operation", 1}}, {{"constant", 8.0}}}}, {"comparisons", {">"}}}}};
+    const auto set_to = [](const char* name, double v) {
+        return json{{"name", name}, {"set", {{"category", "Inline Structures"}, {"variable", "Gate.Opening"},
+                                             {"name", "Sluices"}, {"term", {{"constant", v}}}}}};
+    };
+    const pb::Description d = pb::parse_description(with_rules({stage, high, set_to("open", 5.0), set_to("close", 1.0)}));
+    ASSERT_EQ(d.structures.size(), 1u);
+    const std::vector<pb::RuleOperation>& ops = d.structures[0].rules;
+    ASSERT_EQ(ops.size(), 5u);
+    EXPECT_EQ(ops[0].next_true, 2);
+    EXPECT_EQ(ops[0].next_false, 2);  // one link: followed on both results
+    EXPECT_EQ(ops[1].next_true, 3);
+    EXPECT_EQ(ops[1].next_false, 4);
+    for (int k : {2, 3}) {
+        EXPECT_EQ(ops[static_cast<std::size_t>(k)].next_true, 5) << k;
+        EXPECT_EQ(ops[static_cast<std::size_t>(k)].next_false, 5) << k;
+    }
+    EXPECT_EQ(ops[4].kind, pb::RuleOperation::Kind::empty);
+    // a set whose last operation ends it as given keeps its operations
+    json last = set_to("close", 1.0);
+    json open = set_to("open", 5.0);
+    open["next_true"] = 4;
+    EXPECT_EQ(pb::parse_description(with_rules({stage, high, open, last})).structures[0].rules.size(), 4u);
+    // a comparison that can only lead back to the stage read: the pass never ends
+    json loop = high;
+    loop["next_false"] = 1;
+    loop["next_true"] = 1;
+    try {
+        pb::parse_description(with_rules({stage, loop, open, last}));
+        ADD_FAILURE() << "accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "structures[0].rules[0]");
+        EXPECT_NE(e.reason().find("never lead on to the set's last operation"), std::string::npos) << e.reason();
+    }
+}
+
 // The restart options go to the unsteady run file as the engine reads them: the time to write
 // a file (hours, or a date and time, from the window's start) with its repeat interval and
 // the end-of-run switch, and the file to start from; series times may be given by date and

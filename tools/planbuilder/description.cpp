@@ -10,6 +10,7 @@
 #include "planbuilder/sediment.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -933,6 +934,46 @@ std::vector<RuleOperation> parse_rules(const json& a, const std::string& path, c
         RuleOperation closing;
         closing.name = "end of pass";
         out.push_back(closing);
+    }
+    // Every operation the pass can reach from the first must have a way on to the last one:
+    // a pass that comes to one without it never ends (the engine stops the run there).
+    const int m = static_cast<int>(out.size());
+    if (m > 0) {
+        const auto links = [&](int k) {  // 1-based
+            const RuleOperation& r = out[static_cast<std::size_t>(k - 1)];
+            return std::array<int, 2>{r.next_true, r.next_false};
+        };
+        std::vector<bool> reached(static_cast<std::size_t>(m) + 1, false), ends(static_cast<std::size_t>(m) + 1, false);
+        std::vector<int> todo{1};
+        reached[1] = true;
+        while (!todo.empty()) {
+            const int k = todo.back();
+            todo.pop_back();
+            if (k == m) continue;  // the pass ends there
+            for (int j : links(k))
+                if (j >= 1 && j <= m && !reached[static_cast<std::size_t>(j)]) {
+                    reached[static_cast<std::size_t>(j)] = true;
+                    todo.push_back(j);
+                }
+        }
+        ends[static_cast<std::size_t>(m)] = true;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int k = 1; k < m; ++k) {
+                if (ends[static_cast<std::size_t>(k)]) continue;
+                for (int j : links(k))
+                    if (j >= 1 && j <= m && ends[static_cast<std::size_t>(j)]) {
+                        ends[static_cast<std::size_t>(k)] = true;
+                        grew = true;
+                        break;
+                    }
+            }
+        }
+        for (int k = 1; k < m && k <= n; ++k)
+            if (reached[static_cast<std::size_t>(k)] && !ends[static_cast<std::size_t>(k)])
+                fail(idx(path, static_cast<std::size_t>(k - 1)),
+                     "the pass can reach this operation but its links never lead on to the set's last operation "
+                     "(operation " + std::to_string(m) + "): the pass would not end");
     }
     return out;
 }
