@@ -157,13 +157,19 @@ TEST(PumpStations, CurveFlowSlopeAndExtrapolation) {
     pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
     EXPECT_NEAR(o.q, 80.0f, 1e-4f);
 
-    // below the curve's first head the pump gives the curve's largest flow, no more (the
-    // extended segment would give 125 cfs per pump at head -5), and the flow holds there
-    zout = 5.0f;  // head -5
+    // below the curve's first head the pump gives the curve's largest flow, no more, and
+    // the flow holds there: a curve from 100 cfs at head 4 to 50 at head 10 gives 100 per
+    // pump at head 1 (its first segment extended would give 125)
+    p.grp(1).head_a(1) = 4.0f;
+    p.grp(1).flow_a(1) = 100.0f;
+    zout = 11.0f;  // head 1
     pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
     EXPECT_NEAR(o.q, 200.0f, 1e-4f);
     EXPECT_EQ(o.dq_dzin, 0.0f);
     EXPECT_EQ(o.dq_dzout, 0.0f);
+    zout = 18.0f;  // head 8 on the curve: 100 - 50 x 4 / 6 per pump
+    pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
+    EXPECT_NEAR(o.q, 2.0f * (100.0f - 50.0f * 4.0f / 6.0f), 1e-3f);
 }
 
 // A station with a trigger-rule set takes the set's cap (100 cfs, always active) over its

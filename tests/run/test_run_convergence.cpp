@@ -195,7 +195,7 @@ TEST(RunConvergence, StepsWhoseSolutionFailedFinishWithErrors) {
         EXPECT_EQ(solution, "Unsteady Finished With Errors");
         const std::size_t l = r.text.find("time steps ended with a failed solution");
         ASSERT_NE(l, std::string::npos) << test::tail(r.text);
-        EXPECT_NE(r.text.find("the first at 01JAN2001 0200", l), std::string::npos) << r.text.substr(l, 200);
+        EXPECT_NE(r.text.find("the first at 01JAN2001 02:00:00", l), std::string::npos) << r.text.substr(l, 200);
         EXPECT_NE(r.text.find("Most of them at  ", l), std::string::npos);
         EXPECT_NE(r.text.find("The Model Has One Or More Error(s)", l), std::string::npos);
     }
