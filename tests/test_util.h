@@ -10,9 +10,15 @@
 #include <string>
 
 #include "core/output_sink.h"
+#include "core/run_stop.h"
 #include "state/step_clock.h"
 
 namespace wep::test {
+
+// A run that finished its window: successfully, or with errors reported (a volume
+// accounting error above 1 %, steps whose solution failed, curves extrapolated). Tests of
+// something else than the run's books take either.
+inline bool is_finished(int status) { return status == exit_status_finished || status == exit_status_finished_with_errors; }
 
 // |a - b| <= abs_tol + rel_tol * |b|
 inline ::testing::AssertionResult near(double a, double b, double rel_tol, double abs_tol = 0.0) {

@@ -62,12 +62,17 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
         const char* item;
         double limit;
     } lists[] = {{&e.cellwsel, "water surface of cell ", restart_elevation_limit},
-                 {&e.facevel, "velocity of face ", 0.0},
+                 {&e.facevel, "velocity of face ", restart_velocity_limit},
                  {&e.faceflow, "flow of face ", 0.0}};
+    const Array1<double>& bottom = reg.geometry.bath.cellminelev;
     for (const auto& l : lists)
         for (long i = l.list->lbound(); i <= l.list->ubound(); ++i) {
             const double v = (*l.list)(i) = r.r8();
             if (!restart_value_fits(v, l.limit)) restart_check_value(r, where, l.item + std::to_string(i), v, l.limit);
+            // a cell's water surface within the cell: from its bottom up
+            if (l.list == &e.cellwsel && i >= bottom.lbound() && i <= bottom.ubound() &&
+                !restart_stage_fits(v, bottom(i)))
+                restart_check_stage(r, where, l.item + std::to_string(i), v, bottom(i));
         }
     // the region's start arrays as the step that wrote the file left them
     hydraulicsetup::HydraulicSetup& h = reg.hydraulics;

@@ -209,8 +209,9 @@ void read_step_results(BinaryReader& r, std::size_t end, SolverRegion2D& reg, q2
         const int32_t f = r.i4();
         const float v = r.r4();
         if (f < 1 || f > nvel) step_block_differs(r, a.name, "face", f, nvel);
-        if (!restart_value_fits(v))
-            restart_check_value(r, step_where(a.name), "velocity of face " + std::to_string(f), v);
+        if (!restart_value_fits(v, restart_velocity_limit))
+            restart_check_value(r, step_where(a.name), "velocity of face " + std::to_string(f), v,
+                                restart_velocity_limit);
         st.face_vel_a(f) = v;
     }
     const int32_t ns = entry_count(r, end, 4, a.name, "face shear values");
@@ -292,15 +293,16 @@ void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(
         const std::string where = "section F, 2D Area " + rtrim(a.name);
         for (long c = reg.wsel.lbound(); c <= reg.wsel.ubound(); ++c) {
             reg.wsel(c) = r.r8();
-            if (!restart_value_fits(reg.wsel(c), restart_elevation_limit))
-                restart_check_value(r, where, "water surface of cell " + std::to_string(c), reg.wsel(c),
-                                    restart_elevation_limit);
+            const double bottom = solverregion2d::cellbottom(reg, static_cast<int32_t>(c));
+            if (!restart_stage_fits(reg.wsel(c), bottom))
+                restart_check_stage(r, where, "water surface of cell " + std::to_string(c), reg.wsel(c), bottom);
         }
         (void)r.l4();  // equation set: the plan's holds
         for (long f = reg.face_vel.lbound(); f <= reg.face_vel.ubound(); ++f) {
             reg.face_vel(f) = r.r8();
-            if (!restart_value_fits(reg.face_vel(f)))
-                restart_check_value(r, where, "velocity of face " + std::to_string(f), reg.face_vel(f));
+            if (!restart_value_fits(reg.face_vel(f), restart_velocity_limit))
+                restart_check_value(r, where, "velocity of face " + std::to_string(f), reg.face_vel(f),
+                                    restart_velocity_limit);
         }
         read_reach_links(r, a);
         if (static_cast<std::size_t>(j) <= run.links.stores.size()) read_stage_in_flight(r, run.links.stores[j - 1], run.links);

@@ -173,6 +173,12 @@ float pump_curve_flow(const pump_grp& g, float h, int& n) {
         n = 1;
         return g.flow_a(1);
     }
+    // Below the curve's first head the pump gives the first point's flow: extending the first
+    // segment would have it deliver more than its curve's largest flow (with no slope).
+    if (h < g.head_a(1)) {
+        n = 1;
+        return g.flow_a(1);
+    }
     n = m;
     for (int i = 2; i <= m; ++i) {
         if (h <= g.head_a(i)) {

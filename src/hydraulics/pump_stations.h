@@ -55,8 +55,10 @@ void pump_q_rule_beg(const job_c& job, float ztrig, pump_i& p, pump_c& c, rule_c
 void pump_q_flow(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o);
 void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o, const rule_con& rc);
 
-// Flow of one pump of group g at head h on the head-flow curve, extending the end segments;
-// n is the upper point of the segment used (2..points). The flow is not limited here.
+// Flow of one pump of group g at head h on the head-flow curve, extending the last segment
+// above the last head; n is the upper point of the segment used (2..points). Below the first
+// head the flow is the first point's and n is 1 (the flow has no slope there). The flow is
+// not limited here otherwise.
 float pump_curve_flow(const pump_grp& g, float h, int& n);
 
 // Result records of a station after its flow is computed: the pump result, the storage-area

@@ -13,8 +13,10 @@
 #include "network/rule_log.h"
 #include "network/rule_lookback.h"
 #include "network/rule_values.h"
+#include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "state/node.h"
 #include "state/rule_tables.h"
 
 namespace wep {
@@ -28,9 +30,28 @@ float nearest(float x) {
 
 namespace {
 
+// The structure that owns a rule set, as the modeller named it: its kind, its name and,
+// on a river, its river, reach and station ("node n" only when the node is unknown).
+std::string rule_owner_text(int32_t n) {
+    if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
+    const node& nd = mod_data::node_a(n);
+    std::string kind = "structure";
+    if (node_kind::is_inline(nd.node_type)) kind = "inline structure";
+    else if (nd.node_type == node_kind::lateral_structure) kind = "lateral structure";
+    else if (nd.node_type == node_kind::pump_station) kind = "pump station";
+    else if (nd.node_type == node_kind::storage_area || nd.node_type == node_kind::culvert_connection)
+        kind = "connection";
+    std::string s = kind;
+    const std::string name = rtrim(nd.node_name);
+    if (!name.empty()) s += " \"" + name + "\"";
+    const std::string river = rtrim(nd.river_name), reach = rtrim(nd.reach_name), rs = rtrim(nd.rs_text);
+    if (!river.empty() || !reach.empty()) s += " (" + river + " " + reach + " " + rs + ")";
+    return s;
+}
+
 [[noreturn]] void pass_stop(const rule_set& rs, int32_t nr, const std::string& what) {
     mod_writ::error_stop(std::vector<std::string>{
-        " The operation rules of node " + std::to_string(rs.node_pt) + " cannot be evaluated",
+        " The operation rules of " + rule_owner_text(rs.node_pt) + " cannot be evaluated",
         " operation " + std::to_string(nr) + ": " + what});
 }
 

@@ -195,7 +195,19 @@ void hdf_q2d_write_bc(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k) {
             const q2d_bc_hdf& lh = lines(j);
             const std::size_t n = lh.dims[0];
             append(block, lh.dims, lh.dset_id, scaled(*v.val_a, n, mod_data::si_cfs, buf), routine);
-            append(block, lh.dims, lh.stage_dset_id, scaled(*v.cell_z_a, n, mod_data::si_feet, buf), routine);
+            // the stage at the line's cells: their water surfaces as the 2D step left them (the
+            // line's own array holds the bottoms its step computes from, which never change)
+            const q2d_area_state& st = hdf_2d_source::registered_state(entry.area, routine);
+            if (st.cell_ws_a.allocated() && v.cell_a && v.cell_a->allocated()) {
+                buf.assign(n, nan_f);
+                const long cells = std::min<long>(static_cast<long>(n), v.cell_a->size());
+                for (long c = 0; c < cells; ++c)
+                    buf[static_cast<std::size_t>(c)] =
+                        hdf_value_at(st.cell_ws_a, (*v.cell_a)(v.cell_a->lbound() + c)) * mod_data::si_feet;
+                append(block, lh.dims, lh.stage_dset_id, buf.data(), routine);
+            } else {
+                append(block, lh.dims, lh.stage_dset_id, scaled(*v.cell_z_a, n, mod_data::si_feet, buf), routine);
+            }
         }
     }
 }

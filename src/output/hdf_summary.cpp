@@ -76,7 +76,10 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
     vol("Vol Accounting Lat Hydro", cvol_act.tqlat);
     vol("Vol Accounting Groundwater", mod_un_data::qgw_total_d);
     vol("Vol Accounting LS, Pump Div", cvol_act.tqlost);
-    vol("Vol Accounting 2D Bdry", 0.0);
+    // the water the 2D areas took in across their boundaries less what left through them
+    // (their outlets, boundary lines out of the model): without it the books of a run with a
+    // 2D area do not close
+    vol("Vol Accounting 2D Bdry", mod_un_data::q2d_total_in_d - mod_un_data::q2d_total_out_d);
     vol("Vol Accounting Cell Start", cvol_act.vol_store_beg);
     vol("Vol Accounting Cell End", cvol_act.vol_store_end);
     vol("Vol Accounting Error", mod_un_data::vol_act_err_d);
@@ -97,6 +100,8 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
     hdf_attri_scalar_text(g, "Iteration Limit Location",
                           limit.at_limit > 0 && !limit.place.empty() ? cut(limit.place, 64) : "Not Applicable");
     hdf_attri_scalar_i(g, "Iteration Limit Steps At Location", limit.at_place);
+    // the steps whose solution failed and were taken from their least-error iteration
+    hdf_attri_scalar_i(g, "Time Steps Solution Failed", limit.failed);
 }
 
 }  // namespace wep

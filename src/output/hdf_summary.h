@@ -33,6 +33,12 @@ struct iteration_limit_summary {
     int32_t at_limit = 0;  // of them, those that ended unconverged at the iteration limit
     std::string place;     // where most of those had their largest error ("" when none did)
     int32_t at_place = 0;  // how many of them had it there
+    // The accepted steps whose solution failed ("Solution solver went unstable": the step
+    // was taken from its least-error iteration); a run with any finished with errors.
+    int32_t failed = 0;           // their count
+    std::string failed_first;     // the time of the first of them ("" when none)
+    std::string failed_place;     // where most of them had their largest error
+    int32_t failed_at_place = 0;  // how many of them had it there
 };
 
 void hdf_call_header_final(const hdf_c_rec& hdf_c, bool is_unstable, float time_unstable, int32_t clock_seconds,

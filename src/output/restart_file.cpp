@@ -323,14 +323,38 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
     return w.buffer();
 }
 
-void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
-                         double limit) {
-    if (restart_value_fits(v, limit)) return;
-    const std::string range = limit > 0.0 ? "a finite number of magnitude at most " + g7_text(limit) : "a finite number";
+namespace {
+
+[[noreturn]] void value_refused(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                                const std::string& range) {
     mod_writ::error_stop({"FONT= RED LARGE", "ERROR with Restart File", "FONT= RED", "",
                           "The restart file " + r.name() + " holds a value this model cannot take:",
                           rtrim(where) + ", " + item + " = " + g7_text(v) + " (" + range + ")",
                           "Please recreate the Restart file with the current data", "Program execution halted"});
+}
+
+}  // namespace
+
+void restart_check_stage(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                         double bottom) {
+    if (restart_stage_fits(v, bottom)) return;
+    if (!restart_has_bottom(bottom)) restart_check_value(r, where, item, v, restart_elevation_limit);
+    value_refused(r, where, item, v,
+                  "its range is " + g7_text(bottom - restart_below_bottom) + " to " +
+                      g7_text(bottom + restart_depth_limit) + ", from just below its lowest point " + g7_text(bottom));
+}
+
+void restart_check_theta(const BinaryReader& r, const std::string& item, double v) {
+    if (std::isfinite(v) && v >= restart_theta_min && v <= restart_theta_max) return;
+    value_refused(r, "section A", item, v,
+                  "a plan's weighting lies from " + g7_text(restart_theta_min) + " to " + g7_text(restart_theta_max));
+}
+
+void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                         double limit) {
+    if (restart_value_fits(v, limit)) return;
+    value_refused(r, where, item, v,
+                  limit > 0.0 ? "a finite number of magnitude at most " + g7_text(limit) : "a finite number");
 }
 
 void restart_write_block(BinaryWriter& w, std::string_view name, const std::function<void(BinaryWriter&)>& body) {

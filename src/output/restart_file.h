@@ -126,6 +126,29 @@ inline bool restart_value_fits(double v, double limit = 0.0) {
     return std::isfinite(v) && (limit <= 0.0 || std::fabs(v) <= limit);
 }
 
+// Largest speed of water read from a restart file (a face or section velocity, ft/s or m/s):
+// far beyond what any river or flood reaches; a larger one is a damaged value.
+inline constexpr double restart_velocity_limit = 1000.0;
+// The range of a water surface read for a cross section or a cell whose lowest point is
+// `bottom`: from restart_below_bottom below it (a dry place's surface rests on its bottom) to
+// restart_depth_limit above it (deeper than any river or reservoir).
+inline constexpr double restart_below_bottom = 1.0;
+inline constexpr double restart_depth_limit = 5000.0;
+// A place without a lowest point (not finite, or beyond the elevation limit) keeps the
+// elevation limit alone.
+inline bool restart_has_bottom(double bottom) { return std::isfinite(bottom) && std::fabs(bottom) <= restart_elevation_limit; }
+inline bool restart_stage_fits(double v, double bottom) {
+    if (!restart_has_bottom(bottom)) return restart_value_fits(v, restart_elevation_limit);
+    return std::isfinite(v) && v >= bottom - restart_below_bottom && v <= bottom + restart_depth_limit;
+}
+// A water surface read as `item` at `where` outside that range (or not finite) stops the run
+// naming the file, where, the item, the value and the range.
+void restart_check_stage(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                         double bottom);
+// The weighting factor theta of the implicit scheme as a plan gives it: 0.5 to 1.
+inline constexpr double restart_theta_min = 0.5, restart_theta_max = 1.0;
+void restart_check_theta(const BinaryReader& r, const std::string& item, double v);
+
 std::array<int32_t, 8> restart_fingerprint();
 inline std::size_t restart_section_a_size(std::size_t ncs, std::size_t nsa) {
     return restart_xs_offset + restart_xs_entry_bytes * ncs + restart_sa_entry_bytes * nsa;

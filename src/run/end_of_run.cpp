@@ -13,6 +13,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "output/connection_report.h"
+#include "output/hdf_summary.h"
 #include "state/inline_structure.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -227,21 +228,27 @@ void write_out(const std::string& line) {
 }
 
 // A run whose volume accounting error ends above 1 % of the water it accounted for (its
-// percent error) says so in a warning of its own: the water the equations lost or made is then
-// a result of its own, however the steps converged. A percent error that is not a number is
-// beyond any bound.
+// percent error) has finished with errors: the water the equations lost or made is then a
+// result of its own, however the steps converged. The lines say how much (percent and volume).
+// A percent error that is not a number is beyond any bound.
 void volume_error_warning() {
     const double pct = mod_un_data::vol_acc_err_per_d;
     if (pct <= volume_error_warning_percent) return;
-    mod_misc::is_write_warning_msg = true;
-    std::vector<std::string> lines{"*****  Warning!  The volume accounting error is " + trim(fmt::F(pct, 12, 2)) +
+    mod_misc::is_write_error_msg = true;
+    const bool metric = mod_data::is_metric;
+    const double volume = mod_un_data::vol_act_err_d * (metric ? acre_ft_to_1000_m3 : 1.0);
+    std::vector<std::string> lines{"*****  Error!  The volume accounting error is " + trim(fmt::F(pct, 12, 2)) +
                                    " percent, above " + trim(fmt::F(volume_error_warning_percent, 6, 1)) +
-                                   " percent  *****"};
+                                   " percent  *****",
+                                   "The run " + std::string(volume >= 0.0 ? "made " : "lost ") +
+                                       trim(fmt::F(std::fabs(volume), 16, 2)) + (metric ? " 1000 m^3" : " acre-ft") +
+                                       " of water that no boundary, lateral inflow or structure accounts for"};
     if (mod_misc::is_unstable) lines.emplace_back(note_line);
     lines.emplace_back("");
     block({"FONT= RED"});
     block(lines);
     block({"FONT= NORMAL"});
+    for (const std::string& l : lines) write_out(" " + l);
 }
 
 }  // namespace

@@ -3,16 +3,17 @@
 //   unsteady_flow_end(areas)   the extrapolation warnings (cross-section tables, interior-
 //                          boundary rating curves, storage-area curves, inline-structure
 //                          outlet and gate curves), the lateral-structure warnings, the
-//                          final volume accounting, a warning when its percent error ends
-//                          above volume_error_warning_percent, then the 2D volume table of
+//                          final volume accounting, an error when its percent error ends
+//                          above volume_error_warning_percent (how much, in percent and in
+//                          volume, to the host and the text output), then the 2D volume table of
 //                          the run's 2D areas (nullptr: none)
 //   end_of_run_warnings()  the warnings of the cross-section tables, interior-boundary
 //                          and storage-area curves and inline structures alone
 //   write_q2d_volume_table(rows)   the volume table of the 2D flow areas (text output file)
 //
-// Sets mod_misc::is_write_warning_msg (a cross-section table was extrapolated, or the volume
-// accounting error is above its bound) and
-// mod_misc::is_write_error_msg (a rating curve or storage-area curve was extrapolated).
+// Sets mod_misc::is_write_warning_msg (a cross-section table was extrapolated) and
+// mod_misc::is_write_error_msg (a rating curve or storage-area curve was extrapolated, or the
+// volume accounting error is above its bound: the run finished with errors).
 // Must run once per run: the volume accounting changes its totals.
 //
 //   lateral_structure_warnings()   the outlet and gate rating-curve warnings of the lateral
@@ -36,7 +37,7 @@ namespace wep {
 struct q1d_step_state;
 
 // The volume accounting error (percent of the water accounted for) above which the run
-// warns at its end.
+// finishes with errors.
 inline constexpr double volume_error_warning_percent = 1.0;
 
 // One 2D flow area's volumes in cubic feet (name, starting and ending volume, inflow

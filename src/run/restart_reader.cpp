@@ -68,14 +68,23 @@ void error_heading(bool is_both) {
     if (is_both) send_block({"FONT= RED", " "});
 }
 
-[[noreturn]] void read_error() {
-    error_heading(false);
-    mod_writ::error_stop({"FONT= RED", " An error occurred while reading the restart file",
-               " Re-creating the restart file might help."});
+// Where a read of the file failed: the file, the section being read and the byte offset of
+// the value that could not be read, with the file's size (a file cut short ends there).
+std::string read_place(const BinaryReader& r, const std::string& section) {
+    const bool is_short = r.offset() >= r.size() || r.remaining() < 8;
+    return " " + r.name() + ": section " + section + ", byte " + std::to_string(r.offset()) + " of " +
+           std::to_string(r.size()) + (is_short ? " (the file ends there: it was cut short)" : "");
 }
 
-[[noreturn]] void section_read_error() {
-    mod_writ::error_stop({" An error occurred while reading the restart file", " Recreating the restart file may solve this problem"});
+[[noreturn]] void read_error(const BinaryReader& r, const std::string& section) {
+    error_heading(false);
+    mod_writ::error_stop({"FONT= RED", " An error occurred while reading the restart file", read_place(r, section),
+                          " Re-creating the restart file might help."});
+}
+
+[[noreturn]] void section_read_error(const BinaryReader& r, const std::string& section) {
+    mod_writ::error_stop({" An error occurred while reading the restart file", read_place(r, section),
+                          " Recreating the restart file may solve this problem"});
 }
 
 // A count read from the file that does not fit the model.
@@ -292,12 +301,13 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
         const auto read_groups = [&](auto& values, int32_t groups, int32_t per_group, const char* what) {
             for (int32_t g = 1; g <= groups; ++g)
                 for (int32_t i = 1; i <= per_group; ++i) {
+                    // flows, openings, areas, submergences and stages: none beyond the elevation limit
                     values(i, g) = r.r4();
-                    if (!restart_value_fits(values(i, g)))
+                    if (!restart_value_fits(values(i, g), restart_elevation_limit))
                         restart_check_value(r, where,
                                             std::string(what) + " group " + std::to_string(g) + " value " +
                                                 std::to_string(i) + of,
-                                            values(i, g));
+                                            values(i, g), restart_elevation_limit);
                 }
         };
         read_groups(best.gate, gate_groups_max, 6, "gate");
@@ -382,6 +392,28 @@ void read_ibc_qvx(BinaryReader& r) {
             mod_misc::is_write_error_msg = true;
             wepappsetprogress(0.0f);
             send_block({"FONT= RED LARGE"});
+            // what differs, in records of each kind
+            static constexpr const char* kinds[8] = {"culvert, bridge and interior-boundary results",
+                                                     "inline structure results",
+                                                     "lateral structure results",
+                                                     "storage area results",
+                                                     "pump station results",
+                                                     "gate groups",
+                                                     "navigation dams",
+                                                     "breaches"};
+            const std::array<std::size_t, 8> bytes = {ibc_qvx_bytes, i_weir_qvx_bytes, 1664, store_qvx_bytes,
+                                                      pump_qvx_bytes, gate_con_bytes, nav_dam_op_bytes, 1048};
+            std::vector<std::string> differs{"", "The restart file " + r.name() + " was written by another model:"};
+            for (int k = 0; k < 8; ++k) {
+                if (f[k] == s[k]) continue;
+                const long b = static_cast<long>(bytes[k]);
+                // in records where the file's room is a whole number of them, else in bytes
+                const bool whole = f[k] >= 0 && f[k] % b == 0 && s[k] % b == 0;
+                const std::string in_file = whole ? std::to_string(f[k] / b) : std::to_string(f[k]) + " bytes";
+                const std::string in_plan = whole ? std::to_string(s[k] / b) : std::to_string(s[k]) + " bytes";
+                differs.push_back("  " + std::string(kinds[k]) + ": " + in_file + " in the file, " + in_plan + " in this plan");
+            }
+            send_block(differs);
             if (is_breach_diff)
                 mod_writ::error_stop({"", "The number of breaches appears to be different from the model data used",
                            "to create the Restart file", "To use a restart file, the breach information should be the same.",
@@ -468,7 +500,7 @@ void read_ibc_qvx(BinaryReader& r) {
             for (Dyn1<float>* l : {&rec.flow_xs_a, &rec.wsel_ground_xs_a, &rec.coef_xs_a}) read_list(r, *l, m);
         }
     } catch (const IoError&) {
-        section_read_error();
+        section_read_error(r, "B");
     }
     mod_qvx_best_to_norm();
 }
@@ -492,7 +524,7 @@ void read_con_update_for_ic(BinaryReader& r) {
             connection_update::sc(i) = decode_con_state(img.data());
         }
     } catch (const IoError&) {
-        section_read_error();
+        section_read_error(r, "C");
     }
 }
 
@@ -533,6 +565,12 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
         const std::vector<uint8_t> size_img = r.bytes(restart_size_record_bytes);
         if (decode_i4(size_img.data()) != mod_data::size.num_node) {
             error_heading(true);
+            const std::string differs = "The restart file " + path + " was written by another model: " +
+                                        std::to_string(decode_i4(size_img.data())) +
+                                        " computation nodes in the file, " + std::to_string(mod_data::size.num_node) +
+                                        " in this plan";
+            send_block({"", differs});
+            text_output_failure({differs});
             text_output_failure({"The model data appears to be different from the model data used", "to create the Restart file",
                          "Please recreate the Restart file with the current data",
                          "by re-running the plan that originally created the Restart file", "Program execution halted"});
@@ -542,6 +580,9 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
         }
         c_job_cont.theta = r.r4();
         c_job_cont.theta_2 = r.r4();
+        // the run takes its weighting from the file: a plan's own rule holds for it
+        restart_check_theta(r, "theta", c_job_cont.theta);
+        restart_check_theta(r, "theta of the warm-up", c_job_cont.theta_2);
         (void)r.l4();                   // scratch flag
         r.skip(4 + 8 + 4 * 3 + 8 + 8);  // time, hour, monthly output date, step begin and end
         r.skip(5 * 8);                  // groundwater and volume totals
@@ -558,6 +599,10 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
             mod_ccomp::hyname(i) = r.text(42);
             const std::string at = "cross section " + std::to_string(i) + " (" + rtrim(mod_ccomp::ch_rmile(i)) + ")";
             restart_check_value(r, "section A", "stage of " + at, mod_ccomp::z_d_a(i), restart_elevation_limit);
+            // within the section: from its invert up
+            const Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+            if (tab.allocated() && i >= tab.lbound() && i <= tab.ubound())
+                restart_check_stage(r, "section A", "stage of " + at, mod_ccomp::z_d_a(i), tab(i).z_min);
             restart_check_value(r, "section A", "flow of " + at, mod_ccomp::q(i));
         }
         for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
@@ -575,13 +620,14 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
         for (int32_t j = 1; j <= mod_storage::nsa; ++j) mod_storage::zsa(j) = static_cast<float>(mod_storage::zsa_d_a(j));
         dry_marks_from_stages(k_xs);
     } catch (const IoError&) {
-        read_error();
+        read_error(r, "A");
     }
 
     size_l_weir_results();
     read_ibc_qvx(r);
     read_con_update_for_ic(r);
 
+    std::string section = "D";
     try {
         using namespace mod_qvx_best;
         const int32_t num_lw = mod_data::job_c_sav.num_l_weir;
@@ -610,6 +656,7 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
             std::copy(p, p + n, img.begin() + static_cast<long>(off));
             rec = decode_i_weir_qvx(img.data());
         };
+        section = "E";
         for (int32_t k = 1; k <= num_iw; ++k) {
             const std::vector<uint8_t> part = r.bytes(restart_i_weir_part_bytes);
             patch(i_weir_qvx_best_a(k), part.data(), restart_i_weir_part_offset, restart_i_weir_part_bytes);
@@ -621,10 +668,12 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
                             patch(i_weir_qvx_a(k), p, restart_breach_result_offset, restart_breach_result_bytes);
                         });
         }
+        section = "F";
         if (mod_data::is_q2d) q2d_restart_read(areas, r, mesh_differs);
+        section = "of the named blocks";
         read_blocks(r, areas);
     } catch (const IoError&) {
-        read_error();
+        read_error(r, section);
     }
 
     text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});

@@ -314,6 +314,9 @@ void varo_start2(step_state& step) {
     double export_seconds = ops.qvx_export();
     mod_global::global_iclock();
     const iteration_limit_summary at_limit = iteration_cap_summary_of(step.cap);
+    // steps taken from their least-error iteration after the solution failed: the run finished
+    // with errors
+    if (at_limit.failed > 0 && !mod_misc::is_unstable) mod_misc::is_write_error_msg = true;
     hdf_call_header_final(mod_hdf_output::hdf_c, mod_misc::is_unstable, mod_misc::time_unstable, mod_global::iclock_delta,
                                        export_seconds, at_limit);
     if (mod_misc::is_write_progress && mod_misc::progress_save < 0.0f) {
@@ -345,8 +348,9 @@ void end_of_run_lines(const iteration_limit_summary& at_limit) {
         send_block({"FONT= BLUE"});
         send_block({name + "  at  " + time_text_from_start(sa.time), "FONT= NORMAL"});
     }
-    // The steps that ended at the iteration limit: a notice, not a failure of the run.
-    if (at_limit.at_limit > 0) {
+    // The steps that ended at the iteration limit (a notice, not a failure of the run) and
+    // those whose solution failed (errors of the run).
+    if (at_limit.at_limit > 0 || at_limit.failed > 0) {
         is_message = true;
         iteration_cap_report(at_limit);
     }

@@ -266,6 +266,16 @@ cap_verdict step_cap_verdict(const iter_record& rec, const q1d_step_state& fv) {
         if (v.is_at_cap) v.section = std::max(mod_ccomp::nz_max, 1);
         return v;
     }
+    v.hours = mod_time::d_time_step_end;
+    // a solution that broke down: the step is taken from its least-error iteration
+    if (mod_misc::is_iter_unstable && !rec.has_converged) {
+        v.is_failed = true;
+        if (is_storage_largest())
+            v.store = std::max(mod_ccomp::nzsa_max, 1);
+        else
+            v.section = std::max(mod_ccomp::nz_max, 1);
+        return v;
+    }
     // the passes ran to the plan's maximum iterations (not ended by a broken-down solution)
     v.is_at_cap = !rec.has_converged && !mod_misc::is_iter_unstable && rec.no_iter >= 0 && rec.iter_old == rec.no_iter;
     if (!v.is_at_cap) return v;

@@ -131,7 +131,8 @@ TEST(PumpStations, RampsAnchoredAtTheStepStartAndResumedFromTheFractionReached) 
 }
 
 // The flow follows the group's curve times the pumps running; beyond the last head the
-// last segment is extended and a negative flow becomes 0 with slope 0.
+// last segment is extended and a negative flow becomes 0 with slope 0; below the first head
+// the flow is held at the first point's (the largest the curve gives).
 TEST(PumpStations, CurveFlowSlopeAndExtrapolation) {
     const job_c job = unsteady_job();
     pump_i p = station(2, 10.0f, 8.0f);  // 100 cfs at head 0, 50 at head 10: slope 5 cfs/ft
@@ -155,6 +156,20 @@ TEST(PumpStations, CurveFlowSlopeAndExtrapolation) {
     zout = 22.0f;  // head 12: 40 cfs per pump on the extended segment
     pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
     EXPECT_NEAR(o.q, 80.0f, 1e-4f);
+
+    // below the curve's first head the pump gives the curve's largest flow, no more, and
+    // the flow holds there: a curve from 100 cfs at head 4 to 50 at head 10 gives 100 per
+    // pump at head 1 (its first segment extended would give 125)
+    p.grp(1).head_a(1) = 4.0f;
+    p.grp(1).flow_a(1) = 100.0f;
+    zout = 11.0f;  // head 1
+    pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
+    EXPECT_NEAR(o.q, 200.0f, 1e-4f);
+    EXPECT_EQ(o.dq_dzin, 0.0f);
+    EXPECT_EQ(o.dq_dzout, 0.0f);
+    zout = 18.0f;  // head 8 on the curve: 100 - 50 x 4 / 6 per pump
+    pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
+    EXPECT_NEAR(o.q, 2.0f * (100.0f - 50.0f * 4.0f / 6.0f), 1e-3f);
 }
 
 // A station with a trigger-rule set takes the set's cap (100 cfs, always active) over its

@@ -9,7 +9,9 @@
 #include "core/run_stop.h"
 #include "network/rule_eval.h"
 #include "rule_fixture.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/node.h"
 #include "state/step_clock.h"
 #include "test_util.h"
 
@@ -204,6 +206,21 @@ TEST(RuleEval, MalformedPassStops) {
         EXPECT_THROW(r_control(1, step_clock{}), RunStop) << "link " << link;
         EXPECT_NE(out.text().find("cannot be evaluated"), std::string::npos);
     }
+    // the message names the structure that owns the set as the modeller named it
+    rule_set& rs = test::one_rule_set(3);
+    mod_data::node_a.allocate(1);
+    node& nd = mod_data::node_a(1);
+    nd.node_type = node_kind::inline_structure;
+    nd.node_name = "Gated weir      ";
+    nd.river_name = "Canal";
+    nd.reach_name = "Main";
+    nd.rs_text = "5750";
+    rs.rule_a(2).next_true = rs.rule_a(2).next_false = 0;
+    test::CaptureOutput out;
+    EXPECT_THROW(r_control(1, step_clock{}), RunStop);
+    EXPECT_NE(out.text().find("The operation rules of inline structure \"Gated weir\" (Canal Main 5750) cannot be evaluated"),
+              std::string::npos)
+        << out.text();
 }
 
 }  // namespace

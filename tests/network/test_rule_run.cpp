@@ -90,5 +90,55 @@ TEST(RuleRun, PumpStationFollowsStageRules) {
     }
 }
 
+// The same pond with a rule set written as the plan builder's description shows one: the
+// stage read (its one link given), a comparison, and two set operations without links, the
+// first of which ends the pass (the builder closes the set with an empty operation after
+// the last one). The run finishes, and the station runs at 150 cfs in the steps whose stage
+// read is at or above 106 ft and at 0 in the others. Truth: the rules evaluated in the test
+// on the run's own step-end stages; threshold 1e-3 cfs.
+TEST(RuleRun, SetWhoseLinksEndThePassRuns) {
+    using nlohmann::json;
+    using namespace test::validation;
+    const double z_on = 106.0, q_on = 150.0;
+    const json rules = json::array({
+        {{"name", "Pond stage"}, {"next_true", 2},
+         {"get", {{"category", "Storage Areas"}, {"variable", "WS Elevation"}, {"at", {{"storage_area", "Pond"}}}}}},
+        {{"name", "High"}, {"next_true", 3}, {"next_false", 4},
+         {"logic", {{"terms", {{{"operation", 1}}, {{"constant", z_on}}}}, {"comparisons", {">="}}}}},
+        {{"name", "Run"}, {"set", {{"category", "Pump Stations"}, {"variable", "Station.Pump Flow"}, {"term", {{"constant", q_on}}}}}},
+        {{"name", "Stop"}, {"set", {{"category", "Pump Stations"}, {"variable", "Station.Pump Flow"}, {"term", {{"constant", 0.0}}}}}},
+    });
+    const json desc{
+        {"units", "us"},
+        {"stem", "rulerun"},
+        {"rivers", side_river(100.0)},
+        {"storage_areas", {{{"name", "Pond"}, {"curve", {{95.0, 0.0}, {115.0, 200.0}}}, {"initial_elevation", 105.0}}}},
+        {"lateral_inflows", {{{"storage_area", "Pond"}, {"name", "Inflow"}, {"series", {{0, 50}, {12, 50}}}}}},
+        {"structures",
+         {{{"type", "pump"},
+           {"name", "Station"},
+           {"rules", rules},
+           {"inlet", {{"storage_area", "Pond"}}},
+           {"groups",
+            {{{"name", "Main"},
+              {"curve", {{q_on, 0.0}, {q_on, 100.0}}},
+              {"pumps", {{{"name", "P1"}, {"on", 200.0}, {"off", 0.0}}}}}}}}}},
+        {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}}}};
+    std::vector<std::pair<double, double>> steps;  // pond stage at the step's end, station flow
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, desc, [&] {
+        steps.emplace_back(mod_qvx_best::store_qvx_best_a(1).stage, mod_pump::pump_c_a(1).q);
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps.size(), 100u);
+    int on = 0;
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        const double q_rule = steps[k - 1].first >= z_on ? q_on : 0.0;
+        on += q_rule > 0.0;
+        EXPECT_NEAR(steps[k].second, q_rule, 1e-3) << "step " << k << ", stage read " << steps[k - 1].first;
+    }
+    EXPECT_GT(on, 0) << "the pond never reached the stage that starts the station";
+}
+
 }  // namespace
 }  // namespace wep

@@ -348,7 +348,11 @@ TEST_F(Results2D, TwoRowsAndTheFinalSummaryReadBackFieldByField) {
     EXPECT_EQ(f.attr_values<int32_t>(bc + "Inflow L - Flow", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(f.attr_values<int32_t>(bc + "Inflow L - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Flow"), 3, 1), (std::vector<float>{20.0f, 30.0f, 40.0f}));
-    EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Stage"), 3, 0), (std::vector<float>{51.0f, 52.0f, 53.0f}));
+    // the stage at the line's cells 2, 3, 4: their water surfaces at each output, not the
+    // bottoms the line keeps (51 to 53 ft)
+    EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Stage"), 3, 0), (std::vector<float>{102.0f, 103.0f, 104.0f}));
+    EXPECT_EQ(row_of(f.floats(bc + "Inflow L - Stage"), 3, 1), (std::vector<float>{103.5f, 104.5f, 105.5f}));
+    EXPECT_EQ(row_of(f.floats(bc + "Outlet - Stage"), 2, 1), (std::vector<float>{110.5f, 111.5f}));
     EXPECT_EQ(f.attr_values<int32_t>(bc + "Outlet - Stage", "Cells", H5T_NATIVE_INT32), (std::vector<int32_t>{8, 9}));
     EXPECT_EQ(row_of(f.floats(bc + "Outlet - Flow"), 2, 1), (std::vector<float>{10.0f, 11.0f}));
     // each line series names its quantity and unit as a cross-section series does
@@ -440,7 +444,7 @@ TEST_F(Results2D, MetricPlanConvertsEveryValueByItsKind) {
     s.face_op_a.allocate(1, 4, 1, 1);
     s.face_op_a.fill(7.5f);
     mod_q2d::q2d_area_a(1).bc_hydro_a(1).val_a(1) = 100.0f;
-    mod_q2d::q2d_area_a(1).bc_hydro_a(1).cell_z_a(1) = 100.0f;
+    s.cell_ws_a(2) = 100.0f;  // the first cell of "Inflow L"
     north_summary();
     s.cell_ws_max_a(1) = 100.0f;
     s.face_shear_max_a(1) = 2.0f;

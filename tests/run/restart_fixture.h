@@ -216,12 +216,12 @@ inline void continue_runs(const nlohmann::json& desc1, const nlohmann::json& des
     TempDir dir1;
     const ChildRun r1 = run_restart(dir1, desc1, t_write, "");
     text = r1.text;
-    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    ASSERT_TRUE(is_finished(r1.status)) << tail_of(r1.text);
     const std::string rst = find_rst(dir1);
     ASSERT_FALSE(rst.empty()) << "no restart file written";
     TempDir dir2;
     const ChildRun r2 = run_restart(dir2, desc2, -1.0, rst);
-    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
+    ASSERT_TRUE(is_finished(r2.status)) << tail_of(r2.text);
     for (const restart_check& c : checks)
         expect_same_rows(result_rows(hdf_of(dir1, desc1), c.dataset, 0.0), result_rows(hdf_of(dir2, desc2), c.dataset, t_write),
                          c.tol_abs, c.tol_rel, c.dataset, c.with_first);

@@ -132,8 +132,8 @@ TEST(RunConvergence, AbortNamesTheSectionWhereTheUnconvergedStepsBegan) {
     }
 }
 
-TEST(RunConvergence, VolumeErrorAboveOnePercentWarns) {
-    const std::string warning = "*****  Warning!  The volume accounting error is ";
+TEST(RunConvergence, VolumeErrorAboveOnePercentFinishesWithErrors) {
+    const std::string error = "*****  Error!  The volume accounting error is ";
     for (const bool add_water : {false, true}) {
         SCOPED_TRACE(add_water ? "3 ft of water from nowhere at 3 h" : "undisturbed");
         run_ops ops;
@@ -146,18 +146,58 @@ TEST(RunConvergence, VolumeErrorAboveOnePercentWarns) {
                 }
         };
         const test::run_result r = test::run_plan(flood_plan(), ops);
-        ASSERT_EQ(r.status, exit_status_finished) << test::tail(r.text);
-        const std::size_t w = r.text.find(warning);
+        const std::size_t w = r.text.find(error);
         if (!add_water) {
+            EXPECT_EQ(r.status, exit_status_finished) << test::tail(r.text);
             EXPECT_EQ(w, std::string::npos) << test::tail(r.text);
             continue;
         }
+        EXPECT_EQ(r.status, exit_status_finished_with_errors) << test::tail(r.text);
         ASSERT_NE(w, std::string::npos) << test::tail(r.text);
-        const double pct = std::stod(r.text.substr(w + warning.size()));
+        const double pct = std::stod(r.text.substr(w + error.size()));
         EXPECT_GT(pct, 1.0);
         EXPECT_NE(r.text.find(" percent, above 1.0 percent  *****\n", w), std::string::npos);
-        EXPECT_NE(r.text.find("The Model Has One Or More Warning(s)", w), std::string::npos);
+        // how much: the volume made, as the error of the volume accounting table
+        const std::size_t made = r.text.find("The run made ", w);
+        ASSERT_NE(made, std::string::npos) << test::tail(r.text);
+        EXPECT_GT(std::stod(r.text.substr(made + 13)), 0.0);
+        EXPECT_NE(r.text.find("The Model Has One Or More Error(s)", w), std::string::npos);
         EXPECT_EQ(r.text.find("FONT= GREEN BOLD", w), std::string::npos);
+    }
+}
+
+// A step whose solution broke down (the solver went unstable at its second iteration, at
+// 2 h and 4 h) is taken from its least-error iteration; the run goes on to its end and then
+// finishes with errors, naming how many such steps, the first and where, and counting them
+// in its summary. The undisturbed run finishes successfully with none.
+TEST(RunConvergence, StepsWhoseSolutionFailedFinishWithErrors) {
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "solution failed at 2 h and 4 h" : "undisturbed");
+        run_ops ops;
+        ops.check_stability = [f = ops.check_stability, fail](int32_t iter) {
+            f(iter);
+            if (fail && iter == 0 && (at(2.0f) || at(4.0f))) mod_misc::is_iter_unstable = true;
+        };
+        test::TempDir dir;
+        const test::validation::RunResult r = test::validation::run_plan_in(dir, flood_plan(), ops);
+        const float failed = test::validation::h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary",
+                                                             "Time Steps Solution Failed");
+        const std::string solution =
+            test::validation::h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution");
+        if (!fail) {
+            EXPECT_EQ(r.status, exit_status_finished) << test::tail(r.text);
+            EXPECT_EQ(failed, 0.0f);
+            EXPECT_EQ(solution, "Unsteady Finished Successfully");
+            continue;
+        }
+        EXPECT_EQ(r.status, exit_status_finished_with_errors) << test::tail(r.text);
+        EXPECT_EQ(failed, 2.0f);
+        EXPECT_EQ(solution, "Unsteady Finished With Errors");
+        const std::size_t l = r.text.find("time steps ended with a failed solution");
+        ASSERT_NE(l, std::string::npos) << test::tail(r.text);
+        EXPECT_NE(r.text.find("the first at 01JAN2001 02:00:00", l), std::string::npos) << r.text.substr(l, 200);
+        EXPECT_NE(r.text.find("Most of them at  ", l), std::string::npos);
+        EXPECT_NE(r.text.find("The Model Has One Or More Error(s)", l), std::string::npos);
     }
 }
 

@@ -555,10 +555,10 @@ TEST(MutateKinds, StoreFileWordOrCut) {
     EXPECT_FALSE(std::filesystem::exists(d.file(f.store_name)));
 }
 
-// A restart file image: 5 bytes of sections (odd, as the sections' texts leave the blocks),
+// A restart file image: 9 bytes of sections (odd, as the sections' texts leave the blocks),
 // then the three blocks every file holds and a finite-volume block, each name, length, body.
 std::vector<uint8_t> restart_image() {
-    std::vector<uint8_t> b = {1, 2, 3, 4, 5};
+    std::vector<uint8_t> b = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto block = [&](const std::string& name, std::size_t words) {
         b.insert(b.end(), name.begin(), name.end());
         const uint32_t len = static_cast<uint32_t>(4 * words);
@@ -573,7 +573,8 @@ std::vector<uint8_t> restart_image() {
     return b;
 }
 
-// Kind "restart": a block dropped, renamed, cut short or one word of it set; the mutant's
+// Kind "restart": a block dropped, renamed, cut short or one word of it set, or the sections
+// before the blocks cut short or one word of them set; the mutant's
 // directory gets the damaged file as given.rst and an unsteady-flow file that starts from it
 // and writes no restart file; a replay gives the same bytes; a changed word refuses the
 // mutation. Truth: the image's blocks as made here.
@@ -586,7 +587,7 @@ TEST(MutateKinds, RestartBlocksDroppedRenamedCutOrSet) {
     }
     f.restart = restart_image();
     const std::string orig(f.restart.begin(), f.restart.end());
-    const std::size_t blocks_at = 5;
+    const std::size_t blocks_at = 9;
     std::mt19937_64 rng(5);
     std::map<std::string, int> ops;
     for (int n = 0; n < 80; ++n) {
@@ -600,6 +601,23 @@ TEST(MutateKinds, RestartBlocksDroppedRenamedCutOrSet) {
         mu::apply_mutation(f, m, b.path().string());
         const std::string got = mu::read_bytes(a.file("given.rst"));
         EXPECT_EQ(got, mu::read_bytes(b.file("given.rst")));
+        const bool in_sections = !m.contains("block");
+        if (in_sections) {
+            // the sections before the blocks: cut there, or one word of them set
+            ++ops[op + " sections"];
+            if (op == "truncate") {
+                const std::size_t keep = m.value("value", std::size_t{0});
+                EXPECT_LT(keep, blocks_at);
+                EXPECT_EQ(got, orig.substr(0, keep));
+            } else {
+                ASSERT_EQ(op, "set");
+                const std::size_t off = m.value("offset", std::size_t{0});
+                EXPECT_LE(off + 4, blocks_at) << off;
+                EXPECT_EQ(got.substr(off + 4), orig.substr(off + 4));
+                EXPECT_EQ(got.substr(0, off), orig.substr(0, off));
+            }
+            continue;
+        }
         EXPECT_EQ(got.substr(0, blocks_at), orig.substr(0, blocks_at)) << "the sections before the blocks";
         const std::string un = mu::read_bytes(a.file(f.unsteady_name));
         EXPECT_NE(un.find("\nRESTART\n" + planbuilder::logical_field(true) + "\nRestart file name\n" + a.file("given.rst") + "\n"),
@@ -634,8 +652,8 @@ TEST(MutateKinds, RestartBlocksDroppedRenamedCutOrSet) {
             EXPECT_THROW(mu::apply_mutation(f, stale, c.path().string()), mu::StaleMutation);
         }
     }
-    EXPECT_GT(ops["set"], 40);
-    for (const char* op : {"drop", "rename", "truncate"}) EXPECT_GT(ops[op], 2) << op;
+    EXPECT_GT(ops["set"], 30);
+    for (const char* op : {"drop", "rename", "truncate", "truncate sections", "set sections"}) EXPECT_GT(ops[op], 2) << op;
 }
 
 }  // namespace

@@ -89,7 +89,15 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
         {"junction with one end", [](json& j) { j["junctions"] = {{{"name", "J"}}}; rc(j)["downstream"] = {{"type", "junction"}, {"name", "J"}}; },
          "junctions[0]", "at least one reach ending and one reach starting"},
         {"mixed regime not a logical", [](json& j) { j["simulation"]["mixed_regime"] = 1; }, "simulation.mixed_regime", "true or false"},
-        {"output location", [](json& j) { j["simulation"]["output_locations"] = {"Creek/Main/77"}; }, "simulation.output_locations[0]", "no such cross section"},
+        {"output location", [](json& j) { j["simulation"]["output_locations"] = {"Creek/Main/77"}; }, "simulation.output_locations[0]",
+         "\"Creek/Main/77\": no cross section \"77\" in reach Creek/Main (its cross sections run from 2000 to 0)"},
+        {"output location in a misspelt reach", [](json& j) { j["simulation"]["output_locations"] = {"Creek/Mian/1000"}; },
+         "simulation.output_locations[0]", "\"Creek/Mian/1000\": no reach \"Creek/Mian\" (did you mean \"Creek/Main\"?)"},
+        {"misspelt reach", [](json& j) { j["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Mian"}, {"station", "1000"}, {"series", {{0, 1}}}}}; },
+         "lateral_inflows[0].reach", "unknown reach \"Creek/Mian\" (did you mean \"Creek/Main\"?)"},
+        {"structure outside its reach", [](json& j) { j["structures"] = {{{"type", "inline"}, {"name", "Weir"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2500"},
+                                                                        {"weir", {{"coefficient", 3}, {"crest", {{0, 8}, {20, 8}}}}}}}; },
+         "structures[0].station", "must lie strictly between two cross sections of reach Creek/Main (its cross sections run from 2000 to 0)"},
         {"number where text", [](json& j) { j["title"] = 5; }, "title", "must be a text"},
         {"line break in a title", [](json& j) { j["title"] = "two\nlines"; }, "title", "not printable"},
         {"huge interval", [](json& j) { j["simulation"]["interval"] = "99999999999MIN"; }, "simulation.interval", "interval text"},
@@ -198,6 +206,48 @@ TEST(PlanBuilderFiles, WarningsOnValuesHeldBySlip) {
         ASSERT_EQ(w.size(), 1u);
         EXPECT_EQ(w[0].rfind(c.line, 0), 0u) << w[0];
     }
+    // a gate whose sill lies 8 ft below the ground of the sections beside it (inverts 2 and 1
+    // ft), and the same gate on the ground, which gets no warning
+    for (const double sill : {-7.0, 1.5}) {
+        json j = good();
+        j["structures"] = {{{"type", "inline"}, {"name", "Gated weir"}, {"river", "Creek"}, {"reach", "Main"},
+                            {"station", "1500"},
+                            {"weir", {{"coefficient", 3.0}, {"crest", {{0, 11}, {20, 11}}}}},
+                            {"gates", {{{"name", "Sluice"}, {"width", 5}, {"height", 5}, {"sill", sill},
+                                        {"stations", {10}}, {"initial_opening", 1.0}}}}}};
+        const std::vector<std::string> w = warnings(j);
+        if (sill > 0.0) {
+            EXPECT_TRUE(w.empty()) << w[0];
+            continue;
+        }
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0], "warning: the sill of gate group \"Sluice\" of structure \"Gated weir\" at -7.00 ft lies 8.00 ft "
+                        "below the lowest ground of the cross sections beside it (1.00 ft at cross section 1000 of reach "
+                        "Creek/Main): that part of the opening stands in the ground");
+    }
+    // output intervals that no whole number of 7-minute steps makes (10 and 15 minutes are
+    // written every 14 and 21), or shorter than the 5-minute step (1 minute written every 5)
+    {
+        const auto interval_lines = [&](const char* dt, const char* hyd, const char* map, const char* det) {
+            json j = good();
+            j["simulation"]["interval"] = dt;
+            j["simulation"]["hydrograph_output"] = hyd;
+            j["simulation"]["mapping_output"] = map;
+            j["simulation"]["detailed_output"] = det;
+            return warnings(j);
+        };
+        EXPECT_TRUE(interval_lines("5MIN", "15MIN", "1HOUR", "1HOUR").empty());
+        const std::vector<std::string> w7 = interval_lines("7MIN", "10MIN", "15MIN", "7MIN");
+        ASSERT_EQ(w7.size(), 2u);
+        EXPECT_EQ(w7[0], "warning: simulation.hydrograph_output of 10MIN is not a whole number of the computation interval "
+                         "steps (7MIN): the engine writes these results every 14 min");
+        EXPECT_NE(w7[1].find("simulation.mapping_output of 15MIN"), std::string::npos) << w7[1];
+        EXPECT_NE(w7[1].find("every 21 min"), std::string::npos) << w7[1];
+        const std::vector<std::string> w5 = interval_lines("5MIN", "1MIN", "1HOUR", "1HOUR");
+        ASSERT_EQ(w5.size(), 1u);
+        EXPECT_EQ(w5[0], "warning: simulation.hydrograph_output of 1MIN is shorter than the computation interval 5MIN: the "
+                         "engine writes these results every 5 min");
+    }
     // the command line prints them and writes the plan all the same
     wep::test::TempDir dir;
     json j = good();
@@ -206,6 +256,64 @@ TEST(PlanBuilderFiles, WarningsOnValuesHeldBySlip) {
     std::ostringstream out, err;
     EXPECT_EQ(pb::planbuilder_main({dir.file("d.json"), dir.file("out")}, out, err), 0) << err.str();
     EXPECT_NE(err.str().find("planbuilder: warning: Manning's n of 0.350"), std::string::npos) << err.str();
+}
+
+// A rule set written as the docs show one: a set operation without links ends the pass, so
+// the builder closes the set with an empty operation that every such link, and the former
+// last operation, lead to; an operation other than a comparison that gives one link is
+// followed by it on both results. A set whose pass can reach an operation from which no
+// link leads on to the last one is refused there (the engine would stop the run at it).
+TEST(PlanBuilderFiles, RuleSetsWhosePassEnds) {
+    const auto with_rules = [](const json& rules) {
+        json j = good();
+        j["structures"] = {{{"type", "inline"}, {"name", "Gated weir"}, {"river", "Creek"}, {"reach", "Main"},
+                            {"station", "1500"},
+                            {"weir", {{"coefficient", 3.0}, {"crest", {{0, 11}, {20, 11}}}}},
+                            {"gates", {{{"name", "Sluices"}, {"width", 5}, {"height", 5}, {"sill", 1.5}, {"stations", {10}},
+                                        {"initial_opening", 1.0},
+                                        {"rule", {{"max_opening", 5}, {"min_opening", 0.5}, {"rate_open", 0.2},
+                                                  {"rate_close", 0.2}, {"initial_opening", 1.0}}}}}},
+                            {"rules", rules}}};
+        return j;
+    };
+    const json stage = {{"name", "stage"}, {"next_true", 2},
+                        {"get", {{"category", "Cross Sections"}, {"variable", "WS Elevation"},
+                                 {"at", {{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}}}}}};
+    const json high = {{"name", "high?"}, {"next_true", 3}, {"next_false", 4},
+                       {"logic", {{"terms", {{{"operation", 1}}, {{"constant", 8.0}}}}, {"comparisons", {">"}}}}};
+    const auto set_to = [](const char* name, double v) {
+        return json{{"name", name}, {"set", {{"category", "Inline Structures"}, {"variable", "Gate.Opening"},
+                                             {"name", "Sluices"}, {"term", {{"constant", v}}}}}};
+    };
+    const pb::Description d = pb::parse_description(with_rules({stage, high, set_to("open", 5.0), set_to("close", 1.0)}));
+    ASSERT_EQ(d.structures.size(), 1u);
+    const std::vector<pb::RuleOperation>& ops = d.structures[0].rules;
+    ASSERT_EQ(ops.size(), 5u);
+    EXPECT_EQ(ops[0].next_true, 2);
+    EXPECT_EQ(ops[0].next_false, 2);  // one link: followed on both results
+    EXPECT_EQ(ops[1].next_true, 3);
+    EXPECT_EQ(ops[1].next_false, 4);
+    for (int k : {2, 3}) {
+        EXPECT_EQ(ops[static_cast<std::size_t>(k)].next_true, 5) << k;
+        EXPECT_EQ(ops[static_cast<std::size_t>(k)].next_false, 5) << k;
+    }
+    EXPECT_EQ(ops[4].kind, pb::RuleOperation::Kind::empty);
+    // a set whose last operation ends it as given keeps its operations
+    json last = set_to("close", 1.0);
+    json open = set_to("open", 5.0);
+    open["next_true"] = 4;
+    EXPECT_EQ(pb::parse_description(with_rules({stage, high, open, last})).structures[0].rules.size(), 4u);
+    // a comparison that can only lead back to the stage read: the pass never ends
+    json loop = high;
+    loop["next_false"] = 1;
+    loop["next_true"] = 1;
+    try {
+        pb::parse_description(with_rules({stage, loop, open, last}));
+        ADD_FAILURE() << "accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "structures[0].rules[0]");
+        EXPECT_NE(e.reason().find("never lead on to the set's last operation"), std::string::npos) << e.reason();
+    }
 }
 
 // The restart options go to the unsteady run file as the engine reads them: the time to write
@@ -228,6 +336,26 @@ TEST(PlanBuilderFiles, RestartOptionsAndTimesByDate) {
     json j = good();
     j["simulation"]["restart"] = {{"write_at", "01JAN2000,0230"}, {"every", 1}, {"at_end", true}, {"start_from", "/data/a b.rst"}};
     rc(j)["upstream"]["series"] = {{"01JAN2000,0000", 100}, {"01JAN2000,0200", 200}, {4, 100}, {"01JAN2000,0600", 100}};
+    // a file at the run's end alone: its switch stands without a restart time
+    {
+        json e = good();
+        e["simulation"]["restart"] = {{"at_end", true}};
+        const std::string end_only = unsteady(e);
+        EXPECT_NE(end_only.find("\n" + label("Restart files") + L(false) + L(true) + "\nInput"), std::string::npos) << end_only;
+    }
+    // a file to start from that is not there yet: the builder warns and writes the plan
+    {
+        EXPECT_EQ(pb::restart_source_warning(pb::parse_description(good()), dir.file("out")), "");
+        json e = good();
+        e["simulation"]["restart"] = {{"start_from", "first.rst"}};
+        const pb::Description de = pb::parse_description(e);
+        EXPECT_EQ(pb::restart_source_warning(de, dir.file("out")),
+                  "warning: simulation.restart.start_from: no restart file \"first.rst\" (looked for at " +
+                      dir.file("out") + "/first.rst): the engine refuses to start the run until it is there");
+        fs::create_directories(dir.file("out"));
+        std::ofstream(dir.file("out/first.rst")) << "x";
+        EXPECT_EQ(pb::restart_source_warning(de, dir.file("out")), "");
+    }
     const std::string on = unsteady(j);
     EXPECT_NE(on.find("\n" + label("Restart files") + L(true) + L(true) + "\n" + label("Restart time") + R(2.5) + R(1) + "\n"),
               std::string::npos)

@@ -765,7 +765,7 @@ TEST(PlanBuilderSediment, BadSedimentDataNamesItsPath) {
         {"no profile", [&](json& d) { sed(d)["profiles"] = json::array(); }, "sediment.profiles", "at least one"},
         {"flows of the first profile", [&](json& d) { sed(d)["profiles"][0]["flows"] = {50}; }, "sediment.profiles[0].flows", "initial flows"},
         {"dredged station", [&](json& d) { sed(d)["dredging"][0]["sections"][0]["station"] = "2500"; }, "sediment.dredging[0].sections[0].station", "no cross section"},
-        {"bank reach", [&](json& d) { sed(d)["banks"]["sections"][0]["reach"] = "Upper"; }, "sediment.banks.sections[0].reach", "unknown reach"},
+        {"bank reach", [&](json& d) { sed(d)["banks"]["sections"][0]["reach"] = "Upper"; }, "sediment.banks.sections[0].reach", "no reach \"Creek/Upper\" (the reaches are \"Creek/Main\")"},
         {"store station", [&](json& d) { sed(d)["output"]["store_locations"][0]["station"] = "9"; }, "sediment.output.store_locations[0].station", "no cross section"},
         {"reintroduction station", [&](json& d) { sed(d)["dredging"][1]["reintroduce"]["station"] = "3500"; }, "sediment.dredging[1].reintroduce.station", "no cross section"},
         {"unknown junction", [&](json& d) { sed(d)["loads"].push_back({{"kind", "Q_Wtd"}, {"junction", "J9"}}); }, "sediment.loads[5].junction", "unknown junction"},

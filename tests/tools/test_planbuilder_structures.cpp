@@ -1669,7 +1669,8 @@ TEST(PlanBuilderStructures, ContractedOpeningBlockFollowsItsWordMap) {
 }
 
 // A lateral structure's rule operations walked by the rule section's line table: per
-// operation the header (number in columns 5-8, next operations, kind switches, name in
+// operation the header (number in columns 5-8, next operations (an operation other than a
+// comparison that gives one link goes to it on both results), kind switches, name in
 // columns 73-104), then the declaration line; the count line, term lines and operator
 // lines of an expression; comparison, joining and comparison lines between the four
 // terms of a comparison; the table line, argument and value lines and a term per
@@ -1678,14 +1679,14 @@ TEST(PlanBuilderStructures, ContractedOpeningBlockFollowsItsWordMap) {
 TEST(PlanBuilderStructures, RuleOperationsFollowTheirLayout) {
     json d = description();
     d["structures"][3]["rules"] = json::array({
-        {{"name", "Threshold"}, {"declare", {{"real", 5.5}}}},
-        {{"name", "Count"}, {"declare", {{"integer", -3}}}},
-        {{"declare", {{"logical", true}}}},
-        {{"name", "Scaled"}, {"math", {{"terms", {{{"operation", 1}, {"coefficient", 2}}, {{"constant", 1.5}}}}, {"operators", {"/"}}, {"put", 2}}}},
+        {{"name", "Threshold"}, {"next_true", 2}, {"declare", {{"real", 5.5}}}},
+        {{"name", "Count"}, {"next_false", 3}, {"declare", {{"integer", -3}}}},
+        {{"next_true", 4}, {"declare", {{"logical", true}}}},
+        {{"name", "Scaled"}, {"next_true", 5}, {"math", {{"terms", {{{"operation", 1}, {"coefficient", 2}}, {{"constant", 1.5}}}}, {"operators", {"/"}}, {"put", 2}}}},
         {{"name", "Test"}, {"next_true", 6}, {"next_false", 7},
          {"logic", {{"terms", {{{"operation", 4}}, {{"operation", 1}}, {{"operation", 2}, {"exponent", 2}}, {{"constant", 3}, {"exponent_operation", 1}}}},
                     {"comparisons", {">", "!="}}, {"join", "or"}}}},
-        {{"name", "Lookup"}, {"table", {{"x", {0, 10, 20}}, {"y", {1, 2}}, {"values", {{0, 1, 2}, {3, 4, 5}}}, {"lookup", 3},
+        {{"name", "Lookup"}, {"next_true", 7}, {"table", {{"x", {0, 10, 20}}, {"y", {1, 2}}, {"values", {{0, 1, 2}, {3, 4, 5}}}, {"lookup", 3},
                                         {"terms", {{{"operation", 1}}, {{"operation", 2}}}}, {"put", 1}}}},
         {{"name", "End"}},
     });
@@ -1724,19 +1725,19 @@ TEST(PlanBuilderStructures, RuleOperationsFollowTheirLayout) {
         EXPECT_EQ(nm, name);
     };
     // 1-3: declarations (real, integer, logical).
-    header(1, "Threshold", {true, false, false, false, false, false});
+    header(1, "Threshold", {true, false, false, false, false, false}, 2, 2);
     std::string l = u[++i];
     EXPECT_TRUE(fl(l, 1) && !fl(l, 3) && !fl(l, 5));
     EXPECT_EQ(fr(l, 2), 5.5);
-    header(2, "Count", {true, false, false, false, false, false});
+    header(2, "Count", {true, false, false, false, false, false}, 3, 3);
     l = u[++i];
     EXPECT_TRUE(!fl(l, 1) && fl(l, 3) && !fl(l, 5));
     EXPECT_EQ(fi(l, 4), -3);
-    header(3, "", {true, false, false, false, false, false});
+    header(3, "", {true, false, false, false, false, false}, 4, 4);
     l = u[++i];
     EXPECT_TRUE(!fl(l, 1) && !fl(l, 3) && fl(l, 5) && fl(l, 6));
     // 4: expression 2 * op1 / 1.5 into operation 2.
-    header(4, "Scaled", {false, false, false, false, true, false});
+    header(4, "Scaled", {false, false, false, false, true, false}, 5, 5);
     l = u[++i];
     EXPECT_EQ(fi(l, 1), 2);
     EXPECT_EQ(fi(l, 2), 2);
@@ -1769,7 +1770,7 @@ TEST(PlanBuilderStructures, RuleOperationsFollowTheirLayout) {
     EXPECT_TRUE(t.const_given && t.expo_op_given && !t.op_given);
     EXPECT_EQ(t.expo_op, 1);
     // 6: two-argument table, 3 x 2 values, look-up code 3, into operation 1.
-    header(6, "Lookup", {false, false, false, false, false, true});
+    header(6, "Lookup", {false, false, false, false, false, true}, 7, 7);
     l = u[++i];
     EXPECT_TRUE(fl(l, 1));
     EXPECT_EQ(fi(l, 2), 3);

@@ -227,6 +227,11 @@ TEST(ValidationLateral2d, RunSummaryVolumeErrorCountsTheFloodplain) {
         } else {
             EXPECT_EQ(flux[6], 0.0);
         }
+        // the run summary books the water the 2D area's lines took in less what left through
+        // them ("Vol Accounting 2D Bdry"): what the outlet passed, as the flux table holds it
+        const double q2d = h5_attr_float(r.hdf_path, summary, "Vol Accounting 2D Bdry");
+        EXPECT_ABS(q2d, flux[5] - flux[6], 0.01);
+        if (c.outlet) EXPECT_LT(q2d, -1.0) << "the water that left through the outlet";
     }
 }
 

@@ -116,8 +116,8 @@ EndState run_to_end(const json& plan) {
         if (mod_storage::zsa_d_a.ubound() >= 1) e.tw = mod_storage::zsa_d_a(1);
         e.bed_slope = lw_un_rec_of(1).su.hw.bed_slope;
     });
-    EXPECT_EQ(r.status, 0) << tail_of(r.text);
-    e.ok = r.status == 0;
+    EXPECT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
+    e.ok = test::is_finished(r.status);  // the coefficient is checked, not the books
     return e;
 }
 

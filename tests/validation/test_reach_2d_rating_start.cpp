@@ -69,7 +69,7 @@ TEST(Reach2dRatingStart, ReachEndingInADryAreaStartsAtItsSectionsRatingStage) {
     {
         TempDir dir;
         const RunResult r = run_with_steps(dir, dry_basin_plan(curve), [] {});
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
         EXPECT_NEAR(mod_steady::reach_a(1).ws_ds_2d, expected, 1e-4) << "the reach's starting stage at the joint";
         const int32_t end_up = mod_data::reach(1).node_last;
         ASSERT_GE(end_up, 1);

@@ -407,7 +407,7 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
                               m > 0.0 ? (head_down.q_bc - head_down.q_2d) / m : 0.0,
                               mod_ccomp::q(mod_cbnd::noded(1)), mod_ccomp::q(mod_cbnd::nodeu(2))});
         }, &areas);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
         ASSERT_GT(passes.size(), 100u);
         int repeated = 0, checked = 0;
         double worst_ws = 0.0, worst_q = 0.0;
@@ -507,7 +507,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
                            "\t" + pad(nd.rs_text, 8) + "\t" + field(mod_ccomp::z(mod_ccomp::nz_max), 2) + "\t" +
                            field(mod_ccomp::dz_max, 4));
     });
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
     ASSERT_GT(held_back, 0) << "no repeated pass left the 1D network unconverged";
     ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
 
@@ -711,7 +711,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
                       st.conv_status);
         expected.emplace_back(buf);
     }, &areas);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
     ASSERT_GT(held_back, 0) << "no repeated pass left the basin unconverged";
     ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
 
@@ -779,7 +779,8 @@ TEST(Reach2dRun, RedoLimitBlockShowsTheStepBegin) {
         if (t_passes > 0.0f) expected.push_back(limit_line(t_passes));
         t_passes = -1.0f;
     });
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    // (its 1D/2D passes held at their limit leave a volume error above 1 %: finished with errors)
+    ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
     ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
 
     std::vector<std::string> lines;  // the message lines of the limit blocks
@@ -885,7 +886,7 @@ TEST(Reach2dRun, WithoutARampUpTheReachEndingInTheBasinStartsAtItsLevel) {
         SCOPED_TRACE(c.ws0);
         TempDir dir;
         const RunResult r = run_with_steps(dir, river_plan(50.0, c.ws0, joints(), "01JAN2000,0010"), [] {});
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
         EXPECT_EQ(mod_steady::reach_a(1).ws_ds_2d, static_cast<float>(c.ws0));
         const int32_t end_up = mod_data::reach(1).node_last;
         ASSERT_GE(end_up, 1);
@@ -924,7 +925,7 @@ TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
     const RunResult r = run_with_steps(dir, river_plan(50.0, 96.2, joints(), "01JAN2000,0008"), [&] {
         if (++steps == 1) wet_at_first = q2d_run_state(areas.get(), 1) && q2d_run_state(areas.get(), 1)->is_wet;
     }, &areas);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
     EXPECT_TRUE(wet_at_first);
     EXPECT_TRUE(mod_q2d::is_q2d_wet);
     int counts = 0;

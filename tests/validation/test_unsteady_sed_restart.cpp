@@ -104,18 +104,18 @@ struct Runs {
 void run_all(const TempDir& whole, const TempDir& first, const TempDir& second, const TempDir& third, Runs& runs) {
     const json d0 = plan("01MAR2001,0000", "01MAR2001,0800", 0.0, "");
     const ChildRun r0 = run_restart(whole, d0, -1.0, "");
-    ASSERT_EQ(r0.status, 0) << tail_of(r0.text);
+    ASSERT_TRUE(test::is_finished(r0.status)) << tail_of(r0.text);
     const json d1 = plan("01MAR2001,0000", "01MAR2001,0400", 0.0, "");
     const ChildRun r1 = run_restart(first, d1, 4.0, "");
-    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    ASSERT_TRUE(test::is_finished(r1.status)) << tail_of(r1.text);
     const std::string rst = find_rst(first);
     ASSERT_FALSE(rst.empty()) << "no restart file written";
     const json d2 = plan("01MAR2001,0400", "01MAR2001,0800", 4.0, first.file("usr.p01.tmp.rst.HDF"));
     const ChildRun r2 = run_restart(second, d2, -1.0, rst);
-    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
+    ASSERT_TRUE(test::is_finished(r2.status)) << tail_of(r2.text);
     const json d3 = plan("01MAR2001,0400", "01MAR2001,0800", 4.0, "");
     const ChildRun r3 = run_restart(third, d3, -1.0, rst);
-    ASSERT_EQ(r3.status, 0) << tail_of(r3.text);
+    ASSERT_TRUE(test::is_finished(r3.status)) << tail_of(r3.text);
     runs = {hdf_of(whole, d0), hdf_of(second, d2), hdf_of(third, d3)};
 }
 

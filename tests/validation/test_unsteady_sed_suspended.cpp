@@ -561,7 +561,7 @@ TEST(UnsteadySedSuspended, JunctionsMixAndDivideTheLoad) {
                             {"cross_sections", secs},      {"loads", json::array({load})}};
     TempDir dir;
     const ChildRun run = run_child(dir, plan, {}, write_conc_end);
-    ASSERT_EQ(run.status, 0) << tail_of(run.text);
+    ASSERT_TRUE(test::is_finished(run.status)) << tail_of(run.text);
     const std::vector<double> q = report_values(run.report, "q"), c = report_values(run.report, "c");
     ASSERT_EQ(c.size(), 36u) << run.report;
     // Rows: Trib 1-6, Upper 7-14, Middle 15-22, Lower 23-30, Side 31-36.

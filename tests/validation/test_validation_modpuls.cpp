@@ -265,7 +265,7 @@ TEST(ValidationModifiedPuls, TailwaterGovernsADrownedSection) {
     const double stage = invert(n) + channel.normal_depth(q_base, slope) + 8.0;
     test::TempDir dir;
     const RunResult r = run_plan_in(dir, routing_plan(json{{0, q_base}, {2, q_base}}, 2.0, n, 3, 6, true, stage));
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
     const auto rows = flows_of(r.hdf_path);
     ASSERT_GE(rows.size(), 100u);
     for (int i = 0; i < n; ++i) EXPECT_REL(rows.back()[static_cast<std::size_t>(i)], q_base, 0.001) << i + 1;

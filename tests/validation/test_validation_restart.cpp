@@ -27,6 +27,7 @@
 #include "run/restart_reader.h"
 #include "run/run_ops.h"
 #include "state/network_unknowns.h"
+#include "state/result_generations.h"
 #include "state/xs_tables.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
@@ -673,6 +674,8 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
          "block FV1DSTAT, water surface of cell 1 = inf (a finite number of magnitude at most 1000000)"},
         {"cell water surface -1e30", true, [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * 3, -1.0e30); },
          "block FV1DSTAT, water surface of cell 4 = -1e+30 (a finite number of magnitude at most 1000000)"},
+        {"face velocity 3e38", true, [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * 7, 3.0e38); },
+         "block FV1DSTAT, velocity of face 1 = 3e+38 (a finite number of magnitude at most 1000)"},
         {"face flow not a number", true,
          [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * (7 + num_xs + 1), std::numeric_limits<double>::quiet_NaN()); },
          "block FV1DSTAT, flow of face 2 = nan (a finite number)"},
@@ -783,9 +786,16 @@ TEST(RestartFile, TwoDimensionalValuesAreChecked) {
         std::function<void(std::vector<uint8_t>&)> patch;
         std::string expect;
     };
+    const int32_t nc = decode_i4(good.data() + cells - 12);
+    const std::size_t faces = cells + 8 * static_cast<std::size_t>(nc) + 4;  // after the equation-set flag
     const std::vector<Case> cases = {
         {"cell water surface", [cells](auto& b) { encode_r8(b.data() + cells, inf); },
-         "section F, 2D Area West, water surface of cell 1 = inf (a finite number of magnitude at most 1000000)"},
+         "section F, 2D Area West, water surface of cell 1 = inf (its range is "},
+        // a stage of 50,000 ft stands far above any water the cell can hold (its bottom near 0 ft)
+        {"cell water surface 50000 ft", [cells](auto& b) { encode_r8(b.data() + cells + 8, 50000.0); },
+         "section F, 2D Area West, water surface of cell 2 = 50000"},
+        {"face velocity 5e237", [faces](auto& b) { encode_r8(b.data() + faces, 5.0e237); },
+         "section F, 2D Area West, velocity of face 1 = 5e+237 (a finite number of magnitude at most 1000)"},
         {"face shear", [shear](auto& b) { encode_r4(b.data() + shear, static_cast<float>(inf)); }, ", shear of face 1 = inf"},
         {"no step block", [](auto& b) { remove_block(b, restart_block_2d_step); },
          "block Q2DSTEP (the 2D areas' step results) is missing"},
@@ -862,6 +872,8 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
     const std::vector<uint8_t> good = file_bytes(f.rst);
     const std::size_t end_a = 357 + 62 * num_xs;
     const std::size_t end_c = end_a + 72;  // the connection counts, then the blocks
+    const int32_t num_nodes = decode_i4(good.data() + 73);
+    const double stage_2 = decode_r8(good.data() + 357 + 62);  // a few feet above the section's bed
 
     struct Case {
         std::string name;
@@ -873,7 +885,19 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"version", [](auto& b) { b[0] = static_cast<uint8_t>(b[0] == 'X' ? 'Y' : 'X'); }, "The Restart file is not from "},
         {"format", [](auto& b) { b[65] = 'X'; }, "The Restart file appears to be outdated"},
         {"nodes", [&](auto& b) { put_i4(b, 73, decode_i4(b.data() + 73) + 1); }, "The model data appears to be different"},
+        {"nodes named", [&](auto& b) { put_i4(b, 73, decode_i4(b.data() + 73) + 1); },
+         " was written by another model: " + std::to_string(num_nodes + 1) + " computation nodes in the file, " +
+             std::to_string(num_nodes) + " in this plan"},
         {"fingerprint", [&](auto& b) { put_i4(b, end_a, 80); }, "The model data appears to be different"},
+        {"fingerprint named", [&](auto& b) { put_i4(b, end_a + 12, decode_i4(b.data() + end_a + 12) + 2 * store_qvx_bytes); },
+         "storage area results: 2 in the file, 0 in this plan"},
+        {"theta 5", [](auto& b) { encode_r4(b.data() + 257, 5.0f); },
+         "section A, theta = 5"},
+        {"theta 5 range", [](auto& b) { encode_r4(b.data() + 257, 5.0f); }, "(a plan's weighting lies from 0.5 to 1)"},
+        {"stage 150 ft below the bed", [&](auto& b) { encode_r8(b.data() + 357 + 62, stage_2 - 150.0); },
+         "section A, stage of cross section 2 (4000) = "},
+        {"stage below the bed range", [&](auto& b) { encode_r8(b.data() + 357 + 62, stage_2 - 150.0); },
+         "(its range is "},
         {"cross-section count", [&](auto& b) { put_i4(b, 349, 1000000); }, "section A, cross sections = 1000000"},
         {"result count", [&](auto& b) { put_i4(b, end_a + 36, 7); }, "section B, interior boundary results = 7"},
         {"connection count", [&](auto& b) { put_i4(b, end_c, 1 << 30); }, "section C, connection states"},
@@ -900,7 +924,11 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"block given twice", [](auto& b) { rename_block(b, restart_block_lateral_cells, restart_block_lateral_openings); },
          "block LWOPENS is given twice"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
+        {"truncated named", [](auto& b) { b.resize(300); }, "given.rst: section A, byte "},
         {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
+        {"truncated in B named", [&](auto& b) { b.resize(end_a + 20); },
+         "given.rst: section B, byte " + std::to_string(end_a + 20) + " of " + std::to_string(end_a + 20) +
+             " (the file ends there: it was cut short)"},
         {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},
     };
     for (const Case& c : cases) {

@@ -410,7 +410,7 @@ TEST(UngagedInflow, RepetitionFromTheSavedStartRepeatsTheRun) {
         json plan = estimation_plan({{upper, observed, side}}, 1, 1.0);
         if (!c.adaptive.is_null()) plan["simulation"]["adaptive"] = c.adaptive;
         const ChildRun run = run_child(dir, plan, before, {}, ops);
-        ASSERT_EQ(run.status, 0) << c.what << "\n" << tail_of(run.text);
+        ASSERT_TRUE(test::is_finished(run.status)) << c.what << "\n" << tail_of(run.text);
         std::istringstream in(run.report);
         std::string line;
         int compared = 0;

@@ -6,8 +6,11 @@
 //
 // Draws: a block left out, a block under the name of another one, one 4-byte word of a
 // block (its head or its body) set to what a damaged value reads as (a float that is not
-// finite, the largest float, 0, -1, a count one off or negated, extreme integers), or the
-// file cut inside its blocks.
+// finite, the largest float, 0, -1, a count one off or negated, extreme integers), the
+// file cut inside its blocks; and in the sections before the blocks (the stages, flows and
+// weighting of section A, the counts and records after it, the 2D areas' cells and faces)
+// one word set (to the above, the high word of a double of +-100000 or a float of 5) or the
+// file cut there.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -60,10 +63,40 @@ const Block& block_named(const std::vector<Block>& blocks, const std::string& na
 Mutation random_restart_mutation(const std::vector<uint8_t>& bytes, std::mt19937_64& rng) {
     const std::vector<Block> blocks = blocks_of(bytes);
     if (blocks.empty()) throw StaleMutation("no blocks in the restart file");
-    const Block& k = blocks[pick(rng, blocks.size())];
     Mutation m;
+    const std::size_t r = pick(rng, 12);
+    const std::size_t sections = blocks.front().at;  // the bytes of the sections before the blocks
+    if (r == 3 && sections > 0) {  // cut inside the sections (a file cut short before its blocks)
+        m["section"] = "sections";
+        m["op"] = "truncate";
+        m["value"] = pick(rng, sections);
+        m["was"] = bytes.size();
+        return m;
+    }
+    if ((r == 4 || r == 5) && sections >= 4) {  // a word of the sections: a stage, theta, a velocity, a count
+        const std::size_t off = pick(rng, sections - 3);
+        const uint32_t was = word_at(bytes, off);
+        const uint32_t choices[] = {
+            0x7FC00000u,  // NaN
+            0x7F7FFFFFu,  // the largest float
+            0x7FF00000u,  // the high word of an infinite double
+            0x40F86A00u,  // the high word of a double of 100000 (a stage far above its place)
+            0xC0F86A00u,  // the high word of a double of -100000 (far below it)
+            0x40A00000u,  // 5.0 as a float (a weighting beyond its range)
+            0u,           // zero
+            0xFFFFFFFFu,  // -1
+        };
+        uint32_t w = was;
+        while (w == was) w = choices[pick(rng, sizeof choices / sizeof choices[0])];
+        m["section"] = "sections";
+        m["op"] = "set";
+        m["offset"] = off;
+        m["value"] = word_hex(w);
+        m["was"] = word_hex(was);
+        return m;
+    }
+    const Block& k = blocks[pick(rng, blocks.size())];
     m["block"] = k.name;
-    const std::size_t r = pick(rng, 10);
     if (r == 0) {  // left out
         m["op"] = "drop";
         return m;

@@ -181,7 +181,10 @@ std::string describe(const Mutation& m) {
     auto text = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
     if (m.contains("kind")) o << " (" << m.value("kind", "") << ")";
     if (file == "restart") {
-        o << " block " << m.value("block", "?");
+        if (m.contains("block"))
+            o << " block " << m.value("block", "?");
+        else
+            o << " " << m.value("section", "sections");
         if (m.contains("offset")) o << " offset " << m.value("offset", 0);
     } else if (file == "table" || (file == "store" && m.contains("offset"))) {
         o << " offset " << m.value("offset", 0);

@@ -10,6 +10,7 @@
 #include "planbuilder/sediment.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +63,8 @@ std::string pointer_token(const std::string& k) {
     return t;
 }
 
+}  // namespace
+
 // Whether key `given` looks like a misspelling of key `wanted`: the same but for case,
 // underscores, hyphens and blanks, or one edit away (a letter wrong, missing, added or two
 // swapped; two edits for keys of 7 characters or more). Keys of one or two characters are
@@ -91,6 +94,17 @@ bool near_key(const std::string& given, const std::string& wanted) {
 }
 
 // "unknown key", with the key the parser looks for in the same object that it is near.
+namespace {
+
+// "unknown reach "river/reach"", with the reach of the plan it most likely means.
+std::string unknown_reach(const std::set<std::pair<std::string, std::string>>& names, const std::string& river,
+                          const std::string& reach) {
+    const std::string named = river + "/" + reach;
+    for (const auto& [r, n] : names)
+        if (near_key(named, r + "/" + n)) return "unknown reach \"" + named + "\" (did you mean \"" + r + "/" + n + "\"?)";
+    return "unknown reach \"" + named + "\"";
+}
+
 std::string unknown_key_reason(const json& object, const std::string& given, const ReadKeys& read) {
     for (auto r = read.lower_bound({&object, std::string()}); r != read.end() && r->first == &object; ++r)
         if (!object.contains(r->second) && near_key(given, r->second)) return "unknown key (did you mean \"" + r->second + "\"?)";
@@ -499,6 +513,23 @@ void check_interval(const std::string& s, const std::string& path) {
     if (!ok || !unit_ok) fail(path, "not an interval text such as 1MIN, 15MIN, 1HOUR, 1DAY");
 }
 
+}  // namespace
+
+double interval_seconds(const std::string& t) {
+    std::size_t k = 0;
+    while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
+    const double n = k ? std::stod(t.substr(0, k)) : 1;
+    const std::string u = t.substr(k);
+    if (u == "SEC") return n;
+    if (u == "MIN") return 60 * n;
+    if (u == "HOUR") return 3600 * n;
+    if (u == "DAY") return 86400 * n;
+    if (u == "WEEK") return 7 * 86400 * n;
+    return 30 * 86400 * n;  // MON
+}
+
+namespace {
+
 // "ddMMMyyyy,hhmm" with a real date and a time 0000..2400.
 void check_date_time(const std::string& s, const std::string& path) {
     static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
@@ -878,7 +909,71 @@ std::vector<RuleOperation> parse_rules(const json& a, const std::string& path, c
             r.terms = rule_terms(tj, tp, r.y.empty() ? 1 : 2, r.y.empty() ? 1 : 2, n);
             r.put = rule_ref(tj, tp, "put", n);
         }
+        // Only a comparison chooses between its two links; any other operation is followed
+        // by the one link it gives.
+        if (r.kind != RuleOperation::Kind::logic) {
+            if (!o.contains("next_false")) r.next_false = r.next_true;
+            if (!o.contains("next_true")) r.next_true = r.next_false;
+        }
         out.push_back(r);
+    }
+    // The engine ends a pass only by evaluating the set's last operation. A link of 0 (the
+    // pass ends here) before the last operation goes to an empty operation put after the
+    // last one, which every link of the former last operation joins too.
+    bool is_open_end = false;
+    for (int i = 0; i + 1 < n; ++i) is_open_end = is_open_end || out[i].next_true == 0 || out[i].next_false == 0;
+    if (is_open_end) {
+        const int end = n + 1;
+        if (end > 9999) fail(path, "more than 9999 operations with the closing one (the operation number has 4 columns)");
+        for (int i = 0; i < n; ++i) {
+            RuleOperation& r = out[i];
+            if (i + 1 == n) r.next_true = r.next_false = 0;
+            if (r.next_true == 0) r.next_true = end;
+            if (r.next_false == 0) r.next_false = end;
+        }
+        RuleOperation closing;
+        closing.name = "end of pass";
+        out.push_back(closing);
+    }
+    // Every operation the pass can reach from the first must have a way on to the last one:
+    // a pass that comes to one without it never ends (the engine stops the run there).
+    const int m = static_cast<int>(out.size());
+    if (m > 0) {
+        const auto links = [&](int k) {  // 1-based
+            const RuleOperation& r = out[static_cast<std::size_t>(k - 1)];
+            return std::array<int, 2>{r.next_true, r.next_false};
+        };
+        std::vector<bool> reached(static_cast<std::size_t>(m) + 1, false), ends(static_cast<std::size_t>(m) + 1, false);
+        std::vector<int> todo{1};
+        reached[1] = true;
+        while (!todo.empty()) {
+            const int k = todo.back();
+            todo.pop_back();
+            if (k == m) continue;  // the pass ends there
+            for (int j : links(k))
+                if (j >= 1 && j <= m && !reached[static_cast<std::size_t>(j)]) {
+                    reached[static_cast<std::size_t>(j)] = true;
+                    todo.push_back(j);
+                }
+        }
+        ends[static_cast<std::size_t>(m)] = true;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int k = 1; k < m; ++k) {
+                if (ends[static_cast<std::size_t>(k)]) continue;
+                for (int j : links(k))
+                    if (j >= 1 && j <= m && ends[static_cast<std::size_t>(j)]) {
+                        ends[static_cast<std::size_t>(k)] = true;
+                        grew = true;
+                        break;
+                    }
+            }
+        }
+        for (int k = 1; k < m && k <= n; ++k)
+            if (reached[static_cast<std::size_t>(k)] && !ends[static_cast<std::size_t>(k)])
+                fail(idx(path, static_cast<std::size_t>(k - 1)),
+                     "the pass can reach this operation but its links never lead on to the set's last operation "
+                     "(operation " + std::to_string(m) + "): the pass would not end");
     }
     return out;
 }
@@ -1802,7 +1897,7 @@ static Description parse_checked(const json& j) {
             } else {
                 li.river = need_str(a[i], p, "river");
                 li.reach = need_str(a[i], p, "reach");
-                if (!reach_names.count({li.river, li.reach})) fail(key(p, "reach"), "unknown reach \"" + li.river + "/" + li.reach + "\"");
+                if (!reach_names.count({li.river, li.reach})) fail(key(p, "reach"), unknown_reach(reach_names, li.river, li.reach));
                 li.station = need_str(a[i], p, "station");
                 li.to_station = opt_str(a[i], p, "to_station", "");
             }
@@ -1829,13 +1924,13 @@ static Description parse_checked(const json& j) {
                     if (sa.area_2d && (sa.name == st.from_storage || sa.name == st.to_storage))
                         fail(key(p, "culvert_record"), "a culvert connection joins two storage areas (\"" + sa.name + "\" is a 2D flow area)");
             if (!names.insert(st.name).second) fail(key(p, "name"), "structure name given twice");
-            if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), "unknown reach \"" + st.river + "/" + st.reach + "\"");
+            if (!st.river.empty() && !reach_names.count({st.river, st.reach})) fail(key(p, "reach"), unknown_reach(reach_names, st.river, st.reach));
             if (st.tailwater && !reach_names.count({st.tailwater->river, st.tailwater->reach}))
-                fail(key(p, "tailwater"), "unknown reach \"" + st.tailwater->river + "/" + st.tailwater->reach + "\"");
+                fail(key(p, "tailwater"), unknown_reach(reach_names, st.tailwater->river, st.tailwater->reach));
             if (st.diversion) {
                 for (const Place* pl : {&st.diversion->tributary, &st.diversion->outlet})
                     if (!reach_names.count({pl->river, pl->reach}))
-                        fail(key(p, "diversion"), "unknown reach \"" + pl->river + "/" + pl->reach + "\"");
+                        fail(key(p, "diversion"), unknown_reach(reach_names, pl->river, pl->reach));
                 for (const auto& other : d.structures)
                     if (other.diversion) fail(key(p, "diversion"), "a plan holds one diversion");
             }
@@ -1850,7 +1945,7 @@ static Description parse_checked(const json& j) {
             InteriorHydrograph h;
             h.river = need_str(a[i], p, "river");
             h.reach = need_str(a[i], p, "reach");
-            if (!reach_names.count({h.river, h.reach})) fail(key(p, "reach"), "unknown reach \"" + h.river + "/" + h.reach + "\"");
+            if (!reach_names.count({h.river, h.reach})) fail(key(p, "reach"), unknown_reach(reach_names, h.river, h.reach));
             h.station = need_str(a[i], p, "station");
             const std::string kind = need_str(a[i], p, "kind");
             if (kind == "stage_and_flow") h.kind = InteriorKind::stage_and_flow;
@@ -1905,7 +2000,7 @@ static Description parse_checked(const json& j) {
             InteriorPoint ip;
             ip.river = need_str(a[i], p, "river");
             ip.reach = need_str(a[i], p, "reach");
-            if (!reach_names.count({ip.river, ip.reach})) fail(key(p, "reach"), "unknown reach \"" + ip.river + "/" + ip.reach + "\"");
+            if (!reach_names.count({ip.river, ip.reach})) fail(key(p, "reach"), unknown_reach(reach_names, ip.river, ip.reach));
             ip.station = need_str(a[i], p, "station");
             ip.observed = value_of(a[i], "observed", false);
             ip.gage = value_of(a[i], "gage", false);
@@ -1920,7 +2015,7 @@ static Description parse_checked(const json& j) {
                     UngagedLateral ul;
                     ul.river = need_str(la[k], lp, "river");
                     ul.reach = need_str(la[k], lp, "reach");
-                    if (!reach_names.count({ul.river, ul.reach})) fail(key(lp, "reach"), "unknown reach \"" + ul.river + "/" + ul.reach + "\"");
+                    if (!reach_names.count({ul.river, ul.reach})) fail(key(lp, "reach"), unknown_reach(reach_names, ul.river, ul.reach));
                     ul.station = need_str(la[k], lp, "station");
                     ul.to_station = opt_str(la[k], lp, "to_station", "");
                     ul.fraction = opt_num(la[k], lp, "fraction", 1);
@@ -1939,7 +2034,7 @@ static Description parse_checked(const json& j) {
     auto reach_of = [&](const json& o, const std::string& p, std::string& river, std::string& reach) {
         river = need_str(o, p, "river");
         reach = need_str(o, p, "reach");
-        if (!reach_names.count({river, reach})) fail(key(p, "reach"), "unknown reach \"" + river + "/" + reach + "\"");
+        if (!reach_names.count({river, reach})) fail(key(p, "reach"), unknown_reach(reach_names, river, reach));
     };
     if (j.contains("modified_puls")) {
         const json& mp = member(j, "modified_puls");

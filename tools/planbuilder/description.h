@@ -890,4 +890,23 @@ std::vector<std::pair<double, double>> rating_of(const nlohmann::json& o, const 
 }  // namespace json_in
 Description load_description(const std::string& path);
 
+// Seconds of an interval text (a checked one: 15MIN, 1HOUR; a month counts 30 days).
+double interval_seconds(const std::string& t);
+
+// Whether name `given` looks like a misspelling of `wanted`: the same but for case,
+// underscores, hyphens and blanks, or one edit away (two for names of 7 characters or more).
+bool near_key(const std::string& given, const std::string& wanted);
+
+// Why river/reach/station names no cross section of d: no reach of that name (with the
+// reach it most likely means), or no such station in the reach (with the reach's stations,
+// from its first to its last).
+std::string missing_section(const Description& d, const std::string& river, const std::string& reach,
+                            const std::string& station);
+// The field a missing cross section is blamed on: path.station_key, or path.reach when
+// river/reach names no reach of d.
+std::string section_field(const Description& d, const std::string& river, const std::string& reach,
+                          const std::string& path, const std::string& station_key);
+// The stations of the first and last cross sections of river/reach ("" when it has none).
+std::string reach_station_range(const Description& d, const std::string& river, const std::string& reach);
+
 }  // namespace wep::planbuilder

@@ -120,6 +120,9 @@ constexpr double n_plausible_max = 0.3;
 // The largest ratio of a channel length to the longer of the overbank lengths beside it
 // that a meandering channel reaches; a larger one is most likely a slip (15000 for 1500).
 constexpr double channel_length_ratio_max = 3.0;
+// How far a gate's sill may lie below the lowest ground of the sections beside its structure
+// before it is most likely a slip (a sill given as a depth, or in the wrong datum), ft.
+constexpr double gate_sill_below_ground_max = 1.0;
 
 std::vector<std::string> plan_value_warnings(const PlanModel& m) {
     std::vector<std::string> lines;
@@ -176,6 +179,63 @@ std::vector<std::string> plan_value_warnings(const PlanModel& m) {
                                 " is more than " + number(channel_length_ratio_max, 0) +
                                 " times the overbank lengths beside it (" + number(xs.len_l * fl, 1) + " and " +
                                 number(xs.len_r * fl, 1) + " " + ul + ")");
+        }
+    }
+    // output intervals that no whole number of fixed computation steps makes: the engine
+    // writes those results at the next step after each interval, as often as the steps allow
+    if (!m.d.sim.adaptive) {
+        const double dt = interval_seconds(m.d.sim.interval);
+        const std::pair<const char*, const std::string*> outputs[] = {
+            {"hydrograph_output", &m.d.sim.hydrograph_output},
+            {"mapping_output", &m.d.sim.mapping_output},
+            {"detailed_output", &m.d.sim.detailed_output}};
+        for (const auto& [key, text] : outputs) {
+            const double out = interval_seconds(*text);
+            if (!(dt > 0.0)) break;
+            const double steps = out / dt;
+            if (std::fabs(steps - std::round(steps)) <= 1.0e-6 * std::max(1.0, steps) && steps >= 1.0 - 1.0e-9) continue;
+            const double every = std::ceil(steps - 1.0e-9) * dt;
+            const std::string written = every >= 3600.0 && std::fmod(every, 3600.0) == 0.0
+                                            ? number(every / 3600.0, 0) + " h"
+                                            : every >= 60.0 && std::fmod(every, 60.0) == 0.0 ? number(every / 60.0, 0) + " min"
+                                                                                            : number(every, 0) + " s";
+            lines.push_back("warning: simulation." + std::string(key) + " of " + *text +
+                            (steps < 1.0 ? " is shorter than" : " is not a whole number of") +
+                            " the computation interval " + (steps < 1.0 ? "" : "steps (") + m.d.sim.interval +
+                            (steps < 1.0 ? "" : ")") + ": the engine writes these results every " + written);
+        }
+    }
+    // a gate whose sill lies below the ground of both cross sections beside its structure: the
+    // opening's lower part stands in the ground, where no water reaches it
+    for (const Structure& st : m.d.structures) {
+        if (st.gates.empty() || st.river.empty()) continue;
+        const Reach* r = nullptr;
+        for (const Reach& c : m.d.reaches)
+            if (c.river == st.river && c.name == st.reach) r = &c;
+        if (!r) continue;
+        const CrossSection* up = nullptr;
+        const CrossSection* down = nullptr;
+        for (const CrossSection& xs : r->sections) {
+            if (xs.station_value > st.station_value) up = &xs;
+            else if (!down && xs.station_value < st.station_value) down = &xs;
+        }
+        double ground = std::numeric_limits<double>::infinity();
+        const CrossSection* at = nullptr;
+        for (const CrossSection* xs : {up, down}) {
+            if (!xs || xs->points.empty()) continue;
+            double lo = xs->points.front().elev;
+            for (const GroundPoint& p : xs->points) lo = std::min(lo, p.elev);
+            if (lo < ground) ground = lo, at = xs;
+        }
+        if (!at) continue;
+        for (const GateGroup& g : st.gates) {
+            const double below = ground - g.sill;
+            if (!(below > gate_sill_below_ground_max)) continue;
+            lines.push_back("warning: the sill of gate group \"" + g.name + "\" of structure \"" + st.name + "\" at " +
+                            number(g.sill * fl, 2) + " " + ul + " lies " + number(below * fl, 2) + " " + ul +
+                            " below the lowest ground of the cross sections beside it (" + number(ground * fl, 2) + " " +
+                            ul + " at cross section " + at->station + " of reach " + reach_text(*r) +
+                            "): that part of the opening stands in the ground");
         }
     }
     return lines;

@@ -16,7 +16,11 @@
 //                              flow hydrograph that falls below zero, a downstream rating curve
 //                              that ends below the plan's peak inflow (the sum of the largest
 //                              flows of its inflow series), a Manning's n above 0.3, a channel
-//                              length more than three times the longer overbank length beside it
+//                              length more than three times the longer overbank length beside it,
+//                              a gate's sill more than 1 ft below the lowest ground of the two
+//                              cross sections beside its structure, an output interval shorter
+//                              than the fixed computation interval or not a whole number of
+//                              them (with the interval the engine then writes at)
 //
 // The model is in internal units (feet, cfs); the lines give elevations and flows in the
 // plan's units.

@@ -570,7 +570,8 @@ PlanModel number_in_given_order(const Description& desc) {
             for (std::size_t i = 0; i + 1 < rc.sections.size(); ++i)
                 if (st.station_value < rc.sections[i].station_value && st.station_value > rc.sections[i + 1].station_value) at = i;
             if (at == rc.sections.size())
-                throw DescriptionError(p, "must lie strictly between two cross sections of reach " + rc.river + "/" + rc.name);
+                throw DescriptionError(p, "must lie strictly between two cross sections of reach " + rc.river + "/" + rc.name +
+                                              " (its cross sections run " + reach_station_range(d, rc.river, rc.name) + ")");
             between[at].push_back(static_cast<int>(k) + 1);
         }
         for (std::size_t i = 0; i < rc.sections.size(); ++i) {
@@ -680,7 +681,7 @@ PlanModel number_in_given_order(const Description& desc) {
                 if (pl.none()) return 0;
                 if (!pl.storage_area.empty()) return m.storages[static_cast<std::size_t>(storage_index(d, pl.storage_area) - 1)].node;
                 const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
-                if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+                if (!n) throw DescriptionError(section_field(d, pl.river, pl.reach, pp, "station"), missing_section(d, pl.river, pl.reach, pl.station));
                 return n;
             };
             ms.in_node = place_node(st.inlet, p + ".inlet");
@@ -701,7 +702,7 @@ PlanModel number_in_given_order(const Description& desc) {
                     if (pl.none()) return 0;
                     if (!pl.storage_area.empty()) return m.storages[static_cast<std::size_t>(storage_index(d, pl.storage_area) - 1)].node;
                     const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
-                    if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+                    if (!n) throw DescriptionError(section_field(d, pl.river, pl.reach, pp, "station"), missing_section(d, pl.river, pl.reach, pl.station));
                     return n;
                 };
                 refs = {ref_node(e->reference, p + ".reference"), ref_node(e->difference_reference, p + ".difference_reference")};
@@ -713,7 +714,7 @@ PlanModel number_in_given_order(const Description& desc) {
             const std::string p = "structures[" + std::to_string(k) + "].navigation";
             auto xs_node = [&](const Place& pl, const std::string& pp) {
                 const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
-                if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+                if (!n) throw DescriptionError(section_field(d, pl.river, pl.reach, pp, "station"), missing_section(d, pl.river, pl.reach, pl.station));
                 return n;
             };
             for (std::size_t i = 0; i < st.navigation->control_points.size(); ++i)
@@ -933,17 +934,17 @@ PlanModel number_in_given_order(const Description& desc) {
         if (!li.storage_area.empty()) continue;
         const std::string p = "lateral_inflows[" + std::to_string(i) + "]";
         const int n1 = find_xs_node(m, li.river, li.reach, li.station);
-        if (!n1) throw DescriptionError(p + ".station", "no cross section \"" + li.station + "\" in reach " + li.river + "/" + li.reach);
+        if (!n1) throw DescriptionError(section_field(d, li.river, li.reach, p, "station"), missing_section(d, li.river, li.reach, li.station));
         if (!li.to_station.empty()) {
             const int n2 = find_xs_node(m, li.river, li.reach, li.to_station);
-            if (!n2) throw DescriptionError(p + ".to_station", "no cross section \"" + li.to_station + "\" in reach " + li.river + "/" + li.reach);
+            if (!n2) throw DescriptionError(section_field(d, li.river, li.reach, p, "to_station"), missing_section(d, li.river, li.reach, li.to_station));
             if (n2 <= n1) throw DescriptionError(p + ".to_station", "must lie downstream of station " + li.station);
         }
     }
     auto place_node = [&](const Place& pl, const std::string& pp) {
         if (!pl.storage_area.empty()) return m.storages[static_cast<std::size_t>(storage_index(d, pl.storage_area) - 1)].node;
         const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
-        if (!n) throw DescriptionError(pp + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+        if (!n) throw DescriptionError(section_field(d, pl.river, pl.reach, pp, "station"), missing_section(d, pl.river, pl.reach, pl.station));
         return n;
     };
     for (std::size_t i = 0; i < d.interior_hydrographs.size(); ++i) {
@@ -958,7 +959,7 @@ PlanModel number_in_given_order(const Description& desc) {
         int b = 0;
         if (gw.from.storage_area.empty()) {
             b = find_xs_node(m, gw.from.river, gw.from.reach, gw.to_station);
-            if (!b) throw DescriptionError(p + ".to_station", "no cross section \"" + gw.to_station + "\" in reach " + gw.from.river + "/" + gw.from.reach);
+            if (!b) throw DescriptionError(section_field(d, gw.from.river, gw.from.reach, p, "to_station"), missing_section(d, gw.from.river, gw.from.reach, gw.to_station));
             if (b < a) throw DescriptionError(p + ".to_station", "must not lie upstream of station " + gw.from.station);
         }
         m.groundwater_nodes.push_back({a, b});
@@ -990,9 +991,9 @@ PlanModel number_in_given_order(const Description& desc) {
             const auto& t = tables[i];
             const std::string p = std::string("roughness_tables.") + (which == 0 ? "geometry" : "plan") + "[" + std::to_string(i) + "]";
             const int a = find_xs_node(m, t.river, t.reach, t.from_station);
-            if (!a) throw DescriptionError(p + ".from_station", "no cross section \"" + t.from_station + "\" in reach " + t.river + "/" + t.reach);
+            if (!a) throw DescriptionError(section_field(d, t.river, t.reach, p, "from_station"), missing_section(d, t.river, t.reach, t.from_station));
             const int b = find_xs_node(m, t.river, t.reach, t.to_station);
-            if (!b) throw DescriptionError(p + ".to_station", "no cross section \"" + t.to_station + "\" in reach " + t.river + "/" + t.reach);
+            if (!b) throw DescriptionError(section_field(d, t.river, t.reach, p, "to_station"), missing_section(d, t.river, t.reach, t.to_station));
             if (b < a) throw DescriptionError(p + ".to_station", "must not lie upstream of station " + t.from_station);
             nodes.push_back({a, b});
         }
@@ -1019,7 +1020,7 @@ PlanModel number_in_given_order(const Description& desc) {
             int b = 0;
             if (!ul.to_station.empty()) {
                 b = find_xs_node(m, ul.river, ul.reach, ul.to_station);
-                if (!b) throw DescriptionError(lp + ".to_station", "no cross section \"" + ul.to_station + "\" in reach " + ul.river + "/" + ul.reach);
+                if (!b) throw DescriptionError(section_field(d, ul.river, ul.reach, lp, "to_station"), missing_section(d, ul.river, ul.reach, ul.to_station));
                 if (b <= a) throw DescriptionError(lp + ".to_station", "must lie downstream of station " + ul.station);
             }
             lats.push_back({a, b});
@@ -1033,7 +1034,8 @@ PlanModel number_in_given_order(const Description& desc) {
         const auto b = a == std::string::npos ? a : s.find('/', a + 1);
         if (b == std::string::npos) throw DescriptionError(p, "must be river/reach/station");
         const int n = find_xs_node(m, s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1));
-        if (!n) throw DescriptionError(p, "no such cross section");
+        if (!n)
+            throw DescriptionError(p, "\"" + s + "\": " + missing_section(d, s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1)));
         m.output_nodes.push_back(n);
     }
     return m;
@@ -1064,6 +1066,40 @@ int find_xs_node(const PlanModel& m, const std::string& river, const std::string
             if (rc.sections[k].station == station) return m.xs_node[static_cast<std::size_t>(m.reaches[r].first_xs - 1) + k];
     }
     return 0;
+}
+
+std::string reach_station_range(const Description& d, const std::string& river, const std::string& reach) {
+    for (const Reach& rc : d.reaches)
+        if (rc.river == river && rc.name == reach && !rc.sections.empty())
+            return "from " + rc.sections.front().station + " to " + rc.sections.back().station;
+    return {};
+}
+
+std::string section_field(const Description& d, const std::string& river, const std::string& reach,
+                          const std::string& path, const std::string& station_key) {
+    for (const Reach& rc : d.reaches)
+        if (rc.river == river && rc.name == reach) return path + "." + station_key;
+    return path + ".reach";
+}
+
+std::string missing_section(const Description& d, const std::string& river, const std::string& reach,
+                            const std::string& station) {
+    const std::string named = river + "/" + reach;
+    for (const Reach& rc : d.reaches)
+        if (rc.river == river && rc.name == reach)
+            return "no cross section \"" + station + "\" in reach " + named + " (its cross sections run " +
+                   reach_station_range(d, river, reach) + ")";
+    std::string near;
+    for (const Reach& rc : d.reaches) {
+        const std::string other = rc.river + "/" + rc.name;
+        if (near.empty() && near_key(named, other)) near = other;
+    }
+    std::string why = "no reach \"" + named + "\"";
+    if (!near.empty()) return why + " (did you mean \"" + near + "\"?)";
+    why += " (the reaches are";
+    for (std::size_t r = 0; r < d.reaches.size(); ++r)
+        why += (r ? ", \"" : " \"") + d.reaches[r].river + "/" + d.reaches[r].name + "\"";
+    return why + ")";
 }
 
 PlanFileNames file_names(const Description& d) {

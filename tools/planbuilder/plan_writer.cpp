@@ -90,6 +90,17 @@ std::string earlier_results_in(const std::string& hdf_path) {
     return what;
 }
 
+std::string restart_source_warning(const Description& d, const std::string& outdir) {
+    const std::string& from = d.sim.restart.start_from;
+    if (from.empty()) return {};
+    // the engine opens the file from the folder of the run
+    const fs::path p = fs::path(from).is_absolute() ? fs::path(from) : fs::path(outdir) / from;
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) return {};
+    return "warning: simulation.restart.start_from: no restart file \"" + from + "\" (looked for at " + p.string() +
+           "): the engine refuses to start the run until it is there";
+}
+
 int planbuilder_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool overwrite = false;
     std::vector<std::string> files;
@@ -127,6 +138,7 @@ int planbuilder_main(const std::vector<std::string>& args, std::ostream& out, st
         const PlanModel m = build_model(d);
         for (const std::string& w : junction_drop_warnings(m)) err << "planbuilder: " << w << "\n";
         for (const std::string& w : plan_value_warnings(m)) err << "planbuilder: " << w << "\n";
+        if (const std::string w = restart_source_warning(d, files[1]); !w.empty()) err << "planbuilder: " << w << "\n";
         return 0;
     } catch (const DescriptionError& e) {
         err << "planbuilder: bad description: " << e.what() << "\n";

@@ -10,6 +10,7 @@
 //                           written to a temporary directory first, then moved into
 //                           place, so a failure leaves no half-written plan
 //   earlier_results_in(p)   whether a plan HDF5 file holds an earlier run's results
+//   restart_source_warning(d, outdir)  the warning of a start_from file that is not there
 //   planbuilder_main(...)   the builder's command line
 //
 // Every file but the plan HDF5 file carries feet, cfs, acre-feet and hours.
@@ -38,6 +39,12 @@ PlanFileNames build_plan(const Description& d, const std::string& outdir);
 // What of an earlier run's results the plan HDF5 file at hdf_path holds ("/Results"), or
 // "" when it holds none or is not there.
 std::string earlier_results_in(const std::string& hdf_path);
+
+// The warning that the restart file the plan starts from is not there (a relative name taken
+// from outdir, the folder the engine runs in); "" when it is, or when the plan starts from
+// its starting profile. The plan is written all the same: its restart file may come from a
+// run still to be made.
+std::string restart_source_warning(const Description& d, const std::string& outdir);
 
 // The command line `planbuilder [--overwrite] DESCRIPTION.json OUTDIR`: writes the plan
 // and prints its files and the engine's command on out; 0 on success, 1 on a bad

@@ -161,9 +161,9 @@ struct Places {
             if (r.river != p.river || r.name != p.reach) continue;
             for (const auto& x : r.sections)
                 if (x.station == p.station) return x;
-            fail(key(path, "station"), "no cross section \"" + p.station + "\" in reach " + p.river + "/" + p.reach);
+            fail(key(path, "station"), missing_section(d, p.river, p.reach, p.station));
         }
-        fail(key(path, "reach"), "unknown reach " + p.river + "/" + p.reach);
+        fail(key(path, "reach"), missing_section(d, p.river, p.reach, p.station));
     }
     // Is the place the first or the last cross section of its reach?
     bool reach_end(const SedPlace& p) const {
@@ -512,18 +512,6 @@ long long minutes_of(const std::string& s) {  // "ddMMMyyyy,hhmm", checked befor
     const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const long long days = era * 146097 + doe;
     return days * 1440 + std::stoi(s.substr(10, 2)) * 60 + std::stoi(s.substr(12, 2));
-}
-double interval_seconds(const std::string& t) {
-    std::size_t k = 0;
-    while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
-    const double n = k ? std::stod(t.substr(0, k)) : 1;
-    const std::string u = t.substr(k);
-    if (u == "SEC") return n;
-    if (u == "MIN") return 60 * n;
-    if (u == "HOUR") return 3600 * n;
-    if (u == "DAY") return 86400 * n;
-    if (u == "WEEK") return 7 * 86400 * n;
-    return 30 * 86400 * n;  // MON
 }
 }  // namespace
 

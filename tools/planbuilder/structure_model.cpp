@@ -130,7 +130,7 @@ namespace {
 // a tailwater) must not be the last cross section of its reach.
 int section_point(const PlanModel& m, const std::string& p, const Place& pl, bool starts_segment) {
     const int n = find_xs_node(m, pl.river, pl.reach, pl.station);
-    if (!n) throw DescriptionError(p + ".station", "no cross section \"" + pl.station + "\" in reach " + pl.river + "/" + pl.reach);
+    if (!n) throw DescriptionError(section_field(m.d, pl.river, pl.reach, p, "station"), missing_section(m.d, pl.river, pl.reach, pl.station));
     const int xs = m.nodes[static_cast<std::size_t>(n - 1)].xs;
     const int reach = m.xs_reach[static_cast<std::size_t>(xs - 1)];
     if (starts_segment && xs == m.reaches[static_cast<std::size_t>(reach - 1)].last_xs)

@@ -417,7 +417,9 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(labelled("Weir stability factor").r(s.weir_stability));
     u.add(labelled("Spillway stability factor").r(s.spill_stability));
     const RestartOptions& rst = s.restart;
-    u.add(labelled("Restart files").l(rst.write_at.has_value()).l(rst.write_at.has_value() && rst.at_end));
+    // The second switch (a file at the run's end) stands on its own: the engine writes that
+    // file also when no restart time is given.
+    u.add(labelled("Restart files").l(rst.write_at.has_value()).l(rst.at_end));
     if (rst.write_at) u.add(labelled("Restart time").r(*rst.write_at).r(rst.every));
     u.add(labelled("Input series listing").l(false));
     u.add(labelled("Parameter listing").l(false));
@@ -688,7 +690,7 @@ std::string unsteady_file_text(const PlanModel& m) {
             }
             if (!v.at.station.empty()) {
                 const int nd = find_xs_node(m, v.at.river, v.at.reach, v.at.station);
-                if (!nd) throw DescriptionError("rules", "no cross section \"" + v.at.station + "\"");
+                if (!nd) throw DescriptionError("rules", missing_section(d, v.at.river, v.at.reach, v.at.station));
                 return nd;
             }
             return 0;
