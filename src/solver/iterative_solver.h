@@ -118,6 +118,10 @@ struct SolveWork {
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
+    std::vector<uint64_t> claims;             // per thread of a team (a cache line apart): the loop and the next
+                                              //   chunk of its share of the team's current loop
+    std::vector<uint64_t> loops;              // per thread of a team (the same stride): the loops it has begun
+    uint64_t team_loops = 0;                  // the first loop number of the team started next
 };
 
 class Multigrid {
@@ -228,7 +232,7 @@ private:
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
     int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
                             KrylovStatus& status, double& meas);
-    static void uncoupled_rows(const CsrView& a, const double* b, double* x);
+    static void uncoupled_rows(SolveWork& w, const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
     const int32_t* col_ = nullptr;
