@@ -62,70 +62,24 @@ bool team_level(const CsrView& a) { return a.n >= team_rows || a.ptr[a.n] >= tea
 // The blocks of a level's rows in the cycle of a team of nt threads.
 int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; }
 
-// The loops of a team's solve and cycles deal their chunks by shares: thread t of nt takes
-// the chunks [count t / nt, count (t + 1) / nt) of its own share first (the rows it took in
-// the loops before, which its cache still holds), then what is left of the other threads'
-// shares, one chunk at a time, so that a thread that starts late or is slowed by another
-// process on its core takes fewer. Each share's claim word holds the loop's number (above
-// claim_shift bits) and the share's next chunk; its owner sets it when it begins the loop,
-// the others take from it only while it holds their loop's number. Every thread of a team
-// numbers its loops alike (from the team's first number, team_begin), since every thread
-// meets the team's worksharing loops in the same order.
-constexpr int claim_stride = 8;   // words between two threads' claims (a cache line)
-constexpr int claim_shift = 28;   // chunks of one loop below 2^28
-constexpr uint64_t loops_per_team = uint64_t{1} << 24;
+// The loops of a team's solve and cycles deal their chunks by shares (gridops::TeamShares:
+// each thread its own share of a loop's chunks first, the rows it took in the loops before,
+// then what is left of the others'), through the work's record, reset before every team
+// starts (team_reset).
+void team_reset(SolveWork& w) { w.shares.reset(); }
 
-void team_reserve(SolveWork& w) {
-    const auto n = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)) * claim_stride;
-    if (w.claims.size() < n) w.claims.resize(n, 0);
-    if (w.loops.size() < n) w.loops.resize(n, 0);
-}
-
-// Before a team starts (on the calling thread): the team's first loop number.
-void team_number(SolveWork& w) {
-    team_reserve(w);
-    w.team_loops += loops_per_team;
-}
-
-// At the start of a team's region, by every thread.
-void team_begin(SolveWork& w) {
-    w.loops[static_cast<std::size_t>(omp_get_thread_num()) * claim_stride] = w.team_loops;
-}
-
-// body(c) for the chunks c = 0 .. count - 1 of a worksharing loop of the calling team (or
-// all on the calling thread outside a parallel region), each chunk once; no barrier at its end.
+// body(c) for the chunks c = 0 .. count - 1 of a loop of the calling team (or all on the
+// calling thread outside a parallel region), each chunk once; no barrier at its end.
 template <class Body>
 void team_chunks(SolveWork& w, int32_t count, const Body& body) {
-    const int nt = omp_get_num_threads();
-    if (nt == 1) {
-        for (int32_t c = 0; c < count; ++c) body(c);
-        return;
-    }
-    const int me = omp_get_thread_num();
-    const uint64_t loop = ++w.loops[static_cast<std::size_t>(me) * claim_stride];
-    const auto share_start = [count, nt](int t) { return static_cast<int32_t>(int64_t{count} * t / nt); };
-    constexpr uint64_t mask = (uint64_t{1} << claim_shift) - 1;
-    std::atomic_ref<uint64_t>(w.claims[static_cast<std::size_t>(me) * claim_stride])
-        .store((loop << claim_shift) | static_cast<uint64_t>(share_start(me)), std::memory_order_relaxed);
-    for (int k = 0; k < nt; ++k) {
-        const int t = (me + k) % nt;
-        std::atomic_ref<uint64_t> claim(w.claims[static_cast<std::size_t>(t) * claim_stride]);
-        const auto end = static_cast<uint64_t>(share_start(t + 1));
-        uint64_t v = claim.load(std::memory_order_relaxed);
-        while ((v >> claim_shift) == loop && (v & mask) < end) {
-            if (claim.compare_exchange_weak(v, v + 1, std::memory_order_relaxed)) {
-                body(static_cast<int32_t>(v & mask));
-                ++v;
-            }
-        }
-    }
+    w.shares.deal(0, count - 1, 1, [&](long c, long) { body(static_cast<int32_t>(c)); });
 }
 
 // body(lo, hi) for the rows [0, n) in chunks of team_chunk rows, as team_chunks.
 template <class Body>
 void team_row_chunks(SolveWork& w, int32_t n, const Body& body) {
-    team_chunks(w, (n + team_chunk - 1) / team_chunk,
-                [&](int32_t c) { body(c * team_chunk, std::min(n, (c + 1) * team_chunk)); });
+    w.shares.deal(0, n - 1, team_chunk,
+                  [&](long lo, long hi) { body(static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)); });
 }
 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
@@ -1026,12 +980,9 @@ void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w
     prepare(a, w);
     // one team for the whole cycle: its levels share the team's threads through worksharing
     // loops (a barrier between steps rather than a team started for each)
-    team_number(w);
+    team_reset(w);
 #pragma omp parallel if (parallel(a))
-    {
-        team_begin(w);
-        cycle_team(0, a, r, z, w);
-    }
+    cycle_team(0, a, r, z, w);
 }
 
 void Multigrid::prepare(const CsrView& a, SolveWork& w) {
@@ -1175,7 +1126,6 @@ void Krylov::reserve(int32_t n, int32_t nnz) {
         v->reserve(static_cast<std::size_t>(std::max(n, 0)));
     w.partial.reserve(3 * static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
     w.slots.reserve(2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
-    team_reserve(w);
     mg_->reserve(n, nnz, w);
 }
 
@@ -1467,10 +1417,9 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
     SolveWork& w = *work_;
     double *r = w.r.data(), *rhat = w.rhat.data();
     int32_t iterations = 0;
-    team_number(w);
+    team_reset(w);
 #pragma omp parallel if (parallel(a))
     {
-        team_begin(w);
         team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
             for (int32_t i = lo; i < hi; ++i) rhat[i] = r[i];
         });
@@ -1522,10 +1471,9 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     KrylovStatus status = KrylovStatus::iteration_limit;
     double meas = 0.0;
     int32_t iterations = 0;
-    team_number(w);
+    team_reset(w);
 #pragma omp parallel if (parallel(a))
     {
-        team_begin(w);
 #pragma omp for schedule(dynamic, team_chunk) reduction(&& : finite, ok) reduction(max : mb, mr, rho)
         for (int32_t i = 0; i < n; ++i) {
             finite = finite && std::isfinite(x[i]);

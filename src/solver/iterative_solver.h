@@ -76,6 +76,8 @@
 #include <memory>
 #include <vector>
 
+#include "solver/loop_chunk.h"
+
 namespace wep::iterativesolver {
 
 // Compressed rows: row i holds columns col[ptr[i] .. ptr[i+1]-1] with values val[...]
@@ -118,10 +120,7 @@ struct SolveWork {
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
-    std::vector<uint64_t> claims;             // per thread of a team (a cache line apart): the loop and the next
-                                              //   chunk of its share of the team's current loop
-    std::vector<uint64_t> loops;              // per thread of a team (the same stride): the loops it has begun
-    uint64_t team_loops = 0;                  // the first loop number of the team started next
+    gridops::TeamShares shares;               // the claims of the loops of a solve's or a cycle's team
 };
 
 class Multigrid {
