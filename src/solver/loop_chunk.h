@@ -23,8 +23,10 @@
 // which its cache still holds), then what is left of the other threads' shares one chunk at
 // a time, so that a thread that starts late or shares its core with another process still
 // takes fewer. Each share's claim word holds the loop's number (its high half) and the
-// share's next chunk: its owner sets it when it begins the loop, the others take from it only
-// while it holds their loop's number. The record is declared before the region (shared by
+// share's next chunk: the first thread at a share in a loop (its owner, or another while the
+// owner starts late) begins it there, and the threads take from it only while it holds their
+// loop's number (a share is begun for a loop only after every thread has left the loop
+// before it, whose shares each of them ran to their ends). The record is declared before the region (shared by
 // its team; reset() before another region uses it) and every thread meets the region's
 // dealt loops in the same order, which numbers them alike. A team of more than max_threads
 // threads takes its chunks as they come free. No loop ends with a barrier.
@@ -81,12 +83,17 @@ public:
         const int me = omp_get_thread_num();
         const uint64_t loop = ++claims_[me].loops;
         const auto share_start = [count, nt](int t) { return static_cast<uint64_t>(count * t / nt); };
-        std::atomic_ref<uint64_t>(claims_[me].word).store((loop << 32) | share_start(me), std::memory_order_relaxed);
         for (int k = 0; k < nt; ++k) {
             const int t = (me + k) % nt;
             std::atomic_ref<uint64_t> claim(claims_[t].word);
             const uint64_t end = share_start(t + 1);
             uint64_t v = claim.load(std::memory_order_relaxed);
+            // the first thread at a share in this loop (its owner, or another while the owner
+            // is late) begins it, once
+            while ((v >> 32) < loop) {
+                const uint64_t begun = (loop << 32) | share_start(t);
+                if (claim.compare_exchange_weak(v, begun, std::memory_order_relaxed)) v = begun;
+            }
             while ((v >> 32) == loop && (v & 0xffffffffu) < end) {
                 if (claim.compare_exchange_weak(v, v + 1, std::memory_order_relaxed)) {
                     run(static_cast<long>(v & 0xffffffffu));
