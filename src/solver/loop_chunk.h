@@ -25,11 +25,12 @@
 // takes fewer. Each share's claim word holds the loop's number (its high half) and the
 // share's next chunk: the first thread at a share in a loop (its owner, or another while the
 // owner starts late) begins it there, and the threads take from it only while it holds their
-// loop's number (a share is begun for a loop only after every thread has left the loop
-// before it, whose shares each of them ran to their ends). The record is declared before the region (shared by
-// its team; reset() before another region uses it) and every thread meets the region's
-// dealt loops in the same order, which numbers them alike. A team of more than max_threads
-// threads takes its chunks as they come free. No loop ends with a barrier.
+// loop's number (the thread that begins a share for a loop has run every share of the loop
+// before it to its end, so no chunk of that loop is left to take). The record is declared
+// before the region (shared by its team; reset() before another region uses it) and every
+// thread meets the region's dealt loops in the same order, which numbers them alike. A team
+// of more than max_threads threads takes its chunks as they come free. No loop ends with a
+// barrier.
 #pragma once
 
 #include <omp.h>
