@@ -114,25 +114,31 @@ void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const S
     double* bv = b.data();
     const long na = a.a.size(), nb = b.size();
     const int chunk = gridops::taken_chunk_for(rows.n);
-    // One parallel region: A and b cleared (the barrier after the clears), then the rows.
+    // One parallel region: A and b cleared (the barrier after the clears), then the rows,
+    // each loop dealt by shares.
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(na)) nowait
-        for (long i = 0; i < na; ++i) av[i] = 0.0;
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))
-        for (long i = 0; i < nb; ++i) bv[i] = 0.0;
-#pragma omp for schedule(dynamic, chunk)
-        for (int32_t k = 1; k <= rows.n; ++k) {
-            const int32_t cell = rows(k);
-            const int32_t miss = row(cell);
-            if (miss != 0) {
+        shares.deal(0, na - 1, gridops::taken_chunk_for(na), [&](long lo, long hi) {
+            for (long i = lo; i <= hi; ++i) av[i] = 0.0;
+        });
+        shares.deal(0, nb - 1, gridops::taken_chunk_for(nb), [&](long lo, long hi) {
+            for (long i = lo; i <= hi; ++i) bv[i] = 0.0;
+        });
+#pragma omp barrier
+        shares.deal(1, rows.n, chunk, [&](long lo, long hi) {
+            for (long k = lo; k <= hi; ++k) {
+                const int32_t cell = rows(static_cast<int32_t>(k));
+                const int32_t miss = row(cell);
+                if (miss != 0) {
 #pragma omp critical(coeff_rows_missing)
-                if (bad_row == 0 || cell < bad_row) {
-                    bad_row = cell;
-                    bad_col = miss;
+                    if (bad_row == 0 || cell < bad_row) {
+                        bad_row = cell;
+                        bad_col = miss;
+                    }
                 }
             }
-        }
+        });
     }
     if (bad_row != 0)
         mod_writ::error_stop(std::vector<std::string>{std::string("Subroutine ") + routine,

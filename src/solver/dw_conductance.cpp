@@ -177,6 +177,7 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
     const long nws = notfirst ? std::min(c.ws.size(), w0.size()) : 0;
     Array1<double>& qb = partialgrid.face_flows;
     const Array1<double>* ws0 = notfirst ? &c.ws : &w0;
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nedge)) nowait
@@ -187,7 +188,7 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
         for (long i = 1; i <= nws; ++i) c.ws(i) = w0(i);
 #pragma omp barrier
-        gridbathstate::updatefacestate_team(c.facestate, *ws0);
+        gridbathstate::updatefacestate_team(c.facestate, *ws0, &shares);
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
     q2d_compute1d(compute1d, area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,

@@ -102,7 +102,7 @@ void updatefacestate(GridBathState& s, const Array1<double>& ws) {
     updatefacestate_team(s, ws);
 }
 
-void updatefacestate_team(GridBathState& s, const Array1<double>& ws) {
+void updatefacestate_team(GridBathState& s, const Array1<double>& ws, gridops::TeamShares* shares) {
     gridbathymetry::GridBathymetry& b = *s.bath;
     const int32_t nb = static_cast<int32_t>(b.faces.size());
     const long nf = s.facehydrad.size();
@@ -116,6 +116,16 @@ void updatefacestate_team(GridBathState& s, const Array1<double>& ws) {
     // when the lookups and the kept terms cover the same faces, else the lookups, then the
     // terms.
     if (kept && nf == nb && s.facehydrad.lbound() == 1) {
+        if (shares != nullptr) {
+            shares->deal(1, nb, gridops::taken_chunk_for(nb), [&](long lo, long hi) {
+                for (auto i = static_cast<int32_t>(lo); i <= hi; ++i) {
+                    gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
+                    face_kbya(r, n, a, k, c, i - 1);
+                }
+            });
+#pragma omp barrier
+            return;
+        }
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))
         for (int32_t i = 1; i <= nb; ++i) {
             gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);

@@ -11,7 +11,7 @@
 //   updatecellstate(s, ws)              cell lookups at the cell water surfaces
 //   updatenodestate(s, ws)              nothing (the face-point tables are never filled)
 //   updatefacestate(s, ws)              face lookups, then R^(2/3), /n, *A over all faces
-//   updatefacestate_team(s, ws)         the same by the threads of the calling team
+//   updatefacestate_team(s, ws[, shares]) the same by the threads of the calling team
 //   getfaceconveyancestate(s, i)        conveyance of face i (ft^3/s)
 //   getfaceconvbyareastate(s, i)        R^(2/3)/n of face i
 //   copyfacewsel(s, out)                the face water surfaces in single precision, for the
@@ -26,6 +26,7 @@
 
 #include "core/array.h"
 #include "solver/grid_bathymetry.h"
+#include "solver/loop_chunk.h"
 
 namespace wep::gridbathstate {
 
@@ -69,8 +70,9 @@ void updatecellstate(GridBathState& s, const Array1<double>& ws);
 void updatenodestate(GridBathState& s, const Array1<double>& ws);
 void updatefacestate(GridBathState& s, const Array1<double>& ws);
 // The same as worksharing loops of the calling team (orphaned: called inside a parallel
-// region by every thread of it, which share the faces; outside one, the calling thread alone).
-void updatefacestate_team(GridBathState& s, const Array1<double>& ws);
+// region by every thread of it, which share the faces; outside one, the calling thread alone),
+// the faces dealt by the region's shares when it gives them (each loop ends with a barrier).
+void updatefacestate_team(GridBathState& s, const Array1<double>& ws, gridops::TeamShares* shares = nullptr);
 double getfaceconveyancestate(const GridBathState& s, int32_t i);
 double getfaceconvbyareastate(const GridBathState& s, int32_t i);
 // out(i) := facewsel(i) in single precision for every face up to the shorter length that

@@ -37,9 +37,9 @@ constexpr int32_t parallel_entries = 16384;  // ... unless the matrix they run o
                                              // the whole finer level)
 
 constexpr int team_blocks_per_thread = 4;  // the rows of a level in a team's cycle are split into this
-                                          // many blocks a thread, taken by the threads as they come
-                                          // free (a thread slowed by another process on its core
-                                          // takes fewer)
+                                          // many blocks a thread, dealt by shares (team_chunks: a
+                                          // thread slowed by another process on its core takes
+                                          // fewer)
 
 constexpr int32_t team_rows = 16384;     // a coarse level of a cycle run by a team is worth the team's
 constexpr int32_t team_entries = 65536;  // barriers (two a level, each about as dear as a pass over
@@ -61,6 +61,26 @@ bool team_level(const CsrView& a) { return a.n >= team_rows || a.ptr[a.n] >= tea
 
 // The blocks of a level's rows in the cycle of a team of nt threads.
 int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; }
+
+// The loops of a team's solve and cycles deal their chunks by shares (gridops::TeamShares:
+// each thread its own share of a loop's chunks first, the rows it took in the loops before,
+// then what is left of the others'), through the work's record, reset before every team
+// starts (team_reset).
+void team_reset(SolveWork& w) { w.shares.reset(); }
+
+// body(c) for the chunks c = 0 .. count - 1 of a loop of the calling team (or all on the
+// calling thread outside a parallel region), each chunk once; no barrier at its end.
+template <class Body>
+void team_chunks(SolveWork& w, int32_t count, const Body& body) {
+    w.shares.deal(0, count - 1, 1, [&](long c, long) { body(static_cast<int32_t>(c)); });
+}
+
+// body(lo, hi) for the rows [0, n) in chunks of team_chunk rows, as team_chunks.
+template <class Body>
+void team_row_chunks(SolveWork& w, int32_t n, const Body& body) {
+    w.shares.deal(0, n - 1, team_chunk,
+                  [&](long lo, long hi) { body(static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)); });
+}
 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
@@ -877,14 +897,13 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
         }
         return;
     }
-#pragma omp for schedule(dynamic, 1) nowait
-    for (int blk = 0; blk < nb; ++blk) {
+    team_chunks(w, nb, [&](int32_t blk) {
         const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
         rhs.form(lo, hi, m);
         const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
         const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
         block(lo, hi, q0, q1, [&](int32_t j) { return rhs.at(j, lo, hi); }, std::false_type{});
-    }
+    });
 }
 
 // The rest of a two-pass level's cycle after its first pass (and a barrier): the coarser
@@ -931,9 +950,10 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
         block(0, n, std::true_type{});
         return;
     }
-#pragma omp for schedule(dynamic, 1)
-    for (int blk = 0; blk < nb; ++blk)
+    team_chunks(w, nb, [&](int32_t blk) {
         block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
+    });
+#pragma omp barrier
 }
 
 // The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
@@ -948,8 +968,7 @@ void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWo
         coarse_by_last(0, w);
         return;
     }
-#pragma omp for schedule(dynamic, team_chunk) nowait
-    for (int32_t lo = 0; lo < a.n; lo += team_chunk) rhs.form(lo, std::min(a.n, lo + team_chunk), m);
+    team_row_chunks(w, a.n, [&](int32_t lo, int32_t hi) { rhs.form(lo, hi, m); });
 }
 
 void Multigrid::cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w) {
@@ -961,6 +980,7 @@ void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w
     prepare(a, w);
     // one team for the whole cycle: its levels share the team's threads through worksharing
     // loops (a barrier between steps rather than a team started for each)
+    team_reset(w);
 #pragma omp parallel if (parallel(a))
     cycle_team(0, a, r, z, w);
 }
@@ -1113,23 +1133,23 @@ namespace {
 
 // Worksharing forms of the loops of an iteration, called by every thread of a team (or by
 // one thread outside a parallel region), each row or block computed by one thread as the
-// loops above compute it: the same values for any team size. The rows and blocks are taken
-// by the threads as they come free (a thread slowed by another process on its core takes
-// fewer); no loop relies on which thread took a row in an earlier one. A caller leaves at least one
+// loops above compute it: the same values for any team size. The rows and blocks are dealt
+// by shares (team_chunks: a thread slowed by another process on its core takes fewer); no
+// loop relies on which thread took a row in an earlier one. A caller leaves at least one
 // barrier (the end of a worksharing loop) between two calls that use the same work array
 // (partial sums, per-thread slots), so that no thread writes it while another still reads it.
 
 // Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order (by every
 // thread of the team).
-double team_dot(const double* x, const double* y, int32_t n, double* partial) {
+double team_dot(SolveWork& w, const double* x, const double* y, int32_t n, double* partial) {
     const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1)
-    for (int32_t blk = 0; blk < nb; ++blk) {
+    team_chunks(w, nb, [&](int32_t blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s = 0.0;
         for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
         partial[blk] = s;
-    }
+    });
+#pragma omp barrier
     double s = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) s += partial[blk];
     return s;
@@ -1147,11 +1167,11 @@ double team_max(double m, double* slots) {
 
 // y = A x (multiply()) and, in the same pass over team_dot's blocks, the sum of z_i y_i as
 // team_dot sums it: one barrier for the product and its dot product.
-double team_multiply_dot(const CsrView& a, const double* x, double* y, const double* z, double* partial) {
+double team_multiply_dot(SolveWork& w, const CsrView& a, const double* x, double* y, const double* z,
+                         double* partial) {
     const int32_t n = a.n;
     const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1)
-    for (int32_t blk = 0; blk < nb; ++blk) {
+    team_chunks(w, nb, [&](int32_t blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double d = 0.0;
         for (int32_t i = lo; i < hi; ++i) {
@@ -1161,19 +1181,19 @@ double team_multiply_dot(const CsrView& a, const double* x, double* y, const dou
             d += z[i] * s;
         }
         partial[blk] = d;
-    }
+    });
+#pragma omp barrier
     double d = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) d += partial[blk];
     return d;
 }
 
 // y = A x with y.y and y.z summed as team_dot2(y, z) sums them, in one pass.
-void team_multiply_dot2(const CsrView& a, const double* x, double* y, const double* z, double* partial, double& yy,
-                        double& yz) {
+void team_multiply_dot2(SolveWork& w, const CsrView& a, const double* x, double* y, const double* z, double* partial,
+                        double& yy, double& yz) {
     const int32_t n = a.n;
     const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1)
-    for (int32_t blk = 0; blk < nb; ++blk) {
+    team_chunks(w, nb, [&](int32_t blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s2 = 0.0, t2 = 0.0;
         for (int32_t i = lo; i < hi; ++i) {
@@ -1185,17 +1205,19 @@ void team_multiply_dot2(const CsrView& a, const double* x, double* y, const doub
         }
         partial[blk] = s2;
         partial[nb + blk] = t2;
-    }
+    });
+#pragma omp barrier
     yy = yz = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) yy += partial[blk];
     for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
 }
 
 // The stopping measure of r (Krylov::measure()).
-double team_measure(const double* r, const double* w, int32_t n, double* slots) {
+double team_measure(SolveWork& work, const double* r, const double* w, int32_t n, double* slots) {
     double m = 0.0;
-#pragma omp for schedule(dynamic, team_chunk) nowait
-    for (int32_t i = 0; i < n; ++i) m = std::max(m, row_measure(r[i], w[i]));
+    team_row_chunks(work, n, [&](int32_t lo, int32_t hi) {
+        for (int32_t i = lo; i < hi; ++i) m = std::max(m, row_measure(r[i], w[i]));
+    });
     return team_max(m, slots);
 }
 // What the first pass of a solve found: the warm start's measures (x finite, b's measure, the
@@ -1223,17 +1245,19 @@ double Krylov::measure(const double* r, const double* w) const {
 // exact solution b_i / m_ii, as a direct solution gives them.
 // Rows whose off-diagonal values are all zero get b_i / m_ii: a worksharing loop of the
 // calling team (or the calling thread's alone outside a parallel region).
-void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
-#pragma omp for schedule(dynamic, team_chunk)
-    for (int32_t i = 0; i < a.n; ++i) {
-        double d = 0.0;
-        bool alone = true;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && alone; ++k) {
-            if (a.col[k] == i) d = a.val[k];
-            else alone = a.val[k] == 0.0;
+void Krylov::uncoupled_rows(SolveWork& w, const CsrView& a, const double* b, double* x) {
+    team_row_chunks(w, a.n, [&](int32_t lo, int32_t hi) {
+        for (int32_t i = lo; i < hi; ++i) {
+            double d = 0.0;
+            bool alone = true;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && alone; ++k) {
+                if (a.col[k] == i) d = a.val[k];
+                else alone = a.val[k] == 0.0;
+            }
+            if (alone && d != 0.0) x[i] = b[i] / d;
         }
-        if (alone && d != 0.0) x[i] = b[i] / d;
-    }
+    });
+#pragma omp barrier
 }
 
 // The BiCGSTAB iterations of one solve on the current hierarchy (prepared for a), from x, its
@@ -1262,21 +1286,24 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     double* const check_slots = slots + static_cast<std::size_t>(omp_get_num_threads()) * slot_stride;
     const auto true_residual_converged = [&]() -> bool {
         double m = 0.0;
-#pragma omp for schedule(dynamic, team_chunk) nowait
-        for (int32_t i = 0; i < n; ++i) {
-            double sum = b[i];
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
-            r[i] = sum;
-            m = std::max(m, row_measure(sum, weight[i]));
-        }
+        team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
+            for (int32_t i = lo; i < hi; ++i) {
+                double sum = b[i];
+                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
+                r[i] = sum;
+                m = std::max(m, row_measure(sum, weight[i]));
+            }
+        });
         meas = team_max(m, check_slots);
         if (meas <= 1.0) return true;
-#pragma omp for schedule(dynamic, team_chunk)
-        for (int32_t i = 0; i < n; ++i) {
-            rhat[i] = r[i];
-            v[i] = 0.0;
-            p[i] = 0.0;
-        }
+        team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
+            for (int32_t i = lo; i < hi; ++i) {
+                rhat[i] = r[i];
+                v[i] = 0.0;
+                p[i] = 0.0;
+            }
+        });
+#pragma omp barrier
         rho_old = alpha = omega = 1.0;
         return false;
     };
@@ -1288,7 +1315,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     KrylovStatus status = KrylovStatus::iteration_limit;
     int32_t it = 0;
     for (it = 1; it <= max_iterations; ++it) {
-        const double rho = have_rho ? rho_next : team_dot(rhat, r, n, partial);
+        const double rho = have_rho ? rho_next : team_dot(w, rhat, r, n, partial);
         have_rho = false;
         if (rho == 0.0 || !std::isfinite(rho)) {
             status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
@@ -1301,7 +1328,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
 #pragma omp barrier
         mg.cycle_end(a, p_next, phat, w);
         std::swap(p, p_next);
-        const double den = team_multiply_dot(a, phat, v, rhat, partial);
+        const double den = team_multiply_dot(w, a, phat, v, rhat, partial);
         if (den == 0.0 || !std::isfinite(den)) {
             status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1314,8 +1341,10 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         mg.cycle_begin(a, FormedRhs<Step>{{r, v, weight, alpha}, s}, shat, w, ms);
         ms = team_max(ms, slots);
         if (ms <= 1.0) {
-#pragma omp for schedule(dynamic, team_chunk)
-            for (int32_t i = 0; i < n; ++i) x[i] += alpha * phat[i];
+            team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
+                for (int32_t i = lo; i < hi; ++i) x[i] += alpha * phat[i];
+            });
+#pragma omp barrier
             if (true_residual_converged()) {
                 status = KrylovStatus::converged;
                 break;
@@ -1324,7 +1353,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         }
         mg.cycle_end(a, s, shat, w);
         double tt = 0.0, ts = 0.0;
-        team_multiply_dot2(a, shat, t, s, partial, tt, ts);
+        team_multiply_dot2(w, a, shat, t, s, partial, tt, ts);
         if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
             status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1334,8 +1363,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         // the measure serves all three
         double mr = 0.0;
         const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int32_t blk = 0; blk < nb; ++blk) {
+        team_chunks(w, nb, [&](int32_t blk) {
             const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
             double d = 0.0;
             for (int32_t i = lo; i < hi; ++i) {
@@ -1345,7 +1373,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
                 d += rhat[i] * r[i];
             }
             partial[2 * nb + blk] = d;
-        }
+        });
         mr = team_max(mr, slots);
         rho_next = 0.0;
         for (int32_t blk = 0; blk < nb; ++blk) rho_next += partial[2 * nb + blk];
@@ -1377,7 +1405,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         rho_old = rho;
     }
     // converged: the rows without coupling get their exact solution in the same team
-    if (status == KrylovStatus::converged) uncoupled_rows(a, b, x);
+    if (status == KrylovStatus::converged) uncoupled_rows(w, a, b, x);
     status_out = status;
     meas_out = meas;
     return it;
@@ -1389,11 +1417,14 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
     SolveWork& w = *work_;
     double *r = w.r.data(), *rhat = w.rhat.data();
     int32_t iterations = 0;
+    team_reset(w);
 #pragma omp parallel if (parallel(a))
     {
-#pragma omp for schedule(dynamic, team_chunk)
-        for (int32_t i = 0; i < n; ++i) rhat[i] = r[i];
-        const double best = team_measure(r, weight, n, w.slots.data());
+        team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
+            for (int32_t i = lo; i < hi; ++i) rhat[i] = r[i];
+        });
+#pragma omp barrier
+        const double best = team_measure(w, r, weight, n, w.slots.data());
         KrylovStatus status = KrylovStatus::iteration_limit;
         double meas = res.measure;
         const int32_t it = team_iterations(a, b, x, weight, best, status, meas);
@@ -1440,6 +1471,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     KrylovStatus status = KrylovStatus::iteration_limit;
     double meas = 0.0;
     int32_t iterations = 0;
+    team_reset(w);
 #pragma omp parallel if (parallel(a))
     {
 #pragma omp for schedule(dynamic, team_chunk) reduction(&& : finite, ok) reduction(max : mb, mr, rho)
@@ -1459,15 +1491,17 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         if (kept && ws.ok && std::isfinite(m0) && m0 > 1.0) {
             // the damped inverse diagonal, the start from 0 where it is taken, rhat = r
             const double om = 4.0 / (3.0 * ws.rho);
-#pragma omp for schedule(dynamic, team_chunk)
-            for (int32_t i = 0; i < n; ++i) {
-                dinv[i] = om / diag[i];
-                if (zero) {
-                    x[i] = 0.0;
-                    r[i] = b[i];
+            team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
+                for (int32_t i = lo; i < hi; ++i) {
+                    dinv[i] = om / diag[i];
+                    if (zero) {
+                        x[i] = 0.0;
+                        r[i] = b[i];
+                    }
+                    rhat[i] = r[i];
                 }
-                rhat[i] = r[i];
-            }
+            });
+#pragma omp barrier
             KrylovStatus st = KrylovStatus::iteration_limit;
             double me = m0;
             const int32_t it = team_iterations(a, b, x, weight, m0, st, me);

@@ -76,6 +76,8 @@
 #include <memory>
 #include <vector>
 
+#include "solver/loop_chunk.h"
+
 namespace wep::iterativesolver {
 
 // Compressed rows: row i holds columns col[ptr[i] .. ptr[i+1]-1] with values val[...]
@@ -118,6 +120,7 @@ struct SolveWork {
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
+    gridops::TeamShares shares;               // the claims of the loops of a solve's or a cycle's team
 };
 
 class Multigrid {
@@ -228,7 +231,7 @@ private:
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
     int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
                             KrylovStatus& status, double& meas);
-    static void uncoupled_rows(const CsrView& a, const double* b, double* x);
+    static void uncoupled_rows(SolveWork& w, const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
     const int32_t* col_ = nullptr;

@@ -16,11 +16,28 @@
 // min_taken_chunk and element_chunk elements (a smaller chunk costs more in the taking
 // than it saves on the short loops of a small partial grid). A loop taken this way writes
 // nothing that a later loop of the same region reads before a barrier.
+//
+// TeamShares deals the chunks of a team's loops by shares instead: thread t of nt takes the
+// chunks of its own share of a loop first, [count t / nt, count (t + 1) / nt) (the elements
+// it took in the region's other loops and in the like loops of the step's other regions,
+// which its cache still holds), then what is left of the other threads' shares one chunk at
+// a time, so that a thread that starts late or shares its core with another process still
+// takes fewer. Each share's claim word holds the loop's number (its high half) and the
+// share's next chunk: the first thread at a share in a loop (its owner, or another while the
+// owner starts late) begins it there, and the threads take from it only while it holds their
+// loop's number (the thread that begins a share for a loop has run every share of the loop
+// before it to its end, so no chunk of that loop is left to take). The record is declared
+// before the region (shared by its team; reset() before another region uses it) and every
+// thread meets the region's dealt loops in the same order, which numbers them alike. A team
+// of more than max_threads threads takes its chunks as they come free. No loop ends with a
+// barrier.
 #pragma once
 
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 namespace wep::gridops {
 
@@ -38,5 +55,66 @@ inline int taken_chunk_for(long n) {
     const long per = n / (8L * std::max(omp_get_max_threads(), 1));
     return static_cast<int>(std::clamp<long>(per, min_taken_chunk, element_chunk));
 }
+
+class TeamShares {
+public:
+    static constexpr int max_threads = 64;
+
+    // body(lo, hi) for the chunks [lo, hi] of `chunk` elements of first..last, by every
+    // thread of the calling team (all of them on the calling thread outside a parallel region).
+    template <class Body>
+    void deal(long first, long last, long chunk, const Body& body) {
+        const long n = last - first + 1;
+        if (n <= 0) return;
+        const long count = (n + chunk - 1) / chunk;
+        const auto run = [&](long c) {
+            const long lo = first + c * chunk;
+            body(lo, std::min(last, lo + chunk - 1));
+        };
+        const int nt = omp_get_num_threads();
+        if (nt == 1) {
+            for (long c = 0; c < count; ++c) run(c);
+            return;
+        }
+        if (nt > max_threads) {
+#pragma omp for schedule(dynamic, 1) nowait
+            for (long c = 0; c < count; ++c) run(c);
+            return;
+        }
+        const int me = omp_get_thread_num();
+        const uint64_t loop = ++claims_[me].loops;
+        const auto share_start = [count, nt](int t) { return static_cast<uint64_t>(count * t / nt); };
+        for (int k = 0; k < nt; ++k) {
+            const int t = (me + k) % nt;
+            std::atomic_ref<uint64_t> claim(claims_[t].word);
+            const uint64_t end = share_start(t + 1);
+            uint64_t v = claim.load(std::memory_order_relaxed);
+            // the first thread at a share in this loop (its owner, or another while the owner
+            // is late) begins it, once
+            while ((v >> 32) < loop) {
+                const uint64_t begun = (loop << 32) | share_start(t);
+                if (claim.compare_exchange_weak(v, begun, std::memory_order_relaxed)) v = begun;
+            }
+            while ((v >> 32) == loop && (v & 0xffffffffu) < end) {
+                if (claim.compare_exchange_weak(v, v + 1, std::memory_order_relaxed)) {
+                    run(static_cast<long>(v & 0xffffffffu));
+                    ++v;
+                }
+            }
+        }
+    }
+
+    // before another region deals its loops through this record
+    void reset() {
+        for (Claim& c : claims_) c = Claim{};
+    }
+
+private:
+    struct alignas(64) Claim {
+        uint64_t word = 0;   // the loop's number and the share's next chunk
+        uint64_t loops = 0;  // the loops the share's owner has begun
+    };
+    Claim claims_[max_threads];
+};
 
 }  // namespace wep::gridops

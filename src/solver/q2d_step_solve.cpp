@@ -309,29 +309,35 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
         const bool by_row = (nstate == 0 || nstate == n) && nm.ia.size() > n &&
                             nm.ia(1) >= 1 && nm.ia(n + 1) - 1 <= nv;
         const long row_lo = by_row ? nm.ia(1) - 1 : 0, row_hi = by_row ? nm.ia(n + 1) - 1 : 0;
-#pragma omp parallel
+        gridops::TeamShares shares;
+#pragma omp parallel reduction(max : bad)
         {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsave)) nowait
-            for (long i = 0; i < nsave; ++i) e.wsel_outer_start.data()[i] = e.wsel.data()[i];
+            shares.deal(0, nsave - 1, gridops::taken_chunk_for(nsave), [&](long lo, long hi) {
+                for (long i = lo; i <= hi; ++i) e.wsel_outer_start.data()[i] = e.wsel.data()[i];
+            });
             if (by_row) {
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(row_lo)) nowait
                 for (long k = 0; k < row_lo; ++k) to[k] = from[k];
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv - row_hi)) nowait
                 for (long k = row_hi; k < nv; ++k) to[k] = from[k];
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
-                for (int32_t k = 1; k <= n; ++k) {
-                    if (nstate != 0)
-                        gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, k);
-                    for (long v = nm.ia(k) - 1, end = nm.ia(k + 1) - 1; v < end; ++v) to[v] = from[v];
-                    if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
-                }
+                // each row's cell state, values and Newton row, the rows dealt by shares
+                shares.deal(1, n, gridops::taken_chunk_for(n), [&](long lo, long hi) {
+                    for (auto k = static_cast<int32_t>(lo); k <= hi; ++k) {
+                        if (nstate != 0)
+                            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol,
+                                                           k);
+                        for (long v = nm.ia(k) - 1, end = nm.ia(k + 1) - 1; v < end; ++v) to[v] = from[v];
+                        if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+                    }
+                });
+#pragma omp barrier
             } else {
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
                 for (int32_t i = 1; i <= nstate; ++i)
                     gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv))
                 for (long k = 0; k < nv; ++k) to[k] = from[k];
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n))
                 for (int32_t k = 1; k <= n; ++k)
                     if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
             }

@@ -42,6 +42,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     // One parallel region: the held flows of the partial grid's outside faces and the
     // time-centred surfaces and velocities side by side, then the face state, which reads
     // those surfaces and changes the face areas the held flows read.
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
         computebcfaceprtflowssv_team(c, control, setup, w, partialgrid);
@@ -50,7 +51,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
             time_centre_team(setup.face_vel_start, vn, c.face_mid_vel);
         }
 #pragma omp barrier
-        gridbathstate::updatefacestate_team(c.face_state, *wface);
+        gridbathstate::updatefacestate_team(c.face_state, *wface, &shares);
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
     q2d_compute1d(compute1d, area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);

@@ -1,4 +1,4 @@
-// The diffusion-wave coefficients give identical results for 1, 3 and 4 threads (3: an
+// The diffusion-wave coefficients give identical results for 1, 3, 4 and 7 threads (3: an
 // uneven split): every loop writes only its own cell or face.
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -62,9 +62,11 @@ std::vector<double> run_all(int threads) {
     return out;
 }
 
-TEST(DwThreads, OneThreeAndFourThreadsGiveIdenticalResults) {
+// seven: more threads than most machines that run the tests have processors, so that what is
+// left of a late thread's share of a loop is taken by the others
+TEST(DwThreads, OneThreeFourAndSevenThreadsGiveIdenticalResults) {
     const std::vector<double> one = run_all(1);
-    for (const int threads : {3, 4}) {
+    for (const int threads : {3, 4, 7}) {
         const std::vector<double> more = run_all(threads);
         ASSERT_EQ(one.size(), more.size()) << threads;
         for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], more[i]) << "value " << i << ", threads " << threads;

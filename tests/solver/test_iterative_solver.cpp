@@ -442,7 +442,9 @@ int32_t plain_bicgstab(const CsrView& a, iterativesolver::Multigrid& mg, iterati
 // of the cycle that reads them, the warm start and the refresh of a kept hierarchy's
 // smoothing in one region, the coarse levels cycled once for the team, the
 // smoothing sweeps of a hierarchy that does not coarsen) give the bits of the recurrences
-// written plainly (plain_bicgstab, on one thread), on one, three and four threads: a first
+// written plainly (plain_bicgstab, on one thread), on one, three, four and seven threads
+// (seven: more than the processors of most machines the tests run on, so that threads start
+// late and what is left of their shares of a loop is taken by the others): a first
 // solve from 0 on a hierarchy built for it, then a second system of the same matrix from the
 // first solution on the kept hierarchy. On the first grid the first coarse level runs on the
 // team and the levels below on one thread of it; on the second every coarse level runs on one
@@ -488,7 +490,7 @@ TEST(IterativeSolver, PassesGiveTheBitsOfThePlainRecurrences) {
         ASSERT_GE(plain_iterations[0], 1);
         ASSERT_GE(plain_iterations[1], 1);
         const int before = omp_get_max_threads();
-        for (const int threads : {1, 3, 4}) {
+        for (const int threads : {1, 3, 4, 7}) {
             SCOPED_TRACE(threads);
             omp_set_num_threads(threads);
             iterativesolver::Krylov k;
