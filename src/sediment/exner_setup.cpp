@@ -100,8 +100,20 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
     for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
-    sed_grade grade_pot = grade;
-    grade_pot.grad_a.fill(1.0f);
+    // The potential copy: the record's diameters and fines with every fraction 1 (its
+    // fractions are set once; a section's call gives it the rest).
+    thread_local sed_grade grade_pot = [] {
+        sed_grade g;
+        g.grad_a.fill(1.0f);
+        return g;
+    }();
+    grade_pot.d90_a = grade.d90_a;
+    grade_pot.d84_a = grade.d84_a;
+    grade_pot.d65_a = grade.d65_a;
+    grade_pot.d50_a = grade.d50_a;
+    grade_pot.d16_a = grade.d16_a;
+    grade_pot.d10_a = grade.d10_a;
+    grade_pot.fines_ppm = grade.fines_ppm;
     sed_trans_pot(con, set, sta, grade, grade_pot, hyd, cap, class_size);
 
     // 10-11. Load fractions and the capacity by class.

@@ -30,15 +30,15 @@ sed_t_ct next_up(const sed_window& w, const sed_t_ct& ct) {
 bool is_boundary_above(const sed_t_ct& s) { return s.is_struc_us || s.is_flow_change; }
 
 // The leading cursor can take one more section: none of the segment end, a structure or
-// a flow change lies below it.
-bool can_lead(const sed_window& w, sed_sweep_cursors& cur) {
+// a flow change lies below it. The section it would take is left in next.
+bool can_lead(const sed_window& w, sed_sweep_cursors& cur, sed_t_ct& next) {
     if (cur.is_lead_stop) return false;
     if (cur.ct_end.is_struc_ds) {
         cur.is_lead_stop = true;
         return false;
     }
-    const sed_t_ct n = next_down(w, cur.ct_end);
-    if (n.is_end || is_boundary_above(n)) {
+    next = next_down(w, cur.ct_end);
+    if (next.is_end || is_boundary_above(next)) {
         cur.is_lead_stop = true;
         return false;
     }
@@ -51,9 +51,10 @@ void compute(sed_window& w, const sed_t_ct& ct, int32_t k) {
     rec.nxs = ct.nxs;
 }
 
-// The leading cursor steps one section down and its record is computed into record k.
-void lead_one(sed_window& w, sed_sweep_cursors& cur, int32_t k) {
-    cur.ct_end = next_down(w, cur.ct_end);
+// The leading cursor steps one section down, to next (what can_lead found), and its record
+// is computed into record k.
+void lead_one(sed_window& w, sed_sweep_cursors& cur, const sed_t_ct& next, int32_t k) {
+    cur.ct_end = next;
     compute(w, cur.ct_end, k);
 }
 
@@ -82,14 +83,15 @@ void grow_down_once(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur, con
         ++con.num_win;  // the next averaged record is computed already
         return;
     }
-    if (!can_lead(w, cur) || con.num_win_filled >= w.num_sed_c_max) {
+    sed_t_ct next;
+    if (!can_lead(w, cur, next) || con.num_win_filled >= w.num_sed_c_max) {
         if (is_avg_missing && con.num_win < con.num_win_filled) ++con.num_win;
         con.i_win_cur = std::min(con.i_win_cur, std::max(con.num_win, 1));
         return;
     }
     if (is_avg_missing) ++con.num_win;
     ++con.num_win_filled;
-    lead_one(w, cur, con.num_win_filled);
+    lead_one(w, cur, next, con.num_win_filled);
 }
 
 // The current section belongs to a new parameter set: its upstream part is cut or
@@ -163,10 +165,11 @@ void sed_loop_init(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur) {
     ++con.num_win;
     ++con.num_win_filled;
     compute(w, cur.ct_end, con.num_win_filled);
-    while (con.num_win_filled < need && can_lead(w, cur)) {
+    sed_t_ct next;
+    while (con.num_win_filled < need && can_lead(w, cur, next)) {
         ++con.num_win;
         ++con.num_win_filled;
-        lead_one(w, cur, con.num_win_filled);
+        lead_one(w, cur, next, con.num_win_filled);
     }
     if (set.num_ds_ave == 0) con.num_win = 1;
     con.i_win_cur = 1;
