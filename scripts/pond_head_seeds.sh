@@ -16,5 +16,6 @@ out=$(WEP_POND_HEAD_SEEDS=$count WEP_POND_HEAD_FIRST=$first OMP_NUM_THREADS=1 \
       "$bin" --gtest_filter=PondHeadReach.SeededPlansFinishAndKeepTheirVolume 2>&1 || true)
 echo "$out" | grep '^POND-HEAD'
 echo "$out" | grep '^POND-HEAD' | awk '
-  { st = $4; e = $6; if (e < 0) e = -e; if (st != 0 || e != e || e >= 0.05) bad++; if (e > worst) worst = e; n++ }
-  END { printf "%d plans, worst volume error %.4g %%, %d outside the norm\n", n, worst, bad + 0 }'
+  { n++; st = $4; if ($6 == "nan" || $6 == "-nan") { bad++; next }
+    e = $6 + 0; if (e < 0) e = -e; if (st != 0 || e >= 0.05) bad++; if (e > worst) worst = e }
+  END { printf "%d plans, worst volume error of those that finished %.4g %%, %d outside the norm\n", n, worst, bad + 0 }'
