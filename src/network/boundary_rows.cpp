@@ -287,17 +287,6 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
         // no stage from the area yet (before its first step): the end holds its stage
         imposed = cx.z(n);
     }
-    // An area's stage under the end's critical stage does not pull the end below it: the reach
-    // passes critical depth into the area, as over a free overfall, and the area takes the flow
-    // that depth passes. Drawn down to the area's stage, the end's section stood below its
-    // critical depth with several times the velocity of the section above it. The stage the
-    // area handed over is the one of its last solve, the same for every iteration of the step,
-    // so the choice holds through the step. The redo comparison passes over such an end (it
-    // does not follow the area's stage), as over a rating curve's.
-    if (!use_rating && zb <= defined_limit && critical_end_row(cx, r, n, zb)) {
-        reach_2d_keep_stage(nr, cx.ze(n), true);
-        return nsec;
-    }
     reach_2d_keep_stage(nr, imposed, use_rating);
     if (use_rating) {
         rating_row(cx, r, n, rt.rc.el.v, rt.rc.q.v, rt.rc.num);
