@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/state_reset.h"
+#include "core/fortran_format.h"
 #include "core/text.h"
 #include "coupling/q2d_step_end.h"
 #include "services/mod_writ.h"
@@ -12,7 +13,10 @@
 #include "solver/grid_bath_state.h"
 #include "solver/loop_chunk.h"
 #include "state/fv_settings.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/reach_2d_link.h"
+#include "state/reach_records.h"
 #include "state/xs_tables.h"
 
 namespace wep {
@@ -27,6 +31,84 @@ float in_days(float hours) { return hours / 24.0f; }
 bool outside_warmup() { return mod_time::time_step_end >= 0.0f; }
 }  // namespace
 
+namespace {
+
+std::string fixed(double v, int d) { return trim(fmt::F(v, 16, d)); }
+
+// The reach whose end joined to area nqd lists cell c among the cells inside its faces, with
+// that end (0 when none).
+int32_t reach_at_cell(int32_t nqd, long c, bool& is_ds) {
+    for (long nr = 1; nr <= mod_reach2d::link_a.size(); ++nr) {
+        const reach_2d_links& l = mod_reach2d::link_a(nr);
+        for (const reach_2d_link* e : {&l.ds, &l.us}) {
+            if (!e->is_linked || e->nqd != nqd) continue;
+            if (std::find(e->cell_in_a.begin(), e->cell_in_a.end(), static_cast<int32_t>(c)) == e->cell_in_a.end())
+                continue;
+            is_ds = e == &l.ds;
+            return static_cast<int32_t>(nr);
+        }
+    }
+    return 0;
+}
+
+std::string reach_text(int32_t nr) {
+    if (nr < 1 || nr > mod_data::reach.ubound()) return "reach " + std::to_string(nr);
+    return "reach " + blank_controls(rtrim(mod_data::reach(nr).river_name)) + " " +
+           blank_controls(rtrim(mod_data::reach(nr).reach_name));
+}
+
+// What the message says of the cell whose water surface failed first: where it lies, and the
+// cause the step's values show: the end of a reach that fed it, else the face around it whose
+// velocity failed or was the largest.
+std::vector<std::string> cell_lines(const q2d_area& a, const SolverRegion2D* r, const q2d_links* links, long c) {
+    std::vector<std::string> out;
+    if (c < 1) return out;
+    std::string where = "Cell " + std::to_string(c);
+    const gridgeometry::GridGeometry* g = r ? &r->geometry.grid : nullptr;
+    if (g && c <= g->cellx.size() && c <= g->celly.size())
+        where += " at (" + fixed(g->cellx(c), 1) + ", " + fixed(g->celly(c), 1) + ")";
+    if (r && c <= r->geometry.grid.ncells) where += ", bottom " + fixed(solverregion2d::cellbottom(*r, static_cast<int32_t>(c)), 2) + " ft";
+    out.push_back(where + ": its water surface is not a finite number.");
+    bool is_ds = false;
+    if (const int32_t nr = reach_at_cell(a.nqd, c, is_ds); nr > 0) {
+        std::string q;
+        if (is_ds && links && static_cast<std::size_t>(nr) <= links->reaches.size()) {
+            double sum = 0.0;
+            for (float x : links->reaches[static_cast<std::size_t>(nr - 1)].ds_q_slice) sum += x;
+            q = " (" + fixed(sum, 1) + " cfs over the reach end's cells)";
+        }
+        out.push_back(std::string("Cause: it lies at the ") + (is_ds ? "downstream" : "upstream") + " end of " +
+                      reach_text(nr) + (is_ds ? ", whose flow it takes" : ", which it gives its flow") + q + ".");
+        return out;
+    }
+    if (!g || c > g->ncells) return out;
+    int32_t worst = 0;
+    double v_worst = -1.0;
+    bool is_failed_face = false;
+    const auto faces = gridgeometry::getccwfacesaroundcell(*g, static_cast<int32_t>(c));
+    for (int32_t k = 1; k <= gridgeometry::getnumfacesaroundcell(*g, static_cast<int32_t>(c)); ++k) {
+        const int32_t f = faces(k);
+        if (f < 1 || f > r->face_vel.size()) continue;
+        const double v = r->face_vel(f);
+        if (!std::isfinite(v)) {
+            worst = f;
+            is_failed_face = true;
+            break;
+        }
+        if (std::fabs(v) > v_worst) {
+            v_worst = std::fabs(v);
+            worst = f;
+        }
+    }
+    if (worst == 0 || (!is_failed_face && !(v_worst > 0.0))) return out;
+    out.push_back(is_failed_face ? "Cause: the velocity of its face " + std::to_string(worst) + " is not a number."
+                                 : "Cause: its face " + std::to_string(worst) + " carries the largest velocity around it, " +
+                                       fixed(v_worst, 2) + " ft/s.");
+    return out;
+}
+
+}  // namespace
+
 void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t num_cell) {
     if (!is_first_instability) return;
     // the first cell whose surface is not a number (the scan in parallel: the smallest index)
@@ -35,12 +117,12 @@ void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t n
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(min : first)
     for (long i = 1; i <= n; ++i)
         if (jov_isnan(st.cell_ws_a(i))) first = std::min(first, i);
-    if (first <= n) q2d_step_report_instability(a);
+    if (first <= n) q2d_step_report_instability(a, nullptr, nullptr, first);
 }
 
 bool q2d_step_instability_pending() { return is_first_instability; }
 
-void q2d_step_report_instability(const q2d_area& a) {
+void q2d_step_report_instability(const q2d_area& a, const SolverRegion2D* r, const q2d_links* links, long cell) {
     if (!is_first_instability) return;
     mod_misc::is_unstable = true;
     mod_misc::time_unstable = mod_time::time_step_beg;
@@ -55,6 +137,16 @@ void q2d_step_report_instability(const q2d_area& a) {
     mod_writ::line_a(2) = "2D flow area " + blank_controls(rtrim(a.name)) + "  at " + rtrim(stamp);
     mod_writ::line_a(3) = "";
     mod_writ::mwr_line(3);
+    // Which cell went first and what the step put into it, so that the modeller can find the
+    // cause (the lines above name only the area and the time).
+    const std::vector<std::string> lines = cell_lines(a, r, links, cell);
+    if (!lines.empty()) {
+        for (int k = 1; k <= mod_writ::line_a_count; ++k) mod_writ::line_a(k) = "";
+        int k = 0;
+        for (const std::string& l : lines) mod_writ::line_a(++k) = l;
+        mod_writ::line_a(++k) = "";
+        mod_writ::mwr_line(k);
+    }
     is_first_instability = false;
 }
 

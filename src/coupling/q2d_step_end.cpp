@@ -253,7 +253,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvel)) nowait
             for (long j = 1; j <= nvel; ++j) st.face_vel_a(j) = static_cast<float>(r.face_vel(j));
         }
-        if (std::min(first, first_tail) <= nnan) q2d_step_report_instability(a);
+        if (std::min(first, first_tail) <= nnan) q2d_step_report_instability(a, &r, &links, std::min(first, first_tail));
         if (s.is_laplace && a.is_momentum && st.face_op_a.extent(2) >= 2) {
             const long n = std::min({st.face_op_a.extent(1), eng.lap_u.size(), eng.lap_v.size()});
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))

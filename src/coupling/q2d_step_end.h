@@ -65,7 +65,10 @@ void q2d_step_ws_extremes(q2d_area_state& st);
 // the step begin, the host told once), the cells the extremes cover, the time they record
 // (days), and one cell's extremes.
 bool q2d_step_instability_pending();
-void q2d_step_report_instability(const q2d_area& a);
+// The report names the first cell whose surface failed (cell >= 1) and, given the area's
+// region and links, where it lies and what fed it.
+void q2d_step_report_instability(const q2d_area& a, const solverregion2d::SolverRegion2D* r = nullptr,
+                                 const q2d_links* links = nullptr, long cell = 0);
 long q2d_step_ws_extremes_count(const q2d_area_state& st);
 float q2d_step_extremes_time();
 inline void q2d_step_ws_extremes_cell(q2d_area_state& st, long i, float t) {

@@ -152,23 +152,44 @@ bool critical_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow
     return true;
 }
 
-// The upstream end nf of a reach (row r) headed by a storage area, whose flow runs back out
-// of the reach into the area while the area's stage lies under the end's critical stage: the
-// flow leaves the reach over its head as over a free overfall, and the area's stage no longer
-// pulls the end under it (a pond drained below the head's invert would draw the end below its
-// bed, and the reach's water out over it). The row
-// theta dZ(nf) - theta dZc/dQ dQ(nf) = Zc(Qe) - Ze(nf) holds the end at the critical stage of
-// its flow. Decided from the step's starting values (the area's stage then, zabove_start,
-// against the critical stage of the end's starting flow), as at a downstream end. Returns
-// false (nothing written) where the area stands at or above it.
+// The upstream end nf of a reach (row r) headed by a storage area whose stage cannot hold the
+// head's, decided from the step's starting values (the area's stage then, zabove_start, the
+// end's stage and flow then), as at a downstream end:
+//  - The area stood below the head's bed and the head was dry (its depth under
+//    head_dry_depth): the head's stage stays at the floor the iterations keep a dry section at,
+//    bed + the water-surface tolerance. Tied to the area, it was drawn below its bed, against
+//    that floor, in every iteration of every step while the reach drained.
+//  - The area stood below the head's bed and no water ran out of the reach over the head (the
+//    flow then, or the iteration's, not out of it): none of the area's water reaches the
+//    reach, and none leaves it; the row Q(nf) = 0 holds the head shut while the reach drains.
+//  - The reach's flow ran back out into the area (then and in the iteration) while the area
+//    stood under the end's critical stage: the flow leaves the reach over its head as over a
+//    free overfall, and the area's stage no longer pulls the end under it. The row
+//    theta dZ(nf) - theta dZc/dQ dQ(nf) = Zc(Qe) - Ze(nf) holds the end at the critical stage
+//    of its flow.
+// Returns false (nothing written) where the area holds the head's stage.
+float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
+
 bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabove_start) {
     const float q0 = cx.q(nf);
+    const float th = cx.theta;
+    const float bed = cx.sections(nf).z_min;
+    const bool is_below_bed = zabove_start < bed;
+    if (is_below_bed && cx.z(nf) - bed < head_dry_depth()) {
+        skyput(1.0f, r, r + 1);
+        cx.b(r) = bed + c_iter.tol_ws - (cx.z(nf) + cx.dz(nf));
+        return true;
+    }
+    if (is_below_bed && (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f))) {
+        skyput(th, r, r);
+        cx.b(r) = -cx.qe(nf);
+        return true;
+    }
     if (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f)) return false;
     const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
     if (!zc0.is_found || !(zabove_start < zc0.z)) return false;
     const critical_stage_result zc = end_critical_stage(cx, nf, cx.qe(nf));
     if (!zc.is_found) return false;
-    const float th = cx.theta;
     skyput(th, r, r + 1);
     skyput(-th * zc.dz_dq, r, r);
     cx.b(r) = zc.z - cx.ze(nf);

@@ -18,7 +18,10 @@
 #include "services/host_protocol.h"
 #include "solver/grid_bath_state.h"
 #include "state/fv_settings.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/reach_2d_link.h"
+#include "state/reach_records.h"
 #include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
@@ -369,7 +372,8 @@ TEST(Q2dStepEnd, InstabilityMessageOncePerRun) {
     q2d_step_instability(lower.a, lower.st(), 3);
     const std::string first = out.text();
     EXPECT_EQ(first,
-              "FONT= RED LARGE\n\n2D flow went unstable\n\nFONT= RED\n2D flow area Lower Basin  at 05JAN1999 13:30:00\n\n");
+              "FONT= RED LARGE\n\n2D flow went unstable\n\nFONT= RED\n2D flow area Lower Basin  at 05JAN1999 13:30:00\n\n"
+              "Cell 1: its water surface is not a finite number.\n\n");
     EXPECT_TRUE(mod_misc::is_unstable);
     EXPECT_EQ(mod_misc::time_unstable, 36.0f);
     mod_time::time_step_beg = 40.0f;
@@ -423,10 +427,58 @@ TEST(Q2dStepEnd, StepEndChecksAndRecordsTheSurfacesItWrites) {
         const std::string first = out.text();
         EXPECT_NE(first.find("2D flow went unstable\n\nFONT= RED\n2D flow area Lower Basin  at 05JAN1999 13:30:00\n"),
                   std::string::npos);
+        // the cell at the centre of the strip's second rectangle (100 to 200 ft by 50 ft)
+        EXPECT_NE(first.find("Cell 2 at (150.0, 25.0), bottom 0.00 ft: its water surface is not a finite number.\n"),
+                  std::string::npos);
         b.end();  // the same surfaces again: no second message
         EXPECT_EQ(out.text(), first);
     }
     omp_set_num_threads(threads);
+}
+
+// The instability message says what fed the cell that failed first: the downstream end of
+// a reach joined to the area that lists it among its cells (with the flow the end gave over
+// its cells), else a face around it whose velocity failed. Truth: the links and values set by hand.
+TEST(Q2dStepEnd, InstabilityNamesTheCellsCause) {
+    struct Case {
+        bool is_reach;
+        const char* cause;
+    } cases[] = {
+        {true, "Cause: it lies at the downstream end of reach Valley Gorge, whose flow it takes (500.0 cfs over the "
+               "reach end's cells).\n"},
+        {false, "Cause: the velocity of its face "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        reset_run_state();
+        reset_host_protocol();
+        test::CaptureOutput out;
+        Basin b;
+        b.st().is_wet = true;
+        b.region().wsel.fill(1.0);
+        b.region().wsel(2) = std::numeric_limits<double>::quiet_NaN();
+        b.region().face_vel.fill(0.5);
+        if (c.is_reach) {
+            mod_data::reach.allocate(1);
+            mod_data::reach(1).river_name = "Valley";
+            mod_data::reach(1).reach_name = "Gorge";
+            mod_reach2d::link_a.allocate(1);
+            reach_2d_link& d = mod_reach2d::link_a(1).ds;
+            d.is_linked = true;
+            d.nqd = 1;
+            d.cell_in_a = {3, 2};
+            b.links.reaches.resize(1);
+            b.links.reaches[0].ds_q_slice = {300.0f, 200.0f};
+        } else {
+            const gridgeometry::GridGeometry& g = b.region().geometry.grid;
+            b.region().face_vel(gridgeometry::getccwfacesaroundcell(g, 2)(1)) = std::numeric_limits<double>::quiet_NaN();
+        }
+        b.end();
+        EXPECT_NE(out.text().find(": its water surface is not a finite number.\n" + std::string(c.cause)), std::string::npos)
+            << out.text();
+    }
+    mod_reach2d::link_a.allocate(0);
+    mod_data::reach.allocate(0);
 }
 
 // Convergence status of a step by the engine's flags, the run-wide worst error and the

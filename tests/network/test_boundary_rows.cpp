@@ -228,6 +228,50 @@ TEST(BoundaryRows, StorageAreaEnds) {
     EXPECT_ABS(cc::b(1), b1 + 3.0f, 1e-6);
 }
 
+// A reach headed by a storage area that stood below the head's bed (19 ft) at the step's
+// start: a dry head (3 mm of water) keeps its stage at the floor of a dry section, bed + the
+// water-surface tolerance (coefficient 1 on its stage, right side that floor less z + dz); a
+// wet one (0.5 ft) whose flow does not run back out is held shut (theta on its flow, right
+// side -Qe); with the area above the bed the equal-stage row stands. None of these rows takes
+// the area's stage. Truth: the rows written out by hand (theta 0.5, tolerance 0.02 ft).
+TEST(BoundaryRows, AStorageAreaBelowTheHeadsBedLetsTheHeadDrain) {
+    struct Case {
+        const char* what;
+        float zsa, z1, q1;
+        float c_flow, c_stage, c_store, b;
+    } cases[] = {
+        {"dry head", 18.0f, 19.003f, 0.4f, 0.0f, 1.0f, 0.0f, 19.02f - (19.003f + 0.001f)},
+        {"wet head, flow into the reach", 18.0f, 19.5f, 3.0f, 0.5f, 0.0f, 0.0f, -(3.0f + 0.5f * 2.0f)},
+        {"area above the bed", 19.6f, 19.5f, 3.0f, 0.0f, 0.5f, -0.5f, 19.6f - (19.5f + 0.5f * 0.001f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boundary_work w;
+        one_reach(2, 1);
+        linear_table(1, 19.0f, 2);
+        linear_table(2, 18.0f, 2);
+        c_job_cont.theta = 0.5f;
+        c_iter.tol_ws = 0.02f;
+        reach_un& ru = mod_un_data::reach_un_a(1);
+        ru.is_us_store = true;
+        mod_cbnd::nucon(1, 1) = 1;
+        mod_cbnd::iustyp(1) = 7;
+        mod_data::reach(1).is_store_us = true;
+        mod_storage::zsa(1) = c.zsa;
+        mod_storage::dzsa(1) = 0.0f;
+        cc::z(1) = c.z1;
+        cc::dz(1) = 0.001f;
+        cc::q(1) = c.q1;
+        cc::dq(1) = c.q1 > 1.0f ? 2.0f : 0.0f;
+        upbnd(rows_now(), w, 1, 1);
+        const int cs = cc::irowzsa(1);
+        EXPECT_EQ(cc::skyget(1, 1), c.c_flow);
+        EXPECT_EQ(cc::skyget(1, 2), c.c_stage);
+        EXPECT_EQ(cc::skyget(1, cs), c.c_store);
+        EXPECT_ABS(cc::b(1), c.b, 1e-5);
+    }
+}
+
 // With no stage-held upstream end the combination decides once: nothing is added and the
 // switch stays on for the rest of the run.
 TEST(BoundaryRows, CombinationDecidesOnceWhenNoReachNeedsIt) {

@@ -1,0 +1,219 @@
+// Seeded random plans of a storage area ("Pond") heading a reach of natural sections, drained
+// by one to three weirs or gated weirs into the reach or out of the model, fed by no inflow, a
+// moderate one or a large flood; without inflow, or once it has passed, the pond falls below
+// the reach head's bed and the reach drains to its dry limit.
+//
+// Each plan, from its seed:
+//  - the reach "Creek"/"Main": 5 to 9 natural sections (a low-flow notch in a main channel
+//    between banks, floodplains rising to the valley sides, every point jittered), 150 to 900 ft
+//    apart, channel n 0.025-0.045 and overbank n 0.04-0.08, bed slope 0.0005-0.003 from its head
+//    at 100 ft, a normal-depth end, 5 to 150 cfs at the start;
+//  - the pond: lowest elevation 2 to 6 ft below the head's bed, 5 to 60 acres that widen up its
+//    sides, starting 2 to 9 ft above its lowest elevation (above or below the head's bed);
+//  - 1 to 3 connections from the pond, 20 to 250 ft long with crests from 0.3 ft above the
+//    pond's lowest elevation to 1 ft above the head's bed, each a free weir or a 10 x 4 ft gate
+//    under a crest 6 ft higher, into a section of the reach other than its last, or out of the
+//    model;
+//  - into the pond: nothing, a moderate hydrograph (up to 300 cfs) or a large one (500 to
+//    5,000 cfs), ending by mid-run;
+//  - 1-, 2- or 5-minute steps over 4 to 8 hours, water-surface tolerances of 0.01 or 0.001 ft.
+// Norm: every plan finishes (exit 0) with a volume accounting error below 0.05 % of the volume
+// that entered (the run's own books: start volumes plus inflow against end volumes plus
+// outflow). Of seeds 1 to 30, 2, 6, 9, 14 and 24 meet it (6 and 24 only since a pond below the
+// head's bed holds the head dry or shut: 0.84 and 1.15 % before); CI runs those five as a guard.
+// The others do not yet: most end with 0.1 to 9 % and many steps at the iteration limit at
+// the sections a weir from the pond enters, and seeds 8 and 17 go unstable in their first
+// steps. scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
+// and prints each plan's error and its steps at the iteration limit;
+// WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+struct PondHeadPlan {
+    json desc;
+    std::string what;  // one line on the plan for the printout
+};
+
+PondHeadPlan pond_head_plan(unsigned seed) {
+    std::mt19937 gen(seed);
+    auto real = [&gen](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+    auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    auto r2 = [](double x) { return std::round(x * 100.0) / 100.0; };
+
+    // the reach's sections, from its head down
+    const int num_xs = pick(5, 9);
+    const double slope = real(0.0005, 0.003);
+    const double chan_w = real(20.0, 80.0), chan_d = real(3.0, 8.0);
+    const double notch_w = real(0.1, 0.25) * chan_w, notch_d = real(0.3, 1.0);
+    std::vector<double> spacing;
+    double total = 0.0;
+    for (int k = 0; k + 1 < num_xs; ++k) total += spacing.emplace_back(std::round(real(150.0, 900.0)));
+    json sections = json::array();
+    double station = total, invert = 100.0;
+    for (int k = 0; k < num_xs; ++k) {
+        const double fl = real(50.0, 300.0), fr = real(50.0, 300.0);  // floodplain widths
+        const double w = chan_w * real(0.9, 1.1), d = chan_d * real(0.9, 1.1);
+        const double bank_l = invert + d + real(-0.5, 0.5), bank_r = invert + d + real(-0.5, 0.5);
+        auto jitter = [&] { return real(-0.2, 0.2); };
+        double x = 0.0;
+        json pts = json::array();
+        pts.push_back({x, r2(bank_l + real(6.0, 12.0))});
+        x += fl;
+        pts.push_back({r2(x), r2(bank_l + real(0.2, 1.0))});
+        x += real(10.0, 40.0);
+        pts.push_back({r2(x), r2(bank_l)});
+        const double bank_left = x;
+        x += 0.35 * w;
+        pts.push_back({r2(x), r2(invert + notch_d + std::fabs(jitter()))});
+        x += 0.15 * w - 0.5 * notch_w;
+        pts.push_back({r2(x), r2(invert + notch_d + 0.1 + std::fabs(jitter()))});
+        x += 0.5 * notch_w;
+        pts.push_back({r2(x), r2(invert)});
+        x += 0.5 * notch_w;
+        pts.push_back({r2(x), r2(invert + notch_d + 0.1 + std::fabs(jitter()))});
+        x += 0.5 * w - 0.5 * notch_w;
+        pts.push_back({r2(x), r2(bank_r)});
+        const double bank_right = x;
+        x += real(10.0, 40.0);
+        pts.push_back({r2(x), r2(bank_r + real(0.2, 1.0))});
+        x += fr;
+        pts.push_back({r2(x), r2(bank_r + real(6.0, 12.0))});
+        const double len = k + 1 < num_xs ? spacing[static_cast<std::size_t>(k)] : 0.0;
+        const double n_ch = real(0.025, 0.045), n_ob = real(0.04, 0.08);
+        sections.push_back({{"station", std::to_string(static_cast<long>(station))},
+                            {"points", pts},
+                            {"banks", {r2(bank_left), r2(bank_right)}},
+                            {"n", {r2(n_ob * 1000.0) / 1000.0, r2(n_ch * 1000.0) / 1000.0, r2(n_ob * 1000.0) / 1000.0}},
+                            {"lengths", {len, len, len}}});
+        if (k + 1 < num_xs) {
+            station -= len;
+            invert -= slope * len;
+        }
+    }
+    const double q0 = std::round(real(5.0, 150.0));
+    json reach{{"name", "Main"},
+               {"initial_flow", q0},
+               {"cross_sections", sections},
+               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", r2(slope * 1e5) / 1e5}}}};
+
+    // the pond
+    const double bottom = r2(100.0 - real(2.0, 6.0));
+    const double acres = real(5.0, 60.0);
+    const double start = r2(bottom + real(2.0, 9.0));
+    json curve = json::array({json::array({bottom, 0.0}), json::array({bottom + 5.0, r2(acres * 5.0)}),
+                              json::array({bottom + 15.0, r2(acres * 5.0 + acres * 1.3 * 10.0)}),
+                              json::array({bottom + 30.0, r2(acres * 5.0 + acres * 13.0 + acres * 1.8 * 15.0)})});
+
+    // the connections
+    const int num_con = pick(1, 3);
+    json structures = json::array();
+    std::string what = "seed " + std::to_string(seed) + ": " + std::to_string(num_xs) + " sections, pond " +
+                       std::to_string(static_cast<int>(acres)) + " ac from " + std::to_string(start - bottom).substr(0, 4) +
+                       " ft above its bottom " + std::to_string(bottom).substr(0, 5);
+    for (int i = 0; i < num_con; ++i) {
+        const double crest = r2(real(bottom + 0.3, 101.0));
+        const double len = std::round(real(20.0, 250.0));
+        const bool is_gate = pick(0, 2) == 0;
+        const int into = pick(-1, num_xs - 2);  // a section other than the last, or out (-1)
+        const double top = is_gate ? crest + 6.0 : crest;
+        json c{{"type", "connection"},
+               {"name", "C" + std::to_string(i + 1)},
+               {"from", "Pond"},
+               {"weir", {{"coefficient", r2(real(2.5, 3.1))}, {"crest", {{0, top}, {len, top}}}}}};
+        if (is_gate)
+            c["gates"] = json::array({json{{"name", "G"}, {"width", 10}, {"height", 4}, {"sill", crest},
+                                           {"stations", {len / 2.0}}, {"initial_opening", 4}}});
+        if (into >= 0)
+            c["tailwater"] = {{"river", "Creek"}, {"reach", "Main"},
+                              {"station", sections[static_cast<std::size_t>(into)]["station"]}};
+        structures.push_back(c);
+        what += "; " + std::string(is_gate ? "gate " : "weir ") + std::to_string(static_cast<int>(len)) + " ft at " +
+                std::to_string(crest).substr(0, 6) + (into >= 0 ? " into " + std::to_string(into + 1) : " out");
+    }
+
+    const int hours = pick(4, 8);
+    const char* intervals[] = {"1MIN", "2MIN", "5MIN"};
+    const char* interval = intervals[pick(0, 2)];
+    const double tol = pick(0, 1) == 0 ? 0.01 : 0.001;
+    json d{{"units", "us"},
+           {"stem", "pondhead"},
+           {"storage_areas", json::array({json{{"name", "Pond"}, {"curve", curve}, {"initial_elevation", start}}})},
+           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+           {"structures", structures},
+           {"simulation",
+            {{"start", "01JAN2001,0000"},
+             {"end", "01JAN2001," + std::string(hours < 10 ? "0" : "") + std::to_string(hours) + "00"},
+             {"interval", interval},
+             {"tolerance_storage", tol},
+             {"tolerance_wsel", tol},
+             {"max_iterations", 30}}}};
+    const int inflow = pick(0, 2);  // none, moderate, large
+    if (inflow > 0) {
+        const double peak = inflow == 1 ? real(10.0, 300.0) : real(500.0, 5000.0);
+        const double t_peak = real(0.3, 0.3 * hours), t_end = std::min(0.5 * hours, t_peak + real(0.5, 2.0));
+        d["lateral_inflows"] = json::array({json{{"storage_area", "Pond"},
+                                                 {"name", "Pond inflow"},
+                                                 {"series", {{0.0, r2(0.1 * peak)}, {r2(t_peak), r2(peak)},
+                                                             {r2(t_end), 0.0}, {static_cast<double>(hours), 0.0}}}}});
+        what += "; inflow peak " + std::to_string(static_cast<int>(peak)) + " cfs";
+    }
+    what += "; " + std::string(interval) + ", tolerance " + std::to_string(tol).substr(0, 5);
+    return {d, what};
+}
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::atoi(v) : fallback;
+}
+
+}  // namespace
+
+TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
+    std::vector<int> seeds{2, 6, 9, 14, 24};
+    if (std::getenv("WEP_POND_HEAD_SEEDS") != nullptr) {
+        seeds.clear();
+        const int first = env_int("WEP_POND_HEAD_FIRST", 1), count = env_int("WEP_POND_HEAD_SEEDS", 30);
+        for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    }
+    for (int seed : seeds) {
+        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
+        SCOPED_TRACE(p.what);
+        if (const char* keep = std::getenv("WEP_POND_HEAD_WRITE")) {
+            // the plan's description, for a run outside the test
+            std::FILE* f = std::fopen((std::string(keep) + "/pond_head_" + std::to_string(seed) + ".json").c_str(), "w");
+            if (f) {
+                std::fputs(p.desc.dump(1).c_str(), f);
+                std::fclose(f);
+            }
+        }
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        const std::size_t at = r.text.find(" time steps ended at the iteration limit");
+        const std::size_t line = at == std::string::npos ? 0 : r.text.rfind('\n', at) + 1;
+        const std::string limits = at == std::string::npos ? "0" : r.text.substr(line, at - line);
+        const double err = r.status == 0 ? h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary",
+                                                          "Vol Accounting Error Percentage")
+                                         : std::nan("");
+        std::printf("POND-HEAD %d status %d error %.6g %% limits %s | %s\n", seed, r.status, err, limits.c_str(),
+                    p.what.c_str());
+        std::fflush(stdout);
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(err), 0.05);
+    }
+}
