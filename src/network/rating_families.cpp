@@ -245,12 +245,18 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
                 rc_qfree(cx, r + 1, q1, zhf, dzhf, z1, z2, f.frc_int);
             } else {
                 // The structure as a head loss sh inside the momentum balance of the segment.
+                // The family's headwater is the stage of the section before the crossing for
+                // the flow and the tailwater at the section after it: the change of velocity
+                // head between the two sections is in it already, as it is in the free-flow
+                // curve. The row carries no change of momentum flux of its own, so that it
+                // gives the stage the curves give (zhs) and meets the free-flow row where
+                // zhs reaches the free-flow headwater.
                 const float dx = mod_cxs::slgch(i1);
                 const float t = th / dx;
                 const float abar = 0.5f * (e1.a + e2.a);
                 const float gg = t * g * abar;
-                float ca = -e1.v * e1.beta * t;
-                float cc = e2.v * e2.beta * t;
+                float ca = 0.0f;
+                float cc = 0.0f;
                 float cb = 0.5f * g * (z2 - z1) * e1.da * t - g * abar * t + 0.5f * t * g * e1.da * sh;
                 float cd = g * abar * t + 0.5f * g * (z2 - z1) * e2.da * t + 0.5f * t * g * e2.da * sh;
                 if (q1 >= 0.0f) {
@@ -263,8 +269,7 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
                     ca += gg * dsh_dq;
                 }
                 skympt(r + 1, ca, cb, cc, cd);
-                cx.b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
-                             g * abar * sh / dx);
+                cx.b(r + 1) = -(g * abar * (z2 - z1) / dx + g * abar * sh / dx);
             }
         } else {
             // Flow form: the structure's flow for the two stages.
