@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the seeded creek crossings of the validation suite (tests/validation/creek_crossings.h),
 # each seed as a culvert family and as an inline structure, in a few shards at once, and prints
-# one line per run and the failures.
+# one line per run and the failures, held to every threshold of the test (WEP_CREEK_STRICT=1;
+# STRICT=0 holds them to finishing and direction only, as CI does).
 # Usage: scripts/creek_crossings.sh [FIRST [COUNT [SHARDS]]]   (default 1 50 4)
 #   BUILD_DIR  the test build (default build/test); PLANS=DIR also writes each plan there
 #   (descriptions for tools/planbuilder); CORES pins the shards (taskset list, default none)
@@ -18,7 +19,7 @@ for ((k = 0; k < shards; ++k)); do
   f=$(( first + k * per )); n=$per
   (( f + n > first + count )) && n=$(( first + count - f ))
   (( n > 0 )) || continue
-  WEP_CREEK_FIRST=$f WEP_CREEK_COUNT=$n "${pin[@]}" "$exe" \
+  WEP_CREEK_STRICT=${STRICT:-1} WEP_CREEK_FIRST=$f WEP_CREEK_COUNT=$n "${pin[@]}" "$exe" \
     --gtest_filter='CreekCrossings.SeededCrossingsFinishConserveAndFlowDownstream' > "$out/$k.txt" 2>&1 &
 done
 wait

@@ -88,37 +88,13 @@ void carry_extrapolated_mark(int32_t ibc) {
     mod_qvx_best::ibc_qvx_a(ibc).is_extrapolated = false;
 }
 
-// Properties of one end of a structure segment: area, its stage derivative, velocity and
-// momentum coefficient. The conveyance share and the coefficient keep their last values
-// when the total conveyance or the channel area is zero.
+// Area and its stage derivative at one end of a structure segment.
 struct end_props {
-    float a = 0.0f, da = 0.0f, v = 0.0f, beta = 1.0f;
+    float a = 0.0f, da = 0.0f;
 };
-end_props end_properties(int32_t ics, float q, float z, float& phi, float& beta) {
+end_props end_properties(int32_t ics, float q, float z) {
     const cvar_values c = cvar(mod_cxs::xmile(ics), q, z, ics);
-    end_props e;
-    e.a = c.ac + c.av;
-    e.da = c.dac + c.dav;
-    const float k = c.cch + c.cv;
-    if (k != 0.0f) phi = c.cch / k;
-    if (q == 0.0f) {
-        beta = 1.0f;
-    } else if (c.ac != 0.0f && k != 0.0f) {
-        const float qc = phi * q, qv = (1.0f - phi) * q;
-        const float b = ((c.av > 0.0f ? qv * qv / c.av : 0.0f) + qc * qc / c.ac) / (q * q / e.a);
-        if (!std::isnan(b)) beta = b;
-    }
-    e.beta = beta;
-    e.v = e.a != 0.0f ? q / e.a : 0.0f;
-    return e;
-}
-
-// The end values of interior boundary ibc, the array grown to the boundary count when it
-// was sized for fewer (a model assembled without the allocation of the table-file reader).
-family_ends& family_ends_of(int32_t ibc) {
-    Array1<family_ends>& a = varo_ibc::family_ends_a;
-    if (a.ubound() < ibc) a.reallocate(std::max<int32_t>(ibc, mod_ibc::nibc));
-    return a(ibc);
+    return {c.ac + c.av, c.dac + c.dav};
 }
 
 }  // namespace
@@ -190,11 +166,8 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
     float zhs = zh;
     float dq_dzhw = 0.0f, dq_dztw = 0.0f;
 
-    // The conveyance share and momentum coefficient of each end keep their last values,
-    // each structure its own.
-    family_ends& ends = family_ends_of(ibc);
-    const end_props e1 = end_properties(i1, q1, z1, ends.phi1, ends.beta1);
-    const end_props e2 = end_properties(i1 + 1, q2, z2, ends.phi2, ends.beta2);
+    const end_props e1 = end_properties(i1, q1, z1);
+    const end_props e2 = end_properties(i1 + 1, q2, z2);
 
     bool is_blocked = false;
     const int32_t d = f.flow_dir;
