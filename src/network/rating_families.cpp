@@ -88,37 +88,13 @@ void carry_extrapolated_mark(int32_t ibc) {
     mod_qvx_best::ibc_qvx_a(ibc).is_extrapolated = false;
 }
 
-// Properties of one end of a structure segment: area, its stage derivative, velocity and
-// momentum coefficient. The conveyance share and the coefficient keep their last values
-// when the total conveyance or the channel area is zero.
+// Area and its stage derivative at one end of a structure segment.
 struct end_props {
-    float a = 0.0f, da = 0.0f, v = 0.0f, beta = 1.0f;
+    float a = 0.0f, da = 0.0f;
 };
-end_props end_properties(int32_t ics, float q, float z, float& phi, float& beta) {
+end_props end_properties(int32_t ics, float q, float z) {
     const cvar_values c = cvar(mod_cxs::xmile(ics), q, z, ics);
-    end_props e;
-    e.a = c.ac + c.av;
-    e.da = c.dac + c.dav;
-    const float k = c.cch + c.cv;
-    if (k != 0.0f) phi = c.cch / k;
-    if (q == 0.0f) {
-        beta = 1.0f;
-    } else if (c.ac != 0.0f && k != 0.0f) {
-        const float qc = phi * q, qv = (1.0f - phi) * q;
-        const float b = ((c.av > 0.0f ? qv * qv / c.av : 0.0f) + qc * qc / c.ac) / (q * q / e.a);
-        if (!std::isnan(b)) beta = b;
-    }
-    e.beta = beta;
-    e.v = e.a != 0.0f ? q / e.a : 0.0f;
-    return e;
-}
-
-// The end values of interior boundary ibc, the array grown to the boundary count when it
-// was sized for fewer (a model assembled without the allocation of the table-file reader).
-family_ends& family_ends_of(int32_t ibc) {
-    Array1<family_ends>& a = varo_ibc::family_ends_a;
-    if (a.ubound() < ibc) a.reallocate(std::max<int32_t>(ibc, mod_ibc::nibc));
-    return a(ibc);
+    return {c.ac + c.av, c.dac + c.dav};
 }
 
 }  // namespace
@@ -190,11 +166,8 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
     float zhs = zh;
     float dq_dzhw = 0.0f, dq_dztw = 0.0f;
 
-    // The conveyance share and momentum coefficient of each end keep their last values,
-    // each structure its own.
-    family_ends& ends = family_ends_of(ibc);
-    const end_props e1 = end_properties(i1, q1, z1, ends.phi1, ends.beta1);
-    const end_props e2 = end_properties(i1 + 1, q2, z2, ends.phi2, ends.beta2);
+    const end_props e1 = end_properties(i1, q1, z1);
+    const end_props e2 = end_properties(i1 + 1, q2, z2);
 
     bool is_blocked = false;
     const int32_t d = f.flow_dir;
@@ -245,12 +218,18 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
                 rc_qfree(cx, r + 1, q1, zhf, dzhf, z1, z2, f.frc_int);
             } else {
                 // The structure as a head loss sh inside the momentum balance of the segment.
+                // The family's headwater is the stage of the section before the crossing for
+                // the flow and the tailwater at the section after it: the change of velocity
+                // head between the two sections is in it already, as it is in the free-flow
+                // curve. The row carries no change of momentum flux of its own, so that it
+                // gives the stage the curves give (zhs) and meets the free-flow row where
+                // zhs reaches the free-flow headwater.
                 const float dx = mod_cxs::slgch(i1);
                 const float t = th / dx;
                 const float abar = 0.5f * (e1.a + e2.a);
                 const float gg = t * g * abar;
-                float ca = -e1.v * e1.beta * t;
-                float cc = e2.v * e2.beta * t;
+                float ca = 0.0f;
+                float cc = 0.0f;
                 float cb = 0.5f * g * (z2 - z1) * e1.da * t - g * abar * t + 0.5f * t * g * e1.da * sh;
                 float cd = g * abar * t + 0.5f * g * (z2 - z1) * e2.da * t + 0.5f * t * g * e2.da * sh;
                 if (q1 >= 0.0f) {
@@ -263,8 +242,7 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
                     ca += gg * dsh_dq;
                 }
                 skympt(r + 1, ca, cb, cc, cd);
-                cx.b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
-                             g * abar * sh / dx);
+                cx.b(r + 1) = -(g * abar * (z2 - z1) / dx + g * abar * sh / dx);
             }
         } else {
             // Flow form: the structure's flow for the two stages.

@@ -18,8 +18,7 @@
 // varo_ibc::ibc_con, mod_cxs::slgch, xmile, mod_data::gravity, mod_un_custom ("IB_NEW"), mod_misc (is_unstable,
 // rating-curve list), mod_qvx_best::ibc_qvx_best_a.
 // Through the rows context cx (network/network_rows_context.h): z, q, dz, dq, irowz, theta.
-// Written: rows of the network matrix and b (through cx); mod_qvx_best::ibc_qvx_a; varo_ibc::family_ends_a
-// (each structure's end coefficients, kept for its next evaluation); mod_misc
+// Written: rows of the network matrix and b (through cx); mod_qvx_best::ibc_qvx_a; mod_misc
 // is_extrapolated_above_rating_curve_a and is_extrapolated_above_rating_curve_this_time_step;
 // with "IB_NEW", the listing of the flow-form rows on unit 731 (file: project stem, "ibnew",
 // run number).

@@ -198,7 +198,6 @@ void ibc_con_encode(const ibc_con_rec& r, uint8_t* p) {
 
 namespace varo_ibc {
 Array1<ibc_con_rec> ibc_con;
-Array1<family_ends> family_ends_a;
 Array1<sp_rec> sp;
 int32_t msp = 0;
 int32_t mspway = 0;
@@ -215,7 +214,6 @@ void alloc_ibc() {
     nibc_alloc = std::max<int32_t>(mod_ibc::nibc, 1);
     msp_alloc = std::max<int32_t>(msp, 1);
     ibc_con.allocate(nibc_alloc);
-    family_ends_a.allocate(nibc_alloc);
     sp.allocate(msp_alloc);
     nnvdam = 0;
     mspway = 0;
@@ -257,7 +255,7 @@ WEP_KEEP_INITIAL(hy_tepo::num_hy, hy_tepo::hy_tepo_a, hy_tepo::cumulative_vol_a,
                  s0, qlow, nrow, nrch);
 }  // namespace wep::mod_cbnd
 namespace wep::varo_ibc {
-WEP_KEEP_INITIAL(msp_alloc, nnvdam, mspway, msp, ibc_con, sp, ibc_q1d_fmrc_pt_a, mulconnect, nibc_alloc, family_ends_a);
+WEP_KEEP_INITIAL(msp_alloc, nnvdam, mspway, msp, ibc_con, sp, ibc_q1d_fmrc_pt_a, mulconnect, nibc_alloc);
 }  // namespace wep::varo_ibc
 namespace wep::mod_tepo {
 WEP_KEEP_INITIAL(node2ics, ics2node, node2ibc, node2nrc, job_c, sftype);

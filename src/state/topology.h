@@ -174,17 +174,8 @@ struct sp_rec {
     float operator()(int i) const { return w[static_cast<std::size_t>(i - 1)]; }
 };
 
-// Conveyance share and momentum coefficient at the two ends of the segment a structure
-// given by a family of rating curves spans, as its last evaluation left them: a
-// section without conveyance or channel area keeps the values of the last one that had them.
-struct family_ends {
-    float phi1 = 1.0f, beta1 = 1.0f;  // first end: channel share of the conveyance, coefficient
-    float phi2 = 1.0f, beta2 = 1.0f;  // second end
-};
-
 namespace varo_ibc {
 extern Array1<ibc_con_rec> ibc_con;         // max(nibc,1) connection records
-extern Array1<family_ends> family_ends_a;   // max(nibc,1): per interior boundary (kind 5)
 extern Array1<sp_rec> sp;                   // max(msp,1) structure records
 extern int32_t msp;                         // sp records in the table file
 extern int32_t mspway;                      // set to 0, not read

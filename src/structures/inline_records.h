@@ -52,6 +52,9 @@ struct iw_flow_c {
     float q_g = 0.0f;          // gates
     float q_p = 0.0f;          // piping
     bool is_weir = false;      // the crest passes flow
+    // The headwater section held at its critical stage, as the step's first iteration found
+    // it; the later iterations of the step keep that finding.
+    bool is_critical_held = false;
 };
 
 struct iw_clv_o {

@@ -505,19 +505,36 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             const iw_section_area pt = env.csarea(a.z_tw, a.ics_tw);
             eg_hw = a.z_hw + velocity_head(a.q_hw, ph.area);
             eg_tw = a.z_tw + velocity_head(a.q_tw, pt.area);
-            const float a_low = ph.area - 0.1f * ph.top_width;
-            bool is_test = a_low <= 0.0f;
-            if (!is_test) {
-                const float v = a.q_hw / a_low;
-                is_test = eg_hw <= (a.z_hw - 0.1f) + v * v / g2 + 0.02f;
-            }
-            if (is_test) {
-                const critical_values cv = un_critws(a.ics_hw, a.q_hw, env);
-                if (cv.z >= a.z_hw && eg_hw >= cv.eg && a.is_flow_pos) {
-                    eg_hw = cv.eg;
-                    out.is_use_wsel = true;
-                    out.wsel_k = cv.z;
+            // The headwater section held at its critical stage: once an iterate of the step
+            // finds it there (below its critical stage, the structure's flow would grow as
+            // the stage falls, its energy rising with the approach velocity), the later
+            // iterations of the step keep it there. A test made afresh at every iterate
+            // switches the row between the critical stage and the structure's flow from one
+            // iteration to the next where the approach runs near critical depth (a low-flow
+            // notch), and the iterations cycle between the two. The step's first iteration
+            // decides afresh.
+            bool is_held = a.iter != 0 && c.is_critical_held && a.is_flow_pos;
+            critical_values cv;
+            bool is_cv = false;
+            if (!is_held) {
+                const float a_low = ph.area - 0.1f * ph.top_width;
+                bool is_test = a_low <= 0.0f;
+                if (!is_test) {
+                    const float v = a.q_hw / a_low;
+                    is_test = eg_hw <= (a.z_hw - 0.1f) + v * v / g2 + 0.02f;
                 }
+                if (is_test) {
+                    cv = un_critws(a.ics_hw, a.q_hw, env);
+                    is_cv = true;
+                    is_held = cv.z >= a.z_hw && eg_hw >= cv.eg && a.is_flow_pos;
+                }
+            }
+            c.is_critical_held = is_held;
+            if (is_held) {
+                if (!is_cv) cv = un_critws(a.ics_hw, a.q_hw, env);
+                eg_hw = cv.eg;
+                out.is_use_wsel = true;
+                out.wsel_k = cv.z;
             }
         }
         const float eg_hw0 = eg_hw, eg_tw0 = eg_tw;

@@ -1,5 +1,5 @@
-// Look-ups in families of rating curves, the rows of two family structures evaluated in
-// turn, the weir submergence ratio and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
+// Look-ups in families of rating curves, the rows of a family structure where its free-flow
+// and submerged forms switch, the weir submergence ratio and the gate helpers. Truth: families built from straight lines hw = TW + a Q (so the submerged
 // flow between two curves is (zh - zt)/a with dQ/dzh = 1/a and dQ/dzt = -1/a), free-flow
 // curves of Q = c (h - z0)^1.5 read at their own points, the weir equation C L H^1.5, and
 // gate movements worked by hand.
@@ -151,84 +151,71 @@ TEST(GateHelpers, DesiredOpeningMovesWithinTheRates) {
     EXPECT_FALSE(g.is_target_off);
 }
 
-// Two structures given by families of rating curves: the conveyance share and momentum
-// coefficient an end keeps when its section has no conveyance belong to that structure, so
-// two structures evaluated in turn each get the rows they get alone. Truth: each
-// structure's own first evaluation (a structure whose sections convey nothing keeps the
-// starting coefficient 1, whatever the other one computed).
+// The two momentum rows of a family structure meet where they switch: the submerged row's
+// stage is the curves' headwater for the flow and tailwater, which already holds the change
+// of velocity head between the two sections, so it carries no momentum-flux change of its
+// own. Truth: with curves hw = TW + a Q and the free flow Q = 30 (h - 100)^1.5, the stage of
+// the section before the structure is max(free-flow headwater, TW + a Q) for any approach
+// section; here the approach carries a fifth of the exit's area, about five times its velocity.
 namespace {
 
-// Four sections: structure 1 spans segment 1-2, whose sections carry overbank flow (a
-// momentum coefficient above 1); structure 2 spans segment 3-4, whose sections convey
-// nothing (their coefficients keep their previous values).
-void setup_two_structures() {
+void setup_fast_approach(float a) {
     test::reach_setup s;
-    s.n = 4;
+    s.n = 2;
     s.s0 = 0.0;
     test::setup_reach(s);
-    for (int i = 1; i <= 2; ++i) {
-        cvar_xs& t = mod_data::cvar_xs_a(i);
-        t.elv = t.z_min;
-        for (int k = 1; k <= t.np; ++k) {
-            t.area_ob(k) = 2.0f * t.area_ch(k);
-            t.conv_ob(k) = 0.3f * t.conv_ch(k);
-        }
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    for (int k = 1; k <= t.np; ++k) {
+        t.area_ch(k) *= 0.2f;
+        t.conv_ch(k) *= 0.2f;
     }
-    for (int i = 3; i <= 4; ++i) {
-        cvar_xs& t = mod_data::cvar_xs_a(i);
-        for (int k = 1; k <= t.np; ++k) t.conv_ch(k) = 0.0f;
-    }
-
-    mod_ibc::nibc = 2;
-    varo_ibc::ibc_con.allocate(2);
-    for (int k = 1; k <= 2; ++k) {
-        ibc_con_rec& c = varo_ibc::ibc_con(k);
-        c.ibc_kind = 5;
-        c.table_pt = 1;
-        c.node_num = 2 * k - 1;
-    }
+    mod_ibc::nibc = 1;
+    varo_ibc::ibc_con.allocate(1);
+    ibc_con_rec& c = varo_ibc::ibc_con(1);
+    c.ibc_kind = 5;
+    c.table_pt = 1;
+    c.node_num = 1;
     mod_data::fam_rc_a.allocate(1);
-    mod_data::fam_rc_a(1) = line_family({103.0f, 106.0f}, 0.01f);
-    mod_qvx_best::ibc_qvx_a.allocate(2);
-    mod_qvx_best::ibc_qvx_best_a.allocate(2);
-    // Submerged: headwater 105 and tailwater 104 at 100 cfs (submerged headwater 105 above
-    // the free-flow headwater 102.23).
-    for (int i = 1; i <= 4; ++i) {
-        mod_ccomp::z(i) = i % 2 == 1 ? 105.0f : 104.0f;
-        mod_ccomp::q(i) = 100.0f;
-        mod_ccomp::dz(i) = 0.0f;
-        mod_ccomp::dq(i) = 0.0f;
-    }
+    mod_data::fam_rc_a(1) = line_family({103.0f, 106.0f}, a);
+    mod_qvx_best::ibc_qvx_a.allocate(1);
+    mod_qvx_best::ibc_qvx_best_a.allocate(1);
 }
 
-// The momentum row of structure k (its four coefficients and right-hand side).
-std::array<float, 5> momentum_row(int k) {
-    const int i = 2 * k - 1;
-    const int r = mod_ccomp::irowz(i) + 1;
-    mod_ccomp::sky_clear();
-    rchy(rows_context_of(step_clock{}), k, 1, i, i);
-    using mod_ccomp::skyget;
-    return {skyget(r, r - 2), skyget(r, r - 1), skyget(r, r), skyget(r, r + 1), mod_ccomp::b(r)};
+// The stage of section 1 that zeroes the structure's momentum row, by Newton's method on that
+// stage alone (flows q at both ends, tailwater zt).
+float row_stage(float q, float zt) {
+    mod_ccomp::z(1) = 104.0f;
+    mod_ccomp::z(2) = zt;
+    for (int i = 1; i <= 2; ++i) {
+        mod_ccomp::q(i) = q;
+        mod_ccomp::dz(i) = mod_ccomp::dq(i) = 0.0f;
+    }
+    const int r = mod_ccomp::irowz(1) + 1;
+    for (int it = 0; it < 30; ++it) {
+        mod_ccomp::sky_clear();
+        rchy(rows_context_of(step_clock{}), 1, 1, 1, 1);
+        const float d = mod_ccomp::b(r) / mod_ccomp::skyget(r, r - 1);
+        mod_ccomp::z(1) += d;
+        if (std::fabs(d) < 1e-5f) break;
+    }
+    return mod_ccomp::z(1);
 }
 
 }  // namespace
 
-TEST(RatingFamilies, EachStructureKeepsItsOwnEndCoefficients) {
-    setup_two_structures();
-    const std::array<float, 5> alone2 = momentum_row(2);
-    varo_ibc::family_ends_a.allocate(2);  // fresh coefficients
-    const std::array<float, 5> alone1 = momentum_row(1);
-    ASSERT_NE(alone1[0], 0.0f);  // a submerged momentum row was written
-    ASSERT_NE(alone2[0], 0.0f);
-
-    varo_ibc::family_ends_a.allocate(2);
-    for (int pass = 1; pass <= 2; ++pass) {
-        SCOPED_TRACE(pass);
-        const std::array<float, 5> now1 = momentum_row(1);
-        const std::array<float, 5> now2 = momentum_row(2);
-        for (int c = 0; c < 5; ++c) {
-            EXPECT_EQ(now1[c], alone1[c]) << "entry " << c;
-            EXPECT_EQ(now2[c], alone2[c]) << "entry " << c;
-        }
+TEST(RatingFamilies, SubmergedAndFreeRowsMeetWhereTheySwitch) {
+    const float a = 0.001f, q = 200.0f;
+    setup_fast_approach(a);
+    // The free-flow headwater on the table's straight piece between 103 and 104 ft: 103.52, the
+    // switch at a tailwater of 103.32.
+    const double q103 = 30.0 * std::pow(3.0, 1.5), zhf = 103.0 + (q - q103) / (240.0 - q103);
+    double last = 0.0;
+    for (int k = 0; k <= 40; ++k) {
+        const float zt = 103.30f + 0.0025f * static_cast<float>(k);
+        SCOPED_TRACE("tailwater " + std::to_string(zt));
+        const float z1 = row_stage(q, zt);
+        EXPECT_ABS(z1, std::max(zhf, static_cast<double>(zt) + a * q), 2e-3);
+        if (k > 0) EXPECT_LT(std::fabs(z1 - last), 0.004);
+        last = z1;
     }
 }

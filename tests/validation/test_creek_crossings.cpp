@@ -1,0 +1,112 @@
+// Creek crossings of the seeded generator (validation/creek_crossings.h), each run as a culvert
+// family and as an inline structure with its culverts.
+//   Norms and thresholds, for every seed and form:
+//     the run finishes (exit 0);
+//     volume       |volume accounting error| < 0.1 % of the inflow
+//     direction    no flow below -0.01 cfs at the sections either side of the crossing at an
+//                  output time (every step) while the section before it stands above the
+//                  section after it
+//     iterations   fewer than 1 % of the steps end at the iteration limit
+// CI runs seeds 1 to 10 and holds them to finishing and direction; the volume and iteration
+// figures are printed, and held to their thresholds with WEP_CREEK_STRICT=1 (not all seeds
+// meet them yet: creeks whose own sections keep steps at the limit without any crossing, and
+// inline crossings). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
+// WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "validation/child_run.h"
+#include "validation/creek_crossings.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+using namespace test::validation;
+namespace creek = test::creek;
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::atoi(v) : fallback;
+}
+
+struct CrossingRun {
+    int status = -1;
+    double volume_pct = NAN;
+    int steps = 0, at_limit = 0;
+    double reversed = 0;  // least flow at the crossing while its headwater stood above its tailwater
+    double peak = 0;
+};
+
+CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
+    const nlohmann::json desc = creek::creek_crossing_plan(c, is_inline);
+    if (const char* out = std::getenv("WEP_CREEK_PLANS"))
+        std::ofstream(std::string(out) + "/creek_" + std::to_string(c.seed) + (is_inline ? "_inline" : "_family") +
+                      ".json")
+            << desc.dump(1);
+    TempDir dir;
+    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+    const ChildRun r = run_child_built(dir, files);
+    const std::string hdf = dir.file(files.hdf);
+    CrossingRun out;
+    out.status = r.status;
+    std::smatch m;
+    if (std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)"))) {
+        out.at_limit = std::stoi(m[1]);
+        out.steps = std::stoi(m[2]);
+    } else {
+        out.steps = static_cast<int>(std::lround(c.t_end * 3600.0 / c.step_s));
+    }
+    if (r.status != 0) return out;
+    out.volume_pct = h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    const std::string series = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Cross Sections/";
+    std::vector<hsize_t> qd, zd;
+    const std::vector<double> q = h5_dataset(hdf, series + "Flow", qd);
+    const std::vector<double> z = h5_dataset(hdf, series + "Water Surface", zd);
+    EXPECT_EQ(qd.size(), 2u);
+    EXPECT_EQ(qd, zd);
+    if (qd.size() != 2 || qd != zd || qd[1] != c.xs.size()) {
+        ADD_FAILURE() << "unexpected output of the sections";
+        return out;
+    }
+    const std::size_t n = qd[1], a = c.before, b = c.before + 1;
+    for (std::size_t t = 0; t < qd[0]; ++t) {
+        const double qa = q[t * n + a], qb = q[t * n + b];
+        out.peak = std::max(out.peak, qa);
+        if (z[t * n + a] > z[t * n + b]) out.reversed = std::min({out.reversed, qa, qb});
+    }
+    return out;
+}
+
+TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
+    const int first = env_int("WEP_CREEK_FIRST", 1), count = env_int("WEP_CREEK_COUNT", 10);
+    const bool is_strict = env_int("WEP_CREEK_STRICT", 0) == 1;
+    for (int seed = first; seed < first + count; ++seed) {
+        const creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
+        for (const bool is_inline : {false, true}) {
+            const std::string what = "seed " + std::to_string(seed) + (is_inline ? " inline" : " family");
+            SCOPED_TRACE(what);
+            const CrossingRun r = run_crossing(c, is_inline);
+            std::printf("CREEK %d %s: %s %d barrels %.1f x %.1f ft, base %.1f cfs, peak %.0f cfs, step %d s | "
+                        "exit %d, volume %.5f %%, %d of %d steps at the limit, least flow while falling %.3f cfs, "
+                        "peak at the crossing %.0f cfs\n",
+                        seed, is_inline ? "inline" : "family", c.is_box ? "box" : "pipe", c.barrels, c.rise, c.span,
+                        c.base, c.peak, c.step_s, r.status, r.volume_pct, r.at_limit, r.steps, r.reversed, r.peak);
+            std::fflush(stdout);
+            EXPECT_EQ(r.status, 0);
+            if (r.status != 0) continue;
+            EXPECT_GE(r.reversed, -0.01);
+            if (!is_strict) continue;
+            EXPECT_LT(std::fabs(r.volume_pct), 0.1);
+            EXPECT_LT(r.at_limit, 0.01 * r.steps);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wep
