@@ -57,6 +57,43 @@ WEP_KEEP_INITIAL(is_shallow_unsettled);
 bool is_front_untested = false;
 WEP_KEEP_INITIAL(is_front_untested);
 
+// Corrections that alternate in sign. Where the stage correction of a step's iteration at the
+// point where the last iteration's was largest turns back by more than three tenths of that one,
+// the iterations swing about the solution rather than settle on it (friction next to a
+// steep drop, a flow at its critical depth): the share of the corrections applied is halved
+// at each such turn, down to an eighth of the relaxation, and doubled back at each iteration
+// that does not turn. Iterations that settle apply the relaxation unchanged.
+struct correction_turns {
+    int32_t node = 0;          // where the last iteration's stage correction was largest (0: none)
+    float correction = 0.0f;   // that correction, signed (ft)
+    float damping = 1.0f;      // share of the relaxed correction applied
+};
+correction_turns step_turns;
+WEP_KEEP_INITIAL(step_turns);
+constexpr float turn_share = 0.3f;       // a turn back larger than this share of the last correction
+constexpr float least_damping = 0.125f;
+
+// The largest stage correction of the iteration just scanned, for the next one's test.
+void note_largest_correction(int32_t nn) {
+    namespace cc = mod_ccomp;
+    step_turns.node = cc::nz_max;
+    step_turns.correction = (cc::nz_max >= 1 && cc::nz_max <= nn) ? cc::dd(cc::irowz(cc::nz_max)) : 0.0f;
+}
+
+// The damping of this iteration's corrections from whether they turn back (turns).
+float damping_of_iteration(int32_t nn) {
+    namespace cc = mod_ccomp;
+    // a plan with storage or 2D areas hands their water to structures and connections from
+    // the changes as relaxed (what an area holds, the exchange with a cell): its corrections
+    // keep the relaxation
+    if (mod_data::is_q2d || mod_storage::nsa > 0) return 1.0f;
+    if (step_turns.node < 1 || step_turns.node > nn || step_turns.correction == 0.0f) return step_turns.damping;
+    const float now = cc::dd(cc::irowz(step_turns.node));
+    const bool turned = now * step_turns.correction < 0.0f && std::fabs(now) > turn_share * std::fabs(step_turns.correction);
+    step_turns.damping = turned ? std::max(0.5f * step_turns.damping, least_damping) : std::min(1.0f, 2.0f * step_turns.damping);
+    return step_turns.damping;
+}
+
 // The per-node arrays of one scan over the corrections, and its largest changes kept in
 // locals until the end of the scan (a store to any float array could otherwise be taken
 // to change them).
@@ -246,6 +283,8 @@ void max_change_iter0() {
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
+    step_turns.damping = 1.0f;
+    note_largest_correction(nn);
     is_front_untested =
         nn >= 1 && c_iter.tol_ws > std::fabs(cc::dz_max) && wetting_front_untested(rows_context_of(step_clock_of_step()));
 }
@@ -257,6 +296,8 @@ void max_change_itern(int32_t iteration) {
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
     const int32_t nn = last_node();
+    const float damping = damping_of_iteration(nn);
+    const float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
     if (nn >= 1) {
         section_scan s(nn);
         for (int32_t k = 1; k <= nn; ++k) {
@@ -264,12 +305,12 @@ void max_change_itern(int32_t iteration) {
             const long i = k - 1;
             const int32_t r = s.irowz[i];
             const float cq = cc::dd(r - 1);
-            s.dq[i] = s.dq[i] + change_relaxation * cq;
+            s.dq[i] = s.dq[i] + relaxation * cq;
             s.dq_error[i] = std::fabs(cq);
             s.note_flow_change(k, std::fabs(cq));
             const float cz = cc::dd(r);
             s.dz_error[i] = std::fabs(cz);
-            s.dz[i] = s.dz[i] + change_relaxation * cz;
+            s.dz[i] = s.dz[i] + relaxation * cz;
             s.note_stage_change(k, s.apply_stage(k, cz));
         }
         s.finish();
@@ -281,9 +322,9 @@ void max_change_itern(int32_t iteration) {
         if (r <= 0) continue;
         const float c = cc::dd(r);
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
-        mod_storage::dzsa(j) = mod_storage::dzsa(j) + change_relaxation * c;
+        mod_storage::dzsa(j) = mod_storage::dzsa(j) + relaxation * c;
         cc::dzsa_error_a(j) = c;
-        mod_storage::dvsa(j) = mod_storage::dvsa(j) + change_relaxation * c * mod_storage::sfareal(j);
+        mod_storage::dvsa(j) = mod_storage::dvsa(j) + relaxation * c * mod_storage::sfareal(j);
         if (std::fabs(c) > std::fabs(cc::dzsa_max)) {
             cc::dzsa_max = c;
             cc::nzsa_max = j;
@@ -291,6 +332,7 @@ void max_change_itern(int32_t iteration) {
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, iteration);
+    note_largest_correction(nn);
 }
 
 void check_stability(int32_t iteration) {

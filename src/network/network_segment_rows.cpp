@@ -459,13 +459,11 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
 // flow's disturbances come from (the upstream end where the segment is subcritical): the
 // friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi the mean's share,
 // falling from 1/2 with phi), and the row's friction derivatives are those of that slope. A
-// supercritical segment (1 - Fr^2 < 0
-// with the inertia terms in full) has no solution the network's one condition at each end can
-// pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
-// above its largest Froude number. Segments with flow against the reach or without
-// conveyance keep the rows' own terms.
+// supercritical segment (1 - Fr^2 < 0 with the inertia terms in full) has no solution the
+// network's one condition at each end can pick out: its inertia terms are reduced away, as
+// the Froude-number reduction does at and above its largest Froude number. Segments with
+// flow against the reach or without conveyance keep the rows' own terms.
 struct upwind_friction {
-    double c_full = 1.0;       // 1 - r Fr^2 of the segment with the plan's inertia reduction r
     float sf = 0.0f;           // friction slope of the segment
     float fr_red = 1.0f;       // inertia reduction of the segment
     bool is_upwinded = false;  // the friction leans to one end
@@ -502,6 +500,18 @@ void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2,
     u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
     u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
 }
+// Whether a choice the rows make on the flow's state, stamped with the step it was made for,
+// is to be made again: at a new step, or at the first iteration of a step solved again. The
+// rows' choices are made at the step's first iteration, from the estimate it starts from, and
+// held through its iterations: a choice that follows the iterates changes the rows that
+// Newton's iterations solve, and an iterate at a choice's threshold then alternates between
+// the two forms until the iteration limit.
+inline bool is_new_choice(double& stamp, double step_end) {
+    if (stamp == step_end && mod_ccomp::iter_last_time_step != 0) return false;
+    stamp = step_end;
+    return true;
+}
+
 // The share of the mean in the friction of a segment that leans (0.5: the centred friction),
 // and the step that set it, by the segment's upstream section.
 struct lean_of_step {
@@ -530,7 +540,6 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     u.fr_red = fr_red;
     if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
     double c_eff = 1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
-    u.c_full = c_eff;
     if (c_eff < 0.0) {
         u.fr_red = 0.0f;
         c_eff = 1.0;
@@ -575,7 +584,6 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
     if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
     const double c_eff =
         std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
-    u.c_full = c_eff;
     if (lean.stamp != step_end) {
         lean.stamp = step_end;
         const double phi = friction_measure(e1, e2, dxe, std::max(c_eff, 1e-6));
@@ -680,6 +688,17 @@ struct section_control {
     bool has_alternated = false;
     // By the first section of a reach: a section of the reach has been a control (kind)
     bool has_control = false;
+    // the plan's inertia reduction of the segment below, and the step that set it
+    double fr_red_stamp = -1.0e300;
+    float fr_red = 1.0f;
+    // whether friction governs the segment below where it lies in a supercritical stretch
+    // (friction_governs), and the step that decided it
+    double governs_stamp = -1.0e300;
+    bool governs = false;
+    // by a control: whether the supercritical stretch below it runs to the reach's end, and
+    // the step that decided it
+    double to_end_stamp = -1.0e300;
+    bool to_end = false;
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -886,6 +905,11 @@ void write_approach_row(const rows_context& cx, const approach_row& a, float g) 
     cx.b(a.row) = static_cast<float>(a.b + dA * a.db);
 }
 
+// A control stays one at the Froude numbers above held_control_froude, and while the head
+// below lies within held_control_head_share of the critical velocity head above the critical
+// head (see steep_stretch_control).
+constexpr float held_control_froude = 0.9f;      // the Froude numbers under which a control stays one
+constexpr float held_control_head_share = 0.3f;  // the share of the critical velocity head a control stays within
 // The top of a steep stretch: the bed of the segment below section i (node n) falls faster
 // than the friction slope of the flow at the section's critical depth (the critical slope),
 // that of the segment above does not (its bed slope prev_bed_slope), and the flow leaves the
@@ -910,9 +934,16 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
         return zc;
     }
     ctl.stamp = step_end;
+    // A control stays one within a band about the thresholds that made it one (hysteresis):
+    // the step's flow that a control passes at critical depth leaves the control's section
+    // and the section below a little under or over critical by turns, and a control decided
+    // afresh on them comes and goes from step to step, each step's rows sending the next to
+    // the other form.
+    const int was = ctl.kind;  // the decision of the step before
+    const float fr_below = was == 1 ? held_control_froude : 1.0f;
     ctl.kind = 0;
-    if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f && (e2.fr > 1.0f || e1.fr > critical_froude) &&
-          bed_fall > 0.0f))
+    if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f &&
+          (e2.fr > fr_below || e1.fr > (was != 0 ? held_control_froude : critical_froude)) && bed_fall > 0.0f))
         return zc;
     const float qn = cx.qe(n);
     zc = critical_stage(cx.sections(i), i, qn);
@@ -925,11 +956,14 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
     // flow reaches it from below: the head below with the segment's friction loss lies under
     // the section's critical head. The flow then passes critical depth here and jumps within
     // the segment.
-    if (is_control && !(e2.fr > 1.0f)) {
+    if (is_control && !(e2.fr > fr_below)) {
         const float ac = pc.ac + pc.av;
-        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f);
+        const float head_v = ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f;
+        const float head_c = zc.z + head_v;
         const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
-        is_control = head_below < head_c;
+        // a control stays one while the head below lies under its critical head and three
+        // tenths of its velocity head
+        is_control = head_below < head_c + (was != 0 ? held_control_head_share * head_v : 0.0f);
         if (is_control) ctl.kind = 2;
     }
     if (is_control && ctl.kind == 0) ctl.kind = 1;
@@ -1237,18 +1271,28 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // Momentum.
         const float aa = (e1.a + e2.a) * 0.5f;
         const float sf = mod_tepo::sf_average(mod_tepo::sftype, e1.sf, e2.sf, e1.q, e2.q, e1.c, e2.c);
-        float fr_red = 1.0f;
-        if (is_fr_red) {
-            const float fr = std::max(e1.fr, e2.fr) * fr_ratio + (1.0f - fr_ratio) * std::min(e1.fr, e2.fr);
-            fr_red = fr >= mod_un_con::max_froude ? 0.0f
-                                                  : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
-        }
         const float bed_fall = sections(i).z_min - sections(i + 1).z_min;
         section_control& ctl = *next_ctl;
         next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
+        // The plan's inertia reduction, set from the step's first iteration and held for the
+        // step: a reduction that follows the iterates' Froude numbers changes the rows between
+        // the iterations, and next to its largest Froude number it moves fast with the depths.
+        float fr_red = 1.0f;
+        if (is_fr_red) {
+            if (is_new_choice(ctl.fr_red_stamp, clock.d_t_end)) {
+                const float fr = std::max(e1.fr, e2.fr) * fr_ratio + (1.0f - fr_ratio) * std::min(e1.fr, e2.fr);
+                ctl.fr_red = fr >= mod_un_con::max_froude
+                                 ? 0.0f
+                                 : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
+            }
+            fr_red = ctl.fr_red;
+        }
+        // With the plan's inertia reduction no section starts a control: the control's
+        // condition is carried down a stretch by the stretch's inertia in full, which the
+        // reduction takes away; the reduced rows carry the flow through critical themselves.
         critical_stage_result zc =
-            steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first, below_control.is_active, e1, e2,
-                                  bed_fall, prev_bed_slope, dxe, sf, g);
+            steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first && !is_fr_red,
+                                  below_control.is_active, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
         if (ctl.kind != 0) run_ctl.has_control = true;
@@ -1272,15 +1316,20 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // loosely, and the stretch keeps the friction rows.
         if (to_critical && !drowned_jump) {
             const int32_t node_last = node_first + (ics_last - ics_first);
-            stretch_to_end = supercritical_to_end(cx, n, node_last);
+            if (is_new_choice(ctl.to_end_stamp, clock.d_t_end)) ctl.to_end = supercritical_to_end(cx, n, node_last);
+            stretch_to_end = ctl.to_end;
             if (ctl.end_kind_stamp != clock.d_t_end) {
                 ctl.end_kind_stamp = clock.d_t_end;
                 ctl.ends_in_jump = subcritical_below(cx, i, n, ics_last, g);
             }
             fr_stretch_end = ctl.ends_in_jump ? critical_froude : 1.0f;
         }
-        const bool governed =
-            (to_critical || below_control.is_active) && stretch_to_end && friction_governs(e2, dxe);
+        // decided once a step, as the stretch's end below
+        const auto governs = [&] {
+            if (is_new_choice(ctl.governs_stamp, clock.d_t_end)) ctl.governs = friction_governs(e2, dxe);
+            return ctl.governs;
+        };
+        const bool governed = (to_critical || below_control.is_active) && stretch_to_end && governs();
         const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
         const bool in_stretch = carried || (below_control.is_active && !governed);
         // Where the supercritical flow leaves the stretch (its section below subcritical) is

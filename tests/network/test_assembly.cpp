@@ -247,3 +247,41 @@ TEST(Assembly, StabilityFactorsTakeDefaultsForNonPositiveValues) {
     EXPECT_EQ(f.dsfstab, 1.5f);
     mod_ibc::nibc = 0;
 }
+
+// The rows keep their form through a step's iterations: the plan's inertia reduction is set
+// at the step's first iteration and held (truth: the rows of the same state with the
+// reduction that state's own Froude numbers give, at a first iteration, and with the
+// reduction of the first iteration's state, which is nil: max_froude under its Froude
+// numbers). Rectangular channel at 2 ft depth, Froude numbers 1.2 at the first iteration
+// and 0.6 at the second.
+TEST(Assembly, InertiaReductionHeldThroughTheStep) {
+    reach_setup s;
+    s.n = 4;
+    s.ch.side = 0.0;
+    test::setup_reach(s);
+    segment_controls_prepare();
+    mod_un_con::is_use_froude_reduction = true;
+    mod_un_con::max_froude = 1.0f;
+    mod_un_con::m_power_froude = 4.0f;
+    mod_un_con::fr_ratio = 0.5f;
+    const float q_crit = 320.9f;  // Froude number 1 at 2 ft in the 20 ft rectangle
+    const step_clock clock{.dt_sec = c_job_cont.dt_sec, .d_t_end = 5.0};
+    auto rows_at = [&](float flow, int32_t iteration) {
+        set_state(s, std::vector<float>(4, 2.0f), flow);
+        for (int k = 1; k <= s.n; ++k) dq(k) = 2.0f * static_cast<float>(k);
+        mod_ccomp::iter_last_time_step = iteration;
+        sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
+        matrix_reach_seg(rows_context_of(clock), 1, s.n);
+        std::vector<float> v(asky.begin(), asky.end());
+        v.insert(v.end(), b.begin(), b.end());
+        return v;
+    };
+    const std::vector<float> fresh = rows_at(0.6f * q_crit, 0);
+    rows_at(1.2f * q_crit, 0);
+    const std::vector<float> held = rows_at(0.6f * q_crit, 1);
+    mod_un_con::max_froude = 0.1f;  // the reduction of the first iteration's state: none of the inertia
+    const std::vector<float> nil = rows_at(0.6f * q_crit, 0);
+    EXPECT_EQ(held, nil);
+    EXPECT_NE(held, fresh);
+    mod_ccomp::iter_last_time_step = 0;
+}
