@@ -352,9 +352,7 @@ TEST(ReviewPlans, DISABLED_RandomPlansOnOneSmallPond) {
         if (!p.inflow.empty()) what += "; inflow " + std::to_string(p.inflow[0][1]) + "/" + std::to_string(p.inflow[1][1]);
         TempDir dir;
         const RunResult r = run_plan_in(dir, pond_plan(p));
-        const std::size_t at = r.text.find(" time steps ended at the iteration limit");
-        const std::size_t line = at == std::string::npos ? 0 : r.text.rfind('\n', at) + 1;
-        const std::string limits = at == std::string::npos ? "0" : r.text.substr(line, at - line);
+        const std::string limits = steps_at_limit_text(r.text);
         const double err = r.status == 0 ? h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary",
                                                           "Vol Accounting Error Percentage")
                                          : std::nan("");

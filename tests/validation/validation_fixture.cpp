@@ -49,6 +49,14 @@ RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, Areas2D* a
     return run_plan_in(dir, desc, run_ops(), areas);
 }
 
+std::string steps_at_limit_text(const std::string& text) {
+    const std::size_t at = text.find(" time steps ended at the iteration limit");
+    if (at == std::string::npos) return "0";
+    const std::size_t line = text.rfind('\n', at);
+    const std::size_t from = line == std::string::npos ? 0 : line + 1;
+    return text.substr(from, at - from);
+}
+
 RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
                          Areas2D* areas) {
     return run_with_steps(dir, desc, after_step, run_ops(), areas);

@@ -76,6 +76,10 @@ RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const s
 RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop,
                          Areas2D* areas);
 RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, Areas2D* areas);
+
+// The count of a run's time steps that ended at the iteration limit, as its closing lines
+// give it ("N of M time steps ended at the iteration limit"), "0" where no line says so.
+std::string steps_at_limit_text(const std::string& text);
 RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
                          Areas2D* areas);
 
