@@ -5,6 +5,7 @@
 #include "network/network_segment_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -700,6 +701,40 @@ struct section_control {
     double to_end_stamp = -1.0e300;
     bool to_end = false;
 };
+// The fields of a friction's lean (names: its fields' names in the record).
+void lean_fields(lean_of_step& l, const std::array<const char*, 5>& names, std::vector<step_field>& f) {
+    f.push_back(step_time_field(names[0], l.stamp));
+    f.push_back(step_field_of(names[1], l.psi, 0.0, 1.0));
+    f.push_back(step_field_of(names[2], l.change, -1.0, 1.0));
+    f.push_back(step_field_of(names[3], l.turns, 0, 1 << 30));
+    f.push_back(step_field_of(names[4], l.is_held));
+}
+// The fields of a section's record that go from one step to the next, as a restart file keeps
+// them (segment_controls_step_table): one line a field.
+void section_control_fields(section_control& c, std::vector<step_field>& f) {
+    f.push_back(step_time_field("stamp", c.stamp));
+    f.push_back(step_field_of("kind", c.kind, 0, 2));
+    lean_fields(c.lean, {"lean.stamp", "lean.psi", "lean.change", "lean.turns", "lean.is_held"}, f);
+    lean_fields(c.sub_lean, {"sub_lean.stamp", "sub_lean.psi", "sub_lean.change", "sub_lean.turns", "sub_lean.is_held"}, f);
+    f.push_back(step_time_field("storage_stamp", c.storage_stamp));
+    f.push_back(step_field_of("storage_share", c.storage_share, 0.0, 1.0));
+    f.push_back(step_time_field("end_stamp", c.end_stamp));
+    f.push_back(step_field_of("is_end", c.is_end));
+    f.push_back(step_time_field("end_kind_stamp", c.end_kind_stamp));
+    f.push_back(step_field_of("ends_in_jump", c.ends_in_jump));
+    f.push_back(step_time_field("alternation_stamp", c.alternation_stamp));
+    f.push_back(step_field_of("alternation_measures", c.alternation_measures, 0, 1 << 30));
+    f.push_back(step_field_of("alternating_steps", c.alternating_steps, 0, 1 << 30));
+    f.push_back(step_field_of("is_startup_alternation", c.is_startup_alternation));
+    f.push_back(step_field_of("has_alternated", c.has_alternated));
+    f.push_back(step_field_of("has_control", c.has_control));
+    f.push_back(step_time_field("fr_red_stamp", c.fr_red_stamp));
+    f.push_back(step_field_of("fr_red", c.fr_red, 0.0, 1.0));
+    f.push_back(step_time_field("governs_stamp", c.governs_stamp));
+    f.push_back(step_field_of("governs", c.governs));
+    f.push_back(step_time_field("to_end_stamp", c.to_end_stamp));
+    f.push_back(step_field_of("to_end", c.to_end));
+}
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
 std::vector<section_control>& section_controls() { return section_control_store; }
@@ -1128,6 +1163,18 @@ void segment_controls_prepare() {
         const std::size_t n_ics = static_cast<std::size_t>(std::max(mod_cbnd::icsd(nrch), 0)) + 1;
         if (section_controls().size() < n_ics) section_controls().resize(n_ics);
     }
+}
+
+step_table segment_controls_step_table() {
+    step_table t;
+    t.name = "sections";
+    t.count = [] { return mod_cbnd::nrch >= 1 ? std::max(mod_cbnd::icsd(mod_cbnd::nrch), 0) + 1 : 0; };
+    t.fields = [](int32_t k, std::vector<step_field>& f) {
+        segment_controls_prepare();
+        section_control_fields(section_controls()[static_cast<std::size_t>(k - 1)], f);
+    };
+    t.is_held = [] { return !section_controls().empty(); };
+    return t;
 }
 
 namespace {

@@ -10,6 +10,9 @@
 //   is_reach_independent(cx, reach)  the reach's segment rows write nothing shared
 //   segment_controls_prepare()     sizes the stores of the steep stretches' controls for the
 //                                  network's reaches and sections (before the rows are written)
+//   segment_controls_step_table()  those records as the table "sections" of a restart file's
+//                                  step-to-step states (output/restart_step_tables.h): one
+//                                  record a section, by its index from 0
 //   apply_end_condition(cx, reach) the downstream boundary row of the reach replaced by a
 //                                  control's condition carried to its end
 //   matrix_reach_seg(cx, first, last)   segment rows of part of a reach, no boundary rows
@@ -47,6 +50,7 @@
 #include <cstdint>
 
 #include "network/network_rows_context.h"
+#include "output/restart_step_tables.h"
 
 namespace wep {
 
@@ -55,6 +59,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
 bool segment_values(const rows_context& cx, int32_t reach);
 bool is_reach_independent(const rows_context& cx, int32_t reach);
 void segment_controls_prepare();
+step_table segment_controls_step_table();
 void apply_end_condition(const rows_context& cx, int32_t reach);
 void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last);
 

@@ -35,7 +35,8 @@
 //      so that a run continued from the file starts from the uninterrupted run's state and
 //      shows its result row: the sections' lateral flows, the lateral structures' 2D cell
 //      water surfaces and their gate and culvert groups' values, the finite-volume network's
-//      cells and faces (always), the 2D areas' step results (the run's writer)
+//      cells and faces (always), the 2D areas' step results (the run's writer), the solvers'
+//      step-to-step states (the run's writer; output/restart_step_tables.h)
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
@@ -106,6 +107,11 @@ inline constexpr const char* restart_block_fv_network = "FV1DSTAT";
 // Per 2D area, the results of its last step that its state does not give back
 // (coupling/q2d_restart.h).
 inline constexpr const char* restart_block_2d_step = "Q2DSTEP ";
+// What the solvers' steps leave for the next beyond the stages and flows (held choices and
+// their steps, counts of steps, the water the rows owe), as tables of named fields
+// (output/restart_step_tables.h); a file without it continues from the records' starting
+// values.
+inline constexpr const char* restart_block_step_tables = "STEPSTAT";
 
 // Writes the block `name` with the body `body` writes.
 void restart_write_block(BinaryWriter& w, std::string_view name, const std::function<void(BinaryWriter&)>& body);

@@ -18,6 +18,7 @@
 #include "network/network_segment_rows.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
+#include "output/restart_step_tables.h"
 #include "run/run_sequence.h"
 #include "run/step_listings.h"
 #include "services/host_protocol.h"
@@ -30,6 +31,7 @@
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -317,6 +319,76 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
     }
 }
 
+// The points' books of the water their reach's continuity rows owe from step to step
+// (network_unknowns.h), one record a point; none where the run keeps no such books (a plan
+// whose rows do not store the tables' change of the areas: the arrays are not sized).
+step_table storage_books_table() {
+    namespace cc = mod_ccomp;
+    step_table t;
+    t.name = "points";
+    t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
+    t.is_held = [] { return cc::storage_owed_a.allocated() && cc::storage_owed_a.ubound() >= mod_cbnd::noded(mod_cbnd::nrch); };
+    t.fields = [](int32_t k, std::vector<step_field>& f) {
+        storage_split_prepare();
+        constexpr double big = 1.0e15;  // ft3, ft2: beyond any river's water
+        f.push_back(step_field_of("storage_owed", cc::storage_owed_a(k), -big, big));
+        f.push_back(step_field_of("books_lateral", cc::storage_books_a(k).lateral, -big, big));
+        f.push_back(step_field_of("books_ac", cc::storage_books_a(k).ac, -big, big));
+        f.push_back(step_field_of("books_ob", cc::storage_books_a(k).ob, -big, big));
+        f.push_back(step_field_of("passed", cc::storage_passed_a(k), -big, big));
+        f.push_back(step_field_of("is_switched", cc::storage_zone_a(k).is_switched));
+    };
+    return t;
+}
+// The same books by reach (whether a stage of the reach has crossed an elevation, 1, and owes
+// from step to step, 2).
+step_table storage_reaches_table() {
+    namespace cc = mod_ccomp;
+    step_table t;
+    t.name = "reaches";
+    t.count = [] { return std::max(mod_cbnd::nrch, 0); };
+    t.is_held = [] { return cc::storage_reach_switched_a.allocated() && cc::storage_reach_switched_a.ubound() >= mod_cbnd::nrch; };
+    t.fields = [](int32_t k, std::vector<step_field>& f) {
+        storage_split_prepare();
+        f.push_back(step_field_of("switched", cc::storage_reach_switched_a(k), 0, 2));
+    };
+    return t;
+}
+// The scalars: whether the books of the reaches not yet switched are kept since the window's start.
+step_table run_scalars_table() {
+    step_table t;
+    t.name = "run";
+    t.count = [] { return 1; };
+    t.fields = [](int32_t, std::vector<step_field>& f) {
+        f.push_back(step_field_of("storage_books_started", mod_ccomp::is_storage_books_started));
+    };
+    return t;
+}
+
+// The sections' velocities as the last iteration of the step left them (at its estimates
+// weighted by theta), from which the next step's first iteration decides whether the flow
+// below a control stays supercritical to the reach's end; one record a point.
+step_table velocities_table() {
+    step_table t;
+    t.name = "velocities";
+    t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
+    t.is_held = [] { return mod_ccomp::vavg.allocated() && mod_ccomp::vavg.ubound() >= mod_cbnd::noded(mod_cbnd::nrch); };
+    t.fields = [](int32_t k, std::vector<step_field>& f) {
+        f.push_back(step_field_of("vavg", mod_ccomp::vavg(k), -restart_velocity_limit, restart_velocity_limit));
+    };
+    return t;
+}
+
+// The tables of the solvers' step-to-step states a restart file keeps.
+std::vector<step_table> step_tables() {
+    return {segment_controls_step_table(), storage_books_table(), storage_reaches_table(), velocities_table(),
+            run_scalars_table()};
+}
+// The file held those states: the first result row's velocities (rdintc_first_row_values)
+// leave the read ones in place for the first step's choices.
+bool is_step_tables_read = false;
+WEP_KEEP_INITIAL(is_step_tables_read);
+
 // The blocks after the last section, to the end of the file. A block of a kind this plan does
 // not have (a finite-volume network, 2D areas) is passed over by its length; bytes that are not
 // a block of a known name belong to a model of another shape.
@@ -329,7 +401,7 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
         const std::string name = r.text(restart_block_name_bytes);
         const bool is_known = name == restart_block_lateral_flows || name == restart_block_lateral_cells ||
                               name == restart_block_lateral_openings || name == restart_block_fv_network ||
-                              name == restart_block_2d_step;
+                              name == restart_block_2d_step || name == restart_block_step_tables;
         if (!is_known) count_error(r, "F", "bytes after the last section", left, 0);
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) block_twice(r, name);
         seen.push_back(name);
@@ -347,6 +419,10 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
             q1d_restart_read(mod_q1d::solverregion, r, end);
         else if (name == restart_block_2d_step && mod_data::is_q2d)
             q2d_restart_step_read(areas, r, end);
+        else if (name == restart_block_step_tables) {
+            restart_step_tables_read(r, end, step_tables());
+            is_step_tables_read = true;
+        }
         else
             r.skip(static_cast<std::size_t>(len));  // a block of a kind this plan does not have
         if (r.offset() != end)
@@ -376,6 +452,9 @@ void restart_blocks_write(const q2d_run* areas, const q1d_step_state& fv, Binary
     else
         q1d_restart_write_none(w);
     if (mod_data::is_q2d) q2d_restart_step_write(areas, w);
+    // (the clock has moved on to the next step: the step whose state the file holds ended at
+    // the next one's beginning)
+    restart_step_tables_write(w, step_tables(), mod_time::d_time_step_beg);
 }
 
 void read_ibc_qvx(BinaryReader& r) {
@@ -690,7 +769,10 @@ void rdintc_first_row_values() {
     lateral_flows_read.clear();
     // (a finite-volume network reports no section velocities, after a step neither)
     if (mod_data::is_no_1d_xsec || mod_q1d::is_q1d || !cc::vel_total_a.allocated() || !cc::vel_ch_a.allocated()) return;
+    const Array1<float> vavg_read = cc::vavg;
     section_velocities();
+    if (is_step_tables_read && vavg_read.allocated()) cc::vavg = vavg_read;
+    is_step_tables_read = false;
     // the results read the accepted iteration's velocities
     const long n = std::min({cc::vel_total_a.ubound(), cc::vel_ch_a.ubound(), cc::vel_total_best_a.ubound(),
                              cc::vel_ch_best_a.ubound()});

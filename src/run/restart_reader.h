@@ -14,7 +14,10 @@
 //                               lateral structures' 2D cell water surfaces and their gate
 //                               and culvert groups' values, the
 //                               finite-volume network's region state, the 2D areas' step
-//                               results (a block of a kind the plan does not have is passed
+//                               results, the solvers' step-to-step states (the sections'
+//                               control records, the books of the water the rows owe, the
+//                               velocities the first step's choices take; a file without them
+//                               continues from the starting values) (a block of a kind the plan does not have is passed
 //                               over; a block given twice, one the plan needs that the file
 //                               lacks, and any other bytes after the last section are
 //                               refused); then starting volumes, no warm-up steps. Every
@@ -29,8 +32,9 @@
 //                               which sizes their lists)
 //   restart_blocks_write(areas, fv, w)   the blocks of the layers above the output layer: the
 //                               finite-volume network's (coupling/q1d_restart.h; in every
-//                               file, the block of no state from a plan without the network)
-//                               and the 2D areas' step results (coupling/q2d_restart.h)
+//                               file, the block of no state from a plan without the network),
+//                               the 2D areas' step results (coupling/q2d_restart.h) and the
+//                               solvers' step-to-step states (output/restart_step_tables.h)
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
 //   read_con_update_for_ic(r)   section C
 //

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <iterator>
 #include <sstream>
 
@@ -419,6 +420,54 @@ std::vector<std::string> series_datasets(const std::string& file, const std::str
     return out;
 }
 
+// The date and time of 01JAN2001 0000 plus `hours` (whole minutes).
+std::string date_of(double hours) {
+    const long m = std::lround(hours * 60.0);
+    char when[32];
+    std::snprintf(when, sizeof when, "01JAN2001,%02ld%02ld", m / 60, m % 60);
+    return when;
+}
+
+// A steep stretch below a control: a reach of 21 trapezoidal sections (50 ft wide, sides 2:1,
+// n 0.035) `dx` ft apart on a bed of 0.001 but for `n_steep` intervals at `steep` from the
+// ninth section, where the flow passes critical depth (the control), runs supercritical down
+// the stretch and jumps below it. The inflow rises from q0 (to 1 h) to qp at 4 h and holds
+// there, normal depth at the end, 1-minute steps, over the window from `start` to 01JAN2001
+// 0800; the inflow given by date and time, so that a plan started later reads the same
+// series (held from 4 h on: the continued plan's inflow is the uninterrupted one's to the
+// last bit, where an interpolation from another start can differ in its last bit).
+struct steep_stretch {
+    double dx, steep;
+    int n_steep;
+    double q0, qp;
+};
+json steep_plan(const std::string& start, const steep_stretch& c) {
+    std::vector<double> z(21, 100.0);
+    for (int k = 19; k >= 0; --k)
+        z[static_cast<std::size_t>(k)] =
+            z[static_cast<std::size_t>(k) + 1] + c.dx * (k >= 8 && k < 8 + c.n_steep ? c.steep : 0.001);
+    json xs = json::array();
+    for (int i = 0; i < 21; ++i) {
+        const double len = i < 20 ? c.dx : 0.0;
+        xs.push_back({{"station", std::to_string(std::lround(c.dx * (21 - i)))},
+                      {"shape", {{"type", "trapezoid"}, {"bottom_width", 50}, {"side_slope", 2}, {"height", 14},
+                                 {"invert", z[static_cast<std::size_t>(i)]}}},
+                      {"n", {0.035, 0.035, 0.035}},
+                      {"lengths", {len, len, len}}});
+    }
+    json series = json::array();
+    for (const auto& [h, q] : std::vector<std::pair<double, double>>{{0, c.q0}, {1, c.q0}, {4, c.qp}, {12, c.qp}})
+        series.push_back(json::array({date_of(h), q}));
+    json reach{{"name", "Fall"},
+               {"initial_flow", c.q0},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", series}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    return json{{"stem", "stp"},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"simulation", {{"start", start}, {"end", "01JAN2001,0800"}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
+}
+
 // What a continued run is compared on: the stages and flows with their own tolerances, every
 // other dataset with a tolerance relative to its largest magnitude in the uninterrupted run.
 struct continuation_case {
@@ -428,6 +477,7 @@ struct continuation_case {
     bool is_2d2d = false;     // two 2D areas joined by a weir (2D only)
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
+    std::optional<steep_stretch> steep;  // a reach with a steep stretch below a control (steep_plan)
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // the restart file written and taken up through the plan builder's restart options (not
     // by patching the unsteady run files), the second plan's series given by date and time
@@ -480,6 +530,11 @@ void continuation(const continuation_case& cc) {
         d2 = d1;
         d2["simulation"]["start"] = "01JAN2000,0030";
     }
+    if (cc.steep) {
+        d1 = steep_plan("01JAN2001,0000", *cc.steep);
+        d2 = steep_plan(date_of(cc.t_rst), *cc.steep);
+        d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
+    }
     if (cc.is_fv) {
         finite_volume(d1);
         finite_volume(d2);
@@ -495,17 +550,18 @@ void continuation(const continuation_case& cc) {
             up.push_back(json::array({std::string(when), q}));
         }
     }
+    const bool by_builder = cc.is_by_builder || cc.steep.has_value();
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
-    if (!cc.is_by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
+    if (!by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
 
     TempDir dir2;
-    if (cc.is_by_builder) d2["simulation"]["restart"] = {{"start_from", f.rst}};
+    if (by_builder) d2["simulation"]["restart"] = {{"start_from", f.rst}};
     const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
-    if (!cc.is_by_builder) patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
+    if (!by_builder) patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const ChildRun r = run_child(dir2, files2);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
@@ -615,6 +671,28 @@ TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByACulvertMatchesTheUninterruptedR
 // and the stages 2e-3 ft off an hour later.)
 TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
     continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
+}
+
+// A steep stretch under a control (steep_plan: 500 ft apart, eight intervals at 0.02, 100 to
+// 3,000 cfs), continued from the file written at 5 h: the rows' records of each section (the
+// control and its hysteresis, the friction's lean and the steps that set it, the counts of
+// alternating depths), the velocities the next step's first iteration decides from, the water
+// the rows owe and the reaches' books carry on as the uninterrupted run's. Norm: every row
+// from the restart on within 1e-4 ft (stages), 1e-4 relative (flows), 1e-4 of each other
+// dataset's largest magnitude. (Without those states in the file the continued run departed
+// by 0.38 ft; with them it gives the uninterrupted run's results to the last bit.)
+TEST(RestartFile, ContinuedRunThroughASteepStretchMatchesTheUninterruptedRun) {
+    continuation({.steep = steep_stretch{500.0, 0.02, 8, 100.0, 3000.0}, .t_rst = 5.0});
+}
+// A steep stretch (1,000 ft apart, six intervals at 0.01, 200 to 6,000 cfs) solved by finite
+// volumes, continued from the file written at 5 h, on the norm of the case above. (The
+// four-point scheme on this plan departed by 0.012 ft without the rows' states.)
+TEST(RestartFile, ContinuedFiniteVolumeRunThroughASteepStretchMatchesTheUninterruptedRun) {
+    continuation({.is_fv = true, .steep = steep_stretch{1000.0, 0.01, 6, 200.0, 6000.0}, .t_rst = 5.0});
+}
+// The same plan by the four-point scheme.
+TEST(RestartFile, ContinuedRunThroughAMildSteepStretchMatchesTheUninterruptedRun) {
+    continuation({.steep = steep_stretch{1000.0, 0.01, 6, 200.0, 6000.0}, .t_rst = 5.0});
 }
 
 // The first result row of a run continued from f's restart file (its result file hdf2) shows

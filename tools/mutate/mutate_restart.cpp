@@ -1,7 +1,8 @@
 // Mutations of the restart file a run starts from: the file a run of the unchanged plan
 // wrote (its description asks for one), damaged in its named blocks, the state after the
 // file's last section (the sections' lateral flows, the lateral structures' 2D cells and
-// gate and culvert groups, the finite-volume network, the 2D areas' step results). The
+// gate and culvert groups, the finite-volume network, the 2D areas' step results, the
+// solvers' step-to-step states). The
 // mutant's run starts from the damaged file instead of its starting profile.
 //
 // Draws: a block left out, a block under the name of another one, one 4-byte word of a
@@ -22,7 +23,7 @@ namespace wep::mutate {
 
 namespace {
 
-const std::vector<std::string> block_names = {"XSLATQ  ", "LWCELLS ", "LWOPENS ", "FV1DSTAT", "Q2DSTEP "};
+const std::vector<std::string> block_names = {"XSLATQ  ", "LWCELLS ", "LWOPENS ", "FV1DSTAT", "Q2DSTEP ", "STEPSTAT"};
 constexpr std::size_t head_bytes = 12;  // C8 name, I4 body length
 
 struct Block {
