@@ -66,7 +66,7 @@ void read_value(BinaryReader& r, const step_field& f, const std::string& item) {
             break;
         }
     }
-    const bool is_unset = f.is_time && v <= restart_time_unset && v >= -1.0e300;
+    const bool is_unset = (f.is_time && v <= restart_time_unset && v >= -1.0e300) || (f.has_marker && v == f.marker);
     if (!is_unset && !(std::isfinite(v) && v >= f.lo && v <= f.hi)) {
         if (!std::isfinite(v)) restart_check_value(r, where_block(), item, v);
         mod_writ::error_stop({"FONT= RED LARGE", "ERROR with Restart File", "FONT= RED", "",
@@ -111,7 +111,8 @@ void restart_step_tables_write(BinaryWriter& w, const std::vector<step_table>& t
     });
 }
 
-void restart_step_tables_read(BinaryReader& r, std::size_t end, const std::vector<step_table>& tables) {
+std::vector<std::string> restart_step_tables_read(BinaryReader& r, std::size_t end, const std::vector<step_table>& tables) {
+    std::vector<std::string> read;
     const double clock = r.r8();
     restart_check_value(r, where_block(), "clock", clock, restart_time_limit);
     const int32_t n_tables = r.i4();
@@ -171,7 +172,9 @@ void restart_step_tables_read(BinaryReader& r, std::size_t end, const std::vecto
                 read_value(r, f, item);  // (a time is on the continued run's clock already)
             }
         }
+        read.push_back(name);
     }
+    return read;
 }
 
 }  // namespace wep

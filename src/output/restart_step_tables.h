@@ -11,7 +11,8 @@
 // written before the block existed has none (every record keeps its starting values).
 //
 //   step_field_of(name, v, lo, hi)   a field of a double, float, int32_t or bool (lo..hi the
-//                       range a value read may take; bool: 0 or 1)
+//                       range a value read may take; bool: 0 or 1); a float field may name a
+//                       marker it holds by design outside the range
 //   step_time_field(name, v)   a simulation time (h) a record holds, the end of the step that
 //                       made a choice: written as the run's clock gives it and read on the
 //                       continued run's clock (which starts at 0 at the file's time), so that
@@ -50,6 +51,8 @@ struct step_field {
     void* at = nullptr;
     double lo = 0.0, hi = 0.0;  // the range of a value read
     bool is_time = false;
+    bool has_marker = false;  // a value outside the range that the field holds by design
+    double marker = 0.0;
 };
 
 inline step_field step_field_of(const char* name, double& v, double lo, double hi) {
@@ -57,6 +60,11 @@ inline step_field step_field_of(const char* name, double& v, double lo, double h
 }
 inline step_field step_field_of(const char* name, float& v, double lo, double hi) {
     return {name, step_field::kind::r4, &v, lo, hi, false};
+}
+// A float field that may also hold `marker` (a value that marks none, as a section's channel
+// velocity where it has no channel flow).
+inline step_field step_field_of(const char* name, float& v, double lo, double hi, float marker) {
+    return {name, step_field::kind::r4, &v, lo, hi, false, true, marker};
 }
 inline step_field step_field_of(const char* name, int32_t& v, double lo, double hi) {
     return {name, step_field::kind::i4, &v, lo, hi, false};
@@ -80,6 +88,7 @@ struct step_table {
 };
 
 void restart_step_tables_write(BinaryWriter& w, const std::vector<step_table>& tables, double clock);
-void restart_step_tables_read(BinaryReader& r, std::size_t end, const std::vector<step_table>& tables);
+// Returns the names of the tables read with records.
+std::vector<std::string> restart_step_tables_read(BinaryReader& r, std::size_t end, const std::vector<step_table>& tables);
 
 }  // namespace wep

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/io_error.h"
+#include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q1d_region.h"
@@ -367,14 +368,23 @@ step_table run_scalars_table() {
 
 // The sections' velocities as the last iteration of the step left them (at its estimates
 // weighted by theta), from which the next step's first iteration decides whether the flow
-// below a control stays supercritical to the reach's end; one record a point.
+// below a control stays supercritical to the reach's end, and those of the accepted iteration
+// that the step's result row shows; one record a point.
 step_table velocities_table() {
+    namespace cc = mod_ccomp;
     step_table t;
     t.name = "velocities";
     t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
-    t.is_held = [] { return mod_ccomp::vavg.allocated() && mod_ccomp::vavg.ubound() >= mod_cbnd::noded(mod_cbnd::nrch); };
+    t.is_held = [] {
+        const long last = mod_cbnd::noded(mod_cbnd::nrch);
+        return cc::vavg.allocated() && cc::vavg.ubound() >= last && cc::vel_total_best_a.allocated() &&
+               cc::vel_total_best_a.ubound() >= last && cc::vel_ch_best_a.allocated() && cc::vel_ch_best_a.ubound() >= last;
+    };
     t.fields = [](int32_t k, std::vector<step_field>& f) {
-        f.push_back(step_field_of("vavg", mod_ccomp::vavg(k), -restart_velocity_limit, restart_velocity_limit));
+        constexpr double v_max = restart_velocity_limit;
+        f.push_back(step_field_of("vavg", cc::vavg(k), -v_max, v_max));
+        f.push_back(step_field_of("vel_total_best", cc::vel_total_best_a(k), -v_max, v_max));
+        f.push_back(step_field_of("vel_ch_best", cc::vel_ch_best_a(k), -v_max, v_max, undefined));
     };
     return t;
 }
@@ -384,10 +394,10 @@ std::vector<step_table> step_tables() {
     return {segment_controls_step_table(), storage_books_table(), storage_reaches_table(), velocities_table(),
             run_scalars_table()};
 }
-// The file held those states: the first result row's velocities (rdintc_first_row_values)
-// leave the read ones in place for the first step's choices.
-bool is_step_tables_read = false;
-WEP_KEEP_INITIAL(is_step_tables_read);
+// The file held the velocities: the first result row's velocities (rdintc_first_row_values)
+// leave the read ones in place for the first step's choices and its result row.
+bool is_velocities_read = false;
+WEP_KEEP_INITIAL(is_velocities_read);
 
 // The blocks after the last section, to the end of the file. A block of a kind this plan does
 // not have (a finite-volume network, 2D areas) is passed over by its length; bytes that are not
@@ -420,8 +430,8 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
         else if (name == restart_block_2d_step && mod_data::is_q2d)
             q2d_restart_step_read(areas, r, end);
         else if (name == restart_block_step_tables) {
-            restart_step_tables_read(r, end, step_tables());
-            is_step_tables_read = true;
+            const std::vector<std::string> read = restart_step_tables_read(r, end, step_tables());
+            is_velocities_read = std::find(read.begin(), read.end(), "velocities") != read.end();
         }
         else
             r.skip(static_cast<std::size_t>(len));  // a block of a kind this plan does not have
@@ -771,8 +781,12 @@ void rdintc_first_row_values() {
     if (mod_data::is_no_1d_xsec || mod_q1d::is_q1d || !cc::vel_total_a.allocated() || !cc::vel_ch_a.allocated()) return;
     const Array1<float> vavg_read = cc::vavg;
     section_velocities();
-    if (is_step_tables_read && vavg_read.allocated()) cc::vavg = vavg_read;
-    is_step_tables_read = false;
+    if (is_velocities_read && vavg_read.allocated()) {
+        // the velocities as the step that wrote the file left them (read with its states)
+        cc::vavg = vavg_read;
+        is_velocities_read = false;
+        return;
+    }
     // the results read the accepted iteration's velocities
     const long n = std::min({cc::vel_total_a.ubound(), cc::vel_ch_a.ubound(), cc::vel_total_best_a.ubound(),
                              cc::vel_ch_best_a.ubound()});

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "core/binary_stream.h"
+#include "core/text.h"
 #include "coupling/q1d_solve.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
@@ -204,6 +205,28 @@ ChildRun run_from_restart(const TempDir& dir, const json& d, const std::vector<u
     return run_child(dir, names);
 }
 
+// The size of the block of the solvers' step-to-step states at offset at, walked by its
+// layout (C8 name, I4 length; R8 clock, I4 tables; per table C16 name, I4 records, I4 fields,
+// per field C32 name and I4 type; the records' values: 8 bytes for type 1, else 4), with the
+// names of its tables; 0 where no such block stands there or it does not end at the file's end.
+std::size_t step_block_by_layout(const std::vector<uint8_t>& b, std::size_t at, std::vector<std::string>* tables = nullptr) {
+    if (at + 24 > b.size() || std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 8)) != "STEPSTAT")
+        return 0;
+    std::size_t p = at + 20;
+    const int32_t n_tables = decode_i4(&b[p]);
+    p += 4;
+    for (int32_t t = 0; t < n_tables && p + 24 <= b.size(); ++t) {
+        if (tables) tables->push_back(rtrim(std::string(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + 16))));
+        const int32_t n_rec = decode_i4(&b[p + 16]), n_fld = decode_i4(&b[p + 20]);
+        p += 24;
+        std::size_t rec = 0;
+        for (int32_t k = 0; k < n_fld && p + 36 <= b.size(); ++k, p += 36) rec += decode_i4(&b[p + 32]) == 1 ? 8 : 4;
+        p += rec * static_cast<std::size_t>(n_rec);
+    }
+    if (p != b.size() || static_cast<std::size_t>(decode_i4(&b[at + 8])) != p - at - 12) return 0;
+    return p - at;
+}
+
 // The byte layout, decoded from the layout table independently of the engine's writer.
 TEST(RestartFile, LayoutOfAWrittenFile) {
     FirstRun f;
@@ -221,8 +244,15 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     // such network).
     const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
     const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
+    // then the solvers' step-to-step states: the sections' records, the points' and reaches'
+    // books, the velocities and the run's scalars
     const std::size_t fv_block = 12 + 12;
-    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block);
+    std::vector<std::string> tables;
+    const std::size_t step_block =
+        step_block_by_layout(b, end_c + lat_block + cells_block + openings_block + fv_block, &tables);
+    ASSERT_GT(step_block, 0u) << "no block of the step-to-step states closing the file";
+    EXPECT_EQ(tables, (std::vector<std::string>{"sections", "points", "reaches", "velocities", "run"}));
+    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block + step_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
@@ -324,6 +354,14 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
 constexpr std::size_t lateral_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
 constexpr std::size_t closing_blocks = lateral_blocks + 12 + 12;
 
+// Offset of the block of the step-to-step states, which closes every file (the size when
+// there is none).
+std::size_t step_block_at(const std::vector<uint8_t>& b) {
+    for (std::size_t at = b.size() >= 24 ? b.size() - 24 : 0; at-- > 0;)
+        if (step_block_by_layout(b, at) > 0) return at;
+    return b.size();
+}
+
 // Offset of the body of the first block named name (the size when there is none).
 std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
     const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
@@ -359,7 +397,7 @@ void round_trip(bool with_structures, bool is_fv = false) {
         const std::size_t end_c = restart_section_a_size(num_xs, 2) + 9 * 4 + 9 * 4 + 8;
         ASSERT_GT(written.size(), end_c + restart_i_weir_part_bytes + 4 + closing_blocks) << "no inline structure section";
         int32_t breach_flag = -1;
-        std::memcpy(&breach_flag, written.data() + written.size() - closing_blocks - 4, 4);
+        std::memcpy(&breach_flag, written.data() + step_block_at(written) - closing_blocks - 4, 4);
         EXPECT_EQ(breach_flag, 0);
     }
     if (is_fv) {
@@ -369,7 +407,7 @@ void round_trip(bool with_structures, bool is_fv = false) {
         EXPECT_EQ(decode_i4(&written[fv]), 7);
         EXPECT_EQ(decode_i4(&written[fv + 4]), num_xs);
         EXPECT_EQ(decode_i4(&written[fv + 8]), 0);
-        EXPECT_EQ(written.size(), fv + 12 + 8 * (7 + 2 * num_xs));
+        EXPECT_EQ(step_block_at(written), fv + 12 + 8 * (7 + 2 * num_xs));
     }
 
     TempDir dir2;
@@ -395,7 +433,13 @@ void round_trip(bool with_structures, bool is_fv = false) {
     const std::vector<uint8_t> reread = file_bytes(again);
     ASSERT_EQ(reread.size(), written.size());
     EXPECT_TRUE(std::equal(written.begin(), written.begin() + 265, reread.begin())) << "header and theta";
-    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
+    // (the block of the step-to-step states starts with the clock of the run that wrote it)
+    const std::size_t clock = step_block_at(written) + 12;
+    ASSERT_LT(clock + 8, written.size());
+    EXPECT_TRUE(std::equal(written.begin() + 349, written.begin() + static_cast<long>(clock), reread.begin() + 349))
+        << "state after the time items";
+    EXPECT_TRUE(std::equal(written.begin() + static_cast<long>(clock) + 8, written.end(), reread.begin() + static_cast<long>(clock) + 8))
+        << "step-to-step states";
     // The source file is never touched by the reading run.
     EXPECT_EQ(file_bytes(f.rst), written);
 }
@@ -741,7 +785,7 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
         {"four-point plan", false, [](auto&) {}, ""},
         {"cells", true, [fv](auto& b) { encode_i4(b.data() + fv, 8); }, "block FV1DSTAT, cells = 8 (the finite-volume network has 7)"},
         {"sides", true, [fv](auto& b) { encode_i4(b.data() + fv + 8, 1); }, "block FV1DSTAT, sides = 1 (the finite-volume network has 0)"},
-        {"cut short", true, [](auto& b) { b.resize(b.size() - 8); }, "block FV1DSTAT, length"},
+        {"cut short", true, [](auto& b) { b.resize(step_block_at(b) - 8); }, "block FV1DSTAT, length"},
         {"no block", true, [](auto& b) { remove_block(b, restart_block_fv_network); },
          "block FV1DSTAT (the finite-volume network's cells and faces) is missing"},
         {"renamed to another block", true, [](auto& b) { rename_block(b, restart_block_fv_network, restart_block_lateral_flows); },
@@ -983,9 +1027,9 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"block count", [&](auto& b) { put_i4(b, end_c + 8 + 12, num_xs + 1); }, "block XSLATQ, cross sections = 7"},
         {"unknown block", [&](auto& b) { b[end_c + 8] = 'Z'; }, "bytes after the last section"},
         {"bytes after the blocks", [](auto& b) { b.insert(b.end(), {1, 2, 3}); }, "bytes after the last section = 3"},
-        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block FV1DSTAT, length = 12 (room for 10)"},
-        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 24 - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
-        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 24 - 4, 1 << 30); },
+        {"truncated block", [](auto& b) { b.resize(step_block_at(b) - 2); }, "block FV1DSTAT, length = 12 (room for 10)"},
+        {"gate and culvert records", [&](auto& b) { put_i4(b, step_block_at(b) - 24 - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
+        {"gate and culvert record count", [&](auto& b) { put_i4(b, step_block_at(b) - 24 - 4, 1 << 30); },
          "block LWOPENS, lateral structure results = 1073741824"},
         {"stage infinite", [&](auto& b) { encode_r8(b.data() + 357 + 62, inf); },
          "section A, stage of cross section 2 (4000) = inf (a finite number of magnitude at most 1000000)"},
