@@ -1174,6 +1174,11 @@ step_table segment_controls_step_table() {
         section_control_fields(section_controls()[static_cast<std::size_t>(k - 1)], f);
     };
     t.is_held = [] { return !section_controls().empty(); };
+    t.start = [](std::vector<step_field>& f) {
+        static section_control start;
+        start = section_control();
+        section_control_fields(start, f);
+    };
     return t;
 }
 

@@ -85,13 +85,33 @@ void read_value(BinaryReader& r, const step_field& f, const std::string& item) {
 
 }  // namespace
 
+// Whether record k of t holds the values of its start (the fields start gives).
+bool is_at_start(const step_table& t, int32_t k, const std::vector<step_field>& start) {
+    std::vector<step_field> f;
+    t.fields(k, f);
+    if (f.size() != start.size()) return false;
+    for (std::size_t j = 0; j < f.size(); ++j) {
+        BinaryWriter a, b;
+        write_value(a, f[j], 0.0);
+        write_value(b, start[j], 0.0);
+        if (a.buffer() != b.buffer()) return false;
+    }
+    return true;
+}
+
 void restart_step_tables_write(BinaryWriter& w, const std::vector<step_table>& tables, double clock) {
     restart_write_block(w, restart_block_step_tables, [&](BinaryWriter& b) {
-        b.r8(clock);
         b.i4(static_cast<int32_t>(tables.size()));
         std::vector<step_field> fields;
         for (const step_table& t : tables) {
-            const int32_t n = !t.is_held || t.is_held() ? std::max(t.count(), 0) : 0;
+            int32_t n = !t.is_held || t.is_held() ? std::max(t.count(), 0) : 0;
+            if (n > 0 && t.start) {
+                std::vector<step_field> start;
+                t.start(start);
+                bool all = true;
+                for (int32_t k = 1; k <= n && all; ++k) all = is_at_start(t, k, start);
+                if (all) n = 0;
+            }
             fields.clear();
             if (n > 0) t.fields(1, fields);
             b.text(t.name, table_name_bytes);
@@ -113,8 +133,6 @@ void restart_step_tables_write(BinaryWriter& w, const std::vector<step_table>& t
 
 std::vector<std::string> restart_step_tables_read(BinaryReader& r, std::size_t end, const std::vector<step_table>& tables) {
     std::vector<std::string> read;
-    const double clock = r.r8();
-    restart_check_value(r, where_block(), "clock", clock, restart_time_limit);
     const int32_t n_tables = r.i4();
     if (n_tables < 0 || n_tables > static_cast<int32_t>(tables.size()) + 1024)
         does_not_fit(r, "tables = " + std::to_string(n_tables), "the model has " + std::to_string(tables.size()));

@@ -21,8 +21,8 @@
 //   step_table          a table: its name (16 characters at most), the records the model has
 //                       (count), each record's fields (fields(k, out), k = 1..count; it makes
 //                       room for the records), and whether the run holds them yet (is_held)
-//   restart_step_tables_write(w, tables, clock)   the block (clock: the step end the file
-//                       is written at, h)
+//   restart_step_tables_write(w, tables, clock)   the block (clock: the end of the step whose
+//                       state the file holds, h: the times are written from it)
 //   restart_step_tables_read(r, end, tables)   reads such a body (ending at offset end) into
 //                       the tables' records. A table or field the model does not have, a
 //                       field of another type than the model's, a count of records other than
@@ -30,7 +30,7 @@
 //                       yet), or a value outside its field's range stops the run naming the
 //                       file, the block, the item and the value
 //
-// Layout of the block's body: R8 clock, I4 tables; per table C16 name, I4 records, I4 fields,
+// Layout of the block's body: I4 tables; per table C16 name, I4 records, I4 fields,
 // per field C32 name and I4 type (1 R8, 2 R4, 3 I4, 4 L4), then the records' values, record
 // after record, each in its fields' order.
 #pragma once
@@ -85,6 +85,9 @@ struct step_table {
     // whether the run holds the records now (none: always); a table the run does not hold is
     // written with no records, so that a run continued from the file keeps its starting values
     std::function<bool()> is_held;
+    // the fields of a record at its starting values (none: not given); a table whose every
+    // record holds them is written with no records, as one the run does not hold
+    std::function<void(std::vector<step_field>& out)> start;
 };
 
 void restart_step_tables_write(BinaryWriter& w, const std::vector<step_table>& tables, double clock);

@@ -328,7 +328,9 @@ step_table storage_books_table() {
     step_table t;
     t.name = "points";
     t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
-    t.is_held = [] { return cc::storage_owed_a.allocated() && cc::storage_owed_a.ubound() >= mod_cbnd::noded(mod_cbnd::nrch); };
+    t.is_held = [] {
+        return mod_cbnd::nrch >= 1 && cc::storage_owed_a.allocated() && cc::storage_owed_a.ubound() >= mod_cbnd::noded(mod_cbnd::nrch);
+    };
     t.fields = [](int32_t k, std::vector<step_field>& f) {
         storage_split_prepare();
         constexpr double big = 1.0e15;  // ft3, ft2: beyond any river's water
@@ -339,6 +341,19 @@ step_table storage_books_table() {
         f.push_back(step_field_of("passed", cc::storage_passed_a(k), -big, big));
         f.push_back(step_field_of("is_switched", cc::storage_zone_a(k).is_switched));
     };
+    t.start = [](std::vector<step_field>& f) {
+        static float owed;
+        static cc::storage_books books;
+        static double passed;
+        static bool is_switched;
+        owed = 0.0f, books = cc::storage_books{}, passed = 0.0, is_switched = false;
+        f.push_back(step_field_of("storage_owed", owed, 0.0, 0.0));
+        f.push_back(step_field_of("books_lateral", books.lateral, 0.0, 0.0));
+        f.push_back(step_field_of("books_ac", books.ac, 0.0, 0.0));
+        f.push_back(step_field_of("books_ob", books.ob, 0.0, 0.0));
+        f.push_back(step_field_of("passed", passed, 0.0, 0.0));
+        f.push_back(step_field_of("is_switched", is_switched));
+    };
     return t;
 }
 // The same books by reach (whether a stage of the reach has crossed an elevation, 1, and owes
@@ -348,10 +363,17 @@ step_table storage_reaches_table() {
     step_table t;
     t.name = "reaches";
     t.count = [] { return std::max(mod_cbnd::nrch, 0); };
-    t.is_held = [] { return cc::storage_reach_switched_a.allocated() && cc::storage_reach_switched_a.ubound() >= mod_cbnd::nrch; };
+    t.is_held = [] {
+        return mod_cbnd::nrch >= 1 && cc::storage_reach_switched_a.allocated() && cc::storage_reach_switched_a.ubound() >= mod_cbnd::nrch;
+    };
     t.fields = [](int32_t k, std::vector<step_field>& f) {
         storage_split_prepare();
         f.push_back(step_field_of("switched", cc::storage_reach_switched_a(k), 0, 2));
+    };
+    t.start = [](std::vector<step_field>& f) {
+        static int32_t switched;
+        switched = 0;
+        f.push_back(step_field_of("switched", switched, 0, 2));
     };
     return t;
 }
@@ -362,6 +384,11 @@ step_table run_scalars_table() {
     t.count = [] { return 1; };
     t.fields = [](int32_t, std::vector<step_field>& f) {
         f.push_back(step_field_of("storage_books_started", mod_ccomp::is_storage_books_started));
+    };
+    t.start = [](std::vector<step_field>& f) {
+        static bool started;
+        started = false;
+        f.push_back(step_field_of("storage_books_started", started));
     };
     return t;
 }
@@ -376,6 +403,7 @@ step_table velocities_table() {
     t.name = "velocities";
     t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
     t.is_held = [] {
+        if (mod_cbnd::nrch < 1) return false;
         const long last = mod_cbnd::noded(mod_cbnd::nrch);
         return cc::vavg.allocated() && cc::vavg.ubound() >= last && cc::vel_total_best_a.allocated() &&
                cc::vel_total_best_a.ubound() >= last && cc::vel_ch_best_a.allocated() && cc::vel_ch_best_a.ubound() >= last;

@@ -58,16 +58,15 @@ const std::vector<demo_rec> written = {{5.0, 0.25f, 3, true}, {4.5, 1.0f, 0, fal
 TEST(RestartStepTables, LayoutAndRoundTripOnTheContinuedClock) {
     std::vector<demo_rec> recs = written;
     const std::vector<uint8_t> b = block_of(recs, 5.0);
-    // the head, the clock, the table's head and its fields, by the header's layout
+    // the head, the table's head and its fields, by the header's layout
     EXPECT_EQ(decode_text(b.data(), 8), "STEPSTAT");
     EXPECT_EQ(static_cast<std::size_t>(decode_i4(b.data() + 8)), b.size() - 12);
-    EXPECT_EQ(decode_r8(b.data() + 12), 5.0);
-    EXPECT_EQ(decode_i4(b.data() + 20), 1);  // tables
-    EXPECT_EQ(rtrim(decode_text(b.data() + 24, 16)), "demo");
-    EXPECT_EQ(decode_i4(b.data() + 40), 3);  // records
-    EXPECT_EQ(decode_i4(b.data() + 44), 4);  // fields
+    EXPECT_EQ(decode_i4(b.data() + 12), 1);  // tables
+    EXPECT_EQ(rtrim(decode_text(b.data() + 16, 16)), "demo");
+    EXPECT_EQ(decode_i4(b.data() + 32), 3);  // records
+    EXPECT_EQ(decode_i4(b.data() + 36), 4);  // fields
     const std::pair<const char*, int32_t> fields[] = {{"stamp", 1}, {"share", 2}, {"count", 3}, {"flag", 4}};
-    std::size_t at = 48;
+    std::size_t at = 40;
     for (const auto& [name, type] : fields) {
         EXPECT_EQ(rtrim(decode_text(b.data() + at, 32)), name);
         EXPECT_EQ(decode_i4(b.data() + at + 32), type);
@@ -116,7 +115,7 @@ TEST(RestartStepTables, FileWithoutAFieldOrItsRecordsReads) {
 TEST(RestartStepTables, DamagedBlocksAreRefusedNamingTheItem) {
     std::vector<demo_rec> recs = written;
     const std::vector<uint8_t> good = block_of(recs, 5.0);
-    const std::size_t values = 48 + 4 * 36;
+    const std::size_t values = 40 + 4 * 36;
     const std::size_t rec2 = values + 20;  // the second record
     struct Case {
         const char* name;
@@ -130,10 +129,10 @@ TEST(RestartStepTables, DamagedBlocksAreRefusedNamingTheItem) {
         {"a count beyond its range", rec2 + 12, 101, "demo record 2, count = 101"},
         {"a share that is not a number", rec2 + 8, static_cast<int32_t>(0x7FC00000u), "demo record 2, share = "},
         {"a logical neither true nor false", rec2 + 16, 5, "demo record 2, flag (a logical: 0 or -1) = 5"},
-        {"a field this model's records lack", 48, 0x7A7A7A7A /* "zzzz" */, "field \"zzzzp\""},
-        {"a field of another type", 48 + 36 + 32, 1, "field \"share\" of type R8"},
-        {"another count of records", 40, 2, "table \"demo\", records = 2 (the model has 3)"},
-        {"a table this model lacks", 24, 0x6F6D6578 /* "xemo" */, "table \"xemo\" (not a table of this model)"},
+        {"a field this model's records lack", 40, 0x7A7A7A7A /* "zzzz" */, "field \"zzzzp\""},
+        {"a field of another type", 40 + 36 + 32, 1, "field \"share\" of type R8"},
+        {"another count of records", 32, 2, "table \"demo\", records = 2 (the model has 3)"},
+        {"a table this model lacks", 16, 0x6F6D6578 /* "xemo" */, "table \"xemo\" (not a table of this model)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -206,13 +206,13 @@ ChildRun run_from_restart(const TempDir& dir, const json& d, const std::vector<u
 }
 
 // The size of the block of the solvers' step-to-step states at offset at, walked by its
-// layout (C8 name, I4 length; R8 clock, I4 tables; per table C16 name, I4 records, I4 fields,
+// layout (C8 name, I4 length; I4 tables; per table C16 name, I4 records, I4 fields,
 // per field C32 name and I4 type; the records' values: 8 bytes for type 1, else 4), with the
 // names of its tables; 0 where no such block stands there or it does not end at the file's end.
 std::size_t step_block_by_layout(const std::vector<uint8_t>& b, std::size_t at, std::vector<std::string>* tables = nullptr) {
-    if (at + 24 > b.size() || std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 8)) != "STEPSTAT")
+    if (at + 16 > b.size() || std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 8)) != "STEPSTAT")
         return 0;
-    std::size_t p = at + 20;
+    std::size_t p = at + 12;
     const int32_t n_tables = decode_i4(&b[p]);
     p += 4;
     for (int32_t t = 0; t < n_tables && p + 24 <= b.size(); ++t) {
@@ -357,7 +357,7 @@ constexpr std::size_t closing_blocks = lateral_blocks + 12 + 12;
 // Offset of the block of the step-to-step states, which closes every file (the size when
 // there is none).
 std::size_t step_block_at(const std::vector<uint8_t>& b) {
-    for (std::size_t at = b.size() >= 24 ? b.size() - 24 : 0; at-- > 0;)
+    for (std::size_t at = b.size() >= 16 ? b.size() - 16 : 0; at-- > 0;)
         if (step_block_by_layout(b, at) > 0) return at;
     return b.size();
 }
@@ -433,13 +433,7 @@ void round_trip(bool with_structures, bool is_fv = false) {
     const std::vector<uint8_t> reread = file_bytes(again);
     ASSERT_EQ(reread.size(), written.size());
     EXPECT_TRUE(std::equal(written.begin(), written.begin() + 265, reread.begin())) << "header and theta";
-    // (the block of the step-to-step states starts with the clock of the run that wrote it)
-    const std::size_t clock = step_block_at(written) + 12;
-    ASSERT_LT(clock + 8, written.size());
-    EXPECT_TRUE(std::equal(written.begin() + 349, written.begin() + static_cast<long>(clock), reread.begin() + 349))
-        << "state after the time items";
-    EXPECT_TRUE(std::equal(written.begin() + static_cast<long>(clock) + 8, written.end(), reread.begin() + static_cast<long>(clock) + 8))
-        << "step-to-step states";
+    EXPECT_TRUE(std::equal(written.begin() + 349, written.end(), reread.begin() + 349)) << "state after the time items";
     // The source file is never touched by the reading run.
     EXPECT_EQ(file_bytes(f.rst), written);
 }

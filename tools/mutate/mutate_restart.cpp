@@ -145,6 +145,16 @@ Mutation random_restart_mutation(const std::vector<uint8_t>& bytes, std::mt19937
 
 void apply_restart_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
     const std::string op = m.value("op", "");
+    if (op == "truncate" && m.value("section", "") == "sections") {
+        // a cut inside the sections before the blocks: it takes the blocks away whatever
+        // they hold, so only the sections' own length is checked (the blocks grow as the
+        // solvers keep more states from step to step)
+        const std::vector<Block> blocks = blocks_of(bytes);
+        const std::size_t keep = m.value("value", std::size_t{0});
+        if (blocks.empty() || keep >= blocks.front().at) throw StaleMutation("bad restart mutation " + m.dump());
+        bytes.resize(keep);
+        return;
+    }
     if (op == "truncate") return apply_cut_mutation(bytes, m, "restart");
     if (op == "drop" || op == "rename") {
         const Block& k = block_named(blocks_of(bytes), m.value("block", ""));
