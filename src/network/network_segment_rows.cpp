@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1174,10 +1175,9 @@ step_table segment_controls_step_table() {
         section_control_fields(section_controls()[static_cast<std::size_t>(k - 1)], f);
     };
     t.is_held = [] { return !section_controls().empty(); };
-    t.start = [](std::vector<step_field>& f) {
-        static section_control start;
-        start = section_control();
-        section_control_fields(start, f);
+    t.start = [st = std::make_shared<section_control>()](std::vector<step_field>& f) {
+        *st = section_control();
+        section_control_fields(*st, f);
     };
     return t;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "core/io_error.h"
@@ -341,18 +342,20 @@ step_table storage_books_table() {
         f.push_back(step_field_of("passed", cc::storage_passed_a(k), -big, big));
         f.push_back(step_field_of("is_switched", cc::storage_zone_a(k).is_switched));
     };
-    t.start = [](std::vector<step_field>& f) {
-        static float owed;
-        static cc::storage_books books;
-        static double passed;
-        static bool is_switched;
-        owed = 0.0f, books = cc::storage_books{}, passed = 0.0, is_switched = false;
-        f.push_back(step_field_of("storage_owed", owed, 0.0, 0.0));
-        f.push_back(step_field_of("books_lateral", books.lateral, 0.0, 0.0));
-        f.push_back(step_field_of("books_ac", books.ac, 0.0, 0.0));
-        f.push_back(step_field_of("books_ob", books.ob, 0.0, 0.0));
-        f.push_back(step_field_of("passed", passed, 0.0, 0.0));
-        f.push_back(step_field_of("is_switched", is_switched));
+    struct point_start {
+        float owed = 0.0f;
+        cc::storage_books books;
+        double passed = 0.0;
+        bool is_switched = false;
+    };
+    t.start = [st = std::make_shared<point_start>()](std::vector<step_field>& f) {
+        *st = point_start{};
+        f.push_back(step_field_of("storage_owed", st->owed, 0.0, 0.0));
+        f.push_back(step_field_of("books_lateral", st->books.lateral, 0.0, 0.0));
+        f.push_back(step_field_of("books_ac", st->books.ac, 0.0, 0.0));
+        f.push_back(step_field_of("books_ob", st->books.ob, 0.0, 0.0));
+        f.push_back(step_field_of("passed", st->passed, 0.0, 0.0));
+        f.push_back(step_field_of("is_switched", st->is_switched));
     };
     return t;
 }
@@ -370,10 +373,9 @@ step_table storage_reaches_table() {
         storage_split_prepare();
         f.push_back(step_field_of("switched", cc::storage_reach_switched_a(k), 0, 2));
     };
-    t.start = [](std::vector<step_field>& f) {
-        static int32_t switched;
-        switched = 0;
-        f.push_back(step_field_of("switched", switched, 0, 2));
+    t.start = [st = std::make_shared<int32_t>(0)](std::vector<step_field>& f) {
+        *st = 0;
+        f.push_back(step_field_of("switched", *st, 0, 2));
     };
     return t;
 }
@@ -385,10 +387,9 @@ step_table run_scalars_table() {
     t.fields = [](int32_t, std::vector<step_field>& f) {
         f.push_back(step_field_of("storage_books_started", mod_ccomp::is_storage_books_started));
     };
-    t.start = [](std::vector<step_field>& f) {
-        static bool started;
-        started = false;
-        f.push_back(step_field_of("storage_books_started", started));
+    t.start = [st = std::make_shared<bool>(false)](std::vector<step_field>& f) {
+        *st = false;
+        f.push_back(step_field_of("storage_books_started", *st));
     };
     return t;
 }
