@@ -213,6 +213,13 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
 //    the flow by 3/2 dZc/dQ (the flow column of the row is the reach's own, on the diagonal).
 //  - Every other reach below the drop drives the difference of its first stage from the pool
 //    reach's to zero.
+//  - A reach whose bed starts lower than m's but not under the pool's stage has its head on a
+//    sill above the pool and under m's end. Where its first section, at m's critical stage
+//    along its first bed slope, conveys more than m brings, the drop falls past it into the
+//    pool: tied to m's stage it stood a drop deep and drew more than m brings, which the
+//    pool's reach then returned uphill into m. Its head is shut, Q(nf) = 0, until the pool
+//    rises over its bed, and it counts as below the drop for the pool's row. A reach on a
+//    sill that conveys less takes its water from m.
 // The rows keep the coefficients of the equal-stage rows (theta on the reach's first stage,
 // -theta on m's) and change what they drive to zero. Returns false, writing nothing, where the
 // pool's reach lies at or above m's critical stage (or no reach starts lower than m), and for a
@@ -223,21 +230,39 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     if (!(q0 > 0.0f) || !(cx.qe(m) > 0.0f)) return false;
     auto invert = [&cx](int32_t f) { return cx.sections(f).z_min; };
     auto first_node = [&](int32_t k) { return mod_cbnd::nodeu(jn.reach_ds(k)); };
+    if (!(invert(nf) < invert(m))) return false;
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k)
         if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
     auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
-    if (!is_below(nf)) return false;
+    const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
+    if (!zc0.is_found) return false;
+    // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
+    // more than m brings (its first section's conveyance there along its first bed slope).
+    auto is_shut = [&](int32_t f) {
+        if (is_below(f) || !(invert(f) < invert(m))) return false;
+        const float len = mod_cxs::slgch(f);
+        const float slope = len > 0.0f ? (invert(f) - invert(f + 1)) / len : 0.0f;
+        if (!(slope > 0.0f)) return false;
+        const cvar_values cv = cvar_storage_quiet(zc0.z, f);
+        return std::sqrt(slope) * (cv.cch + cv.cv) > q0;
+    };
+    if (!is_below(nf) && !is_shut(nf)) return false;
     int32_t pool = 0;  // first node of the pool's reach
     bool is_all_below = true;
     for (int32_t k = 1; k <= jn.num_ds; ++k) {
-        const bool is_below_k = is_below(first_node(k));
-        if (is_below_k && pool == 0) pool = first_node(k);
-        is_all_below = is_all_below && is_below_k;
+        const int32_t f = first_node(k);
+        if (is_below(f) && pool == 0) pool = f;
+        is_all_below = is_all_below && (is_below(f) || is_shut(f));
     }
-    const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
-    if (!zc0.is_found || !(cx.z(pool) < zc0.z)) return false;
+    if (pool == 0 || !(cx.z(pool) < zc0.z)) return false;
     const float th = cx.theta;
+    if (!is_below(nf)) {
+        // a head on a sill above the pool, shut
+        skyput(1.0f, r, r);
+        cx.b(r) = -(cx.q(nf) + cx.dq(nf));
+        return true;
+    }
     float target = cx.ze(pool);
     if (nf == pool && !is_all_below) {
         // a flow out of m too small for a table row is taken as a thousandth of m's

@@ -1807,6 +1807,20 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     const bool is_books_start = is_books && !cc::is_storage_books_started;
     cc::is_storage_books_started = is_books;
     if (is_books) storage_books_step(is_books_start, theta, dt);
+    // A stage that crossed an elevation over a step whose assemblies never saw it cross (the
+    // step solved once: its rows took the range of the start and the solution left it)
+    // switches its point and reach as an iterate would: the step's storage is then counted
+    // as the tables' change of the areas below. (Only where the rows take nothing but end
+    // flows and lateral inflows: the other inflows of a reach's rows are kept by the
+    // assembly only once it is switched.)
+    for (int32_t r = 1; r <= nrch && is_plain_rows; ++r) {
+        if (cc::storage_reach_switched_a(r) != 0 || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r)) continue;
+        for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
+            const cc::storage_range& g = cc::storage_range_a(n);
+            const float z0 = cc::z_prev_a(n), z1 = cc::z(n);
+            if (z0 >= g.lo && z0 < g.hi && !(z1 >= g.lo && z1 < g.hi)) storage_range_left(r, n);
+        }
+    }
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
         int32_t& switched = cc::storage_reach_switched_a(r);

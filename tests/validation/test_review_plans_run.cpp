@@ -51,12 +51,29 @@
 //    it passes 0.0087 % (0.63 % before). A 10 x 4 ft gate at 99 ft into that head section
 //    beside a weir into the fifth: the water the gate drew back out of the head section passed
 //    under its sill below the section's bed, 0.35 %; drawn over that bed, 0.00002 %.
+// 5. A split whose outgoing reaches both start lower than the end of the reach above (Main/Upper
+//    ending at 100 ft, Main/Left and Side/Right; the mutation seed split_low_branch with the
+//    reaches moved and the flows scaled): the lower of the two takes the pool below the drop,
+//    the other's head stands on a sill above that pool. Tied to Upper's stage, Left stood a
+//    drop deep and drew more than Upper brought; Right's head then ran back into the junction
+//    and Upper flowed uphill. Truth: mass balance (the run's accounting and the water the
+//    reaches hold by their own tables), and the flows a network of reaches that only drain
+//    can have. Norms: the run finishes, its volume accounting error and the balance of the
+//    reaches' tables below 0.1 %; no stage above a section's walls (14 ft) at any step end,
+//    and no flow below -1 cfs from 0.25 h on (the initial profile leaves Left's head a foot
+//    above the pool it shares at the junction, and its water runs back into the pool over
+//    the first minutes: -53 cfs at 2 minutes, -6 cfs at 4). Measured before -> after (Left, Right first beds; base and peak
+//    flow): 97, 95 ft, 160/1,000 cfs: 317.8 % -> 0.011 %; 96, 94 ft, 160/800: 480.8 % ->
+//    0.0097 %; 97, 95 ft, 160/320: 549.5 % -> 0.012 %. A reach on a sill that conveys less
+//    than Upper brings takes its water from Upper as before (97, 99 ft, 80/160: 0.0004 %), and
+//    the seed's one low branch (100, 94 ft) is unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +83,7 @@
 #include "state/shared_blocks.h"
 #include "state/step_clock.h"
 #include "state/topology.h"
+#include "state/xs_tables.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -361,3 +379,46 @@ TEST(ReviewPlans, DISABLED_RandomPlansOnOneSmallPond) {
         std::fflush(stdout);
     }
 }
+
+TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
+    struct Case {
+        double left_drop, right_drop, base, peak;
+    } cases[] = {{-3.0, -5.0, 160.0, 1000.0}, {-4.0, -6.0, 160.0, 800.0}, {-3.0, -5.0, 160.0, 320.0},
+                 {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0}};
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/split_low_branch.json");
+    ASSERT_TRUE(in.good());
+    const json seed = json::parse(in);
+    for (const Case& k : cases) {
+        SCOPED_TRACE("Left from " + std::to_string(100.0 + k.left_drop) + " ft, Right from " +
+                     std::to_string(100.0 + k.right_drop) + " ft, " + std::to_string(k.base) + "/" +
+                     std::to_string(k.peak) + " cfs");
+        json d = seed;
+        json& upper = d["rivers"][0]["reaches"][0];
+        json& left = d["rivers"][0]["reaches"][1];
+        json& right = d["rivers"][1]["reaches"][0];
+        // the seed's Left starts at 100 ft and Right at 94 ft
+        for (json& x : left["cross_sections"]) x["shape"]["invert"] = x["shape"]["invert"].get<double>() + k.left_drop;
+        for (json& x : right["cross_sections"])
+            x["shape"]["invert"] = x["shape"]["invert"].get<double>() + k.right_drop + 6.0;
+        upper["upstream"]["series"] = {{0, k.base}, {1, k.base}, {3, k.peak}, {5, k.base}, {6, k.base}};
+        upper["initial_flow"] = k.base;
+        left["initial_flow"] = 0.5 * k.base;
+        right["initial_flow"] = 0.5 * k.base;
+        double q_least = 0.0, over_walls = -1e30;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const int32_t nn = mod_cbnd::noded(mod_cbnd::nrch);
+            for (int32_t n = 1; n <= nn; ++n) {
+                if (mod_ccomp::t > 0.25f) q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
+                over_walls = std::max(over_walls, static_cast<double>(mod_ccomp::z(n) - mod_data::cvar_xs_a(n).z_min) - 14.0);
+            }
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.1);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
+        EXPECT_GT(q_least, -1.0);
+        EXPECT_LT(over_walls, 0.0);
+    }
+}
+

@@ -27,8 +27,9 @@
 // at the downstream end, 0.5 ft above the banks on average, so that the floodplains flood
 // and dry along the reach, with 50 cfs from upstream, over 14 hours, on either rows; the
 // same tide 2.5 ft below the banks (in bank); a sharp flood onto the floodplains: 200 ->
-// 6000 cfs in an hour and back over two more, normal depth at the end, over 10 hours. Norm:
-// volume error within 0.05 %, within 0.001 % where the floodplains flood.
+// 6000 cfs in an hour and back over two more, normal depth at the end, over 10 hours; the
+// tide over the floodplains at tolerances of 0.1 and 0.2 ft too. Norm: volume error within
+// 0.05 %, within 0.001 % where the floodplains flood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,22 +139,22 @@ constexpr double bank_last = 99.0 + 6.0;  // bank elevation at the last section 
 
 // One river of the compound reach with its upstream and downstream ends, over the window
 // to `end`, the tables' rows placed as the module comment says.
-json compound_plan(json up, json down, double q0, const std::string& end, bool row_at_bank) {
+json compound_plan(json up, json down, double q0, const std::string& end, bool row_at_bank, double tolerance = 0.0) {
     json rivers = json::array();
     rivers.push_back({{"name", "Main"}, {"reaches", {reach("R", compound_sections(11, 11000), std::move(up), std::move(down), q0)}}});
-    json plan{{"rivers", rivers}, {"simulation", simulation(end, 0.0)}};
+    json plan{{"rivers", rivers}, {"simulation", simulation(end, tolerance)}};
     if (row_at_bank) plan["table"] = {{"height", 30}};
     return plan;
 }
 
-json tide_plan(double mean_above_bank, bool row_at_bank) {
+json tide_plan(double mean_above_bank, bool row_at_bank, double tolerance = 0.0) {
     json tide = json::array();
     for (int k = 0; k <= 14 * 4; ++k) {
         const double t = 0.25 * k;
         tide.push_back({t, bank_last + mean_above_bank + 1.5 * std::sin(2.0 * M_PI * t / 12.4)});
     }
     return compound_plan(hydrograph({{0.0, 50.0}, {14.0, 50.0}}), json{{"type", "stage_hydrograph"}, {"series", tide}}, 50.0,
-                         "01MAR2001,1400", row_at_bank);
+                         "01MAR2001,1400", row_at_bank, tolerance);
 }
 
 json floodplain_flood() {
@@ -231,6 +232,13 @@ std::vector<ShallowCase> shallow_cases() {
     // a misbooking of the order of the norm shows); in bank the rows are the linearised ones.
     v.push_back({"tide_over_floodplains", tide_plan(0.5, false), false, true, 0.001});
     v.push_back({"tide_over_floodplains_row_at_bank", tide_plan(0.5, true), false, true, 0.001});
+    // At a tolerance of 0.1 ft nearly every step stops after its first solution, whose rows took
+    // the stages of the step's start: a stage that crossed the bank over such a step was never
+    // seen crossing by an assembly, and the books never took the tables' step of the areas
+    // there (4.0 % lost). Such a crossing is now found at the step's end.
+    for (double tol : {0.1, 0.2})
+        v.push_back({"tide_over_floodplains_tol_" + std::to_string(tol).substr(0, 3), tide_plan(0.5, false, tol), false, true,
+                     0.001});
     v.push_back({"tide_in_bank", tide_plan(-2.5, false), false, true});
     v.push_back({"flood_onto_floodplains", floodplain_flood(), false, true, 0.001});
     return v;
