@@ -24,6 +24,7 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -185,10 +186,10 @@ float sum(const std::vector<float>& v) {
 // from the reach's stage assumes water standing above an opening the reach cannot hold water
 // over; a larger draw takes the reach's sections below their beds, where the stage floor makes
 // the water back (a culvert 3.6 ft below the bed took twice a small creek's flow). The
-// structure's flows are scaled down to that bound, with no derivatives: the draw is then the
-// bound, which the step's start fixes. Returns the ratio applied (1: none).
-float reach_draw_limit(lw_un_rec& s) {
-    lw_calc& c = s.st.c;
+// structure's flows are to be scaled down to that bound, with no derivatives: the draw is then
+// the bound, which the step's start fixes. Returns the ratio to scale them by (1: none).
+float reach_draw_limit(const lw_un_rec& s) {
+    const lw_calc& c = s.st.c;
     if (s.su.hw.node.size() < 2 || !(s.st.elmin < 1.0e38f)) return 1.0f;
     float draw = 0.0f;
     for (std::size_t j = 0; j + 1 < s.su.hw.node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
@@ -205,15 +206,7 @@ float reach_draw_limit(lw_un_rec& s) {
     if (!(s.st.elmin < bed) || first < q.lbound()) return 1.0f;
     const float bound = std::max(q(first), 0.0f);
     if (!(draw > bound)) return 1.0f;
-    const float r = bound / draw;
-    for (std::vector<float>* v : {&c.hw_cell_q, &c.tw_cell_q, &c.q_sta, &c.q_sta_hw, &c.q_sta_tw, &c.q_weir_sta,
-                                  &c.q_gate_sta_hw, &c.q_gate_sta_tw, &c.q_clv_sta_hw, &c.q_clv_sta_tw, &c.q_pipe_sta})
-        for (float& x : *v) x *= r;
-    for (std::vector<float>* v : {&c.hw_cell_dq_own, &c.hw_cell_dq_hw, &c.hw_cell_dq_tw, &c.tw_cell_dq_own,
-                                  &c.tw_cell_dq_hw, &c.tw_cell_dq_tw, &c.dqdz_hw_sta, &c.dqdz_tw_sta})
-        for (float& x : *v) x = 0.0f;
-    c.q_total *= r;
-    return r;
+    return bound / draw;
 }
 
 }  // namespace
@@ -305,9 +298,17 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     a.theta = th;
     a.dt = dt_sec;
     float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
-    if (s.hw == lw_un_side::reach && s.tw != lw_un_side::area_2d && (s.tw != lw_un_side::reach || s.is_tw_weighted) &&
-        !(qc == 0.0f || qc >= 1.0e38f))
-        qc *= reach_draw_limit(s);
+    if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
+        !(qc == 0.0f || qc >= 1.0e38f)) {
+        const float r = reach_draw_limit(s);
+        if (r < 1.0f) {
+            // the evaluation and its results records scaled together, so that the books take
+            // the flow the rows take (no tailwater reach: no flow of one to record)
+            lw_q_sum_scale(s.l, s.st.c, s.o, r);
+            qc = s.st.c.q_total;
+            lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
+        }
+    }
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;
