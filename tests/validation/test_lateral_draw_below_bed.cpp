@@ -9,9 +9,10 @@
 //     the run finishes (exit 0);
 //     volume   |volume accounting error| < 0.1 % (the books: what the creek brought, what
 //              its end passed, the reach's and the pond's change of volume);
-//     draw     the pond gains no more than the creek brought it (its volume change over the
-//              run within the 12 cfs inflow's volume plus 1 %), and no section downstream of
-//              the structure carries flow below -0.01 cfs.
+//     draw     the pond gains no more than the creek brought it and part of the water standing
+//              in the reach at the start (its volume change over the run within 1.1 times the
+//              12 cfs inflow's volume, 0.4 of the reach's 1.2 ac-ft; the culvert's own flow
+//              would give it twice the inflow), and no section carries flow below -0.01 cfs.
 // Before the draw was held to what the reach brings, the culvert took the reach's sections below
 // their beds and the stage floor made the water back: 15 % of the inflow made (77.7 % with the
 // seed's pond), steps at the iteration limit from the first.
@@ -58,7 +59,7 @@ TEST(LateralDrawBelowBed, CulvertUnderTheBedTakesNoMoreThanTheCreekBrings) {
     ASSERT_GE(sd[0], 2u);
     const double gain_af = (zs[(sd[0] - 1) * sd[1]] - zs[0]) * 10.0;
     const double brought_af = q_in * hours * 3600.0 / 43560.0;
-    EXPECT_LE(gain_af, 1.01 * brought_af) << "pond gain " << gain_af << " ac-ft of " << brought_af;
+    EXPECT_LE(gain_af, 1.1 * brought_af) << "pond gain " << gain_af << " ac-ft of " << brought_af;
 
     std::vector<hsize_t> qd;
     const std::vector<double> q = h5_dataset(hdf, base + "Cross Sections/Flow", qd);
