@@ -23,6 +23,8 @@
 #include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
+#include "state/xs_tables.h"
+#include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -178,6 +180,35 @@ float sum(const std::vector<float>& v) {
     return s;
 }
 
+// A structure whose lowest opening lies below the bed of its headwater reach (a culvert set
+// under the channel, a crest below the bed) takes no more than the reach brings it: the flow
+// entering its first headwater section interval at the start of the step. Its flow computed
+// from the reach's stage assumes water standing above an opening the reach cannot hold water
+// over; a larger draw takes the reach's sections below their beds, where the stage floor makes
+// the water back (a culvert 3.6 ft below the bed took twice a small creek's flow). The
+// structure's flows are to be scaled down to that bound, with no derivatives: the draw is then
+// the bound, which the step's start fixes. Returns the ratio to scale them by (1: none).
+float reach_draw_limit(const lw_un_rec& s) {
+    const lw_calc& c = s.st.c;
+    if (s.su.hw.node.size() < 2 || !(s.st.elmin < 1.0e38f)) return 1.0f;
+    float draw = 0.0f;
+    for (std::size_t j = 0; j + 1 < s.su.hw.node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
+    if (!(draw > 0.0f) || !(draw < 1.0e38f)) return 1.0f;
+    const Array1<float>& q = mod_ccomp::q;
+    int32_t first = 0;
+    float bed = undefined;
+    for (std::size_t j = 0; j < s.su.hw.node.size(); ++j) {
+        const int32_t i = mod_tepo::node2ics(s.su.hw.node[j]);
+        if (i < q.lbound() || i > q.ubound() || i > mod_data::cvar_xs_a.ubound()) return 1.0f;
+        if (j == 1) first = i - 1;
+        bed = std::min(bed, mod_data::cvar_xs_a(i).z_min);
+    }
+    if (!(s.st.elmin < bed) || first < q.lbound()) return 1.0f;
+    const float bound = std::max(q(first), 0.0f);
+    if (!(draw > bound)) return 1.0f;
+    return bound / draw;
+}
+
 }  // namespace
 
 void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
@@ -266,7 +297,18 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     a.iter = iter;
     a.theta = th;
     a.dt = dt_sec;
-    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
+    float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
+    if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
+        !(qc == 0.0f || qc >= 1.0e38f)) {
+        const float r = reach_draw_limit(s);
+        if (r < 1.0f) {
+            // the evaluation and its results records scaled together, so that the books take
+            // the flow the rows take (no tailwater reach: no flow of one to record)
+            lw_q_sum_scale(s.l, s.st.c, s.o, r);
+            qc = s.st.c.q_total;
+            lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
+        }
+    }
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;

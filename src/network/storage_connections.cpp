@@ -202,6 +202,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     r.submergence = 0.0f;
     r.is_use_wsel = u.is_use_wsel;
     r.wsel_k = u.wsel_k;
+    r.dwsel_dq = u.dwsel_dq;
     return r;
 }
 
@@ -241,8 +242,11 @@ void spway(const rows_context& cx, int32_t ibc, int32_t iteration, float time) {
     const bool is_wi_use_wsel = mod_un_custom::custom(custom_slot::wi_use_wsel);
     if (is_wi_use_wsel || w.is_use_wsel) {
         const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
+        // A known stage that moves with the headwater section's flow (its critical stage)
+        // carries that change in the row.
+        const float s = is_wi_use_wsel ? 0.0f : w.dwsel_dq;
         exact_continuity(i);
-        skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
+        skympt(r + 1, -th * s, th, 0.0f, 0.0f);
         cx.b(r + 1) = th * (zk - z1);
     } else {
         skycpt(r, -th, 0.0f, th, 0.0f);

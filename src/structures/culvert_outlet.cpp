@@ -63,6 +63,22 @@ void no_siphon_depth(const cuv_c& x, const clvrt_i& g, clvrt_c& c) {
     c.eg_oc = g.inv_us_eff + best_y + hv + c.loss_entr;
 }
 
+// Depth between y_lo and the rise at which the barrel's specific energy for flow q is e (the
+// rise when even that falls short), by bisection: the energy rises with the depth above
+// critical depth, where y_lo lies.
+float outlet_depth_at_energy(const clvrt_i& g, float q, float y_lo, float e) {
+    const float rise = g.rise_eff;
+    const auto energy = [&](float y) { return y + c_props(y, q, g).vel_head; };
+    if (energy(rise) <= e) return rise;
+    float lo = y_lo, hi = rise;
+    for (int k = 0; k < 40 && hi - lo > 1.0e-5f; ++k) {
+        const float mid = 0.5f * (lo + hi);
+        if (energy(mid) < e) lo = mid;
+        else hi = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
 }  // namespace
 
 c_ws_values c_ws_cal(const cuv_c& x, const clvrt_i& g, const clvrt_c& c, float z) {
@@ -113,7 +129,21 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
             const float e_out = c.depth_o + c_props(c.depth_o, c.q, g).vel_head + inv;
             if (x.eg_ds > e_out) {
                 flags.outlet.set_warn(37);
-                z = std::min((e_out + x.eg_ds) / 2.0f, crown);
+                if (x.vh_ds == 0.0f) {
+                    // The tailwater runs faster than the barrel at the tailwater's depth, and
+                    // the record carries no tailwater velocity head (a network evaluation,
+                    // whose tailwater energy holds it): the outlet stands where the barrel's
+                    // energy equals the tailwater's, with no expansion loss into the faster
+                    // channel. That stage meets the tailwater's where the two velocities are
+                    // equal, so the outlet depth, and the energy the flow needs, do not jump
+                    // there (the search below would put the outlet at the tailwater's energy
+                    // line, a velocity head higher).
+                    c.depth_o = outlet_depth_at_energy(g, c.q, c.depth_o, x.eg_ds - inv);
+                    if (c.depth_o >= rise) set_full(c);
+                    done = true;
+                } else {
+                    z = std::min((e_out + x.eg_ds) / 2.0f, crown);
+                }
             } else {
                 done = true;
             }

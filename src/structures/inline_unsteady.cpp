@@ -355,6 +355,22 @@ critical_values un_critws(int32_t ics, float q, const iw_un_env& env) {
     return {lo + static_cast<float>(k2) * (hi - lo) / 100.0f, e2};
 }
 
+float critical_stage_slope(int32_t ics, float zc, float q, const iw_un_env& env) {
+    const float z_min = mod_data::cvar_xs_a(ics).z_min;
+    const auto q_crit = [&](float z) {
+        const iw_section_area p = env.csarea(z, ics);
+        if (!(p.area > 0.0f) || !(p.top_width > 0.0f)) return 0.0f;
+        const float alpha = p.alpha > 0.0f ? p.alpha : 1.0f;
+        return std::sqrt(mod_data::gravity * p.area * p.area * p.area / (alpha * p.top_width));
+    };
+    const float h = 0.02f;
+    const float lo = std::max(zc - h, z_min + 0.5f * (zc - z_min));
+    const float hi = zc + h;
+    const float dq_dz = (q_crit(hi) - q_crit(lo)) / (hi - lo);
+    if (!(dq_dz > 0.0f) || !(q > 0.0f) || !std::isfinite(dq_dz)) return 0.0f;
+    return 1.0f / dq_dz;
+}
+
 const step_clock& env_clock(const iw_un_env& env) {
     if (env.clock == nullptr) std::abort();
     return *env.clock;
@@ -512,7 +528,22 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             // switches the row between the critical stage and the structure's flow from one
             // iteration to the next where the approach runs near critical depth (a low-flow
             // notch), and the iterations cycle between the two. The step's first iteration
-            // decides afresh.
+            // decides afresh. The section is at its critical stage also when it stands a little
+            // above it but the structure, with the approach at critical depth, passes at least
+            // the section's flow: the structure then needs no more head than critical depth
+            // gives it (an opening wider than the low-flow channel), and its own row would pull
+            // the stage below critical, where its flow grows as the stage falls. That test is
+            // a function of the flow alone, so it gives the same answer at the stage either row
+            // leads to.
+            const auto passes_at_critical = [&](const critical_values& cv) {
+                if (!(a.q_hw > 0.0f) || !(cv.eg > eg_tw)) return false;
+                wk.c_copy = c;
+                wk.o_copy = wk.o;
+                wk.c_copy.is_flow_pos = true;
+                const iw_component_flows p =
+                    wi_un_get_q(jc, iw, wk.c_copy, wk.o_copy, wk.w, wk.xs, cv.eg, cv.z, eg_tw, a.z_tw, true, a.ibc, env);
+                return p.q_total >= a.q_hw;
+            };
             bool is_held = a.iter != 0 && c.is_critical_held && a.is_flow_pos;
             critical_values cv;
             bool is_cv = false;
@@ -526,7 +557,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 if (is_test) {
                     cv = un_critws(a.ics_hw, a.q_hw, env);
                     is_cv = true;
-                    is_held = cv.z >= a.z_hw && eg_hw >= cv.eg && a.is_flow_pos;
+                    is_held = a.is_flow_pos && ((cv.z >= a.z_hw && eg_hw >= cv.eg) || passes_at_critical(cv));
                 }
             }
             c.is_critical_held = is_held;
@@ -535,6 +566,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 eg_hw = cv.eg;
                 out.is_use_wsel = true;
                 out.wsel_k = cv.z;
+                out.dwsel_dq = critical_stage_slope(a.ics_hw, cv.z, a.q_hw, env);
             }
         }
         const float eg_hw0 = eg_hw, eg_tw0 = eg_tw;

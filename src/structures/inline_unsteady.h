@@ -120,6 +120,8 @@ struct wi_un_result {
     float dq_dzt = 0.0f;        // dQ/d(tailwater)
     bool is_use_wsel = false;   // a known headwater stage replaces the structure row
     float wsel_k = 0.0f;        // that stage
+    float dwsel_dq = 0.0f;      // its change with the headwater section's flow (ft/cfs): the
+                                // critical stage's, 0 for a series or rule stage
     float gate_open = undefined;  // gate setting of a navigation dam (3.4e38 otherwise)
 };
 
@@ -145,6 +147,11 @@ struct critical_values {
     float eg = 0.0f;  // critical energy (ft)
 };
 critical_values un_critws(int32_t ics, float q, const iw_un_env& env);
+
+// dZc/dQ of computation section ics at its critical stage zc for flow q (ft/cfs): the inverse of
+// the change of the critical flow sqrt(g A^3 / (alpha T)) with the stage there, by central
+// differences over the section's tables; 0 where it cannot be formed.
+float critical_stage_slope(int32_t ics, float zc, float q, const iw_un_env& env);
 
 // Rule stage reported by the per-iteration update.
 struct rule_stage {

@@ -208,5 +208,40 @@ TEST(CulvertFlowFromEnergy, FlowRoundTripsToEnergy) {
     }
 }
 
+// A box barrel (two 10 x 6 ft boxes' one barrel, 60 ft, inverts 221.3 / 220.9) beside a tailwater
+// at 224.3182 ft whose velocity head is 0.19 ft, the energies as the network hands them (no
+// velocity head in the records). Swept through the flow at which the barrel's velocity at the
+// tailwater's depth equals the tailwater's, the energy the flow needs rises smoothly: below it
+// the outlet stands where the barrel's energy equals the tailwater's (y + q^2/(2g (b y)^2) =
+// E_tw - invert, by hand), above it at the tailwater's depth. The outlet was put at the
+// tailwater's energy line below that flow, and the needed energy fell by 0.14 ft where the two
+// met, so that the barrel's flow for one upstream energy had two values 25 cfs apart.
+TEST(CulvertFlowFromEnergy, OutletBesideFasterTailwaterMeetsTailwaterDepth) {
+    mod_data::gravity = 32.174f;
+    mod_data::grav_2 = 2.0f * mod_data::gravity;
+    const float ws_tw = 224.3182f, eg_tw = 224.5085f, inv_ds = 220.9f, span = 10.0f;
+    const clvrt_i g = make_group(2, 6.0f, span, 60.0f, 221.3f, inv_ds);
+    float last = 0.0f;
+    for (float q = 100.0f; q <= 170.0f; q += 2.0f) {
+        clv_eval e;
+        e.g = g;
+        const float eg = culvert_clv_get_eg(e, 225.0f, 225.0f, eg_tw, ws_tw, q);
+        const auto energy = [&](double y) { return y + q * q / (2.0 * mod_data::gravity * span * span * y * y); };
+        const double y = e.c.depth_o, y_tw = ws_tw - inv_ds;
+        const double e_out = energy(y);
+        if (energy(y_tw) >= eg_tw - inv_ds) {
+            EXPECT_NEAR(y, y_tw, 1e-4) << q;  // the barrel at least as fast: tailwater depth
+        } else {
+            EXPECT_NEAR(e_out, eg_tw - inv_ds, 1e-3) << q;
+            EXPECT_GE(y, ws_tw - inv_ds - 1e-4) << q;
+        }
+        if (q > 100.0f) {
+            EXPECT_GT(eg, last) << q;
+            EXPECT_LT(eg - last, 0.03f) << q;
+        }
+        last = eg;
+    }
+}
+
 }  // namespace
 }  // namespace wep

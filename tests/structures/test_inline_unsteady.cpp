@@ -232,6 +232,32 @@ TEST(InlineCritical, RectangleAgainstClosedForm) {
     EXPECT_ABS(cv.eg, 90.0 + 1.5 * yc, 0.01);
 }
 
+// The change of the critical stage with the flow, which the held headwater's row carries: in a
+// rectangle dyc/dQ = (2/3) yc / Q; in a triangle of side slopes 1:2 (T = 4y, A = 2y^2)
+// yc = (2 Q^2 / (4 g))^(1/5) and dyc/dQ = (2/5) yc / Q.
+TEST(InlineCritical, StageSlopeAgainstClosedForm) {
+    mod_data::gravity = g;
+    mod_data::grav_2 = 2.0f * g;
+    mod_data::cvar_xs_a.allocate(1);
+    mod_data::cvar_xs_a(1).z_min = 90.0f;
+    iw_un_env env = test::with_run_clock<iw_un_env>();
+    struct Case {
+        bool is_triangle;
+        float q;
+    };
+    for (const Case k : {Case{false, 10.0f}, Case{false, 300.0f}, Case{true, 10.0f}, Case{true, 150.0f}}) {
+        env.csarea = [&](float z, int32_t) {
+            const float y = std::max(z - 90.0f, 0.0f);
+            return k.is_triangle ? iw_section_area{2.0f * y * y, 4.0f * y, 1.0f} : iw_section_area{20.0f * y, 20.0f, 1.0f};
+        };
+        const double q = k.q;
+        const double yc = k.is_triangle ? std::pow(2.0 * q * q / (4.0 * g), 0.2) : std::cbrt(q * q / (g * 20.0 * 20.0));
+        const double want = (k.is_triangle ? 0.4 : 2.0 / 3.0) * yc / q;
+        const float s = critical_stage_slope(1, static_cast<float>(90.0 + yc), k.q, env);
+        EXPECT_NEAR(s, want, 0.01 * want) << k.is_triangle << " " << k.q;
+    }
+}
+
 // The results record of a structure between two storage areas with the flow against the
 // reach direction: signs, the reach-oriented derivatives, the booking into both areas, and the
 // restart image word for word (with absolute positions of a flow, a switch and the connection).

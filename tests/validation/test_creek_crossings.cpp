@@ -7,18 +7,20 @@
 //                  output time (every step) while the section before it stands above the
 //                  section after it
 //     iterations   fewer than 1 % of the steps end at the iteration limit
-// CI runs seeds 1 to 10 and holds them to finishing and direction; the volume and iteration
-// figures are printed, and held to their thresholds with WEP_CREEK_STRICT=1 (not all seeds
-// meet them yet: creeks whose own sections keep steps at the limit without any crossing, and
-// inline crossings). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
+// CI runs seeds 1 to 10 and holds them to finishing and direction, and the seeds of held_seeds
+// (ten, six of them among 1-10) to every norm; the volume and iteration figures are printed,
+// and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (31 of 50 seeds meet all
+// of them in both forms: some creeks keep steps at the limit without any crossing). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
 // WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <vector>
 
 #include "validation/child_run.h"
 #include "validation/creek_crossings.h"
@@ -83,10 +85,22 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
     return out;
 }
 
+// Seeds that CI holds to every norm in both forms (the others of seeds 1-10 to finishing and
+// direction): creeks of 30 s to 2-minute steps, bases 5-55 cfs, boxes and pipes.
+constexpr int held_seeds[] = {1, 2, 3, 8, 9, 10, 19, 24, 27, 30};
+
 TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
+    const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
     const int first = env_int("WEP_CREEK_FIRST", 1), count = env_int("WEP_CREEK_COUNT", 10);
-    const bool is_strict = env_int("WEP_CREEK_STRICT", 0) == 1;
-    for (int seed = first; seed < first + count; ++seed) {
+    const bool is_strict_all = env_int("WEP_CREEK_STRICT", 0) == 1;
+    std::vector<int> seeds;
+    for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    if (!is_range)
+        for (const int s : held_seeds)
+            if (std::find(seeds.begin(), seeds.end(), s) == seeds.end()) seeds.push_back(s);
+    for (const int seed : seeds) {
+        const bool is_strict =
+            is_strict_all || std::find(std::begin(held_seeds), std::end(held_seeds), seed) != std::end(held_seeds);
         const creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
         for (const bool is_inline : {false, true}) {
             const std::string what = "seed " + std::to_string(seed) + (is_inline ? " inline" : " family");
@@ -98,11 +112,6 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
                         seed, is_inline ? "inline" : "family", c.is_box ? "box" : "pipe", c.barrels, c.rise, c.span,
                         c.base, c.peak, c.step_s, r.status, r.volume_pct, r.at_limit, r.steps, r.reversed, r.peak);
             std::fflush(stdout);
-            // Seed 4 as an inline structure still ends with steps whose solution failed (at
-            // the iteration limit for most of its rise at 30 s steps): an open fault, printed
-            // above and held to no norm until it is mended.
-            const bool is_open_fault = !is_strict && is_inline && seed == 4;
-            if (is_open_fault) continue;
             EXPECT_EQ(r.status, 0);
             if (r.status != 0) continue;
             EXPECT_GE(r.reversed, -0.01);

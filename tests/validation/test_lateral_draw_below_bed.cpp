@@ -1,0 +1,71 @@
+// A lateral structure whose opening lies below the bed of its headwater reach, at a flow the
+// opening could take many times over: a box culvert (3 x 2 ft, inverts 95 ft, 3.6 ft below the
+// reach's bed) from a 50 ft rectangular creek carrying 12 cfs into a pond standing at 98 ft,
+// below the bed (the project's mutation seed of gates and culverts at 12 cfs, the pond's curve
+// a tenth of the seed's so that its volume's rounding stays small against 12 cfs; its gate sill
+// and weir crest stand above the water). At the reach's stage the culvert would pass some
+// 36 cfs; the reach brings 12.
+//   Norms, 4 hours in 2-minute steps:
+//     the run finishes (exit 0);
+//     volume   |volume accounting error| < 0.1 % (the books: what the creek brought, what
+//              its end passed, the reach's and the pond's change of volume);
+//     draw     the pond gains no more than the creek brought it and part of the water standing
+//              in the reach at the start (its volume change over the run within 1.1 times the
+//              12 cfs inflow's volume, 0.4 of the reach's 1.2 ac-ft; the culvert's own flow
+//              would give it twice the inflow), and no section carries flow below -0.01 cfs.
+// Before the draw was held to what the reach brings, the culvert took the reach's sections below
+// their beds and the stage floor made the water back: 15 % of the inflow made (77.7 % with the
+// seed's pond), steps at the iteration limit from the first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "validation/child_run.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+using namespace test::validation;
+
+TEST(LateralDrawBelowBed, CulvertUnderTheBedTakesNoMoreThanTheCreekBrings) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/lateral_gates_culverts.json");
+    ASSERT_TRUE(in.good());
+    nlohmann::json desc = nlohmann::json::parse(in);
+    const double q_in = 12.0, hours = 4.0;
+    nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
+    reach["initial_flow"] = q_in;
+    reach["upstream"]["series"] = {{0, q_in}, {hours, q_in}};
+    desc["storage_areas"][0]["curve"] = {{90, 0}, {115, 250.0}};
+    ASSERT_EQ(desc["structures"][0]["culverts"][0]["inverts"][0].get<double>(), 95.0);
+
+    TempDir dir;
+    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+    const ChildRun r = run_child_built(dir, files);
+    ASSERT_EQ(r.status, 0) << r.text;
+    const std::string hdf = dir.file(files.hdf);
+    const double vol = h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(std::fabs(vol), 0.1);
+
+    // The pond's gain against what the creek brought (its curve: 250 ac-ft over 25 ft, linear,
+    // so 10 ac-ft per ft).
+    const std::string base = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+    std::vector<hsize_t> sd;
+    const std::vector<double> zs = h5_dataset(hdf, base + "Storage Areas/Water Surface", sd);
+    ASSERT_EQ(sd.size(), 2u);
+    ASSERT_GE(sd[0], 2u);
+    const double gain_af = (zs[(sd[0] - 1) * sd[1]] - zs[0]) * 10.0;
+    const double brought_af = q_in * hours * 3600.0 / 43560.0;
+    EXPECT_LE(gain_af, 1.1 * brought_af) << "pond gain " << gain_af << " ac-ft of " << brought_af;
+
+    std::vector<hsize_t> qd;
+    const std::vector<double> q = h5_dataset(hdf, base + "Cross Sections/Flow", qd);
+    ASSERT_EQ(qd.size(), 2u);
+    for (double v : q) EXPECT_GE(v, -0.01);
+}
+
+}  // namespace
+}  // namespace wep
