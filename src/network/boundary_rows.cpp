@@ -152,6 +152,80 @@ bool critical_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow
     return true;
 }
 
+// The normal-depth row of end n (row r) on the friction slope s: the flow is that of the
+// section's conveyance at its stage, Q = K(Ze) sqrt(s), linearised in the stage:
+// theta dQ - theta sqrt(s) dK/dz dZ = sqrt(s) K - Qe.
+void normal_depth_row(const rows_context& cx, int32_t r, int32_t n, float s) {
+    const float th = cx.theta;
+    const float f = std::copysign(std::sqrt(std::fabs(s)), s);
+    const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);  // points and sections share the numbering
+    skyput(th, r, r - 1);
+    skyput(-th * f * (cv.dcc + cv.dcv), r, r);
+    cx.b(r) = f * (cv.cch + cv.cv) - cx.qe(n);
+}
+
+// Momentum function of section n at stage z for flow q: q^2 / (g A) plus the hydrostatic
+// force over the unit weight, the integral of the flow area over the depth (trapezoidal rule
+// over 24 slices, enough to order two stages a hundredth of the depth apart).
+float momentum_function(int32_t n, float bed, float z, float q) {
+    constexpr int slices = 24;
+    const float h = (z - bed) / slices;
+    if (!(h > 0.0f)) return 3.4e38f;
+    double force = 0.0;
+    for (int k = 1; k <= slices; ++k) {
+        const float a = csarea(bed + h * static_cast<float>(k), n).area;
+        force += (k == slices ? 0.5 : 1.0) * static_cast<double>(a) * h;
+    }
+    const float a = csarea(z, n).area;
+    if (!(a > 0.0f)) return 3.4e38f;
+    return static_cast<float>(static_cast<double>(q) * q / (mod_data::gravity * a) + force);
+}
+
+// The downstream end n of a steep reach (row r) into a storage area whose stage, zbelow_start
+// at the step's start, cannot hold the reach's flow back: the reach's last segment is steep
+// (the normal stage of the end's starting flow on the segment's bed slope lies under its
+// critical stage), and the area's stage lies under that normal stage or carries less momentum
+// in the end's section than the flow at its normal stage does (the hydraulic jump lies in the
+// area), or the area's stage lies under the bed of the section above the end (the jump lies in
+// the last segment, which the segment's rows cannot hold). The flow then enters the area at its
+// normal depth, and the end takes the normal-depth row on the segment's bed slope: tied to the
+// area's stage it stood above the reach's supercritical flow, and the section above it was
+// drawn down to its bed while the reach's head rose by tens of feet. Decided from the step's starting values, so that the row
+// does not change between the iterations of a step. Returns false (nothing written) for a
+// mild last segment or a stage that drowns the jump.
+bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_start) {
+    const float q0 = cx.q(n);
+    if (!(q0 > 0.0f) || !(cx.qe(n) > 0.0f) || n < 2) return false;
+    const float bed = cx.sections(n).z_min;
+    const float len = mod_ccomp::dxequiv(n - 1);
+    const float slope = len > 0.0f ? (cx.sections(n - 1).z_min - bed) / len : 0.0f;
+    if (!(slope > 0.0f)) return false;
+    const critical_stage_result zc = end_critical_stage(cx, n, q0);
+    if (!zc.is_found || !(zc.z > bed)) return false;
+    const float f = std::sqrt(slope);
+    auto flow_at = [&](float z) {
+        const cvar_values cv = cvar(0.0f, q0, z, n);
+        return f * (cv.cch + cv.cv);
+    };
+    // a mild segment carries the flow at its critical stage at or below normal depth
+    if (!(flow_at(zc.z) > q0)) return false;
+    float lo = bed, hi = zc.z;  // the normal stage by bisection: flow_at(lo) < q0 <= flow_at(hi)
+    for (int k = 0; k < 30 && hi - lo > 1.0e-4f * (zc.z - bed); ++k) {
+        const float mid = 0.5f * (lo + hi);
+        (flow_at(mid) < q0 ? lo : hi) = mid;
+    }
+    const float zn = hi;
+    // (an area's stage under the bed of the section above reaches no further up the reach than
+    // the last segment, whose rows cannot hold a jump inside it: the reach's flow is taken into
+    // the area as the reach carries it)
+    const bool is_below_above = zbelow_start < cx.sections(n - 1).z_min;
+    if (!is_below_above && !(zbelow_start < zn) &&
+        !(momentum_function(n, bed, zbelow_start, q0) < momentum_function(n, bed, zn, q0)))
+        return false;
+    normal_depth_row(cx, r, n, slope);
+    return true;
+}
+
 // The upstream end nf of a reach (row r) headed by a storage area whose stage cannot hold the
 // head's, decided from the step's starting values (the area's stage then, zabove_start, the
 // end's stage and flow then), as at a downstream end:
@@ -339,7 +413,7 @@ void dsbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             const float zr = rating_stage(rt, cx.q(n) + cx.dq(n));
             zd = rt.is_raise_only ? std::max(zd, zr) : zr;
         }
-        if (!critical_end_row(cx, r, n, mod_storage::zsa(s))) {
+        if (!steep_end_row(cx, r, n, mod_storage::zsa(s)) && !critical_end_row(cx, r, n, mod_storage::zsa(s))) {
             skyput(th, r, r);
             skyput(-th, r, mod_ccomp::irowzsa(s));
             cx.b(r) = zd - cx.ze(n);
@@ -396,13 +470,7 @@ void dsbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
     }
 
     if (ru.is_ds_normal) {
-        const float s = ru.friction_slope;
-        const float f = std::copysign(std::sqrt(std::fabs(s)), s);
-        const int32_t ics = n;  // computation points and cross sections share the numbering
-        const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), ics);
-        skyput(th, r, r - 1);
-        skyput(-th * f * (cv.dcc + cv.dcv), r, r);
-        cx.b(r) = f * (cv.cch + cv.cv) - cx.qe(n);
+        normal_depth_row(cx, r, n, ru.friction_slope);
         return;
     }
 

@@ -23,7 +23,8 @@
 //                             reach r (0 when that end is no storage area)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 // The rows of their own, private to the file: critical_end_row (a downstream end at its
-// critical stage), critical_head_row (an upstream end at its critical stage, its flow leaving
+// critical stage), steep_end_row (a steep reach's end into a storage area standing below its
+// flow, at normal depth on the last segment's bed slope), critical_head_row (an upstream end at its critical stage, its flow leaving
 // the reach into the storage area above), split_pool_row (the outgoing reaches of a split
 // below a drop: the pool's level, or the flow over the drop as over a weir crest).
 //
