@@ -95,7 +95,7 @@ bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>
             us.is_redo_q = true;
         }
         redo_ds_end& ds = rr.ds;
-        if (ds.is_2d && ds.nqd == k && !ds.is_rating_bc) {
+        if (ds.is_2d && ds.nqd == k && !ds.is_rating_bc && !ds.is_critical_bc) {
             ds.is_redo_wsel = false;
             const float s1 = ds.wsel_bc, s2 = ds.wsel_2d;
             const float d = s1 - s2;
@@ -166,6 +166,7 @@ void redo_reach_values(const q2d_run& run, std::vector<redo_reach>& reaches) {
             rr.ds.wsel_bc = m.ds.wsel_bc;
             rr.ds.wsel_2d = m.ds.wsel_2d;
             rr.ds.is_rating_bc = m.ds.is_rating;
+            rr.ds.is_critical_bc = m.ds.is_critical;
         }
     }
 }

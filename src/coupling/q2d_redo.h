@@ -63,6 +63,7 @@ struct redo_ds_end {          // downstream end: the 2D area gives the reach its
     float wsel_bc = 0.0f;     // stage given to the reach in the last solve
     float wsel_2d = redo_unset;  // area water surface at the end after the last 2D solve
     bool is_rating_bc = false;   // the boundary fell back to the rating curve: not compared
+    bool is_critical_bc = false; // the end passes critical depth into the area: not compared
     float wsel_assumed = 0.0f, wsel_last = 0.0f;
     float wsel_upper = redo_unset, wsel_lower = -redo_unset;
     bool is_redo_wsel = false;   // the next solve takes wsel_assumed

@@ -386,7 +386,28 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
         // no stage from the area yet (before its first step): the end holds its stage
         imposed = cx.z(n);
     }
-    reach_2d_keep_stage(nr, imposed, use_rating);
+    // An area's stage under the end's critical stage does not pull the end below it: the reach
+    // passes critical depth into the area, as over a free overfall, and the area takes the flow
+    // that depth passes. Drawn down to the area's stage, the end's section stood below its
+    // critical depth with several times the velocity of the section above it, and near a dry
+    // joint the stage floor made water. The end then holds the critical stage of its flow at
+    // the step's start: decided from the step's start (that flow, the area's stage when the
+    // step's first solve began) and held through every iteration and redo pass of the step.
+    // (A row that follows the critical stage of the iterate's flow drove a shallow reach's end
+    // flow negative within a step: near critical depth the momentum rows' response to the end's
+    // stage turns over.) The redo comparison passes over such an end (its stage does not follow
+    // the area's), as over a rating curve's.
+    const float z_step = reach_2d_step_stage(nr);
+    bool is_critical = false;
+    if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {
+        const critical_stage_result zc0 = end_critical_stage(cx, n, cx.q(n));
+        if (zc0.is_found && z_step < zc0.z) {
+            const critical_stage_result zc = cx.qe(n) > 0.0f ? end_critical_stage(cx, n, cx.qe(n)) : zc0;
+            imposed = zc.is_found ? zc.z : zc0.z;
+            is_critical = true;
+        }
+    }
+    reach_2d_keep_stage(nr, imposed, use_rating, is_critical);
     if (use_rating) {
         rating_row(cx, r, n, rt.rc.el.v, rt.rc.q.v, rt.rc.num);
     } else {

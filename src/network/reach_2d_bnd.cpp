@@ -4,6 +4,7 @@
 #include "state/reach_2d_link.h"
 #include "core/markers.h"
 #include "state/mod_time.h"
+#include "state/q2d_area.h"
 
 namespace wep {
 
@@ -27,11 +28,22 @@ float reach_2d_handover_stage(int32_t nr) {
     return l->ds.is_redo_wsel ? l->ds.wsel_assumed : l->ds.wsel_2d;
 }
 
-void reach_2d_keep_stage(int32_t nr, float z, bool is_rating) {
+float reach_2d_step_stage(int32_t nr) {
+    reach_2d_links* l = reach_2d_of(nr);
+    if (!l) return reach_2d_unset;
+    // The step's first solve (every solve of a step without redo passes) takes the area's
+    // stage after the last accepted step; a redo pass restores the step's start and keeps it,
+    // though the 2D solves of the step have moved wsel_2d since.
+    if (!mod_redo::is_redo_in_progress) l->ds.wsel_2d_step = l->ds.wsel_2d;
+    return l->ds.wsel_2d_step;
+}
+
+void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical) {
     reach_2d_links* l = reach_2d_of(nr);
     if (!l) return;
     l->ds.wsel_bc = z;
     l->ds.is_rating = is_rating;
+    l->ds.is_critical = is_critical;
 }
 
 float reach_2d_upstream_flow(int32_t nr) {

@@ -6,8 +6,13 @@
 //                                            area's water surface at the end (unset above
 //                                            1e38 before the area's first step), or the
 //                                            stage a 1D/2D redo pass assumes
-//   reach_2d_keep_stage(nr, z, is_rating)    the stage imposed at the downstream end and
-//                                            whether the section's rating curve gave it
+//   reach_2d_step_stage(nr)                  the area's stage at the downstream end as it
+//                                            stood when the step's first solve began (kept
+//                                            then, held through the step's redo passes): the
+//                                            stage the step decides the end's form from
+//   reach_2d_keep_stage(nr, z, is_rating, is_critical)   the stage imposed at the downstream
+//                                            end, whether the section's rating curve gave it
+//                                            and whether the end passes critical depth
 //   reach_2d_upstream_flow(nr)               flow imposed at the upstream end: the flow a
 //                                            1D/2D redo pass assumes, else the area's
 //                                            outflow into the reach after its last step,
@@ -26,7 +31,8 @@ namespace wep {
 bool reach_us_in_2d(int32_t nr);
 bool reach_ds_in_2d(int32_t nr);
 float reach_2d_handover_stage(int32_t nr);
-void reach_2d_keep_stage(int32_t nr, float z, bool is_rating);
+float reach_2d_step_stage(int32_t nr);
+void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
 
 }  // namespace wep

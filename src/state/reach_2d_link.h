@@ -16,6 +16,10 @@
 //   downstream end wsel_bc    stage imposed at the reach's downstream boundary
 //                  wsel_2d    conveyance-weighted water surface of the area at the end
 //                  is_rating  the downstream boundary took the section's rating curve
+//                  wsel_2d_step  wsel_2d when the step's first solve began: the stage the
+//                             step decides the end's form from, held through its redo passes
+//                  is_critical  the end passes critical depth into the area in this step
+//                             (the area's stage lay under the end's critical stage)
 // Assumed values of a 1D/2D redo pass (set by the redo's comparisons, cleared at the end of
 // the step): the upstream end takes q_assumed when is_redo_q, the downstream end takes
 // wsel_assumed when is_redo_wsel.
@@ -46,6 +50,8 @@ struct reach_2d_link {
     float q_bc = reach_2d_unset, q_2d = reach_2d_unset, q_warmup = reach_2d_unset;
     float wsel_bc = reach_2d_unset, wsel_2d = reach_2d_unset;
     bool is_rating = false;
+    float wsel_2d_step = reach_2d_unset;
+    bool is_critical = false;
     float q_assumed = 0.0f, wsel_assumed = 0.0f;
     bool is_redo_q = false, is_redo_wsel = false;
 };

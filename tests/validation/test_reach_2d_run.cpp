@@ -154,6 +154,20 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+// The stage at the end of "Up" (invert 96.0 ft, 50 ft wide) against the basin's surface zb
+// there: the end takes zb where zb stands at or above the end's critical stage for its flow q,
+// by hand 96.0 + (q^2 / (g 50^2))^(1/3), and holds its critical stage where zb lies under it.
+// Returns how far the end's stage z lies from that: |z - zb| where zb is above the critical
+// stage by more than 0.04 ft, |z - critical stage| where it is below by more than that (the
+// engine's critical stage comes from the section's property table, 0.035 ft under the hand
+// value at 50 cfs), 0 in the band between.
+double end_up_off(double z, double zb, double q) {
+    const double zc = 96.0 + std::cbrt(std::max(q, 0.0) * std::max(q, 0.0) / (32.174 * 50.0 * 50.0));
+    if (!(q > 0.0) || zb > zc + 0.04) return std::fabs(z - zb);
+    if (zb < zc - 0.04) return std::max(std::fabs(z - zc) - 0.04, 0.0);
+    return 0.0;
+}
+
 }  // namespace
 
 // 50 cfs enter "Up" for 24 hours; the basin starts at the level that passes them on (96.004
@@ -174,9 +188,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 //   for the rest of the run), where the floor of the stage update raises it about 150 times;
 //   that added water and the iteration residual of the near-dry section are the error;
 //   the run's own volume error (vol_act::last, acre-ft) is that same balance within 1e-6 V_in;
-//   stage: every step, |stage at the end of "Up" - weighted basin water surface after the
-//   previous step| < 0.01 ft, and the handed-over value equals the weighted surface after
-//   its step within 0.01 ft.
+//   stage: every step, the stage at the end of "Up" within 0.01 ft of the weighted basin
+//   water surface after the previous step, or of its critical stage where that surface lies
+//   under it (end_up_off), and the handed-over value equals the weighted surface after its
+//   step within 0.01 ft.
 TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
@@ -195,7 +210,8 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
         solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
         const double now = weighted_ws(reg);
         if (std::isfinite(prev))
-            worst_stage = std::max(worst_stage, std::fabs(mod_ccomp::z(mod_cbnd::noded(1)) - prev));
+            worst_stage = std::max(worst_stage, end_up_off(mod_ccomp::z(mod_cbnd::noded(1)), prev,
+                                                           mod_ccomp::q(mod_cbnd::noded(1))));
         worst_handed = std::max(worst_handed, std::fabs(mod_reach2d::link_a(1).ds.wsel_2d - now));
         prev = now;
         ++steps;
@@ -361,11 +377,15 @@ TEST(Reach2dRun, AReachEndAtTheBasinWithoutAJointStopsTheRun) {
 // own solve then disagrees with.
 //   a. with up to 20 passes and tolerances 0.005 ft / 1 %: steps repeat, no step reaches the
 //      limit, and every accepted step after the first has the stage imposed at the end of
-//      "Up" within 0.005 ft of the basin's weighted surface and the flow taken by "Down"
+//      "Up" within 0.005 ft of the basin's weighted surface (where the end does not hold its
+//      critical stage over the basin's lower surface: such an end is not compared) and the
+//      flow taken by "Down"
 //      within 1 % of the basin's outflow into it (the values the 1D solve imposed against
 //      those the 2D solve produced in the same pass);
 //   b. with one pass and a 1e-4 ft tolerance the limit is reached: the limit report is sent
-//      with its heading once;
+//      with its heading once (the basin starts at 96.4 ft, above the critical stage of the
+//      end of "Up" at 50 cfs, so that the stages at that joint are compared and the report
+//      names a stage error);
 //   c. both: the basin's count of the volume entering from "Up" equals what the end of "Up"
 //      passed in the accepted passes within 1e-4 of the inflow (a repeated step counts its
 //      volume once); with a: the volume "Down" took from the basin is within 1 % (the flow
@@ -377,16 +397,20 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
         int max_iter;
         double ws_tol;
         bool expect_limit;
+        double ws0;  // the basin's starting surface
     };
-    for (const Case c : {Case{20, 0.005, false}, Case{1, 0.0001, true}}) {
+    for (const Case c : {Case{20, 0.005, false, 96.2}, Case{1, 0.0001, true, 96.4}}) {
         SCOPED_TRACE(c.max_iter);
-        json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0300");
+        json plan = river_plan(50.0, c.ws0, joints(), "01JAN2000,0300");
         json& up = plan["rivers"][0]["reaches"][0];
         up["upstream"]["series"] = json::array({json::array({0, 50}), json::array({1, 50}), json::array({1.05, 200}),
                                                 json::array({48, 200})});
         plan["settings_2d"]["max_iterations_1d2d"] = c.max_iter;
         plan["settings_2d"]["ws_tolerance_1d2d"] = c.ws_tol;
         plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
+        // the network converges in every step: at a step that keeps its minimum-error
+        // iteration the basin takes the last iteration's flow (an open fault of the exchange)
+        plan["simulation"]["max_iterations"] = 40;
 
         // every solve of every step: its pass (0: the first solve), the stage and flow
         // differences at the two joints, and the flows at the end of "Up" and head of "Down"
@@ -403,7 +427,8 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
             const reach_2d_link& head_down = mod_reach2d::link_a(2).us;
             const double m = std::max(std::fabs(head_down.q_bc), std::fabs(head_down.q_2d));
             passes.push_back({mod_ccomp::t, mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
-                              end_up.wsel_bc - end_up.wsel_2d, head_down.q_bc - head_down.q_2d,
+                              end_up.is_critical ? 0.0 : end_up.wsel_bc - end_up.wsel_2d,
+                              head_down.q_bc - head_down.q_2d,
                               m > 0.0 ? (head_down.q_bc - head_down.q_2d) / m : 0.0,
                               mod_ccomp::q(mod_cbnd::noded(1)), mod_ccomp::q(mod_cbnd::nodeu(2))});
         }, &areas);
@@ -553,7 +578,8 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
 //   stage continuity at every output (every 30 minutes, the accepted pass of that step): the
 //   stage at the end of "Up" and at the head of "Down" each within the plan's 1D/2D
 //   water-surface tolerance (0.01 ft) of the basin's conveyance-weighted surface over the
-//   cells inside its joint after the step; measured below 1e-4 ft at "Up" and 0.0059 ft at
+//   cells inside its joint after the step (at the end of "Up", of its critical stage where
+//   that surface lies under it: end_up_off); measured below 1e-4 ft at "Up" and 0.0059 ft at
 //   "Down" (the head the 50 cfs lose from those cells to the reach);
 //   the start: the basin's first-step outflow into "Down" within 1 cfs of 50 (50.4);
 //   no step reaches the iteration limit; the head of "Down" stays at least 0.7 ft deep
@@ -579,7 +605,8 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
         solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
         const int32_t end_up = mod_cbnd::noded(1), head_down = mod_cbnd::nodeu(2);
         passes.push_back({mod_ccomp::t, mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0,
-                          mod_ccomp::z(end_up) - weighted_ws(reg, mod_reach2d::link_a(1).ds),
+                          end_up_off(mod_ccomp::z(end_up), weighted_ws(reg, mod_reach2d::link_a(1).ds),
+                                     mod_ccomp::q(end_up)),
                           mod_ccomp::z(head_down) - weighted_ws(reg, mod_reach2d::link_a(2).us),
                           mod_ccomp::z(head_down) - down_invert, mod_reach2d::link_a(2).us.q_2d});
     }, &areas);
@@ -980,4 +1007,52 @@ TEST(Reach2dRun, WarmupVolumesStayOutOfTheAccountingWhenTheFirstStepAfterIsRepea
     EXPECT_NEAR(v_out, v_out_steps, 1e-5 * v_out_steps);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
     EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / sqft_per_acre, 1e-6 * v_in / sqft_per_acre);
+}
+
+// Where the basin's water at the joint stands under the critical stage of the end of "Up",
+// the reach passes critical depth into it, as over a free overfall, and the basin takes the
+// flow that depth passes. Drawn down to the basin's surface, the end's section stood far
+// below its critical depth (a few hundredths of a foot deep over the level basin's dry
+// joint at 50 cfs, Froude numbers of 5 and more), and with the basin's ground 2 ft under the
+// end the first step went unstable with a volume error of 1,051,422 %.
+// Norms: the run finishes (exit 0) and its own volume error is under 0.1 %; the whole run's
+// balance (water in both reaches and the basin against what entered at the head of "Up" and
+// left at the end of "Down") closes within 1e-3 of the inflow and the starting water; at the
+// end of every step whose flow there runs into the basin, the end's Froude number by hand in
+// the 50 ft rectangle from its depth y and flow Q, Fr = Q / (50 y sqrt(g y)), is at most 1.35
+// (the engine's critical stage comes from the section's property table and lies under the
+// hand value, 0.035 ft at 50 cfs: Froude 1.2 there, 1.29 at worst), and the end stands no lower than the
+// basin's surface after the previous step less 0.01 ft.
+TEST(Reach2dRun, AReachEndAboveTheBasinsWaterPassesCriticalDepthAndKeepsTheBooks) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    struct Case {
+        const char* name;
+        double ground;  // the basin's ground at its west side (at the end of "Up": 96.0 ft)
+    };
+    for (const Case& c : {Case{"level with the end", 96.0}, Case{"2 ft under the end", 94.0}}) {
+        SCOPED_TRACE(c.name);
+        json plan = river_plan(50.0, c.ground + 0.004, joints(), "01JAN2000,2400");
+        plan["storage_areas"][0]["area_2d"]["terrain"]["plane"]["elevation"] = c.ground;
+        plan["rivers"][0]["reaches"][1]["cross_sections"] = sections(c.ground - 0.8);
+        const double invert = 96.0;  // the last section of "Up"
+        double worst_froude = 0.0, worst_below = 0.0, prev = std::nan("");
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            if (!areas.get() || mod_reach2d::link_a.size() < 1) return;
+            const int32_t n = mod_cbnd::noded(1);
+            const double q = mod_ccomp::q(n), z = mod_ccomp::z(n), y = z - invert;
+            if (std::isfinite(prev)) worst_below = std::max(worst_below, prev - z);
+            prev = weighted_ws(areas.get()->multi.regions(1));
+            if (!(q > 0.0) || mod_ccomp::t <= 0.0f) return;
+            worst_froude = std::max(worst_froude, y > 0.0 ? q / (50.0 * y * std::sqrt(32.174 * y)) : 1e9);
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+        const auto [v_in, v_out, stored] = run_volumes(areas.get());
+        const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
+        EXPECT_LT(std::fabs(stored - (v_in - v_out)) / (v_in + start), 1e-3)
+            << "stored " << stored << " in " << v_in << " out " << v_out;
+        EXPECT_LE(worst_froude, 1.35);
+        EXPECT_LE(worst_below, 0.01);
+    }
 }
