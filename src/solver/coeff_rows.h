@@ -125,7 +125,7 @@ void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const S
         shares.deal(0, nb - 1, gridops::taken_chunk_for(nb), [&](long lo, long hi) {
             for (long i = lo; i <= hi; ++i) bv[i] = 0.0;
         });
-#pragma omp barrier
+        shares.barrier();
         shares.deal(1, rows.n, chunk, [&](long lo, long hi) {
             for (long k = lo; k <= hi; ++k) {
                 const int32_t cell = rows(static_cast<int32_t>(k));

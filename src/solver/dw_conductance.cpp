@@ -187,7 +187,7 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
         }
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
         for (long i = 1; i <= nws; ++i) c.ws(i) = w0(i);
-#pragma omp barrier
+        shares.barrier();
         gridbathstate::updatefacestate_team(c.facestate, *ws0, &shares);
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);

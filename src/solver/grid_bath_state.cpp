@@ -123,7 +123,7 @@ void updatefacestate_team(GridBathState& s, const Array1<double>& ws, gridops::T
                     face_kbya(r, n, a, k, c, i - 1);
                 }
             });
-#pragma omp barrier
+            shares->barrier();
             return;
         }
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))

@@ -68,6 +68,9 @@ int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; 
 // starts (team_reset).
 void team_reset(SolveWork& w) { w.shares.reset(); }
 
+// The barrier of the team of a solve or a cycle (the record's: a short spin, then asleep).
+void team_barrier(SolveWork& w) { w.shares.barrier(); }
+
 // body(c) for the chunks c = 0 .. count - 1 of a loop of the calling team (or all on the
 // calling thread outside a parallel region), each chunk once; no barrier at its end.
 template <class Body>
@@ -743,7 +746,7 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
     double unused = 0.0;
     pre_pass(l, a, GivenRhs{b}, x, w, unused);
     coarse_by_last(l, w);
-#pragma omp barrier
+    team_barrier(w);
     rest_of_cycle(l, a, b, x, w);
 }
 
@@ -953,7 +956,7 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     team_chunks(w, nb, [&](int32_t blk) {
         block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
     });
-#pragma omp barrier
+    team_barrier(w);
 }
 
 // The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
@@ -1149,16 +1152,16 @@ double team_dot(SolveWork& w, const double* x, const double* y, int32_t n, doubl
         for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
         partial[blk] = s;
     });
-#pragma omp barrier
+    team_barrier(w);
     double s = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) s += partial[blk];
     return s;
 }
 
 // The largest of the team's values m (each thread's own), known to every thread.
-double team_max(double m, double* slots) {
+double team_max(SolveWork& w, double m, double* slots) {
     slots[static_cast<std::size_t>(omp_get_thread_num()) * slot_stride] = m;
-#pragma omp barrier
+    team_barrier(w);
     const int nt = omp_get_num_threads();
     double v = 0.0;
     for (int t = 0; t < nt; ++t) v = std::max(v, slots[static_cast<std::size_t>(t) * slot_stride]);
@@ -1182,7 +1185,7 @@ double team_multiply_dot(SolveWork& w, const CsrView& a, const double* x, double
         }
         partial[blk] = d;
     });
-#pragma omp barrier
+    team_barrier(w);
     double d = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) d += partial[blk];
     return d;
@@ -1206,7 +1209,7 @@ void team_multiply_dot2(SolveWork& w, const CsrView& a, const double* x, double*
         partial[blk] = s2;
         partial[nb + blk] = t2;
     });
-#pragma omp barrier
+    team_barrier(w);
     yy = yz = 0.0;
     for (int32_t blk = 0; blk < nb; ++blk) yy += partial[blk];
     for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
@@ -1218,7 +1221,7 @@ double team_measure(SolveWork& work, const double* r, const double* w, int32_t n
     team_row_chunks(work, n, [&](int32_t lo, int32_t hi) {
         for (int32_t i = lo; i < hi; ++i) m = std::max(m, row_measure(r[i], w[i]));
     });
-    return team_max(m, slots);
+    return team_max(work, m, slots);
 }
 // What the first pass of a solve found: the warm start's measures (x finite, b's measure, the
 // measure of the residual at x, taken whether or not x is finite) and, on a kept hierarchy,
@@ -1257,7 +1260,7 @@ void Krylov::uncoupled_rows(SolveWork& w, const CsrView& a, const double* b, dou
             if (alone && d != 0.0) x[i] = b[i] / d;
         }
     });
-#pragma omp barrier
+    team_barrier(w);
 }
 
 // The BiCGSTAB iterations of one solve on the current hierarchy (prepared for a), from x, its
@@ -1294,7 +1297,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
                 m = std::max(m, row_measure(sum, weight[i]));
             }
         });
-        meas = team_max(m, check_slots);
+        meas = team_max(w, m, check_slots);
         if (meas <= 1.0) return true;
         team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
             for (int32_t i = lo; i < hi; ++i) {
@@ -1303,7 +1306,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
                 p[i] = 0.0;
             }
         });
-#pragma omp barrier
+        team_barrier(w);
         rho_old = alpha = omega = 1.0;
         return false;
     };
@@ -1325,7 +1328,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         const double beta = it == 1 ? 0.0 : (rho / rho_old) * (alpha / omega);
         double unused = 0.0;
         mg.cycle_begin(a, FormedRhs<Direction>{{r, p, v, beta, omega, it == 1}, p_next}, phat, w, unused);
-#pragma omp barrier
+        team_barrier(w);
         mg.cycle_end(a, p_next, phat, w);
         std::swap(p, p_next);
         const double den = team_multiply_dot(w, a, phat, v, rhat, partial);
@@ -1339,12 +1342,12 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         // left there (its first pass wrote only work vectors)
         double ms = 0.0;
         mg.cycle_begin(a, FormedRhs<Step>{{r, v, weight, alpha}, s}, shat, w, ms);
-        ms = team_max(ms, slots);
+        ms = team_max(w, ms, slots);
         if (ms <= 1.0) {
             team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
                 for (int32_t i = lo; i < hi; ++i) x[i] += alpha * phat[i];
             });
-#pragma omp barrier
+            team_barrier(w);
             if (true_residual_converged()) {
                 status = KrylovStatus::converged;
                 break;
@@ -1374,7 +1377,7 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
             }
             partial[2 * nb + blk] = d;
         });
-        mr = team_max(mr, slots);
+        mr = team_max(w, mr, slots);
         rho_next = 0.0;
         for (int32_t blk = 0; blk < nb; ++blk) rho_next += partial[2 * nb + blk];
         have_rho = true;
@@ -1423,7 +1426,7 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
         team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
             for (int32_t i = lo; i < hi; ++i) rhat[i] = r[i];
         });
-#pragma omp barrier
+        team_barrier(w);
         const double best = team_measure(w, r, weight, n, w.slots.data());
         KrylovStatus status = KrylovStatus::iteration_limit;
         double meas = res.measure;
@@ -1501,7 +1504,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                     rhat[i] = r[i];
                 }
             });
-#pragma omp barrier
+            team_barrier(w);
             KrylovStatus st = KrylovStatus::iteration_limit;
             double me = m0;
             const int32_t it = team_iterations(a, b, x, weight, m0, st, me);

@@ -31,12 +31,31 @@
 // thread meets the region's dealt loops in the same order, which numbers them alike. A team
 // of more than max_threads threads takes its chunks as they come free. No loop ends with a
 // barrier.
+//
+// TeamShares::barrier() is the barrier of the threads of a region that deals through the
+// record: a thread that comes early spins on the record's generation word for a short
+// while, then sleeps on that word until the last one wakes it. Most of a quiet team's
+// barriers end within the spin, the waiting threads keeping their cores, so that the last
+// one to come wakes nobody (a wake-up costs tens of microseconds on a virtual machine). A
+// thread that sleeps gives its core up: when another process shares the core of a late
+// thread, the system can move the late thread onto a core whose waiting thread sleeps,
+// which a spinning thread would hold. So each thread's spin adapts: up to max_spin_ns,
+// grown a little after a wait that ended within it and halved (down to min_spin_ns) after
+// one that did not; a team that waits again and again for a thread slowed by another
+// process soon sleeps almost at once. What a thread wrote before the barrier is seen by
+// every thread after it, as after the runtime's.
 #pragma once
 
+#include <immintrin.h>
+#include <linux/futex.h>
 #include <omp.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 
 namespace wep::gridops {
@@ -109,7 +128,67 @@ public:
         for (Claim& c : claims_) c = Claim{};
     }
 
+    // Every thread of the calling team waits here until all of them have come (nothing for a
+    // team of one or outside a parallel region).
+    void barrier() {
+        const int nt = omp_get_num_threads();
+        if (nt == 1) return;
+        std::atomic_ref<uint32_t> generation(sync_.generation);
+        std::atomic_ref<uint32_t> arrived(sync_.arrived);
+        std::atomic_ref<uint32_t> sleepers(sync_.sleepers);
+        // the generation cannot move on before this thread has come
+        const uint32_t g = generation.load(std::memory_order_acquire);
+        if (arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<uint32_t>(nt)) {
+            // the last: the count set back before the generation lets any thread count again
+            arrived.store(0, std::memory_order_relaxed);
+            generation.store(g + 1, std::memory_order_seq_cst);
+            if (sleepers.load(std::memory_order_seq_cst) != 0) futex(FUTEX_WAKE_PRIVATE, INT_MAX);
+            return;
+        }
+        // spin for at most this thread's budget: grown a little after a wait that ended within
+        // it, halved after one that did not (then asleep), so that a team waiting again and
+        // again for a thread whose core another process takes soon sleeps at once
+        uint32_t& budget = spin_budget_ns();
+        const auto start = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds limit(budget);
+        for (uint32_t i = 1;; ++i) {
+            if (generation.load(std::memory_order_acquire) != g) {
+                budget = std::min(max_spin_ns, budget + max_spin_ns / 16);
+                return;
+            }
+            _mm_pause();
+            if ((i & 15u) == 0 && std::chrono::steady_clock::now() - start > limit) break;
+        }
+        budget = std::max(min_spin_ns, budget / 2);
+        // a sleeper counted before it reads the generation again, the last thread's count read
+        // after it moved the generation on (both in the one order of seq_cst operations): the
+        // last thread wakes it, or it sees the new generation and does not sleep
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        while (generation.load(std::memory_order_seq_cst) == g) futex(FUTEX_WAIT_PRIVATE, g);
+        sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    // the longest and the shortest spin of a wait, in nanoseconds
+    static constexpr uint32_t max_spin_ns = 50000;
+    static constexpr uint32_t min_spin_ns = 2000;
+
 private:
+    // the spin budget of the calling thread, kept from one wait (and one region) to the next
+    static uint32_t& spin_budget_ns() {
+        thread_local uint32_t budget = max_spin_ns;
+        return budget;
+    }
+
+    void futex(int op, uint32_t value) {
+        syscall(SYS_futex, &sync_.generation, op, value, nullptr, nullptr, 0);
+    }
+
+    struct alignas(64) Sync {
+        uint32_t generation = 0;  // the barriers the team has passed
+        uint32_t arrived = 0;     // the threads at the present one
+        uint32_t sleepers = 0;    // the threads asleep (or about to be) on generation
+    };
+    Sync sync_;
     struct alignas(64) Claim {
         uint64_t word = 0;   // the loop's number and the share's next chunk
         uint64_t loops = 0;  // the loops the share's owner has begun

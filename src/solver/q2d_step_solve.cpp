@@ -330,7 +330,7 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
                         if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
                     }
                 });
-#pragma omp barrier
+                shares.barrier();
             } else {
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
                 for (int32_t i = 1; i <= nstate; ++i)

@@ -50,7 +50,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
             time_centre_team(setup.wsel_start, w, c.wsel_theta);
             time_centre_team(setup.face_vel_start, vn, c.face_mid_vel);
         }
-#pragma omp barrier
+        shares.barrier();
         gridbathstate::updatefacestate_team(c.face_state, *wface, &shares);
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);

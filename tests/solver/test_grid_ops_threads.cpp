@@ -2,6 +2,7 @@
 // writes only its own element, so the results agree to the last bit.
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "solver/grid_interp.h"
 #include "solver/grid_ops_fit.h"
 #include "solver/grid_ops_gradient.h"
+#include "solver/loop_chunk.h"
 #include "test_grid_ops_fixture.h"
 
 using namespace wep;
@@ -86,4 +88,36 @@ TEST(GridOpsThreads, OneAndFourThreadsAgree) {
     const std::vector<double> one = run_all(om, 1), four = run_all(om, 4);
     ASSERT_EQ(one.size(), four.size());
     for (std::size_t k = 0; k < one.size(); ++k) ASSERT_EQ(one[k], four[k]) << "entry " << k;
+}
+
+// The barrier of a dealt region: after it every thread sees what every thread wrote before
+// it, round after round, also when one thread comes so late that the others have gone to
+// sleep (a round in ten, each thread in turn: the wake-up path), and the dealt loops between
+// the barriers still take every chunk once.
+TEST(GridOpsThreads, TeamBarrierShowsEveryThreadsWritesEachRound) {
+    constexpr int nt = 5, rounds = 300, n = 4000;
+    std::vector<long> slot(nt * 16, -1);
+    std::vector<int> taken(n, 0);
+    std::vector<int> bad(nt, 0);
+    gridops::TeamShares shares;
+#pragma omp parallel num_threads(nt)
+    {
+        const int me = omp_get_thread_num();
+        if (omp_get_num_threads() != nt) ++bad[me];
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 10 == 0 && round / 10 % nt == me) usleep(3000);
+            slot[static_cast<std::size_t>(me) * 16] = static_cast<long>(round) * nt + me;
+            shares.deal(0, n - 1, 64, [&](long lo, long hi) {
+                for (long i = lo; i <= hi; ++i) ++taken[static_cast<std::size_t>(i)];
+            });
+            shares.barrier();
+            for (int t = 0; t < nt; ++t)
+                if (slot[static_cast<std::size_t>(t) * 16] != static_cast<long>(round) * nt + t) ++bad[me];
+            for (int i = me; i < n; i += nt)
+                if (taken[static_cast<std::size_t>(i)] != round + 1) ++bad[me];
+            // nobody writes the next round's values while another still reads these
+            shares.barrier();
+        }
+    }
+    for (int t = 0; t < nt; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
