@@ -514,59 +514,112 @@ inline bool is_new_choice(double& stamp, double step_end) {
     return true;
 }
 
-// The share of the mean in the friction of a segment that leans (0.5: the centred friction),
-// and the step that set it, by the segment's upstream section.
+// The choices of a segment's rows on the flow's state, made at the step's first iteration and
+// held through its iterations, by the segment's upstream section: the share of the mean in
+// the friction of a segment that leans (0.5: the centred friction) and the share of the
+// inertia terms it keeps (1: in full), with the choice of the step before, from which the
+// step's own choice is relaxed (see segment_upwind_friction). Kept from step to step: psi,
+// inertia, is_chosen (the step's choice, the next step's last_*), last_psi, last_inertia,
+// has_last.
 struct lean_of_step {
-    double stamp = -1.0e300;
+    double stamp = -1.0e300;  // the step of the choice
     double psi = 0.5;
-    double change = 0.0;   // the share's last change between iterations of the step
-    int32_t turns = 0;     // the times it turned back while the stage corrections were within tolerance
-    bool is_held = false;  // held for the rest of the step
+    float inertia = 1.0f;
+    bool is_chosen = false;  // made in the step `stamp` (a segment without friction makes none)
+    double last_psi = 0.5;
+    float last_inertia = 1.0f;
+    bool has_last = false;  // the step before made a choice to relax from
 };
-// The turns of the share after which it is held.
-constexpr int32_t lean_turns_held = 2;
 
-// The share moves strongly with the depths where one end carries much more friction than the
-// other (a segment into a drowned junction pool): a share that follows the iterations changes
-// the residual they solve, and near the solution the depths can then alternate between two
-// states, each giving the share that sends the next iteration to the other, until the
-// iteration limit. Where the share has turned back twice in a step while the stage corrections
-// were already within their tolerance, it is held for the rest of the step at the mean of its
-// last two values (lean: the share and its turns in the step whose end is step_end). Far from
-// the solution (the first steps from a starting profile) it follows the iterations as before.
+// Whether the last step's iterations converged (the rows' choices of a step that ended at the
+// iteration limit are not relaxed from: see segment_upwind_friction). Kept from step to step.
+bool last_step_converged = false;
+WEP_KEEP_INITIAL(last_step_converged);
+
+// The share of the inertia terms a subcritical segment keeps: in full up to a Froude number of
+// fade_froude at its faster end, none from 1 on, and between the two 1 - s^4, s the Froude
+// number's share of the way from fade_froude to 1 (the form of the plan's Froude reduction over
+// that band), so that the rows of an iterate just under critical flow and those just over it
+// are nearly the same. With the plan's own reduction r the Froude number is that of the
+// reduced inertia, sqrt(r) Fr.
+constexpr float fade_froude = 0.9f;
+inline float inertia_fade(const end_state& e1, const end_state& e2, float fr_red) {
+    float fr = std::max(e1.fr, e2.fr);
+    if (fr_red != 1.0f) fr *= std::sqrt(fr_red);
+    if (!(fr > fade_froude)) return 1.0f;
+    if (!(fr < 1.0f)) return 0.0f;
+    const float s = (fr - fade_froude) / (1.0f - fade_froude);
+    return 1.0f - std::pow(s, 4.0f);
+}
+// The weight of a step's own choice against the choice of the step before.
+constexpr float choice_relaxation = 0.5f;
+
+// The friction and inertia of a subcritical segment (may_lean: its friction may lean). Both
+// are chosen at the step's first iteration, from the estimate it starts from, and held through
+// its iterations (lean): a share that follows the iterates changes the residual they solve,
+// and where it moves strongly with the depths (a segment into a drowned junction pool, one
+// end next to critical flow) the depths then alternate between two states, each giving the
+// share that sends the next iteration to the other, until the iteration limit.
+//  - The inertia fades out towards critical flow (inertia_fade), where the centred rows with
+//    the inertia in full have no solution the network's one condition at each end can pick
+//    out; and it is dropped where 1 - r Fr^2 (Fr^2 the ends' mean, r the inertia kept) is
+//    negative. The segments whose flow runs on at Froude numbers above fade_froude into a
+//    control or into a reach end at critical depth keep their inertia in full
+//    (keeps_inertia(), asked only where the fade would take some): the drawdown into critical
+//    depth is shaped by the inertia, and the control's rows rely on it. Plans with 2D areas
+//    keep the inertia in full (the reach ends and structures into the areas book what they
+//    pass from those rows).
+//  - The friction leans by the share of the measure phi with 1 - r Fr^2 (lean_share).
+//  - A choice held for a step sets the next step's state, from which the next choice is made:
+//    where the two move together the choices can alternate from step to step on a state that
+//    sits between them (the steady flow over a steep stretch near critical). Each step's
+//    choice is therefore taken half way from the last step's (choice_relaxation), where the
+//    last step converged and the plan has no 2D areas (a step at the iteration limit, such as
+//    the first steps from a starting profile, leaves no state to relax from).
+template <class KeepsInertia>
 [[gnu::always_inline]] inline
 upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                        bool may_lean, lean_of_step& lean, double step_end) {
+                                        bool may_lean, lean_of_step& lean, double step_end,
+                                        const KeepsInertia& keeps_inertia) {
     upwind_friction u;
     u.sf = sf;
     u.fr_red = fr_red;
-    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
-    double c_eff = 1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
-    if (c_eff < 0.0) {
-        u.fr_red = 0.0f;
-        c_eff = 1.0;
+    if (lean.stamp != step_end) {  // a new step: the last step's choice is the one to relax from
+        lean.last_inertia = lean.is_chosen ? lean.inertia : 1.0f;
+        lean.last_psi = lean.is_chosen ? lean.psi : 0.5;
+        lean.has_last = lean.is_chosen && last_step_converged && !mod_data::is_q2d;
     }
-    if (!may_lean) return u;
-    const double phi = friction_measure(e1, e2, dxe, c_eff);
-    const double psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
-    if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) {  // a new step, or a step solved again
-        lean.stamp = step_end;
-        lean.psi = psi;
-        lean.change = 0.0;
-        lean.turns = 0;
-        lean.is_held = false;
-    } else if (!lean.is_held) {
-        const double change = psi - lean.psi;
-        const bool is_near = std::fabs(mod_ccomp::dz_max) < c_iter.tol_ws;  // the last iteration's stage corrections
-        if (change * lean.change < 0.0 && is_near && ++lean.turns >= lean_turns_held) {
-            lean.is_held = true;
-            lean.psi = 0.5 * (lean.psi + psi);
-        } else {
-            lean.change = change;
-            lean.psi = psi;
+    if (is_new_choice(lean.stamp, step_end)) {
+        lean.inertia = 1.0f;
+        lean.psi = 0.5;
+        lean.is_chosen = false;
+    }
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    if (!lean.is_chosen) {
+        lean.is_chosen = true;
+        float kept = 1.0f;
+        if (!mod_data::is_q2d) {
+            kept = inertia_fade(e1, e2, fr_red);
+            if (kept < 1.0f && keeps_inertia()) kept = 1.0f;
+        }
+        double c_eff =
+            1.0 - fr_red * kept * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+        if (c_eff < 0.0) {
+            kept = 0.0f;
+            c_eff = 1.0;
+        }
+        lean.inertia = kept;
+        if (may_lean) {
+            const double phi = friction_measure(e1, e2, dxe, c_eff);
+            lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
+        }
+        if (lean.has_last) {
+            lean.inertia = lean.last_inertia + choice_relaxation * (lean.inertia - lean.last_inertia);
+            lean.psi = lean.last_psi + choice_relaxation * (lean.psi - lean.last_psi);
         }
     }
-    if (!(lean.psi < 0.5)) return u;
+    u.fr_red = fr_red * lean.inertia;
+    if (!may_lean || !(lean.psi < 0.5)) return u;
     lean_friction(u, e1, e2, sf, lean.psi, false);
     return u;
 }
@@ -902,6 +955,30 @@ bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last) 
         if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
     }
     return true;
+}
+
+// Whether the flow from section i (node n) of reach `reach` (0: part of a reach) runs on at
+// Froude numbers above fade_froude into a control (by its latest decision: the step's before
+// at the step's first iteration) or into the reach's end at critical depth (the end's Froude
+// number within 0.99-1.02, or above it at a junction, whose rows take the flow over a drop at
+// critical depth), by the last iteration's velocities and top widths.
+bool runs_fast_into_control(const rows_context& cx, int32_t reach, int32_t i, int32_t n, int32_t ics_last) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = 1; i + k <= ics_last; ++k) {
+        if (control_of(i + k).kind != 0) return true;
+        const float q = cx.q(n + k), v = cc::vavg(n + k), t = cc::xstw(n + k);
+        if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
+        const float fr2 = v * v * t * v / (mod_data::gravity * q);  // Fr^2 = V^2 T / (g Q / V)
+        if (!(fr2 > fade_froude * fade_froude)) return false;
+        if (i + k == ics_last) {
+            if (!(fr2 > critical_froude * critical_froude)) return false;
+            if (fr2 < 1.0404f) return true;
+            if (reach < 1) return false;
+            const reach_un& ru = mod_un_data::reach_un_a(reach);
+            return !ru.is_ds_bnd && !ru.is_ds_store && !reach_ds_in_2d(reach);
+        }
+    }
+    return false;
 }
 
 // The momentum row of a segment as written, with its parts in the mean area AA: the row's
@@ -1414,7 +1491,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end);
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end, [&] { return runs_fast_into_control(cx, reach, i, n, ics_last); });
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         const float lean_dn =
@@ -1772,6 +1849,7 @@ void storage_books_step(bool start, float theta, float dt) {
 
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
+    last_step_converged = is_converged;  // for the rows' choices of the next step
     const int32_t nrch = mod_cbnd::nrch;
     if (nrch < 1 || mod_q1d::is_q1d) return;
     storage_split_prepare();

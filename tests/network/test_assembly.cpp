@@ -12,6 +12,7 @@
 #include "core/run_stop.h"
 #include "network/gate_helpers.h"
 #include "network/network_properties.h"
+#include "network/network_segment_rows.h"
 #include "network/reach_fixture.h"
 #include "test_util.h"
 
@@ -28,6 +29,31 @@ void set_state(const reach_setup& s, const std::vector<float>& depth, float flow
         dz(k) = 0.0f;
         dq(k) = 0.0f;
     }
+}
+
+// A reach of four sections of the 20 ft rectangle, set up with its controls' store.
+reach_setup rectangle_of_four_sections() {
+    reach_setup s;
+    s.n = 4;
+    s.ch.side = 0.0;
+    test::setup_reach(s);
+    segment_controls_prepare();
+    return s;
+}
+
+// The segment rows of the reach (matrix and right-hand side) at 2 ft depth and flow `flow`,
+// estimates of the flow's change 2k at point k, at iteration `iteration` of the step ending at
+// step_end.
+std::vector<float> rows_at_depth_2ft(const reach_setup& s, float flow, int32_t iteration, double step_end) {
+    set_state(s, std::vector<float>(static_cast<std::size_t>(s.n), 2.0f), flow);
+    for (int k = 1; k <= s.n; ++k) dq(k) = 2.0f * static_cast<float>(k);
+    mod_ccomp::iter_last_time_step = iteration;
+    sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
+    const step_clock clock{.dt_sec = c_job_cont.dt_sec, .d_t_end = step_end};
+    matrix_reach_seg(rows_context_of(clock), 1, s.n);
+    std::vector<float> v(asky.begin(), asky.end());
+    v.insert(v.end(), b.begin(), b.end());
+    return v;
 }
 
 }  // namespace
@@ -255,27 +281,13 @@ TEST(Assembly, StabilityFactorsTakeDefaultsForNonPositiveValues) {
 // numbers). Rectangular channel at 2 ft depth, Froude numbers 1.2 at the first iteration
 // and 0.6 at the second.
 TEST(Assembly, InertiaReductionHeldThroughTheStep) {
-    reach_setup s;
-    s.n = 4;
-    s.ch.side = 0.0;
-    test::setup_reach(s);
-    segment_controls_prepare();
+    const reach_setup s = rectangle_of_four_sections();
     mod_un_con::is_use_froude_reduction = true;
     mod_un_con::max_froude = 1.0f;
     mod_un_con::m_power_froude = 4.0f;
     mod_un_con::fr_ratio = 0.5f;
     const float q_crit = 320.9f;  // Froude number 1 at 2 ft in the 20 ft rectangle
-    const step_clock clock{.dt_sec = c_job_cont.dt_sec, .d_t_end = 5.0};
-    auto rows_at = [&](float flow, int32_t iteration) {
-        set_state(s, std::vector<float>(4, 2.0f), flow);
-        for (int k = 1; k <= s.n; ++k) dq(k) = 2.0f * static_cast<float>(k);
-        mod_ccomp::iter_last_time_step = iteration;
-        sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
-        matrix_reach_seg(rows_context_of(clock), 1, s.n);
-        std::vector<float> v(asky.begin(), asky.end());
-        v.insert(v.end(), b.begin(), b.end());
-        return v;
-    };
+    auto rows_at = [&](float flow, int32_t iteration) { return rows_at_depth_2ft(s, flow, iteration, 5.0); };
     const std::vector<float> fresh = rows_at(0.6f * q_crit, 0);
     rows_at(1.2f * q_crit, 0);
     const std::vector<float> held = rows_at(0.6f * q_crit, 1);
@@ -284,4 +296,42 @@ TEST(Assembly, InertiaReductionHeldThroughTheStep) {
     EXPECT_EQ(held, nil);
     EXPECT_NE(held, fresh);
     mod_ccomp::iter_last_time_step = 0;
+}
+
+// The inertia a segment keeps is chosen at the step's first iteration from the faster end's
+// Froude number, fading out towards critical flow (none left at Froude 1 and above), held
+// through the step's iterations, and relaxed half way from the last step's choice. The rows
+// are linear in the share of the inertia they keep, so the rows of a share of one half are the
+// mean of the rows with it in full and the rows without it (truth: the same state's rows with
+// the inertia in full, at a first step, and with the plan's inertia reduction taking it all:
+// max_froude under its Froude numbers). Rectangular channel at 2 ft depth; Froude numbers 0.6
+// (full), then 1.2 (none) at a step's first iteration, whose rows are then held for a second
+// iteration at 0.6.
+TEST(Assembly, InertiaFadedAtCriticalHeldThroughTheStepAndRelaxedFromStepToStep) {
+    const reach_setup s = rectangle_of_four_sections();
+    mod_un_con::is_use_froude_reduction = false;
+    const float q_crit = 320.9f;  // Froude number 1 at 2 ft in the 20 ft rectangle
+    auto rows_at = [&](float flow, int32_t iteration, double step_end) {
+        return rows_at_depth_2ft(s, flow, iteration, step_end);
+    };
+    const std::vector<float> full = rows_at(0.6f * q_crit, 0, 1.0);
+    storage_owed_at_step_end({.dt_sec = c_job_cont.dt_sec, .d_t_end = 1.0}, true);  // the step converged
+    rows_at(1.2f * q_crit, 0, 2.0);                                  // none: relaxed to one half
+    const std::vector<float> half = rows_at(0.6f * q_crit, 1, 2.0);  // held at one half
+    mod_un_con::is_use_froude_reduction = true;
+    mod_un_con::max_froude = 0.1f;
+    mod_un_con::m_power_froude = 4.0f;
+    mod_un_con::fr_ratio = 0.5f;
+    const std::vector<float> none = rows_at(0.6f * q_crit, 0, 3.0);
+    mod_un_con::is_use_froude_reduction = false;
+    mod_ccomp::iter_last_time_step = 0;
+    ASSERT_EQ(half.size(), full.size());
+    ASSERT_EQ(none.size(), full.size());
+    int moved = 0;
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        const float mean = 0.5f * (full[k] + none[k]);
+        EXPECT_NEAR(half[k], mean, 1e-5f * (std::fabs(full[k]) + std::fabs(none[k])) + 1e-9f) << "element " << k;
+        if (std::fabs(full[k] - none[k]) > 1e-3f * std::fabs(full[k])) ++moved;
+    }
+    EXPECT_GT(moved, 0);  // the inertia terms are in the rows
 }

@@ -31,9 +31,14 @@
 //    Measured on the network of c3bb4190 (seeds 0-99): every run but four (unstable) ends with
 //    exit 0, 10 of the 100 meet all the norms; 90 end 1 % or more of their steps at the limit
 //    (median 27 %, 30 above half), 45 lose or make 0.1 % of their water or more; no plan with a
-//    tidal end or with 2-minute steps passes, one with a steep stretch.
-// 4. A fixed subset of 24 smaller plans (10-20 sections a reach, 12-24 h, at most 250,000
-//    sections times steps) held to the norms seed by seed.
+//    tidal end or with 2-minute steps passes, one with a steep stretch. On c40b5122 32 of the
+//    100 met them (median 1.8 % of the steps at the limit); with the inertia faded towards
+//    critical flow and the rows' choices held through the step and relaxed from step to step,
+//    70 (median 0.36 %; 3 finishing with errors, 13 with volume errors, 29 with steps at the
+//    limit, 2 with reversed flows).
+// 4. Seeds of the family that meet the norms held to them seed by seed (22 of seeds 0-99, the
+//    shortest runs); and (disabled) a fixed subset of 24 smaller plans (10-20 sections a reach,
+//    12-24 h, at most 250,000 sections times steps) held to the norms seed by seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -340,11 +345,40 @@ TEST(NaturalRivers, DISABLED_Seeds) {
     if (!records.empty()) std::printf("%s", river_summary(records).c_str());
 }
 
+namespace {
+
+// A seed's record, printed and held to the norms, kept for the summary.
+void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
+    records.push_back(r);
+    std::printf("%s\n", record_line(r).c_str());
+    std::fflush(stdout);
+    std::string fails;
+    for (const std::string& f : r.failures()) fails += " " + f;
+    EXPECT_TRUE(fails.empty()) << "seed " << seed << " misses" << fails << ": " << record_line(r);
+}
+
+}  // namespace
+
+// Seeds of the family (seeds 0-99) that meet the norms, held to them seed by seed: the 22 of
+// the 70 that met them on the network rows of this change with the shortest runs, none of them
+// within a tenth of a threshold (about 1 s each on one core of the checked build).
+TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
+    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62,
+                                    18, 96, 51, 89, 9,  91, 28, 45, 15, 17, 59};
+    std::vector<Record> records;
+    for (int seed : seeds) {
+        hold_to_norms(run_river(natural_river(seed), 300), seed, records);
+    }
+    std::printf("%s", river_summary(records).c_str());
+}
+
 // The fixed subset held to the norms: the first 24 plans from seed 1000 on of 10-20 sections a
 // reach over 12-24 h whose sections times steps stay within 250,000 (the 24 took 37 s on one
-// core of the checked build, with 0.9-83 % of their steps at the iteration limit). Today's network
-// rows leave 23 of them above the norms (steps at the limit, 7 with volume errors of 0.1 % or
-// more); the test is enabled once the rows converge on natural rivers.
+// core of the checked build, with 0.9-83 % of their steps at the iteration limit). The network
+// rows of c40b5122 left 23 of them above the norms (steps at the limit, 7 with volume errors of
+// 0.1 % or more), those with the inertia faded towards critical flow and the choices held and
+// relaxed from step to step 13 (13 with steps at the limit, 3 with volume errors): their short
+// runs (480-2,880 steps) leave little room under 1 %. The test is enabled once the rows meet it.
 TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
     Size small;
     small.least_sections = 10;
@@ -356,13 +390,7 @@ TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
         const Plan p = natural_river(seed, small);
         const double work = p.features.sections * p.features.window_hours * 3600.0 / p.features.step_seconds;
         if (work > 250000.0) continue;
-        const Record r = run_river(p, 300);
-        records.push_back(r);
-        std::printf("%s\n", record_line(r).c_str());
-        std::fflush(stdout);
-        std::string fails;
-        for (const std::string& f : r.failures()) fails += " " + f;
-        EXPECT_TRUE(fails.empty()) << "seed " << seed << " misses" << fails << ": " << record_line(r);
+        hold_to_norms(run_river(p, 300), seed, records);
     }
     std::printf("%s", river_summary(records).c_str());
 }
