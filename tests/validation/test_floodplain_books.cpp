@@ -1,0 +1,78 @@
+// The water balance of a reach of compound sections whose stages cross the banks, at the
+// water-surface tolerances the plan builder accepts. A tide of 1.5 ft about the banks' height
+// floods and drains floodplains 400 ft wide on either side of a 100 ft channel; at a loose
+// tolerance nearly every step stops after its first solve, whose rows were assembled at the
+// stages of the step's start (the channel's widths), so the step that floods a section
+// stores what its floodplains' areas hold only if the books take in what it let through.
+// Norm: the run's volume accounting (the stages' tables against the ends' flows) closes
+// within 0.01 % of the water that entered, at every tolerance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "test_util.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace {
+
+// 11 sections 1000 ft apart falling 0.1 ft each: floodplains at the bank elevation 106 ft
+// (at the top) from 10 ft to the banks at 410 and 522 ft, a channel 6 ft deep with its
+// bottom 100 ft wide; 50 cfs from above, the tide below.
+json tide_plan(double tolerance) {
+    json xs = json::array();
+    for (int i = 0; i < 11; ++i) {
+        const double d = -0.1 * i;
+        const double lengths = i < 10 ? 1000.0 : 0.0;
+        xs.push_back({{"station", std::to_string(11000 - 1000 * i)},
+                      {"points",
+                       {{0, 114 + d}, {10, 106 + d}, {410, 106 + d}, {416, 100 + d}, {516, 100 + d}, {522, 106 + d},
+                        {922, 106 + d}, {932, 114 + d}}},
+                      {"banks", {410, 522}},
+                      {"n", {0.06, 0.035, 0.06}},
+                      {"lengths", {lengths, lengths, lengths}}});
+    }
+    constexpr double pi = 3.14159265358979;
+    json tide = json::array();
+    for (int k = 0; k <= 56; ++k) {
+        const double t = 0.25 * k;
+        tide.push_back({t, 105.5 + 1.5 * std::sin(2.0 * pi * t / 12.42)});
+    }
+    json reach{{"name", "R"},
+               {"initial_flow", 50.0},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 50.0}, {14, 50.0}}}}},
+               {"downstream", {{"type", "stage_hydrograph"}, {"series", tide}}}};
+    return {{"units", "us"},
+            {"stem", "tide"},
+            {"rivers", {{{"name", "Main"}, {"reaches", {reach}}}}},
+            {"simulation",
+             {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1400"}, {"interval", "1MIN"}, {"tolerance_wsel", tolerance}}}};
+}
+
+}  // namespace
+
+TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
+    for (const double tolerance : {0.02, 0.1, 0.5}) {
+        SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance));
+        test::TempDir dir;
+        double highest = -1e30, lowest = 1e30;
+        const RunResult r = run_with_steps(dir, tide_plan(tolerance), [&] {
+            highest = std::max(highest, static_cast<double>(mod_ccomp::z(1)));
+            lowest = std::min(lowest, static_cast<double>(mod_ccomp::z(1)));
+        });
+        ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
+        // the stages flood the floodplains and drain them again
+        EXPECT_GT(highest, 106.5);
+        EXPECT_LT(lowest, 105.5);
+        const double err = whole_run_balance(0.0);
+        std::printf("tolerance %.2f ft: volume error %.3g\n", tolerance, err);
+        EXPECT_LT(std::fabs(err), 1e-4);
+    }
+}
