@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "state/network_unknowns.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -74,5 +75,62 @@ TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
         const double err = whole_run_balance(0.0);
         std::printf("tolerance %.2f ft: volume error %.3g\n", tolerance, err);
         EXPECT_LT(std::fabs(err), 1e-4);
+    }
+}
+
+namespace {
+
+// A reach of 11 compound sections 1000 ft apart (slope 0.0005; a channel 60 ft wide and 8 ft
+// deep with 2:1 sides, floodplains `floodplain` ft wide on either side), 1,500 cfs rising to
+// 3,000 cfs and back, its downstream stage held at the last section's bank elevation.
+json bank_held_plan(double floodplain) {
+    json xs = json::array();
+    for (int i = 0; i < 11; ++i) {
+        const double lengths = i < 10 ? 1000.0 : 0.0;
+        xs.push_back({{"station", std::to_string(10100 - 1000 * i)},
+                      {"shape",
+                       {{"type", "compound"}, {"invert", 100.0 - 0.5 * i}, {"channel_width", 60.0}, {"channel_depth", 8.0},
+                        {"side_slope", 2.0}, {"floodplain_left", floodplain}, {"floodplain_right", floodplain},
+                        {"floodplain_height", 10.0}}},
+                      {"n", {0.08, 0.035, 0.08}},
+                      {"lengths", {lengths, lengths, lengths}}});
+    }
+    const double bank = 100.0 - 0.5 * 10 + 8.0;
+    json reach{{"name", "R"},
+               {"initial_flow", 1500.0},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 1500.0}, {4, 1500.0}, {10, 3000.0}, {16, 1500.0}, {24, 1500.0}}}}},
+               {"downstream", {{"type", "stage_hydrograph"}, {"series", {{0, bank}, {24, bank}}}}}};
+    return {{"units", "us"},
+            {"stem", "fp"},
+            {"rivers", {{{"name", "Main"}, {"reaches", {reach}}}}},
+            {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "1MIN"}}}};
+}
+
+}  // namespace
+
+// Open fault, kept disabled until the rows meet it: with 2,000 ft floodplains the sections
+// next to the held end alternate from step to step between the channel about 2 ft under the
+// bank and the floodplain just above it, for hours after the flood (the step of the tables'
+// overbank area at the bank elevation, owed to the next step, carries the stage back across
+// it), and the flows along the reach stay 1,220-1,780 cfs under a steady 1,500 cfs inflow
+// (volume 0.59 %; with 500 ft floodplains 0.037 %). Norms: volume within 0.1 %, and once the
+// flood has passed (the last two hours) every flow within 1 % of the inflow.
+TEST(FloodplainBooks, DISABLED_WideFloodplainsAtAHeldBankStage) {
+    for (const double floodplain : {500.0, 2000.0}) {
+        SCOPED_TRACE("floodplains " + std::to_string(floodplain) + " ft");
+        test::TempDir dir;
+        int step = 0;
+        double worst = 0.0;
+        const RunResult r = run_with_steps(dir, bank_held_plan(floodplain), [&] {
+            if (++step < 22 * 60) return;
+            for (int32_t n = 1; n <= 11; ++n) worst = std::max(worst, std::fabs(mod_ccomp::q(n) - 1500.0) / 1500.0);
+        });
+        ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
+        const double err = whole_run_balance(0.0);
+        std::printf("floodplains %.0f ft: volume error %.3g, worst flow departure after the flood %.3g\n", floodplain, err,
+                    worst);
+        EXPECT_LT(std::fabs(err), 1e-3);
+        EXPECT_LT(worst, 0.01);
     }
 }
