@@ -26,7 +26,7 @@ namespace {
 // 11 sections 1000 ft apart falling 0.1 ft each: floodplains at the bank elevation 106 ft
 // (at the top) from 10 ft to the banks at 410 and 522 ft, a channel 6 ft deep with its
 // bottom 100 ft wide; 50 cfs from above, the tide below.
-json tide_plan(double tolerance) {
+json floodplain_tide_plan(double tolerance) {
     json xs = json::array();
     for (int i = 0; i < 11; ++i) {
         const double d = -0.1 * i;
@@ -64,7 +64,7 @@ TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
         SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance));
         test::TempDir dir;
         double highest = -1e30, lowest = 1e30;
-        const RunResult r = run_with_steps(dir, tide_plan(tolerance), [&] {
+        const RunResult r = run_with_steps(dir, floodplain_tide_plan(tolerance), [&] {
             highest = std::max(highest, static_cast<double>(mod_ccomp::z(1)));
             lowest = std::min(lowest, static_cast<double>(mod_ccomp::z(1)));
         });
