@@ -114,8 +114,9 @@ json bank_held_plan(double floodplain) {
 // bank and the floodplain just above it, for hours after the flood (the step of the tables'
 // overbank area at the bank elevation, owed to the next step, carries the stage back across
 // it), and the flows along the reach stay 1,220-1,780 cfs under a steady 1,500 cfs inflow
-// (volume 0.59 %; with 500 ft floodplains 0.037 %). Norms: volume within 0.1 %, and once the
-// flood has passed (the last two hours) every flow within 1 % of the inflow.
+// (volume 0.61 %, flows up to 19 % off the inflow in the last two hours; with 500 ft
+// floodplains 0.038 %, but flows still up to 12 % off). Norms: volume within 0.1 %, and once
+// the flood has passed (the last two hours) every flow within 1 % of the inflow.
 TEST(FloodplainBooks, DISABLED_WideFloodplainsAtAHeldBankStage) {
     for (const double floodplain : {500.0, 2000.0}) {
         SCOPED_TRACE("floodplains " + std::to_string(floodplain) + " ft");
