@@ -576,15 +576,11 @@ constexpr float choice_relaxation = 0.5f;
 //    choice is therefore taken half way from the last step's (choice_relaxation), where the
 //    last step converged and the plan has no 2D areas (a step at the iteration limit, such as
 //    the first steps from a starting profile, leaves no state to relax from).
-template <class KeepsInertia>
-[[gnu::always_inline]] inline
-upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                        bool may_lean, lean_of_step& lean, double step_end,
-                                        const KeepsInertia& keeps_inertia) {
-    upwind_friction u;
-    u.sf = sf;
-    u.fr_red = fr_red;
-    if (lean.stamp != step_end) {  // a new step: the last step's choice is the one to relax from
+// The start of a step's choice (out of the rows' loop: it runs once a segment and step, and
+// again where a step is solved again): in a new step the last step's choice is the one to
+// relax from.
+[[gnu::noinline]] void new_step_choice(lean_of_step& lean, double step_end) {
+    if (lean.stamp != step_end) {
         lean.last_inertia = lean.is_chosen ? lean.inertia : 1.0f;
         lean.last_psi = lean.is_chosen ? lean.psi : 0.5;
         lean.has_last = lean.is_chosen && last_step_converged && !mod_data::is_q2d;
@@ -594,30 +590,46 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
         lean.psi = 0.5;
         lean.is_chosen = false;
     }
-    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
-    if (!lean.is_chosen) {
-        lean.is_chosen = true;
-        float kept = 1.0f;
-        if (!mod_data::is_q2d) {
-            kept = inertia_fade(e1, e2, fr_red);
-            if (kept < 1.0f && keeps_inertia()) kept = 1.0f;
-        }
-        double c_eff =
-            1.0 - fr_red * kept * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
-        if (c_eff < 0.0) {
-            kept = 0.0f;
-            c_eff = 1.0;
-        }
-        lean.inertia = kept;
-        if (may_lean) {
-            const double phi = friction_measure(e1, e2, dxe, c_eff);
-            lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
-        }
-        if (lean.has_last) {
-            lean.inertia = lean.last_inertia + choice_relaxation * (lean.inertia - lean.last_inertia);
-            lean.psi = lean.last_psi + choice_relaxation * (lean.psi - lean.last_psi);
-        }
+}
+// The choice itself, made at the first iteration that finds the segment with friction and
+// flow (also out of the loop).
+template <class KeepsInertia>
+[[gnu::noinline]] void make_step_choice(const end_state& e1, const end_state& e2, float dxe, float fr_red,
+                                        bool may_lean, lean_of_step& lean, const KeepsInertia& keeps_inertia) {
+    lean.is_chosen = true;
+    float kept = 1.0f;
+    if (!mod_data::is_q2d) {
+        kept = inertia_fade(e1, e2, fr_red);
+        if (kept < 1.0f && keeps_inertia()) kept = 1.0f;
     }
+    double c_eff = 1.0 - fr_red * kept * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+    if (c_eff < 0.0) {
+        kept = 0.0f;
+        c_eff = 1.0;
+    }
+    lean.inertia = kept;
+    if (may_lean) {
+        const double phi = friction_measure(e1, e2, dxe, c_eff);
+        lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
+    }
+    if (lean.has_last) {
+        lean.inertia = lean.last_inertia + choice_relaxation * (lean.inertia - lean.last_inertia);
+        lean.psi = lean.last_psi + choice_relaxation * (lean.psi - lean.last_psi);
+    }
+}
+template <class KeepsInertia>
+[[gnu::always_inline]] inline
+upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
+                                        bool may_lean, lean_of_step& lean, double step_end,
+                                        const KeepsInertia& keeps_inertia) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) [[unlikely]]
+        new_step_choice(lean, step_end);
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    if (!lean.is_chosen) [[unlikely]]
+        make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, keeps_inertia);
     u.fr_red = fr_red * lean.inertia;
     if (!may_lean || !(lean.psi < 0.5)) return u;
     lean_friction(u, e1, e2, sf, lean.psi, false);
@@ -756,20 +768,22 @@ struct section_control {
     bool to_end = false;
 };
 // The fields of a friction's lean (names: its fields' names in the record).
-void lean_fields(lean_of_step& l, const std::array<const char*, 5>& names, std::vector<step_field>& f) {
+void lean_fields(lean_of_step& l, const std::array<const char*, 7>& names, std::vector<step_field>& f) {
     f.push_back(step_time_field(names[0], l.stamp));
     f.push_back(step_field_of(names[1], l.psi, 0.0, 1.0));
-    f.push_back(step_field_of(names[2], l.change, -1.0, 1.0));
-    f.push_back(step_field_of(names[3], l.turns, 0, 1 << 30));
-    f.push_back(step_field_of(names[4], l.is_held));
+    f.push_back(step_field_of(names[2], l.inertia, 0.0, 1.0));
+    f.push_back(step_field_of(names[3], l.is_chosen));
+    f.push_back(step_field_of(names[4], l.last_psi, 0.0, 1.0));
+    f.push_back(step_field_of(names[5], l.last_inertia, 0.0, 1.0));
+    f.push_back(step_field_of(names[6], l.has_last));
 }
 // The fields of a section's record that go from one step to the next, as a restart file keeps
 // them (segment_controls_step_table): one line a field.
 void section_control_fields(section_control& c, std::vector<step_field>& f) {
     f.push_back(step_time_field("stamp", c.stamp));
     f.push_back(step_field_of("kind", c.kind, 0, 2));
-    lean_fields(c.lean, {"lean.stamp", "lean.psi", "lean.change", "lean.turns", "lean.is_held"}, f);
-    lean_fields(c.sub_lean, {"sub_lean.stamp", "sub_lean.psi", "sub_lean.change", "sub_lean.turns", "sub_lean.is_held"}, f);
+    lean_fields(c.lean, {"lean.stamp", "lean.psi", "lean.inertia", "lean.is_chosen", "lean.last_psi", "lean.last_inertia", "lean.has_last"}, f);
+    lean_fields(c.sub_lean, {"sub_lean.stamp", "sub_lean.psi", "sub_lean.inertia", "sub_lean.is_chosen", "sub_lean.last_psi", "sub_lean.last_inertia", "sub_lean.has_last"}, f);
     f.push_back(step_time_field("storage_stamp", c.storage_stamp));
     f.push_back(step_field_of("storage_share", c.storage_share, 0.0, 1.0));
     f.push_back(step_time_field("end_stamp", c.end_stamp));
@@ -1242,6 +1256,10 @@ void segment_controls_prepare() {
         if (section_controls().size() < n_ics) section_controls().resize(n_ics);
     }
 }
+
+// Whether the last step converged, which the rows' choices of the next step relax from, as a
+// restart file keeps it.
+bool& rows_last_step_converged() { return last_step_converged; }
 
 step_table segment_controls_step_table() {
     step_table t;

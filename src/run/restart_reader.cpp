@@ -379,17 +379,20 @@ step_table storage_reaches_table() {
     };
     return t;
 }
-// The scalars: whether the books of the reaches not yet switched are kept since the window's start.
+// The scalars: whether the books of the reaches not yet switched are kept since the window's
+// start, and whether the last step converged (the rows' choices relax from its own only then).
 step_table run_scalars_table() {
     step_table t;
     t.name = "run";
     t.count = [] { return 1; };
     t.fields = [](int32_t, std::vector<step_field>& f) {
         f.push_back(step_field_of("storage_books_started", mod_ccomp::is_storage_books_started));
+        f.push_back(step_field_of("last_step_converged", rows_last_step_converged()));
     };
-    t.start = [st = std::make_shared<bool>(false)](std::vector<step_field>& f) {
-        *st = false;
-        f.push_back(step_field_of("storage_books_started", *st));
+    t.start = [st = std::make_shared<std::array<bool, 2>>()](std::vector<step_field>& f) {
+        *st = {false, false};
+        f.push_back(step_field_of("storage_books_started", (*st)[0]));
+        f.push_back(step_field_of("last_step_converged", (*st)[1]));
     };
     return t;
 }
