@@ -321,6 +321,9 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
     }
 }
 
+// The network's points (reach nodes), one record each in the points' tables.
+int32_t network_points() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
+
 // The points' books of the water their reach's continuity rows owe from step to step
 // (network_unknowns.h), one record a point; none where the run keeps no such books (a plan
 // whose rows do not store the tables' change of the areas: the arrays are not sized).
@@ -328,9 +331,9 @@ step_table storage_books_table() {
     namespace cc = mod_ccomp;
     step_table t;
     t.name = "points";
-    t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
+    t.count = network_points;
     t.is_held = [] {
-        return mod_cbnd::nrch >= 1 && cc::storage_owed_a.allocated() && cc::storage_owed_a.ubound() >= mod_cbnd::noded(mod_cbnd::nrch);
+        return mod_cbnd::nrch >= 1 && cc::storage_owed_a.allocated() && cc::storage_owed_a.ubound() >= network_points();
     };
     t.fields = [](int32_t k, std::vector<step_field>& f) {
         storage_split_prepare();
@@ -405,7 +408,7 @@ step_table velocities_table() {
     namespace cc = mod_ccomp;
     step_table t;
     t.name = "velocities";
-    t.count = [] { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; };
+    t.count = network_points;
     t.is_held = [] {
         if (mod_cbnd::nrch < 1) return false;
         const long last = mod_cbnd::noded(mod_cbnd::nrch);
