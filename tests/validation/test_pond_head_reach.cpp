@@ -266,9 +266,11 @@ json pond_over_reach(int num_xs, double spacing, double width, double slope, dou
 // A pond draining below the head of the reach it heads, through a weir into that reach: the
 // pond's row is merged into the reach's upstream row, and the weir's terms join the pond's stage
 // with the segment it enters. Without those couplings the segment took the pond's correction of
-// the iteration before and the steps crept to their limit as the pond fell (0.060 % and 0.083 %
-// of the volume that entered, 80 and 29 of 90 steps at the limit). Norm: the run's own books
-// (start volumes plus inflow against end volumes plus outflow) within 0.05 % of that volume.
+// the iteration before and the steps crept to their limit as the pond fell (the three cases:
+// 0.074 % and 0.080 % of the volume that entered with 75 and 30 of 90 steps at the limit, and
+// exit 4 with 1.05 %, every step at the limit; now 0.0097 %, 0.033 % and 0.0013 %). Norm: the
+// run's own books (start volumes plus inflow against end volumes plus outflow) within 0.05 % of
+// that volume.
 TEST(PondHeadReach, PondDrainingBelowItsReachsHeadThroughAWeirIntoItKeepsTheBooks) {
     struct Case {
         const char* what;
