@@ -896,8 +896,30 @@ PlanModel number_in_given_order(const Description& desc) {
                                             m.storages[static_cast<std::size_t>(ms.from_storage - 1)].row;
             // From a storage area into a reach the structure's rows hold the storage area's
             // diagonal alone, which its own row has already put: the host couples neither end
-            // to the other (the engine's rows keep to that).
-            if (ms.tw_xs && from_plain_storage) continue;
+            // to the other (the engine's rows keep to that, eliminating the storage area's
+            // stage into the segment's rows). Where the storage area also heads a reach, its
+            // row is merged into that reach's upstream row and its stage cannot be eliminated:
+            // the segment's rows would take the storage area's correction of the iteration
+            // before, and every step would creep to its iteration limit as the pond drains.
+            // The rows of the segment the structure enters, the storage area's row and the
+            // upstream rows of the reaches it heads then take each other's unknowns.
+            if (ms.tw_xs && from_plain_storage) {
+                const int sr = m.irowzsa[static_cast<std::size_t>(ms.from_storage - 1)];
+                const int r = zcol(ms.tw_xs);
+                bool heads = false;
+                for (const auto& mr : m.reaches)
+                    if (mr.us_storage == ms.from_storage) {
+                        heads = true;
+                        put(qcol(mr.first_xs), r);
+                        put(qcol(mr.first_xs), r + 2);
+                    }
+                if (heads) {
+                    put(r, sr);
+                    put(sr, r);
+                    put(sr, r + 2);
+                }
+                continue;
+            }
             for (int p = ib.n_up; p <= ib.n_river; ++p) end_of(false, p, rows_a, cols_a);
             if (ms.tw_xs) {  // a tailwater reach: its two sections at the structure
                 for (int p : {ms.tw_xs, ms.tw_xs + 1}) end_of(false, p, rows_b, cols_b);
