@@ -109,15 +109,15 @@ json bank_held_plan(double floodplain) {
 
 }  // namespace
 
-// Open fault, kept disabled until the rows meet it: with 2,000 ft floodplains the sections
-// next to the held end alternate from step to step between the channel about 2 ft under the
-// bank and the floodplain just above it, for hours after the flood (the step of the tables'
-// overbank area at the bank elevation, owed to the next step, carries the stage back across
-// it), and the flows along the reach stay 1,220-1,780 cfs under a steady 1,500 cfs inflow
-// (volume 0.61 %, flows up to 19 % off the inflow in the last two hours; with 500 ft
-// floodplains 0.038 %, but flows still up to 12 % off). Norms: volume within 0.1 %, and once
-// the flood has passed (the last two hours) every flow within 1 % of the inflow.
-TEST(FloodplainBooks, DISABLED_WideFloodplainsAtAHeldBankStage) {
+// The sections next to the held end stand at the bank for hours. The banks lie between two
+// rows of the tables; a lookup that began the overbank area at the bank with the value of the
+// rows' straight line there (about 250 ft2 with 2,000 ft floodplains) made water appear in
+// the books as a stage crossed the bank, and the rows paying it back through the channel
+// carried the stage 2 ft back across it, step after step: flows of 1,220-1,780 cfs under a
+// steady 1,500 cfs inflow, 0.61 % of the volume (with 500 ft floodplains 0.038 %, flows 12 %
+// off). Norms: volume within 0.1 %, and once the flood has passed (the last two hours) every
+// flow within 1 % of the inflow.
+TEST(FloodplainBooks, WideFloodplainsAtAHeldBankStage) {
     for (const double floodplain : {500.0, 2000.0}) {
         SCOPED_TRACE("floodplains " + std::to_string(floodplain) + " ft");
         test::TempDir dir;
