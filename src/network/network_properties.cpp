@@ -66,21 +66,24 @@ inline val_slope interp(const cvar_xs& t, int32_t col, int32_t k1, float f, floa
     return {p1 + f * (p2 - p1), (p2 - p1) / h};
 }
 
-// An overbank column (area, conveyance) at a stage z above the elevation e from which the
-// overbank begins, between rows k1, k1+1 at fraction f over step h. Where e lies above row
-// k1, the table's straight line from row k1 would begin at e with the line's value there: a
-// step of area that no water filled (on a wide floodplain a few hundred square feet at the
-// bank, which the volume books see appear and vanish as the stage crosses the bank, and the
-// rows then pay back through the channel, carrying the stage back across it). There the
-// column rises from none at e to row k1+1's along the line from e, as a floodplain fills
-// from its lowest ground; the conveyance alike, so that the overbank's velocity (their
-// ratio) stays that of row k1+1 rather than growing without bound as the area vanishes.
-// Elsewhere the table's own line.
+// The overbank area at a stage z above the elevation e from which the overbank begins,
+// between rows k1, k1+1 at fraction f over step h. Where e lies above row k1, the table's
+// straight line from row k1 begins at e with the line's value there: a step of area that no
+// water filled, which the volume books see appear and vanish as a stage crosses the bank,
+// and which the rows then pay back through the channel. Where that step is a tenth of the
+// channel's area at e or more (a wide, flat floodplain: a few hundred square feet), the
+// payment carries the stage back across the bank, step after step; there the area rises
+// from none at e to row k1+1's along the line from e, as a flat floodplain fills. A smaller
+// step the books pay without the stage turning, and its sections keep the table's own line.
+constexpr float bank_step_share = 0.1f;
 inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
     const float above = z - e;
     const float span = (1.0f - f) * h + above;  // from e to row k1+1
     // (e between the two rows; f above 1 where the stage lies above the table's last row)
     if (!(above < f * h && span > 0.0f)) return interp(t, col, k1, f, h);
+    const float fe = f - above / h;  // e's fraction
+    const auto at_e = [&](int32_t c) { return t.pt_a(c, k1) + fe * (t.pt_a(c, k1 + 1) - t.pt_a(c, k1)); };
+    if (!(at_e(c_area_ob) > bank_step_share * at_e(c_area_ch))) return interp(t, col, k1, f, h);
     const float p2 = t.pt_a(col, k1 + 1);
     return {p2 * (above / span), p2 / span};
 }
@@ -110,7 +113,7 @@ void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, c
         }
     } else {
         const val_slope av = interp_above(t, c_area_ob, k1, f, h, z, t.elv);
-        const val_slope kv = interp_above(t, c_conv_ob, k1, f, h, z, t.elv);
+        const val_slope kv = interp(t, c_conv_ob, k1, f, h);
         const val_slope s = interp(t, c_stor, k1, f, h);
         r.av = av.v + area_floor;
         r.dav = av.d;
