@@ -66,6 +66,28 @@ inline val_slope interp(const cvar_xs& t, int32_t col, int32_t k1, float f, floa
     return {p1 + f * (p2 - p1), (p2 - p1) / h};
 }
 
+// The overbank area at a stage z above the elevation e from which the overbank begins,
+// between rows k1, k1+1 at fraction f over step h. Where e lies above row k1, the table's
+// straight line from row k1 begins at e with the line's value there: a step of area that no
+// water filled, which the volume books see appear and vanish as a stage crosses the bank,
+// and which the rows then pay back through the channel. Where that step is a tenth of the
+// channel's area at e or more (a wide, flat floodplain: a few hundred square feet), the
+// payment carries the stage back across the bank, step after step; there the area rises
+// from none at e to row k1+1's along the line from e, as a flat floodplain fills. A smaller
+// step the books pay without the stage turning, and its sections keep the table's own line.
+constexpr float bank_step_share = 0.1f;
+inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
+    const float above = z - e;
+    const float span = (1.0f - f) * h + above;  // from e to row k1+1
+    // (e between the two rows; f above 1 where the stage lies above the table's last row)
+    if (!(above < f * h && span > 0.0f)) return interp(t, col, k1, f, h);
+    const float fe = f - above / h;  // e's fraction
+    const auto at_e = [&](int32_t c) { return t.pt_a(c, k1) + fe * (t.pt_a(c, k1 + 1) - t.pt_a(c, k1)); };
+    if (!(at_e(c_area_ob) > bank_step_share * at_e(c_area_ch))) return interp(t, col, k1, f, h);
+    const float p2 = t.pt_a(col, k1 + 1);
+    return {p2 * (above / span), p2 / span};
+}
+
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
 void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
     const val_slope ac = interp(t, c_area_ch, k1, f, h);
@@ -90,7 +112,7 @@ void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, c
             r.ds = s.d;
         }
     } else {
-        const val_slope av = interp(t, c_area_ob, k1, f, h);
+        const val_slope av = interp_above(t, c_area_ob, k1, f, h, z, t.elv);
         const val_slope kv = interp(t, c_conv_ob, k1, f, h);
         const val_slope s = interp(t, c_stor, k1, f, h);
         r.av = av.v + area_floor;
@@ -256,7 +278,7 @@ float table_row_above(float e, int32_t ics) {
 namespace {
 // The areas of a lookup at z between rows k1 and k1 + 1 at fraction f (interpolate_rows' own
 // expressions; the two rows' points side by side).
-inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, table_area_values& r) {
+inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, table_area_values& r) {
     const float* const p1 = &t.pt_a(1, k1);
     const float* const p2 = p1 + cvar_xs::num_values;
     const auto at = [&](int32_t col) { return p1[col - 1] + f * (p2[col - 1] - p1[col - 1]); };
@@ -265,7 +287,7 @@ inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, table_area
         r.av = area_floor;
         r.s = !(z > t.z_stor) ? 0.0f : at(c_stor);
     } else {
-        r.av = at(c_area_ob) + area_floor;
+        r.av = interp_above(t, c_area_ob, k1, f, h, z, t.elv).v + area_floor;
         r.s = at(c_stor);
     }
 }
@@ -281,11 +303,11 @@ table_area_values table_areas(float z, int32_t ics) {
             return r;
         }
         const row_pair p = regular_pair(t, fractional_row(t, z));
-        area_rows(t, z, p.k1, p.f, r);
+        area_rows(t, z, p.k1, p.f, t.dz, r);
         return r;
     }
     if (t.z_pt < 1e38f && z > t.z_pt) {
-        area_rows(t, z, 1, (z - t.z_pt) / (t.z_start - t.z_pt), r);
+        area_rows(t, z, 1, (z - t.z_pt) / (t.z_start - t.z_pt), t.z_start - t.z_pt, r);
         return r;
     }
     const float zmin = t.z_min;
@@ -389,7 +411,7 @@ csarea_values csarea(float z, int32_t ics) {
         r.dac = ac.d;
         r.alpha = interp(t, c_alpha, p.k1, p.f, t.dz).v;
         if (is_ob) {
-            const val_slope av = interp(t, c_area_ob, p.k1, p.f, t.dz);
+            const val_slope av = interp_above(t, c_area_ob, p.k1, p.f, t.dz, z, t.elv);
             r.av = av.v;
             r.dav = av.d;
         }
@@ -401,7 +423,7 @@ csarea_values csarea(float z, int32_t ics) {
         r.dac = ac.d;
         r.alpha = interp(t, c_alpha, 1, f, h).v;
         if (is_ob) {
-            const val_slope av = interp(t, c_area_ob, 1, f, h);
+            const val_slope av = interp_above(t, c_area_ob, 1, f, h, z, t.elv);
             r.av = av.v + area_floor;
             r.dav = av.d;
         }

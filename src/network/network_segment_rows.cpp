@@ -198,12 +198,12 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
     const table_area_values known{e.p.ac, e.p.av, e.p.s};
     table_area_values lo = rising || !is_new_known ? table_areas(z_lo, ics) : known;
     const table_area_values hi = !rising || !is_new_known ? table_areas(z_hi, ics) : known;
-    // The overbank and storage areas begin above their elevations with the value of the
-    // table's straight line there (above 0 where the elevation lies between two rows): the
-    // water stored from that elevation up is the line's rise from it, as the widths the
-    // rows take there say, not the step at the elevation.
-    // The steps themselves the volume accounting counts at once: the rows owe them to the
-    // next step (storage_owed_at_step_end).
+    // The storage area begins above its elevation with the value of the table's straight
+    // line there (above 0 where the elevation lies between two rows): the water stored from
+    // that elevation up is the line's rise from it, as the widths the rows take there say,
+    // not the step at the elevation. The step itself the volume accounting counts at once:
+    // the rows owe it to the next step (storage_owed_at_step_end). (The overbank area rises
+    // from none at its elevation, and the value just above it is next to nothing.)
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (!(z_lo > t.elv) && z_hi > t.elv) lo.av = table_areas(std::nextafter(t.elv, 1e38f), ics).av;
     if (!(z_lo > t.z_stor) && z_hi > t.z_stor) lo.s = table_areas(std::nextafter(t.z_stor, 1e38f), ics).s;

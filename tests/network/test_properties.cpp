@@ -340,6 +340,36 @@ TEST_F(Properties, StoragePiecesAndQuietAreas) {
     EXPECT_FALSE(mod_misc::is_wsel_below_invert);
 }
 
+// A floodplain whose ground lies between two rows of the table (flat, 100 ft wide, at depth
+// 5.5 between the rows at 5 and 6): its area rises from none at its elevation, 100 (y - 5.5)
+// up to the row above, in every lookup (the rows', the areas-only ones, the accounting's),
+// with the floodplain's width as its slope; from the row above on the table's own lines.
+TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    t.elv = zmin + 5.5f;
+    for (int k = 1; k <= np; ++k) t.area_ob(k) = k > 5.5f ? 100.0f * (static_cast<float>(k) - 5.5f) : 0.0f;
+    struct Case {
+        float depth, av, dav;
+    };
+    const Case cases[] = {
+        {5.5f, 0.0f, 0.0f},        // at the elevation: no overbank
+        {5.5001f, 0.01f, 100.0f},  // just above it: next to nothing, not the row line's 25 ft2
+        {5.75f, 25.0f, 100.0f},    // half way to the row above (the row line: 37.5, width 50)
+        {6.0f, 50.0f, 100.0f},     // the row above
+        {6.5f, 100.0f, 100.0f},    // the next interval: the table's line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const float z = zmin + c.depth;
+        const cvar_values r = cvar(0.0f, 500.0f, z, 1);
+        EXPECT_ABS(r.av, c.av + 0.001f, 2e-3);
+        EXPECT_ABS(r.dav, c.dav, 2e-2);
+        EXPECT_ABS(cvar_storage_quiet(z, 1).av, r.av, 1e-6);
+        EXPECT_ABS(table_areas(z, 1).av, r.av, 1e-6);
+        EXPECT_ABS(csarea(z, 1).av, c.av, 2e-3);
+    }
+}
+
 // On-demand tables: interpolation between computed rows in the four groups; at or
 // below the first row the precomputed table answers; a row without conveyance gets
 // the floors of its first row. Rows are filled here, so no row is computed on demand.

@@ -80,57 +80,70 @@ TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
 
 namespace {
 
-// A reach of 11 compound sections 1000 ft apart (slope 0.0005; a channel 60 ft wide and 8 ft
-// deep with 2:1 sides, floodplains `floodplain` ft wide on either side), 1,500 cfs rising to
-// 3,000 cfs and back, its downstream stage held at the last section's bank elevation.
-json bank_held_plan(double floodplain) {
+// A reach of 11 compound sections 1000 ft apart (slope 0.0005; a channel with 2:1 sides,
+// floodplains on either side rising `floodplain_height` ft to the valley walls), its flow
+// rising to twice its base and back, its downstream stage held at the last section's bank
+// elevation.
+struct BankHeld {
+    const char* name;
+    double channel_width, channel_depth, floodplain_left, floodplain_right, floodplain_height, base;
+    const char* interval;
+};
+json bank_held_plan(const BankHeld& c) {
     json xs = json::array();
     for (int i = 0; i < 11; ++i) {
         const double lengths = i < 10 ? 1000.0 : 0.0;
         xs.push_back({{"station", std::to_string(10100 - 1000 * i)},
                       {"shape",
-                       {{"type", "compound"}, {"invert", 100.0 - 0.5 * i}, {"channel_width", 60.0}, {"channel_depth", 8.0},
-                        {"side_slope", 2.0}, {"floodplain_left", floodplain}, {"floodplain_right", floodplain},
-                        {"floodplain_height", 10.0}}},
+                       {{"type", "compound"}, {"invert", 100.0 - 0.5 * i}, {"channel_width", c.channel_width},
+                        {"channel_depth", c.channel_depth}, {"side_slope", 2.0}, {"floodplain_left", c.floodplain_left},
+                        {"floodplain_right", c.floodplain_right}, {"floodplain_height", c.floodplain_height}}},
                       {"n", {0.08, 0.035, 0.08}},
                       {"lengths", {lengths, lengths, lengths}}});
     }
-    const double bank = 100.0 - 0.5 * 10 + 8.0;
+    const double bank = 100.0 - 0.5 * 10 + c.channel_depth;
+    const double q = c.base;
     json reach{{"name", "R"},
-               {"initial_flow", 1500.0},
+               {"initial_flow", q},
                {"cross_sections", xs},
-               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 1500.0}, {4, 1500.0}, {10, 3000.0}, {16, 1500.0}, {24, 1500.0}}}}},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {4, q}, {10, 2 * q}, {16, q}, {24, q}}}}},
                {"downstream", {{"type", "stage_hydrograph"}, {"series", {{0, bank}, {24, bank}}}}}};
     return {{"units", "us"},
             {"stem", "fp"},
             {"rivers", {{{"name", "Main"}, {"reaches", {reach}}}}},
-            {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "1MIN"}}}};
+            {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", c.interval}}}};
 }
 
 }  // namespace
 
-// Open fault, kept disabled until the rows meet it: with 2,000 ft floodplains the sections
-// next to the held end alternate from step to step between the channel about 2 ft under the
-// bank and the floodplain just above it, for hours after the flood (the step of the tables'
-// overbank area at the bank elevation, owed to the next step, carries the stage back across
-// it), and the flows along the reach stay 1,220-1,780 cfs under a steady 1,500 cfs inflow
-// (volume 0.61 %, flows up to 19 % off the inflow in the last two hours; with 500 ft
-// floodplains 0.038 %, but flows still up to 12 % off). Norms: volume within 0.1 %, and once
-// the flood has passed (the last two hours) every flow within 1 % of the inflow.
-TEST(FloodplainBooks, DISABLED_WideFloodplainsAtAHeldBankStage) {
-    for (const double floodplain : {500.0, 2000.0}) {
-        SCOPED_TRACE("floodplains " + std::to_string(floodplain) + " ft");
+// The sections next to the held end stand at the bank for hours. The banks lie between two
+// rows of the tables; a lookup that began the overbank area at the bank with the value of the
+// rows' straight line there (about 250 ft2 with 2,000 ft floodplains) made water appear in
+// the books as a stage crossed the bank, and the rows paying it back through the channel
+// carried the stage 2 ft back across it, step after step: flows of 1,220-1,780 cfs under a
+// steady 1,500 cfs inflow, 0.61 % of the volume (with 500 ft floodplains 0.038 %, flows 12 %
+// off). Norms: volume within 0.1 %, and once the flood has passed (the last two hours) every
+// flow within 1 % of the inflow.
+TEST(FloodplainBooks, WideFloodplainsAtAHeldBankStage) {
+    const BankHeld cases[] = {
+        {"floodplains 500 ft", 60.0, 8.0, 500.0, 500.0, 10.0, 1500.0, "1MIN"},
+        {"floodplains 2,000 ft", 60.0, 8.0, 2000.0, 2000.0, 10.0, 1500.0, "1MIN"},
+        // a narrow, deep channel between floodplains of 3,200 and 2,400 ft rising 1.8 ft, 30 s steps
+        {"floodplains 3,200 / 2,400 ft", 33.0, 10.0, 3200.0, 2400.0, 1.8, 1200.0, "30SEC"},
+    };
+    for (const BankHeld& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir dir;
+        const int steps_per_hour = std::string(c.interval) == "30SEC" ? 120 : 60;
         int step = 0;
         double worst = 0.0;
-        const RunResult r = run_with_steps(dir, bank_held_plan(floodplain), [&] {
-            if (++step < 22 * 60) return;
-            for (int32_t n = 1; n <= 11; ++n) worst = std::max(worst, std::fabs(mod_ccomp::q(n) - 1500.0) / 1500.0);
+        const RunResult r = run_with_steps(dir, bank_held_plan(c), [&] {
+            if (++step < 22 * steps_per_hour) return;
+            for (int32_t n = 1; n <= 11; ++n) worst = std::max(worst, std::fabs(mod_ccomp::q(n) - c.base) / c.base);
         });
         ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
         const double err = whole_run_balance(0.0);
-        std::printf("floodplains %.0f ft: volume error %.3g, worst flow departure after the flood %.3g\n", floodplain, err,
-                    worst);
+        std::printf("%s: volume error %.3g, worst flow departure after the flood %.3g\n", c.name, err, worst);
         EXPECT_LT(std::fabs(err), 1e-3);
         EXPECT_LT(worst, 0.01);
     }
