@@ -1,12 +1,7 @@
 // Fall velocity and viscosity of water (see fall_velocity.h).
 #include "sediment/fall_velocity.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <iterator>
 
 #include "state/mod_data.h"
 
@@ -177,9 +172,7 @@ float sedlibfallvelocitycohesive(float d, float T, float sg, float sf) {
     }
 }
 
-namespace {
-
-float fall_vel_of(const sed_i& set, int method, float d, float sg) {
+float sed_fall_vel(const sed_i& set, int method, float d, float sg) {
     switch (method) {
         case 1: {
             const bool is_clay = d <= mod_sed::class_size_a(1).upper;
@@ -190,41 +183,6 @@ float fall_vel_of(const sed_i& set, int method, float d, float sg) {
         case 5: return sedlibfallvelocity(d, set.viscosity, sg, false, true);
         default: return sedlibfallvelocity(d, set.viscosity, sg, false, false);
     }
-}
-
-// The fall velocities asked for lately, by everything they are computed from, bit for bit:
-// a run asks for the same few grain classes at every section and step, and the Toffaleti and
-// "Report 12" methods iterate on logarithms and powers. A hit gives what fall_vel_of gives.
-struct fall_vel_memo_entry {
-    uint32_t key[6] = {};  // method, d, sg, gravity and the two inputs of the method
-    float w = 0.0f;
-    bool is_used = false;
-};
-constexpr std::size_t fall_vel_memo_size = 64;  // a power of 2
-
-uint32_t bits_of(float x) { return std::bit_cast<uint32_t>(x); }
-
-}  // namespace
-
-float sed_fall_vel(const sed_i& set, int method, float d, float sg) {
-    // The inputs besides the grain's that the method reads.
-    float in1 = 0.0f, in2 = 0.0f;
-    switch (method) {
-        case 1: in1 = set.temperature; in2 = mod_sed::class_size_a(1).upper; break;
-        case 4: in1 = set.temperature; in2 = set.shape_factor; break;
-        default: in1 = set.viscosity; break;
-    }
-    const uint32_t key[6] = {static_cast<uint32_t>(method), bits_of(d), bits_of(sg), bits_of(mod_data::gravity),
-                             bits_of(in1), bits_of(in2)};
-    thread_local std::array<fall_vel_memo_entry, fall_vel_memo_size> memo{};
-    const uint32_t h = (key[1] * 2654435761u) ^ (key[2] * 40503u) ^ key[0];
-    fall_vel_memo_entry& e = memo[(h ^ (h >> 16)) & (fall_vel_memo_size - 1)];
-    if (e.is_used && std::equal(std::begin(key), std::end(key), std::begin(e.key))) return e.w;
-    const float w = fall_vel_of(set, method, d, sg);
-    std::copy(std::begin(key), std::end(key), std::begin(e.key));
-    e.w = w;
-    e.is_used = true;
-    return w;
 }
 
 void sed_fall_vel_cohesive(const sed_i& set, Fixed1<float, 5>& w) {

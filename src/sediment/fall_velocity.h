@@ -1,8 +1,7 @@
 // Fall velocity of a sediment grain in still water, and the viscosity of water.
 //
 //   sed_fall_vel                     fall velocity by method code (1 Toffaleti, 2 van Rijn,
-//                                    3 Rubey, 4 "Report 12", 5 Dietrich; other codes van Rijn);
-//                                    the values of recent calls kept by all their inputs
+//                                    3 Rubey, 4 "Report 12", 5 Dietrich; other codes van Rijn)
 //   sed_fall_vel_toff                Toffaleti: clay rule, silt rule, drag-law iteration
 //   sedlibfallvelocity               Rubey, Dietrich or van Rijn with a given viscosity
 //   sedlibfallvelocitycohesive       "Report 12" with a grain shape factor

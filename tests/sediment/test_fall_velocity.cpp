@@ -123,45 +123,6 @@ TEST_F(FallVelocity, MethodSelectionByCode) {
     EXPECT_EQ(sed_fall_vel(set, 1, clay, 2.65f), sed_fall_vel_toff(clay, 60.0f, 2.65f, 0.001f, true, false));
 }
 
-
-TEST_F(FallVelocity, RepeatedCallsFollowEveryInputTheMethodReads) {
-    // Truth: the methods' own routines at the inputs of each call. A run asks again and
-    // again for the same grains; a value given back from an earlier call must still be the
-    // one of this call's temperature, viscosity, shape factor, gravity and clay bound.
-    sed_i set;
-    set.temperature = 60.0f;
-    set.viscosity = 1.22e-5f;
-    set.shape_factor = 0.7f;
-    const float d = 6.0e-4f, g0 = mod_data::gravity;
-    for (int round = 0; round < 2; ++round) {  // the second round asks what the first did
-        set.temperature = 60.0f;
-        set.viscosity = 1.22e-5f;
-        EXPECT_EQ(sed_fall_vel(set, 1, d, 2.65f), sed_fall_vel_toff(d, 60.0f, 2.65f, 0.001f, false, false));
-        EXPECT_EQ(sed_fall_vel(set, 4, d, 2.65f), sedlibfallvelocitycohesive(d, 60.0f, 2.65f, 0.7f));
-        EXPECT_EQ(sed_fall_vel(set, 0, d, 2.65f), sedlibfallvelocity(d, 1.22e-5f, 2.65f, false, false));
-        set.temperature = 40.0f;
-        set.viscosity = 1.66e-5f;
-        EXPECT_EQ(sed_fall_vel(set, 1, d, 2.65f), sed_fall_vel_toff(d, 40.0f, 2.65f, 0.001f, false, false));
-        EXPECT_EQ(sed_fall_vel(set, 4, d, 2.65f), sedlibfallvelocitycohesive(d, 40.0f, 2.65f, 0.7f));
-        EXPECT_EQ(sed_fall_vel(set, 0, d, 2.65f), sedlibfallvelocity(d, 1.66e-5f, 2.65f, false, false));
-        EXPECT_EQ(sed_fall_vel(set, 0, d, 2.60f), sedlibfallvelocity(d, 1.66e-5f, 2.60f, false, false));
-    }
-    set.shape_factor = 0.9f;
-    EXPECT_EQ(sed_fall_vel(set, 4, d, 2.65f), sedlibfallvelocitycohesive(d, 40.0f, 2.65f, 0.9f));
-    const float w_g0 = sed_fall_vel(set, 3, d, 2.65f);
-    mod_data::gravity = 9.81f;
-    EXPECT_EQ(sed_fall_vel(set, 3, d, 2.65f), sedlibfallvelocity(d, 1.66e-5f, 2.65f, true, false));
-    EXPECT_NE(sed_fall_vel(set, 3, d, 2.65f), w_g0);
-    mod_data::gravity = g0;
-    // The Toffaleti clay rule follows the bound of class 1.
-    const float clay = mod_sed::class_size_a(1).upper;
-    const float w_clay = sed_fall_vel(set, 1, clay, 2.65f);
-    EXPECT_EQ(w_clay, sed_fall_vel_toff(clay, 40.0f, 2.65f, 0.001f, true, false));
-    const float bound = mod_sed::class_size_a(1).upper;
-    mod_sed::class_size_a(1).upper = 0.5f * clay;
-    EXPECT_EQ(sed_fall_vel(set, 1, clay, 2.65f), sed_fall_vel_toff(clay, 40.0f, 2.65f, 0.001f, false, false));
-    mod_sed::class_size_a(1).upper = bound;
-}
 TEST_F(FallVelocity, ToffaletiSiltRuleBySizeGroup) {
     // Truth: w = b ln T + a of the size group (a choice left open; the input never asks for it).
     const auto& cs = mod_sed::class_size_a;
