@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/state_reset.h"
 #include "sediment/capacity.h"
@@ -45,6 +47,21 @@ void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed
     });
 }
 
+#ifdef WEP_BOUNDS_CHECK
+// The checked build's proof of what the bed updates' class loops rely on: the layers and
+// the incoming mass hold nothing outside the classes in use.
+void check_unused_classes_empty(int first, int last, const sed_xs& xs, const sed_t_mass_rec& mass) {
+    for (int k = 1; k <= num_class_max; ++k) {
+        if (k >= first && k <= last) continue;
+        if (xs.cover.mass_a(k) != 0.0f || xs.surface.mass_a(k) != 0.0f || xs.inactive.mass_a(k) != 0.0f ||
+            mass.mass_in_a(k) != 0.0f || xs.mass_bed_change_cum_a(k) != 0.0f) {
+            std::fprintf(stderr, "bed update: class %d outside the classes in use (%d to %d) holds mass\n", k, first, last);
+            std::abort();
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 namespace exner_detail {
@@ -82,19 +99,24 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     }
     for (int k = 1; k <= num_class_all; ++k) mass.mass_in_a(k) += mass.mass_bank_a(k);
 
+#ifdef WEP_BOUNDS_CHECK
+    check_unused_classes_empty(first, last, xs, mass);
+#endif
     // 6-8. Active-layer fractions.
     Fixed1<float, num_class_all>& fa = out.frac_active_a;
     fa.fill(0.0f);
+    // The layers and loads hold nothing outside the classes in use (first..last): the sums
+    // over those classes are the sums over all, and their fractions stay 0.
     float w = 0.0f;
-    for (int k = 1; k <= num_class_max; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
+    for (int k = first; k <= last; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
     if (w > tol) {
-        for (int k = 1; k <= num_class_max; ++k) fa(k) = (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w;
+        for (int k = first; k <= last; ++k) fa(k) = (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w;
     } else if (xs.inactive.mass_total > tol) {
         fa = xs.frac_a;
     }
     if (!is_defined(xs.grad_active_last_a(1))) xs.grad_active_last_a = fa;
     out.wt_active = 0.0f;
-    for (int k = 1; k <= num_class_max; ++k) out.wt_active += fa(k);
+    for (int k = first; k <= last; ++k) out.wt_active += fa(k);
     if (out.wt_active < tol) fa = xs.grad_active_last_a;
 
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
@@ -118,7 +140,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
 
     // 10-11. Load fractions and the capacity by class.
     float total_in = 0.0f;
-    for (int k = 1; k <= num_class_max; ++k) total_in += mass.mass_in_a(k);
+    for (int k = first; k <= last; ++k) total_in += mass.mass_in_a(k);
     for (int k = 1; k <= num_class_max; ++k) {
         const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
         out.g_rate_pot_a(k) = cap.cap(2, k, 0);

@@ -41,7 +41,7 @@ void exner_layer_copies(sed_xs& xs);
 
 // mass_bed_cum_max / mass_bed_cum_min follow the section's cumulative bed change over all
 // classes.
-void exner_track_cum_extremes(sed_xs& xs);
+void exner_track_cum_extremes(const sed_con_rec& con, sed_xs& xs);
 
 // End-of-increment layer statistics: diameters of cover, surface copy and inactive copy
 // (diam_a), cover and inactive thickness, active thickness, fall velocities and their
@@ -87,7 +87,7 @@ float exner_concentration(float out, float dt, float q);
     xs.mass_bed_change_a(k) = bed;
     xs.mass_in_cum_a(k) += xs.mass_in_a(k);
     xs.mass_bed_change_cum_a(k) += bed;
-    exner_track_cum_extremes(xs);
+    exner_track_cum_extremes(con, xs);
     con.mass_bed_change_run_a(k) += bed;
     con.mass_bed_change_move_run_a(k) += bed_move;
     xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);

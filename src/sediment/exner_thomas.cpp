@@ -221,7 +221,7 @@ private:
     // section's first active-layer gradation (not in the variant).
     Fixed1<float, num_class_all> active_fractions(float inv_active) const {
         float cs_sum = 0.0f;
-        for (int k = 1; k <= num_class_max; ++k) cs_sum += cover_.mass_a(k) + surface_.mass_a(k);
+        for (int k = first_; k <= last_; ++k) cs_sum += cover_.mass_a(k) + surface_.mass_a(k);
         Fixed1<float, num_class_all> frac;
         for (int k = first_; k <= last_; ++k) {
             frac(k) = (!is_new_ && cs_sum < tol_) ? xs_.grad_active_last_a(k)
@@ -391,7 +391,7 @@ private:
         exner_detail::exner_layer_results(con_, set_, grade_, hyd_, cap_, xs_, class_size_);
         if (!is_new_) {
             float csum = 0.0f;
-            for (int k = 1; k <= num_class_max; ++k) csum += cover_.mass_a(k);
+            for (int k = first_; k <= last_; ++k) csum += cover_.mass_a(k);
             for (int k = 1; k <= num_class_max; ++k)
                 xs_.g_toff_zone_class_a(k, 1) =
                     cap_.g_toff_zone_a(k, 1) * (csum > 0.0f ? cover_.mass_a(k) / csum : 0.0f);
@@ -416,7 +416,7 @@ private:
             xs_.mass_bed_change_move_a(k) = inc_.bed_move(k);
             xs_.mass_bed_change_cum_move_a(k) += xs_.mass_bed_change_move_a(k);
         }
-        exner_detail::exner_track_cum_extremes(xs_);
+        exner_detail::exner_track_cum_extremes(con_, xs_);
         con_.mass_bed_change_run_a(k) += xs_.mass_bed_change_a(k);
         if (!is_new_) con_.mass_bed_change_move_run_a(k) += xs_.mass_bed_change_move_a(k);
         i += s;
