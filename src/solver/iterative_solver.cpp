@@ -1142,20 +1142,28 @@ namespace {
 // barrier (the end of a worksharing loop) between two calls that use the same work array
 // (partial sums, per-thread slots), so that no thread writes it while another still reads it.
 
+// Sum of x_i y_i over the rows of block blk of block_rows rows, in row order.
+inline double block_dot(const double* x, const double* y, int32_t n, int32_t blk) {
+    const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+    double s = 0.0;
+    for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
+    return s;
+}
+
+// The blocks' sums partial[0 .. ] of the ordered sums over n rows, added in block order.
+inline double block_sum(const double* partial, int32_t n) {
+    double s = 0.0;
+    for (int32_t blk = 0, nb = (n + block_rows - 1) / block_rows; blk < nb; ++blk) s += partial[blk];
+    return s;
+}
+
 // Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order (by every
 // thread of the team).
 double team_dot(SolveWork& w, const double* x, const double* y, int32_t n, double* partial) {
     const int32_t nb = (n + block_rows - 1) / block_rows;
-    team_chunks(w, nb, [&](int32_t blk) {
-        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
-        double s = 0.0;
-        for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
-        partial[blk] = s;
-    });
+    team_chunks(w, nb, [&](int32_t blk) { partial[blk] = block_dot(x, y, n, blk); });
     team_barrier(w);
-    double s = 0.0;
-    for (int32_t blk = 0; blk < nb; ++blk) s += partial[blk];
-    return s;
+    return block_sum(partial, n);
 }
 
 // The largest of the team's values m (each thread's own), known to every thread.
@@ -1215,14 +1223,6 @@ void team_multiply_dot2(SolveWork& w, const CsrView& a, const double* x, double*
     for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
 }
 
-// The stopping measure of r (Krylov::measure()).
-double team_measure(SolveWork& work, const double* r, const double* w, int32_t n, double* slots) {
-    double m = 0.0;
-    team_row_chunks(work, n, [&](int32_t lo, int32_t hi) {
-        for (int32_t i = lo; i < hi; ++i) m = std::max(m, row_measure(r[i], w[i]));
-    });
-    return team_max(work, m, slots);
-}
 // What the first pass of a solve found: the warm start's measures (x finite, b's measure, the
 // measure of the residual at x, taken whether or not x is finite) and, on a kept hierarchy,
 // the bound of the fine level's smoothing diagonal (ok: every row usable).
@@ -1264,14 +1264,15 @@ void Krylov::uncoupled_rows(SolveWork& w, const CsrView& a, const double* b, dou
 }
 
 // The BiCGSTAB iterations of one solve on the current hierarchy (prepared for a), from x, its
-// residual in the work vector r and rhat = r, best the measure of r; called by every thread
+// residual in the work vector r and rhat = r, best the measure of r, rho_first rhat.r (summed
+// as team_dot sums it, in the caller's pass that set rhat); called by every thread
 // of the solve's team. Sets status and meas (the measure of the returned iterate; as given
 // when no iteration measured one) and returns the iterations taken (one past the limit when
 // it was reached); the converged rows without coupling get their exact solution. Every vector operation is a worksharing loop of the
 // team, every scalar is computed by each thread from the same sums in the same order (so all
 // take the same branches), and the results are those of one thread.
 int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
-                                KrylovStatus& status_out, double& meas_out) {
+                                double rho_first, KrylovStatus& status_out, double& meas_out) {
     const int32_t n = n_;
     SolveWork& w = *work_;
     Multigrid& mg = *mg_;
@@ -1312,9 +1313,9 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     };
     int32_t since_best = 0;
     // rhat.r of the next iteration, summed in the pass that updates r (have_rho) unless a
-    // restart from the true residual has changed r or rhat since
-    double rho_next = 0.0;
-    bool have_rho = false;
+    // restart from the true residual has changed r or rhat since (the first: the caller's)
+    double rho_next = rho_first;
+    bool have_rho = true;
     KrylovStatus status = KrylovStatus::iteration_limit;
     int32_t it = 0;
     for (it = 1; it <= max_iterations; ++it) {
@@ -1423,14 +1424,22 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
     team_reset(w);
 #pragma omp parallel if (parallel(a))
     {
-        team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
-            for (int32_t i = lo; i < hi; ++i) rhat[i] = r[i];
+        // rhat = r with r's measure and, over team_dot's blocks, rhat.r: one barrier (the
+        // measure's) for the three
+        double m = 0.0;
+        double* partial = w.partial.data();
+        team_chunks(w, (n + block_rows - 1) / block_rows, [&](int32_t blk) {
+            const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+            for (int32_t i = lo; i < hi; ++i) {
+                rhat[i] = r[i];
+                m = std::max(m, row_measure(r[i], weight[i]));
+            }
+            partial[blk] = block_dot(rhat, r, n, blk);
         });
-        team_barrier(w);
-        const double best = team_measure(w, r, weight, n, w.slots.data());
+        const double best = team_max(w, m, w.slots.data());
         KrylovStatus status = KrylovStatus::iteration_limit;
         double meas = res.measure;
-        const int32_t it = team_iterations(a, b, x, weight, best, status, meas);
+        const int32_t it = team_iterations(a, b, x, weight, best, block_sum(partial, n), status, meas);
 #pragma omp master
         {
             res.status = status;
@@ -1493,8 +1502,11 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         const double m0 = ws.m0();
         if (kept && ws.ok && std::isfinite(m0) && m0 > 1.0) {
             // the damped inverse diagonal, the start from 0 where it is taken, rhat = r
+            // (with rhat.r over team_dot's blocks: the pass's barrier serves the sum)
             const double om = 4.0 / (3.0 * ws.rho);
-            team_row_chunks(w, n, [&](int32_t lo, int32_t hi) {
+            double* partial = w.partial.data();
+            team_chunks(w, (n + block_rows - 1) / block_rows, [&](int32_t blk) {
+                const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
                 for (int32_t i = lo; i < hi; ++i) {
                     dinv[i] = om / diag[i];
                     if (zero) {
@@ -1503,11 +1515,12 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                     }
                     rhat[i] = r[i];
                 }
+                partial[blk] = block_dot(rhat, r, n, blk);
             });
             team_barrier(w);
             KrylovStatus st = KrylovStatus::iteration_limit;
             double me = m0;
-            const int32_t it = team_iterations(a, b, x, weight, m0, st, me);
+            const int32_t it = team_iterations(a, b, x, weight, m0, block_sum(partial, n), st, me);
 #pragma omp master
             {
                 status = st;

@@ -230,7 +230,7 @@ private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
     int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
-                            KrylovStatus& status, double& meas);
+                            double rho_first, KrylovStatus& status, double& meas);
     static void uncoupled_rows(SolveWork& w, const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)

@@ -439,7 +439,8 @@ int32_t plain_bicgstab(const CsrView& a, iterativesolver::Multigrid& mg, iterati
 }  // namespace
 
 // The solver's passes (the direction and the intermediate residual formed in the first pass
-// of the cycle that reads them, the warm start and the refresh of a kept hierarchy's
+// of the cycle that reads them, the first dot product summed in the pass that sets the
+// shadow residual, the warm start and the refresh of a kept hierarchy's
 // smoothing in one region, the coarse levels cycled once for the team, the
 // smoothing sweeps of a hierarchy that does not coarsen) give the bits of the recurrences
 // written plainly (plain_bicgstab, on one thread), on one, three, four and seven threads
