@@ -1293,8 +1293,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const auto b = cx.b;
     const auto sections = cx.sections;
     const step_clock& clock = cx.clock;
-    constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
-    constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
+    constexpr int32_t ahead = 6;         // sections between a lookup and the one whose points are asked for
+    constexpr int32_t record_ahead = 12;  // the same for the table record, read to find the points
     const float theta = cx.theta;
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
