@@ -67,7 +67,7 @@ struct end_state {
 // recomputed where their divisors are not zero (else the previous values stay).
 void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
     namespace cc = mod_ccomp;
-    e.p = cvar(mod_cxs::xmile(ics), qe, ze, ics);
+    e.p = cvar_rows(qe, ze, ics);
     const cvar_values& p = e.p;
     e.z = ze;
     e.c = p.cch + p.cv;
