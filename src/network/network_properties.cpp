@@ -122,39 +122,8 @@ inline const float* kept_points(const cvar_xs& t, int32_t k1) {
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
 void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
-    const val_slope ac = interp(t, c_area_ch, k1, f, h);
-    const val_slope kc = interp(t, c_conv_ch, k1, f, h);
-    const val_slope tw = interp(t, c_top_width, k1, f, h);
-    r.ac = ac.v;
-    r.dac = ac.d;
-    r.cch = r.cf * kc.v;
-    r.dcc = r.cf * kc.d;
-    r.topwidth = tw.v;
-    if (!(z > t.elv)) {
-        r.av = area_floor;
-        r.dav = 0.0f;
-        r.cv = 0.0f;
-        r.dcv = 0.0f;
-        if (!(z > t.z_stor)) {
-            r.s = 0.0f;
-            r.ds = 0.0f;
-        } else {
-            const val_slope s = interp(t, c_stor, k1, f, h);
-            r.s = s.v;
-            r.ds = s.d;
-        }
-    } else {
-        const val_slope av = interp(t, c_area_ob, k1, f, h);
-        const val_slope kv = interp(t, c_conv_ob, k1, f, h);
-        const val_slope s = interp(t, c_stor, k1, f, h);
-        r.av = av.v + area_floor;
-        r.dav = av.d;
-        r.cv = r.cf * kv.v;
-        r.dcv = r.cf * kv.d;
-        r.topwidth = t.top_width(k1 + 1);
-        r.s = s.v;
-        r.ds = s.d;
-    }
+    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
+    interpolate_points(t, z, &t.pt_a(1, k1), f, h, r);
 }
 
 void raise_below_invert(int32_t ics, float z, float zmin) {
