@@ -12,6 +12,7 @@
 
 #include "core/field_reader.h"
 #include "core/io_error.h"
+#include "core/large_pages.h"
 #include "core/markers.h"
 #include "input/read_geometry_common.h"
 #include "input/read_support.h"
@@ -184,6 +185,26 @@ void check_storage_curve(const BinaryReader& in, std::string_view sec, int32_t j
     if (v < v0) table_check::reject(in, at, sec, where + "volume " + g7_text(v) + " below the " + g7_text(v0) + " of the point before");
 }
 
+namespace {
+// The sections' table points, allocated one after another as they were read, backed by large
+// pages where the system has them: every iteration of the network reads each section's
+// table, and over small pages nearly every lookup waits for an address translation.
+void table_points_on_large_pages() {
+    const Array1<cvar_xs>& t = mod_data::cvar_xs_a;
+    const char* lo = nullptr;
+    const char* hi = nullptr;
+    for (long i = t.lbound(); i <= t.ubound(); ++i) {
+        const Array2<float>& p = t(i).pt_a;
+        if (!p.allocated() || p.size() == 0) continue;
+        const char* const a = reinterpret_cast<const char*>(p.data());
+        const char* const b = a + static_cast<std::size_t>(p.size()) * sizeof(float);
+        if (lo == nullptr || a < lo) lo = a;
+        if (hi == nullptr || b > hi) hi = b;
+    }
+    large_pages(lo, hi);
+}
+}  // namespace
+
 // 2-3: the cross sections with their property tables. Returns their count.
 int32_t read_cross_sections(BinaryReader& in, const job_c& job) {
     using table_check::i4;
@@ -240,6 +261,7 @@ int32_t read_cross_sections(BinaryReader& in, const job_c& job) {
         mod_cxs::ansfn(i) = r4(in, sec, "second section coefficient");
         r.elv = mod_cxs::elv(i);
     }
+    table_points_on_large_pages();
     return ncs;
 }
 

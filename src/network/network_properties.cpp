@@ -65,6 +65,11 @@ inline val_slope interp(const cvar_xs& t, int32_t col, int32_t k1, float f, floa
     const float p1 = t.pt_a(col, k1), p2 = t.pt_a(col, k1 + 1);
     return {p1 + f * (p2 - p1), (p2 - p1) / h};
 }
+// The same from the two points' values side by side (pts: point k1's, then point k1 + 1's).
+inline val_slope interp(const float* pts, int32_t col, float f, float h) {
+    const float p1 = pts[col - 1], p2 = pts[cvar_xs::num_values + col - 1];
+    return {p1 + f * (p2 - p1), (p2 - p1) / h};
+}
 
 // The overbank area at a stage z above the elevation e from which the overbank begins,
 // between rows k1, k1+1 at fraction f over step h. Where e lies above row k1, the table's
@@ -75,24 +80,33 @@ inline val_slope interp(const cvar_xs& t, int32_t col, int32_t k1, float f, floa
 // payment carries the stage back across the bank, step after step; there the area rises
 // from none at e to row k1+1's along the line from e, as a flat floodplain fills. A smaller
 // step the books pay without the stage turning, and its sections keep the table's own line.
+// pts: the two rows' values side by side (row k1's, then row k1 + 1's).
 constexpr float bank_step_share = 0.1f;
-inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
+inline val_slope interp_above(const float* pts, int32_t col, float f, float h, float z, float e) {
     const float above = z - e;
     const float span = (1.0f - f) * h + above;  // from e to row k1+1
     // (e between the two rows; f above 1 where the stage lies above the table's last row)
-    if (!(above < f * h && span > 0.0f)) return interp(t, col, k1, f, h);
+    if (!(above < f * h && span > 0.0f)) return interp(pts, col, f, h);
     const float fe = f - above / h;  // e's fraction
-    const auto at_e = [&](int32_t c) { return t.pt_a(c, k1) + fe * (t.pt_a(c, k1 + 1) - t.pt_a(c, k1)); };
-    if (!(at_e(c_area_ob) > bank_step_share * at_e(c_area_ch))) return interp(t, col, k1, f, h);
-    const float p2 = t.pt_a(col, k1 + 1);
+    const auto at_e = [&](int32_t c) {
+        const float p1 = pts[c - 1], p2 = pts[cvar_xs::num_values + c - 1];
+        return p1 + fe * (p2 - p1);
+    };
+    if (!(at_e(c_area_ob) > bank_step_share * at_e(c_area_ch))) return interp(pts, col, f, h);
+    const float p2 = pts[cvar_xs::num_values + col - 1];
     return {p2 * (above / span), p2 / span};
 }
+inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
+    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
+    return interp_above(&t.pt_a(1, k1), col, f, h, z, e);
+}
 
-// Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
-void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
-    const val_slope ac = interp(t, c_area_ch, k1, f, h);
-    const val_slope kc = interp(t, c_conv_ch, k1, f, h);
-    const val_slope tw = interp(t, c_top_width, k1, f, h);
+// Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h, whose
+// values pts holds side by side.
+void interpolate_points(const cvar_xs& t, float z, const float* pts, float f, float h, cvar_values& r) {
+    const val_slope ac = interp(pts, c_area_ch, f, h);
+    const val_slope kc = interp(pts, c_conv_ch, f, h);
+    const val_slope tw = interp(pts, c_top_width, f, h);
     r.ac = ac.v;
     r.dac = ac.d;
     r.cch = r.cf * kc.v;
@@ -107,22 +121,39 @@ void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, c
             r.s = 0.0f;
             r.ds = 0.0f;
         } else {
-            const val_slope s = interp(t, c_stor, k1, f, h);
-            r.s = s.v;
-            r.ds = s.d;
+            const val_slope st = interp(pts, c_stor, f, h);
+            r.s = st.v;
+            r.ds = st.d;
         }
     } else {
-        const val_slope av = interp_above(t, c_area_ob, k1, f, h, z, t.elv);
-        const val_slope kv = interp(t, c_conv_ob, k1, f, h);
-        const val_slope s = interp(t, c_stor, k1, f, h);
+        const val_slope av = interp_above(pts, c_area_ob, f, h, z, t.elv);
+        const val_slope kv = interp(pts, c_conv_ob, f, h);
+        const val_slope st = interp(pts, c_stor, f, h);
         r.av = av.v + area_floor;
         r.dav = av.d;
         r.cv = r.cf * kv.v;
         r.dcv = r.cf * kv.d;
-        r.topwidth = t.top_width(k1 + 1);
-        r.s = s.v;
-        r.ds = s.d;
+        r.topwidth = pts[cvar_xs::num_values + c_top_width - 1];
+        r.s = st.v;
+        r.ds = st.d;
     }
+}
+
+// The points k1 and k1 + 1 of the table, kept beside its record (cvar_xs::kept_points), for a
+// lookup between them; null where the table has no such two points.
+inline const float* kept_points(const cvar_xs& t, int32_t k1) {
+    if (k1 == t.kept_k1) return t.kept_points.data();
+    if (k1 < 1 || k1 + 1 > t.points_alloc()) return nullptr;
+    const float* const first = &t.pt_a(1, k1);
+    std::copy(first, first + 2 * cvar_xs::num_values, t.kept_points.begin());
+    t.kept_k1 = k1;
+    return t.kept_points.data();
+}
+
+// Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
+void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
+    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
+    interpolate_points(t, z, &t.pt_a(1, k1), f, h, r);
 }
 
 void raise_below_invert(int32_t ics, float z, float zmin) {
@@ -138,7 +169,9 @@ void raise_below_invert(int32_t ics, float z, float zmin) {
 // in the slot and not-a-number cases (no adjustment follows). record: the extrapolation
 // and below-invert diagnostics are written (off: the lookup writes no module data; a
 // template argument, so that the lookup of the rows keeps its own code).
-template <bool record>
+// kept: the regular rows' two points are taken from those kept beside the record
+// (kept_points), and kept there for the next lookup.
+template <bool record, bool kept = false>
 bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (z >= t.z_start) {
@@ -163,7 +196,11 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
             if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) mod_misc::wsel_ext_a(ics) = z;
         }
         const row_pair p = regular_pair(t, x);
-        interpolate_rows(t, z, p.k1, p.f, t.dz, r);
+        const float* const pts = kept ? kept_points(t, p.k1) : nullptr;
+        if (pts != nullptr)
+            interpolate_points(t, z, pts, p.f, t.dz, r);
+        else
+            interpolate_rows(t, z, p.k1, p.f, t.dz, r);
         return true;
     }
     if (t.z_pt < 1e38f && z > t.z_pt) {
@@ -361,7 +398,9 @@ cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
     return r;
 }
 
-cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
+namespace {
+template <bool kept>
+cvar_values cvar_of(float q, float z, int32_t ics) {
     cvar_values r;
     if (mod_cxs::is_xs_tab) {
         const hydvar_values h = hydvar_get(ics, z, q);
@@ -379,7 +418,7 @@ cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
         if (!h.is_below) return r;
         r = cvar_values{};
     }
-    if (!cvar_table<true>(q, z, ics, r)) return r;
+    if (!cvar_table<true, kept>(q, z, ics, r)) return r;
     k_values kv{r.cch, r.cv, r.dcc, r.dcv};
     cvar_k_adj(q, ics, kv);
     r.cch = kv.k_ch;
@@ -388,6 +427,11 @@ cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
     r.dcv = kv.dk_ob;
     return r;
 }
+}  // namespace
+
+cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) { return cvar_of<false>(q, z, ics); }
+
+cvar_values cvar_rows(float q, float z, int32_t ics) { return cvar_of<true>(q, z, ics); }
 
 csarea_values csarea(float z, int32_t ics) {
     csarea_values r;

@@ -3,6 +3,8 @@
 //
 //   cvar(rs, q, z, ics)          conveyances, areas, storage and top widths with their
 //                                stage derivatives (precomputed or on-demand table)
+//   cvar_rows(q, z, ics)         the same for the segment rows, the two table points it
+//                                interpolates between kept beside the table's record
 //   cvarslot(z, zslot, ics, np)  the closed-top slot above the table's slot elevation
 //   cvar_is_quiet(q, z, ics)     the lookup at q, z writes no module data
 //   cvar_prefetch(z, ics)        starts loading the table rows a lookup at z reads
@@ -58,6 +60,13 @@ struct cvar_values {
 
 // rs (river station) takes no part in the lookup.
 cvar_values cvar(float rs, float q, float z, int32_t ics);
+
+// The same lookup for the network's segment rows, which look up every section of a reach at
+// every iteration: the two table points it interpolates between are kept beside the table's
+// record (cvar_xs::kept_points) and taken from there while the stage stays between them. The
+// same values to the bit. It writes the section's record: lookups of one section run one at a
+// time (the rows of a reach are written by one thread).
+cvar_values cvar_rows(float q, float z, int32_t ics);
 
 // The lookup cvar(rs, q, z, ics) would write no module data and call nothing that keeps a
 // position between calls: a precomputed table without roughness adjustment tables, at a

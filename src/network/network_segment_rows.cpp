@@ -67,7 +67,7 @@ struct end_state {
 // recomputed where their divisors are not zero (else the previous values stay).
 void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
     namespace cc = mod_ccomp;
-    e.p = cvar(mod_cxs::xmile(ics), qe, ze, ics);
+    e.p = cvar_rows(qe, ze, ics);
     const cvar_values& p = e.p;
     e.z = ze;
     e.c = p.cch + p.cv;
@@ -1293,8 +1293,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const auto b = cx.b;
     const auto sections = cx.sections;
     const step_clock& clock = cx.clock;
-    constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
-    constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
+    constexpr int32_t ahead = 6;         // sections between a lookup and the one whose points are asked for
+    constexpr int32_t record_ahead = 12;  // the same for the table record, read to find the points
     const float theta = cx.theta;
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();

@@ -107,17 +107,32 @@ struct cvar_xs {
                                 //   7 velocity-distribution coefficient
 
     static constexpr int32_t num_values = 7;  // values per table point
+    // The two points the network's segment rows last looked up between (points kept_k1 and
+    // kept_k1 + 1, side by side; kept_k1 0: none): the rows look up every section at every
+    // iteration, mostly between the same two points, and these lie next to the record, where a
+    // pass over the sections finds them, not in the table far from it. Any change of the
+    // table's points through the accessors below lets them go.
+    mutable int32_t kept_k1 = 0;
+    mutable std::array<float, 2 * num_values> kept_points{};
     // Room for n table points, every value 0 (np is not changed).
-    void alloc_points(int32_t n) { pt_a.allocate(num_values, n); }
+    void alloc_points(int32_t n) {
+        kept_k1 = 0;
+        pt_a.allocate(num_values, n);
+    }
     // Table points allocated.
     int32_t points_alloc() const { return pt_a.allocated() ? static_cast<int32_t>(pt_a.extent(2)) : 0; }
-    float& area_ch(int32_t k) { return pt_a(1, k); }
-    float& area_ob(int32_t k) { return pt_a(2, k); }
-    float& stor(int32_t k) { return pt_a(3, k); }
-    float& conv_ch(int32_t k) { return pt_a(4, k); }
-    float& conv_ob(int32_t k) { return pt_a(5, k); }
-    float& top_width(int32_t k) { return pt_a(6, k); }
-    float& alpha(int32_t k) { return pt_a(7, k); }
+    float& area_ch(int32_t k) { return point(1, k); }
+    float& area_ob(int32_t k) { return point(2, k); }
+    float& stor(int32_t k) { return point(3, k); }
+    float& conv_ch(int32_t k) { return point(4, k); }
+    float& conv_ob(int32_t k) { return point(5, k); }
+    float& top_width(int32_t k) { return point(6, k); }
+    float& alpha(int32_t k) { return point(7, k); }
+    // value col of point k, to be written
+    float& point(int32_t col, int32_t k) {
+        kept_k1 = 0;
+        return pt_a(col, k);
+    }
     float area_ch(int32_t k) const { return pt_a(1, k); }
     float area_ob(int32_t k) const { return pt_a(2, k); }
     float stor(int32_t k) const { return pt_a(3, k); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "network/network_properties.h"
@@ -117,6 +118,34 @@ TEST_F(Properties, InterpolationBetweenRegularRows) {
         EXPECT_EQ(r.dcf, 0.0f);
     }
     EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
+}
+
+// The segment rows' lookup, which keeps its two table points beside the record: the plain
+// lookup's values to the bit at stages that stay between two points, move to other points and
+// come back, in every region of both tables; and a point changed through the table's accessors
+// after a lookup is the one the next lookup reads (the kept points are let go).
+TEST_F(Properties, RowsLookupKeepsItsPointsAndLetsThemGoWhenTheTableChanges) {
+    const auto same = [](const cvar_values& a, const cvar_values& b) {
+        const float x[] = {a.cch, a.cv, a.dcc, a.dcv, a.ac, a.av, a.s, a.dac, a.dav, a.ds, a.topwidth};
+        const float y[] = {b.cch, b.cv, b.dcc, b.dcv, b.ac, b.av, b.s, b.dac, b.dav, b.ds, b.topwidth};
+        for (int k = 0; k < 11; ++k)
+            if (std::memcmp(&x[k], &y[k], sizeof(float)) != 0) return false;
+        return true;
+    };
+    const float depths[] = {2.5f, 2.7f, 2.5f, 6.5f, 6.9f, 2.5f, 0.7f, 0.2f, 9.99f, 12.0f, 5.0f, 5.0f, 1.0f};
+    for (int ics = 1; ics <= 2; ++ics)
+        for (const float d : depths) {
+            const float z = zmin + d;
+            const cvar_values kept = cvar_rows(500.0f, z, ics);
+            EXPECT_TRUE(same(kept, cvar(0.0f, 500.0f, z, ics))) << ics << " " << d;
+        }
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    const cvar_values before = cvar_rows(500.0f, zmin + 2.5f, 1);
+    EXPECT_ABS(before.ac, 50.0, 1e-3);
+    t.area_ch(3) = 70.0f;  // the upper of the two points the lookup at depth 2.5 read
+    const cvar_values after = cvar_rows(500.0f, zmin + 2.5f, 1);
+    EXPECT_ABS(after.ac, 55.0, 1e-3);  // 40 + 0.5 (70 - 40)
+    EXPECT_TRUE(same(after, cvar(0.0f, 500.0f, zmin + 2.5f, 1)));
 }
 
 // Above the last row: the last interval extended (f > 1) and the warning recorded,
