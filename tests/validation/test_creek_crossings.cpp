@@ -122,5 +122,22 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
     }
 }
 
+// Seed 13's crossing as an inline structure at its base flow (35.4 cfs, three 6.4 ft pipes, the
+// first hour): the tailwater stands where the culverts' control switches (the outlet profile
+// meets critical depth at the inlet, and the inlet-control energy governs, 40 cfs for the
+// headwater; a few hundredths higher the outlet-control energy does, 32 cfs). A control tested
+// afresh at every iterate turns the flow from one to the other from one iteration to the next,
+// and every step ends at the iteration limit. Norms: no step at the limit, the books within
+// 0.1 %, the flow at the crossing the base flow within 2 % (a steady creek).
+TEST(CreekCrossings, InlineCulvertAtTheSwitchOfItsControlsConvergesAtBaseFlow) {
+    creek::Crossing c = creek::creek_crossing(13);
+    c.t_end = 1.0;
+    const CrossingRun r = run_crossing(c, true);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.at_limit, 0) << "of " << r.steps << " steps";
+    EXPECT_LT(std::fabs(r.volume_pct), 0.1);
+    EXPECT_NEAR(r.peak, c.base, 0.02 * c.base);
+}
+
 }  // namespace
 }  // namespace wep
