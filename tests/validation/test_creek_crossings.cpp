@@ -131,6 +131,10 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
 // 0.1 %, the flow at the crossing the base flow within 2 % (a steady creek).
 TEST(CreekCrossings, InlineCulvertAtTheSwitchOfItsControlsConvergesAtBaseFlow) {
     creek::Crossing c = creek::creek_crossing(13);
+    c.peak = c.base;
+    c.t_rise = 0.25;
+    c.t_peak = 0.5;
+    c.t_fall = 0.75;
     c.t_end = 1.0;
     const CrossingRun r = run_crossing(c, true);
     ASSERT_EQ(r.status, 0);
