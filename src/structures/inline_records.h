@@ -55,6 +55,16 @@ struct iw_flow_c {
     // The headwater section held at its critical stage, as the step's first iteration found
     // it; the later iterations of the step keep that finding.
     bool is_critical_held = false;
+    // The control (1 inlet, 2 outlet) each culvert group ran under at the step's first
+    // iteration, and the flow direction then, held by the later iterations of the step:
+    // the barrel's energy jumps where the control switches (the inlet-control energy where
+    // the outlet profile meets critical depth at the inlet, the outlet-control energy a
+    // little above), and a test made afresh at every iterate switches the flow between the
+    // two from one iteration to the next. `clv_hold` 0: no hold (steady profiles), 1: the
+    // evaluation records its controls, 2: it runs under the recorded ones.
+    int32_t clv_hold = 0;
+    bool is_clv_held_pos = true;
+    Fixed1<int32_t, 10> clv_control_held{};
 };
 
 struct iw_clv_o {

@@ -515,6 +515,14 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
     } else {
         // C: energies and the critical-depth test.
         float eg_hw = a.z_hw, eg_tw = a.z_tw;
+        // The culverts' controls: recorded by the step's first iteration, held by the others.
+        if (a.iter == 0) {
+            c.clv_hold = 1;
+            c.is_clv_held_pos = a.is_flow_pos;
+            c.clv_control_held = {};
+        } else {
+            c.clv_hold = 2;
+        }
         const bool is_sa_pair = a.ics_hw < 1 || a.ics_tw < 1;
         if (!is_sa_pair) {
             const iw_section_area ph = env.csarea(a.z_hw, a.ics_hw);
@@ -675,6 +683,8 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             out.q_gate = c.q_g;
         }
     }
+
+    c.clv_hold = 0;  // other evaluations of the structure (steady profiles) hold no control
 
     // A storage area gives no more than it held above its lowest elevation at the start of
     // the step: a larger flow out of it (a crest below its bottom, openings too large for it)

@@ -122,5 +122,25 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
     }
 }
 
+// Seed 13's crossing as an inline structure at its base flow (35.4 cfs, three 6.4 ft pipes, the
+// first hour): the tailwater stands where the culverts' control switches (the outlet profile
+// meets critical depth at the inlet, and the inlet-control energy governs, 40 cfs for the
+// headwater; a few hundredths higher the outlet-control energy does, 32 cfs). A control tested
+// afresh at every iterate turns the flow from one to the other from one iteration to the next,
+// and every step ends at the iteration limit. Norms: no step at the limit, the books within
+// 0.1 %.
+TEST(CreekCrossings, InlineCulvertAtTheSwitchOfItsControlsConvergesAtBaseFlow) {
+    creek::Crossing c = creek::creek_crossing(13);
+    c.peak = c.base;
+    c.t_rise = 0.25;
+    c.t_peak = 0.5;
+    c.t_fall = 0.75;
+    c.t_end = 1.0;
+    const CrossingRun r = run_crossing(c, true);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.at_limit, 0) << "of " << r.steps << " steps";
+    EXPECT_LT(std::fabs(r.volume_pct), 0.1);
+}
+
 }  // namespace
 }  // namespace wep
