@@ -34,7 +34,6 @@
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
-#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -50,11 +49,13 @@ WEP_KEEP_INITIAL(held_at_floor, lifted_nodes);
 
 bool is_held_at_floor(int32_t n) { return n <= static_cast<int32_t>(held_at_floor.size()) && held_at_floor[n - 1] != 0; }
 
-// Whether flow q at stage z lies beyond what section n's table conveys there under a friction
-// slope of one (Q^2 > K^2): a depth no flow of that size can have, which the rows reach only
-// where they failed to hold the section (hundreds of cfs at a few thousandths of a foot).
-bool is_beyond_its_table(int32_t n, float z, float q) {
-    const cvar_values c = cvar(0.0f, q, z, n);
+// Whether section n's flow at the step's end lies beyond what its table conveys at its stage
+// under a friction slope of one (Q^2 > K^2): a depth no flow of that size can have, which the
+// rows reach only where they failed to hold the section (hundreds of cfs at a few thousandths
+// of a foot); the floor is kept under such a section.
+bool is_beyond_its_table(int32_t n) {
+    const float q = mod_ccomp::q(n) + mod_ccomp::dq(n);
+    const cvar_values c = cvar(0.0f, q, mod_ccomp::z(n), n);
     const double k = static_cast<double>(c.cch) + static_cast<double>(c.cv);
     return static_cast<double>(q) * static_cast<double>(q) > k * k;
 }
@@ -150,31 +151,6 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
-// Whether section n lies in a reach that a lateral structure draws from. The floor holds every
-// section of such a reach: the structure's draw bound and the 2D areas' books of the water the
-// floor puts back are made for a reach whose dry sections the floor holds (a reach below a
-// breach that drains to its dry limit passed the breach more than the river brought when its
-// sections kept their stages).
-bool is_in_reach_structures_draw_from(int32_t n) {
-    for (const lw_un_rec& s : mod_lw_un::rec_a) {
-        if (s.hw != lw_un_side::reach || s.su.hw.node.empty()) continue;
-        const int32_t node = s.su.hw.node.front();
-        if (node < mod_tepo::node2ics.lbound() || node > mod_tepo::node2ics.ubound()) continue;
-        const int32_t i = mod_tepo::node2ics(node);
-        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
-            if (i >= mod_cbnd::nodeu(r) && i <= mod_cbnd::noded(r) && n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r))
-                return true;
-    }
-    return false;
-}
-
-bool is_lifted_to_floor(int32_t n, float z, float q, float tol) {
-    const float floor = stage_floor(n, tol);
-    if (!(floor >= z)) return false;
-    return z <= mod_data::cvar_xs_a(n).z_min || is_held_at_floor(n) || is_in_reach_structures_draw_from(n) ||
-           (floor > z && is_beyond_its_table(n, z, q));
-}
-
 void stage_floor_hold(int32_t n) {
     if (n < 1) return;
     if (static_cast<int32_t>(held_at_floor.size()) < n) held_at_floor.resize(static_cast<size_t>(n), 0);
@@ -244,8 +220,9 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::z(n) = static_cast<float>(cc::z_d_a(n));
         cc::dz(n) = 0.0f;
         if (!mod_data::is_q1d && n <= mod_data::cvar_xs_a.ubound()) {
-            if (is_lifted_to_floor(n, cc::z(n), cc::q(n) + cc::dq(n), tol)) {
-                const float floor = stage_floor(n, tol);
+            const float floor = stage_floor(n, tol);
+            if (floor >= cc::z(n) && (cc::z(n) <= mod_data::cvar_xs_a(n).z_min || is_held_at_floor(n) ||
+                                      (floor > cc::z(n) && is_beyond_its_table(n)))) {
                 const float d = floor - cc::z(n);
                 cc::z(n) = floor;
                 cc::z_d_a(n) = static_cast<double>(floor);

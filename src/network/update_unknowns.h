@@ -51,9 +51,6 @@ void stage_floor_hold(int32_t n);
 // since is not held.
 void stage_floor_lift(int32_t n);
 void stage_floor_lifts_clear();
-// Whether the step's end lifts section n, ending the step at stage z with flow q, to its floor
-// (stage_floor(n, tol)), by the marks of the present step.
-bool is_lifted_to_floor(int32_t n, float z, float q, float tol);
 
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
