@@ -3,12 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
@@ -38,27 +35,6 @@
 namespace wep {
 
 namespace {
-
-// The sections held at a floor, by node from 1: by a row in the present step
-// (stage_floor_hold), or lifted by the last iteration's changes (stage_floor_lift, the nodes
-// in lifted_nodes).
-constexpr uint8_t held_by_row = 1, lifted = 2;
-std::vector<uint8_t> held_at_floor;
-std::vector<int32_t> lifted_nodes;
-WEP_KEEP_INITIAL(held_at_floor, lifted_nodes);
-
-bool is_held_at_floor(int32_t n) { return n <= static_cast<int32_t>(held_at_floor.size()) && held_at_floor[n - 1] != 0; }
-
-// Whether section n's flow at the step's end lies beyond what its table conveys at its stage
-// under a friction slope of one (Q^2 > K^2): a depth no flow of that size can have, which the
-// rows reach only where they failed to hold the section (hundreds of cfs at a few thousandths
-// of a foot); the floor is kept under such a section.
-bool is_beyond_its_table(int32_t n) {
-    const float q = mod_ccomp::q(n) + mod_ccomp::dq(n);
-    const cvar_values c = cvar(0.0f, q, mod_ccomp::z(n), n);
-    const double k = static_cast<double>(c.cch) + static_cast<double>(c.cv);
-    return static_cast<double>(q) * static_cast<double>(q) > k * k;
-}
 
 // A line of the text output file, when it is printed.
 void text_out(const std::string& line) {
@@ -151,24 +127,6 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
-void stage_floor_hold(int32_t n) {
-    if (n < 1) return;
-    if (static_cast<int32_t>(held_at_floor.size()) < n) held_at_floor.resize(static_cast<size_t>(n), 0);
-    held_at_floor[n - 1] |= held_by_row;
-}
-
-void stage_floor_lift(int32_t n) {
-    if (n < 1) return;
-    if (static_cast<int32_t>(held_at_floor.size()) < n) held_at_floor.resize(static_cast<size_t>(n), 0);
-    if ((held_at_floor[n - 1] & lifted) == 0) lifted_nodes.push_back(n);
-    held_at_floor[n - 1] |= lifted;
-}
-
-void stage_floor_lifts_clear() {
-    for (const int32_t n : lifted_nodes) held_at_floor[n - 1] &= static_cast<uint8_t>(~lifted);
-    lifted_nodes.clear();
-}
-
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node) {
     namespace cc = mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
@@ -221,8 +179,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::dz(n) = 0.0f;
         if (!mod_data::is_q1d && n <= mod_data::cvar_xs_a.ubound()) {
             const float floor = stage_floor(n, tol);
-            if (floor >= cc::z(n) && (cc::z(n) <= mod_data::cvar_xs_a(n).z_min || is_held_at_floor(n) ||
-                                      (floor > cc::z(n) && is_beyond_its_table(n)))) {
+            if (floor >= cc::z(n)) {
                 const float d = floor - cc::z(n);
                 cc::z(n) = floor;
                 cc::z_d_a(n) = static_cast<double>(floor);
@@ -236,8 +193,6 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::q(n) += cc::dq(n);
         cc::dq(n) = 0.0f;
     }
-    std::fill(held_at_floor.begin(), held_at_floor.end(), uint8_t{0});
-    lifted_nodes.clear();
 
     // The water the continuity rows storing the tables' change of the areas let through
     // unstored, for the next step (after the changes are applied: at the stages the volume

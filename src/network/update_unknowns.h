@@ -37,21 +37,6 @@ struct step_clock;
 // tolerance tol above its invert.
 inline float stage_floor(int32_t n, float tol) { return 1.1f * tol + mod_data::cvar_xs_a(n).z_min; }
 
-// Marks section n as held at a floor by a row in the present step (a dry head kept at its bed
-// + the tolerance). The step's end lifts to stage_floor only the sections held at a floor (by a
-// row, or by the last iteration's changes, stage_floor_lift), those at or under their invert
-// and those whose flow their table cannot convey at their stage: a section whose rows settled
-// it between its invert and the floor carries the water the boundaries brought it at that
-// depth (a creek at a few cfs whose table depth is under the floor), and lifting it made water
-// every step.
-void stage_floor_hold(int32_t n);
-// Section n lifted from at or under its invert by the present iteration's changes; the lifts
-// of the iteration before are forgotten by stage_floor_lifts_clear, called before each
-// iteration's changes are applied: a section lifted in an earlier iteration and solved for
-// since is not held.
-void stage_floor_lift(int32_t n);
-void stage_floor_lifts_clear();
-
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
