@@ -67,6 +67,22 @@
 //    0.0097 %; 97, 95 ft, 160/320: 549.5 % -> 0.012 %. A reach on a sill that conveys less
 //    than Upper brings takes its water from Upper as before (97, 99 ft, 80/160: 0.0004 %), and
 //    the seed's one low branch (100, 94 ft) is unchanged.
+// 6. A tiny creek: the golden small plan (three rectangles 20 ft wide, 1,000 ft apart, slope
+//    0.001, n 0.035, a normal-depth end; 100 cfs rising to 200 and back by 4 h) with its flows
+//    x 0.01 and x 0.001, at the default water-surface tolerance of 0.02 ft. The sections' table
+//    depths at 1 and 0.1 cfs are of the order of the tolerance, under the floor a step's end
+//    leaves a dry section at (1.1 tolerances above the invert); lifted to it every step, the head
+//    made water no boundary brought and the creek passed 1.4 cfs for hours while 1.0 entered
+//    (12.6 %, and 846 % at x 0.001). Truth: mass balance (the run's accounting and the water
+//    the reach holds by its own tables) and the steady inflow leaving the creek once the rise
+//    has passed. Norms: exit 0; x 0.01: volume accounting error and table balance below 0.1 %,
+//    the last section's flow over the last hour within 2 % of the 1 cfs entering; x 0.001:
+//    accounting below 1 %, table balance below 1.5 %, flow within 5 % (0.77 % and 1.14 %
+//    measured: the creek drains its starting water at depths a tenth of the tolerance, where
+//    the convergence test passes changes of the depth's own size).
+//    Open: lifting only the sections a step held at the floor meets these norms (0.044 %,
+//    0.77 %) but leaves a natural river's tributary head at low flow at the iteration limit
+//    (4 % of its steps), so the floor lifts every section under it, and the case waits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -422,3 +438,32 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
     }
 }
 
+
+TEST(ReviewPlans, DISABLED_ATinyCreekPassesTheWaterThatEntersIt) {
+    struct Case {
+        double scale, volume_norm, balance_norm, flow_norm;
+    } cases[] = {{0.01, 0.1, 1e-3, 0.02}, {0.001, 1.0, 0.015, 0.05}};
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/golden/small.json");
+    ASSERT_TRUE(in.good());
+    const json golden = json::parse(in);
+    for (const Case& k : cases) {
+        SCOPED_TRACE("flows x " + std::to_string(k.scale));
+        json d = golden;
+        json& reach = d["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = reach["initial_flow"].get<double>() * k.scale;
+        for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * k.scale;
+        const double q_in = 100.0 * k.scale;  // the series' last value, held from 4 h
+        double worst = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            if (mod_ccomp::t < 5.0f) return;
+            const double q = mod_ccomp::q(mod_cbnd::noded(mod_cbnd::nrch));
+            worst = std::max(worst, std::fabs(q - q_in) / q_in);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  k.volume_norm);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), k.balance_norm);
+        EXPECT_LT(worst, k.flow_norm);
+    }
+}
