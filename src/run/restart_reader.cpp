@@ -410,8 +410,8 @@ step_table velocities_table() {
     t.name = "velocities";
     t.count = network_points;
     t.is_held = [] {
-        if (mod_cbnd::nrch < 1) return false;
-        const long last = mod_cbnd::noded(mod_cbnd::nrch);
+        const long last = network_points();
+        if (last < 1) return false;
         return cc::vavg.allocated() && cc::vavg.ubound() >= last && cc::vel_total_best_a.allocated() &&
                cc::vel_total_best_a.ubound() >= last && cc::vel_ch_best_a.allocated() && cc::vel_ch_best_a.ubound() >= last;
     };
