@@ -4,7 +4,9 @@
 // just above the floodplain's edge: the lowest critical stage, in the channel, is the one taken
 // (truth: the channel's closed form below the edge). The critical condition about a stage
 // near the floodplain's edge, where the lowest critical stage leaps with the flow (truth: the
-// critical flow sqrt(g A^3 / T) of the section's own shape).
+// critical flow sqrt(g A^3 / T) of the section's own shape). The normal stage of a bed slope
+// and the Froude number there, in the channel (truth: Manning's normal depth) and across the
+// floodplain's leap (truth: the slope that conveys the flow at a chosen depth).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +137,53 @@ TEST_F(ReachEndControl, CriticalConditionAcrossTheFloodplainsLeap) {
     // lies above it, that of a flow just below it in the channel
     EXPECT_LT(critical_stage(t, 2, static_cast<float>(0.99 * q_peak)).z - zmin, edge);
     EXPECT_GT(critical_stage(t, 2, static_cast<float>(1.01 * q_peak)).z - zmin, edge + 0.05);
+}
+
+// The normal stage of a slope, (Q/K)^2 = S, its Froude number and whether it lies where the
+// critical flow has dipped below its peak at the floodplain's edge: a flow a little under the
+// channel's largest critical flow runs supercritical at a normal stage just over the edge,
+// though its lowest critical stage lies in the channel (the dip: depths 3-3.11 ft at 550 cfs,
+// where sqrt(g A^3 / T) is under the 589.5 cfs of the edge).
+TEST_F(ReachEndControl, NormalStageFroudeInTheChannelAndOverTheFloodplainsLeap) {
+    const double g = 32.174, b = 20.0, plain = 2000.0, edge = 3.0;
+    const test::trapezoid ch{b, 0.0, 0.035};
+    // the floodplain of section 2 (none in section 1)
+    const auto over = [&](int ics, double y) { return ics == 2 && y > edge ? y - edge : 0.0; };
+    const auto conveyance = [&](int ics, double y) { return ch.conveyance(y) + 10.0 * plain * over(ics, y); };
+    const auto froude = [&](int ics, double q, double y) {
+        const double a = b * y + plain * over(ics, y), top = b + (over(ics, y) > 0.0 ? plain : 0.0);
+        return q / std::sqrt(g * a * a * a / top);
+    };
+    struct Case {
+        int ics;
+        double q, y;  // the flow, and the normal depth the slope is chosen for
+        bool in_dip;
+    };
+    for (const Case& c : {Case{1, 100.0, 1.5, false}, Case{1, 1500.0, 2.0, false}, Case{1, 400.0, 6.0, false},
+                          Case{2, 550.0, 2.6, false}, Case{2, 550.0, 2.95, false}, Case{2, 550.0, 3.05, true},
+                          Case{2, 550.0, 3.09, true}, Case{2, 550.0, 3.3, false}}) {
+        SCOPED_TRACE(testing::Message() << "section " << c.ics << ", " << c.q << " cfs, depth " << c.y);
+        const double k = conveyance(c.ics, c.y);
+        const float slope = static_cast<float>((c.q / k) * (c.q / k));
+        const float q = static_cast<float>(c.q);
+        const cvar_xs& t = mod_data::cvar_xs_a(c.ics);
+        const critical_stage_result zc = critical_stage(t, c.ics, q);
+        ASSERT_TRUE(zc.is_found);
+        const normal_flow_froude r = normal_froude(t, c.ics, q, slope, zc.z);
+        ASSERT_TRUE(r.is_found);
+        // the depth to the bisection's 0.001 ft and the table's rows (its conveyance linear
+        // between rows 0.02 ft apart)
+        EXPECT_NEAR(r.z - zmin, c.y, 3e-3);
+        if (c.ics == 1) {
+            EXPECT_NEAR(r.z - zmin, ch.normal_depth(c.q, slope), 3e-3);
+        }
+        EXPECT_NEAR(r.froude, froude(c.ics, c.q, r.z - zmin), 2e-3 * r.froude);
+        EXPECT_EQ(r.in_dip, c.in_dip);
+        // supercritical in the dip, or below the channel's own critical depth
+        EXPECT_EQ(r.froude > 1.0f, c.in_dip || c.y < std::cbrt(c.q * c.q / (g * b * b))) << "supercritical";
+    }
+    EXPECT_FALSE(normal_froude(mod_data::cvar_xs_a(1), 1, 1.0e7f, 1e-4f, zmin).is_found) << "above the table";
+    EXPECT_FALSE(normal_froude(mod_data::cvar_xs_a(1), 1, 100.0f, 0.0f, zmin).is_found) << "no slope";
 }
 
 }  // namespace

@@ -361,10 +361,14 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 
 // Seeds of the family (seeds 0-99) that meet the norms, held to them seed by seed: the 22 of
 // the 70 that met them on the network rows of this change with the shortest runs, none of them
-// within a tenth of a threshold (about 1 s each on one core of the checked build).
+// within a tenth of a threshold (about 1 s each on one core of the checked build); and seed 39,
+// whose control at the top of a steep stretch on a compound section passes the channel's
+// largest critical flow (1,901 cfs) and came and went at every step there while the critical
+// stage leapt between channel and floodplain (496 of 5,760 steps at the limit; now none, about
+// 9 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
-    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62,
-                                    18, 96, 51, 89, 9,  91, 28, 45, 15, 17, 59};
+    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18,
+                                    96, 51, 89, 9,  91, 28, 45, 15, 17, 59, 39};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
