@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -291,6 +293,85 @@ TEST(PondHeadReach, PondDrainingBelowItsReachsHeadThroughAWeirIntoItKeepsTheBook
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         std::printf("%s: %.4g %%, %s\n", c.what, err, steps_at_limit_text(r.text).c_str());
+        EXPECT_LT(std::fabs(err), 0.05);
+    }
+}
+
+namespace {
+
+// A reach of six 40 ft rectangles, 1,000 ft apart from its head bed at 100 ft (slope 0.0005,
+// n 0.035), running 300 cfs to a normal-depth end, headed by a pond (1 ac-ft at 1 ft above its
+// bottom, then as the curve gives) whose bottom lies `below` feet under the head's bed and which
+// starts empty. No inflow: the reach's water runs back into the pond over its head and down to
+// its end, and the head dries within the first hour.
+json empty_pond_under_head(double below, double tol) {
+    json xs = json::array();
+    for (int k = 0; k < 6; ++k) {
+        const double len = k < 5 ? 1000.0 : 0.0;
+        xs.push_back({{"station", std::to_string(1000 * (5 - k))},
+                      {"shape", {{"type", "rectangle"}, {"width", 40.0}, {"height", 12.0}, {"invert", 100.0 - 0.5 * k}}},
+                      {"n", {0.035, 0.035, 0.035}},
+                      {"lengths", {len, len, len}}});
+    }
+    const double bottom = 100.0 - below;
+    return json{{"units", "us"},
+                {"stem", "pondempty"},
+                {"storage_areas", json::array({json{{"name", "Pond"},
+                                                    {"curve", {{bottom, 0.0}, {bottom + 1.0, 1.0}, {106.0, 1200.0}, {110.0, 3000.0}}},
+                                                    {"initial_elevation", bottom}}})},
+                {"rivers", json::array({json{{"name", "Creek"},
+                                             {"reaches", {json{{"name", "Main"},
+                                                               {"initial_flow", 300.0},
+                                                               {"cross_sections", xs},
+                                                               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
+                                                               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}}}}}})},
+                {"simulation", {{"start", "01JAN2001,0000"},
+                                {"end", "01JAN2001,0300"},
+                                {"interval", "2MIN"},
+                                {"tolerance_storage", tol},
+                                {"tolerance_wsel", tol},
+                                {"max_iterations", 30}}}};
+}
+
+}  // namespace
+
+// A reach headed by a pond that starts empty with its bottom under the head's bed. Once the
+// head is dry (at a step's start its depth under 0.01 ft, the pond under the head's bed) the pond
+// has no water to give it and the head none to return: its flow is nil, and its stage stays at
+// the floor the step's end keeps. Held at its floor with its flow free, the dry head passed
+// water it did not hold back into the pond (1.3 cfs two hours in at a 0.00001 ft tolerance), and
+// the books gained 0.32 % and 0.23 % of the volume that entered in the two cases below. Norms:
+// every such step's head flow within 0.01 cfs of none; the run's books within 0.05 % of the
+// volume that entered.
+TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
+    struct Case {
+        const char* what;
+        double below, tol;
+    };
+    const Case cases[] = {
+        {"the pond's bottom 4 ft under the head's bed, tolerance 0.001 ft", 4.0, 1e-3},
+        {"the pond's bottom 2 ft under the head's bed, tolerance 0.01 ft", 2.0, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const float bed = 100.0f;
+        bool was_dry = false;  // the head dry and the pond under its bed at the step's start
+        double worst = 0.0;
+        int dry_steps = 0;
+        const RunResult r = run_with_steps(dir, empty_pond_under_head(c.below, c.tol), [&] {
+            if (was_dry) {
+                worst = std::max(worst, std::fabs(static_cast<double>(mod_ccomp::q(1))));
+                ++dry_steps;
+            }
+            was_dry = mod_storage::zsa(1) < bed && mod_ccomp::z(1) - bed < 0.01f;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        std::printf("%s: %.4g %%, %s, %d dry steps, largest head flow then %.4g cfs\n", c.what, err,
+                    steps_at_limit_text(r.text).c_str(), dry_steps, worst);
+        EXPECT_GT(dry_steps, 30);
+        EXPECT_LT(worst, 0.01);
         EXPECT_LT(std::fabs(err), 0.05);
     }
 }
