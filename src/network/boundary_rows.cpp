@@ -645,7 +645,7 @@ void store_head_dry_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;  // as upbnd: no such row then
     for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
-        if (!ru.is_us_store || reach_us_in_2d(nr)) continue;
+        if (!ru.is_us_store || reach_us_in_2d(nr) || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (nf >= mod_cbnd::noded(nr)) continue;
         const int32_t s = mod_cbnd::nucon(1, nr);

@@ -21,10 +21,12 @@
 // that entered (the run's own books: start volumes plus inflow against end volumes plus
 // outflow). Of seeds 1 to 30, 1, 2, 8, 9, 16, 19, 24 and 26 meet it since a weir from the pond
 // into the reach it heads couples the pond's stage with the segment it enters (before: 2, 6, 9,
-// 14 and 24; 6 and 14 now end at 0.32 and 0.11 %, their upper reaches drained above the
-// weir's entry at the iteration limit); CI runs those eight as a guard. The others do not
-// yet: most end with 0.1 to 2 % and many steps at the iteration limit where the reach drains
-// to its dry limit, and seeds 3, 4, 5, 21, 22 and 27 end with exit 4.
+// 14 and 24; 6 and 14 now end at 0.32 and 0.08 %, their upper reaches drained above the
+// weir's entry at the iteration limit), and 28 since a head dry below its pond is shut and
+// held at its floor (0.138 % before: the dry head passed water back and forth with the
+// pond); CI runs those nine as a guard. The others do not yet: most end with 0.1 to 1 % and
+// many steps at the iteration limit where the reach below the head drains to its dry limit,
+// and seeds 3, 4, 5, 11, 21, 22 and 27 end with exit 4.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -189,7 +191,7 @@ int env_int(const char* name, int fallback) {
 }  // namespace
 
 TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
-    std::vector<int> seeds{1, 2, 8, 9, 16, 19, 24, 26};
+    std::vector<int> seeds{1, 2, 8, 9, 16, 19, 24, 26, 28};
     if (std::getenv("WEP_POND_HEAD_SEEDS") != nullptr) {
         seeds.clear();
         const int first = env_int("WEP_POND_HEAD_FIRST", 1), count = env_int("WEP_POND_HEAD_SEEDS", 30);
