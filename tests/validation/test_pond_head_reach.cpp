@@ -272,7 +272,7 @@ json pond_over_reach(int num_xs, double spacing, double width, double slope, dou
 // with the segment it enters. Without those couplings the segment took the pond's correction of
 // the iteration before and the steps crept to their limit as the pond fell (the three cases:
 // 0.074 % and 0.080 % of the volume that entered with 75 and 30 of 90 steps at the limit, and
-// exit 4 with 1.05 %, every step at the limit; now 0.0097 %, 0.033 % and 0.0013 %). Norm: the
+// exit 4 with 1.05 %, every step at the limit; now 0.013 %, 0.033 % and 0.0013 %). Norm: the
 // run's own books (start volumes plus inflow against end volumes plus outflow) within 0.05 % of
 // that volume.
 TEST(PondHeadReach, PondDrainingBelowItsReachsHeadThroughAWeirIntoItKeepsTheBooks) {
@@ -366,7 +366,8 @@ TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
                 worst = std::max(worst, std::fabs(static_cast<double>(mod_ccomp::q(1))));
                 ++dry_steps;
             }
-            was_dry = mod_storage::zsa(1) < bed && mod_ccomp::z(1) - bed < 0.01f;
+            // (dry as the rows take it: under twice the tolerance, and at least 0.01 ft)
+            was_dry = mod_storage::zsa(1) < bed && mod_ccomp::z(1) - bed < std::max(2.0f * static_cast<float>(c.tol), 0.01f);
         });
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
