@@ -341,8 +341,8 @@ json empty_pond_under_head(double below, double tol) {
 // head is dry (at a step's start its depth under 0.01 ft, the pond under the head's bed) the pond
 // has no water to give it and the head none to return: its flow is nil, and its stage stays at
 // the floor the step's end keeps. Held at its floor with its flow free, the dry head passed
-// water it did not hold back into the pond (1.3 cfs two hours in at a 0.00001 ft tolerance), and
-// the books gained 0.32 % and 0.23 % of the volume that entered in the two cases below. Norms:
+// water it did not hold back into the pond (1.1 cfs two hours in, in the first case), and the
+// books gained 0.28 % and 0.23 % of the volume that entered in the two cases below. Norms:
 // every such step's head flow within 0.01 cfs of none; the run's books within 0.05 % of the
 // volume that entered.
 TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
