@@ -10,11 +10,13 @@
 #include "network/reach_2d_bnd.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
+#include "network/update_unknowns.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
 #include "hydraulics/steady_step.h"
 #include "services/array_tables.h"
 #include "services/table_search.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -230,9 +232,13 @@ bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_st
 // head's, decided from the step's starting values (the area's stage then, zabove_start, the
 // end's stage and flow then), as at a downstream end:
 //  - The area stood below the head's bed and the head was dry (its depth under
-//    head_dry_depth): the head's stage stays at the floor the iterations keep a dry section at,
-//    bed + the water-surface tolerance. Tied to the area, it was drawn below its bed, against
-//    that floor, in every iteration of every step while the reach drained.
+//    head_dry_depth, is_dry_store_head): the area holds no water the head can take and the
+//    head none to give, so the row Q(nf) = 0 holds it shut, and the first segment's momentum
+//    row gives way to the head's stage held at the floor the step's end keeps a section at
+//    (store_head_dry_rows). Tied to the area, the head was
+//    drawn below its bed, against that floor, in every iteration of every step while the reach
+//    drained; held at the floor with its flow free, it took from an empty area what the first
+//    segment's continuity asked (water no boundary brought).
 //  - The area stood below the head's bed and no water ran out of the reach over the head (the
 //    flow then, or the iteration's, not out of it): none of the area's water reaches the
 //    reach, and none leaves it; the row Q(nf) = 0 holds the head shut while the reach drains.
@@ -244,17 +250,17 @@ bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_st
 // Returns false (nothing written) where the area holds the head's stage.
 float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
 
+bool is_dry_store_head(const rows_context& cx, int32_t nf, float zabove_start) {
+    const float bed = cx.sections(nf).z_min;
+    return zabove_start < bed && cx.z(nf) - bed < head_dry_depth();
+}
+
 bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabove_start) {
     const float q0 = cx.q(nf);
     const float th = cx.theta;
     const float bed = cx.sections(nf).z_min;
     const bool is_below_bed = zabove_start < bed;
-    if (is_below_bed && cx.z(nf) - bed < head_dry_depth()) {
-        skyput(1.0f, r, r + 1);
-        cx.b(r) = bed + c_iter.tol_ws - (cx.z(nf) + cx.dz(nf));
-        return true;
-    }
-    if (is_below_bed && (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f))) {
+    if (is_below_bed && (is_dry_store_head(cx, nf, zabove_start) || !(q0 < 0.0f) || !(cx.qe(nf) < 0.0f))) {
         skyput(th, r, r);
         cx.b(r) = -cx.qe(nf);
         return true;
@@ -625,6 +631,30 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             if (is_energy) delta = un_j_bckwtr_split(cx, w, m, nf, nr, j);
             cx.b(r) = cx.ze(m) - (cx.ze(nf) + delta);
         }
+    }
+}
+
+// The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
+// decides it): the first segment's momentum row becomes the head's stage held at the floor
+// the step's end keeps a section at (stage_floor: held lower, the step's end lifted it by a
+// tenth of the tolerance every step, water no boundary brought). With the head shut (Q = 0) and its stage held, the
+// segment's continuity row drains the second section's half of the segment into the reach
+// below it, as a dry front; the momentum row had no flow left to carry between a dry head and
+// the section below. Written after every row builder, so that nothing adds to the row after.
+void store_head_dry_rows(const rows_context& cx) {
+    if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;  // as upbnd: no such row then
+    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
+        const reach_un& ru = mod_un_data::reach_un_a(nr);
+        if (!ru.is_us_store || reach_us_in_2d(nr) || mod_un_data::is_modpuls_routed(nr)) continue;
+        const int32_t nf = mod_cbnd::nodeu(nr);
+        if (nf >= mod_cbnd::noded(nr)) continue;
+        const int32_t s = mod_cbnd::nucon(1, nr);
+        if (!is_dry_store_head(cx, nf, mod_storage::zsa(s))) continue;
+        const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
+        for (int32_t c = m - mod_ccomp::ileft(m); c <= m + mod_ccomp::iright(m); ++c)
+            if (skyget(m, c) != 0.0f) skyput(0.0f, m, c);
+        skyput(1.0f, m, cx.irowz(nf));
+        cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
     }
 }
 

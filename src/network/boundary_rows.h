@@ -21,6 +21,9 @@
 //                             (nothing once the run is unstable: no equations are built then)
 //   usb_store_row(r)          the storage area's row that usb457 adds to the upstream row of
 //                             reach r (0 when that end is no storage area)
+//   store_head_dry_rows(cx)   the first segment's momentum row of each reach whose head is
+//                             held dry this step below its storage area: the head's stage at
+//                             its floor (run after every other row builder)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 // The rows of their own, private to the file: critical_end_row (a downstream end at its
 // critical stage), steep_end_row (a steep reach's end into a storage area standing below its
@@ -66,6 +69,7 @@ float un_j_bckwtr(const rows_context& cx, boundary_work& w, int32_t n, int32_t m
 float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j);
 void usb457(const rows_context& cx);
 int32_t usb_store_row(int32_t r);
+void store_head_dry_rows(const rows_context& cx);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
 struct junction_step_result {

@@ -142,6 +142,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         if (mod_storage::nsa >= 1) {
             storar(cx, stores);
             latspw_storage_terms(cx, lat);
+            store_head_dry_rows(cx);
         }
         continuity_inflows();
     }

@@ -229,20 +229,22 @@ TEST(BoundaryRows, StorageAreaEnds) {
 }
 
 // A reach headed by a storage area that stood below the head's bed (19 ft) at the step's
-// start: a dry head (3 mm of water) keeps its stage at the floor of a dry section, bed + the
-// water-surface tolerance (coefficient 1 on its stage, right side that floor less z + dz); a
-// wet one (0.5 ft) whose flow does not run back out is held shut (theta on its flow, right
-// side -Qe); with the area above the bed the equal-stage row stands. None of these rows takes
-// the area's stage. Truth: the rows written out by hand (theta 0.5, tolerance 0.02 ft).
+// start: a head whose flow does not run back out is held shut (theta on its flow, right side
+// -Qe), dry (3 mm of water) or wet (0.5 ft); a dry one also has its stage held at the step-end
+// floor, bed + 1.1 tolerances, in place of the first segment's momentum row (coefficient 1 on
+// its stage, nothing else, right side that floor less z + dz), which a wet head's row keeps;
+// with the area above the bed the equal-stage row stands. None of these rows takes the area's
+// stage. Truth: the rows written out by hand (theta 0.5, tolerance 0.02 ft).
 TEST(BoundaryRows, AStorageAreaBelowTheHeadsBedLetsTheHeadDrain) {
     struct Case {
         const char* what;
         float zsa, z1, q1;
         float c_flow, c_stage, c_store, b;
+        bool is_held;  // the first segment's momentum row holds the head's stage
     } cases[] = {
-        {"dry head", 18.0f, 19.003f, 0.4f, 0.0f, 1.0f, 0.0f, 19.02f - (19.003f + 0.001f)},
-        {"wet head, flow into the reach", 18.0f, 19.5f, 3.0f, 0.5f, 0.0f, 0.0f, -(3.0f + 0.5f * 2.0f)},
-        {"area above the bed", 19.6f, 19.5f, 3.0f, 0.0f, 0.5f, -0.5f, 19.6f - (19.5f + 0.5f * 0.001f)},
+        {"dry head", 18.0f, 19.003f, 0.4f, 0.5f, 0.0f, 0.0f, -0.4f, true},
+        {"wet head, flow into the reach", 18.0f, 19.5f, 3.0f, 0.5f, 0.0f, 0.0f, -(3.0f + 0.5f * 2.0f), false},
+        {"area above the bed", 19.6f, 19.5f, 3.0f, 0.0f, 0.5f, -0.5f, 19.6f - (19.5f + 0.5f * 0.001f), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,6 +271,13 @@ TEST(BoundaryRows, AStorageAreaBelowTheHeadsBedLetsTheHeadDrain) {
         EXPECT_EQ(cc::skyget(1, 2), c.c_stage);
         EXPECT_EQ(cc::skyget(1, cs), c.c_store);
         EXPECT_ABS(cc::b(1), c.b, 1e-5);
+        // the first segment's momentum row (row 3) as a segment wrote it, then the dry rows
+        for (int col = 1; col <= 4; ++col) cc::skyput(0.25f * col, 3, col);
+        cc::b(3) = 5.0f;
+        store_head_dry_rows(rows_now());
+        for (int col = 1; col <= 4; ++col)
+            EXPECT_EQ(cc::skyget(3, col), c.is_held ? (col == 2 ? 1.0f : 0.0f) : 0.25f * col) << "column " << col;
+        EXPECT_ABS(cc::b(3), c.is_held ? (19.0 + 1.1 * 0.02) - (19.003 + 0.001) : 5.0, 1e-5);
     }
 }
 

@@ -21,10 +21,12 @@
 // that entered (the run's own books: start volumes plus inflow against end volumes plus
 // outflow). Of seeds 1 to 30, 1, 2, 8, 9, 16, 19, 24 and 26 meet it since a weir from the pond
 // into the reach it heads couples the pond's stage with the segment it enters (before: 2, 6, 9,
-// 14 and 24; 6 and 14 now end at 0.32 and 0.11 %, their upper reaches drained above the
-// weir's entry at the iteration limit); CI runs those eight as a guard. The others do not
-// yet: most end with 0.1 to 2 % and many steps at the iteration limit where the reach drains
-// to its dry limit, and seeds 3, 4, 5, 21, 22 and 27 end with exit 4.
+// 14 and 24; 6 and 14 now end at 0.32 and 0.08 %, their upper reaches drained above the
+// weir's entry at the iteration limit), and 28 since a head dry below its pond is shut and
+// held at its floor (0.138 % before: the dry head passed water back and forth with the
+// pond); CI runs those nine as a guard. The others do not yet: most end with 0.1 to 1 % and
+// many steps at the iteration limit where the reach below the head drains to its dry limit,
+// and seeds 3, 4, 5, 11, 21, 22 and 27 end with exit 4.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -38,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -187,7 +191,7 @@ int env_int(const char* name, int fallback) {
 }  // namespace
 
 TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
-    std::vector<int> seeds{1, 2, 8, 9, 16, 19, 24, 26};
+    std::vector<int> seeds{1, 2, 8, 9, 16, 19, 24, 26, 28};
     if (std::getenv("WEP_POND_HEAD_SEEDS") != nullptr) {
         seeds.clear();
         const int first = env_int("WEP_POND_HEAD_FIRST", 1), count = env_int("WEP_POND_HEAD_SEEDS", 30);
@@ -268,7 +272,7 @@ json pond_over_reach(int num_xs, double spacing, double width, double slope, dou
 // with the segment it enters. Without those couplings the segment took the pond's correction of
 // the iteration before and the steps crept to their limit as the pond fell (the three cases:
 // 0.074 % and 0.080 % of the volume that entered with 75 and 30 of 90 steps at the limit, and
-// exit 4 with 1.05 %, every step at the limit; now 0.0097 %, 0.033 % and 0.0013 %). Norm: the
+// exit 4 with 1.05 %, every step at the limit; now 0.013 %, 0.033 % and 0.0013 %). Norm: the
 // run's own books (start volumes plus inflow against end volumes plus outflow) within 0.05 % of
 // that volume.
 TEST(PondHeadReach, PondDrainingBelowItsReachsHeadThroughAWeirIntoItKeepsTheBooks) {
@@ -291,6 +295,86 @@ TEST(PondHeadReach, PondDrainingBelowItsReachsHeadThroughAWeirIntoItKeepsTheBook
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         std::printf("%s: %.4g %%, %s\n", c.what, err, steps_at_limit_text(r.text).c_str());
+        EXPECT_LT(std::fabs(err), 0.05);
+    }
+}
+
+namespace {
+
+// A reach of six 40 ft rectangles, 1,000 ft apart from its head bed at 100 ft (slope 0.0005,
+// n 0.035), running 300 cfs to a normal-depth end, headed by a pond (1 ac-ft at 1 ft above its
+// bottom, then as the curve gives) whose bottom lies `below` feet under the head's bed and which
+// starts empty. No inflow: the reach's water runs back into the pond over its head and down to
+// its end, and the head dries within the first hour.
+json empty_pond_under_head(double below, double tol) {
+    json xs = json::array();
+    for (int k = 0; k < 6; ++k) {
+        const double len = k < 5 ? 1000.0 : 0.0;
+        xs.push_back({{"station", std::to_string(1000 * (5 - k))},
+                      {"shape", {{"type", "rectangle"}, {"width", 40.0}, {"height", 12.0}, {"invert", 100.0 - 0.5 * k}}},
+                      {"n", {0.035, 0.035, 0.035}},
+                      {"lengths", {len, len, len}}});
+    }
+    const double bottom = 100.0 - below;
+    return json{{"units", "us"},
+                {"stem", "pondempty"},
+                {"storage_areas", json::array({json{{"name", "Pond"},
+                                                    {"curve", {{bottom, 0.0}, {bottom + 1.0, 1.0}, {106.0, 1200.0}, {110.0, 3000.0}}},
+                                                    {"initial_elevation", bottom}}})},
+                {"rivers", json::array({json{{"name", "Creek"},
+                                             {"reaches", {json{{"name", "Main"},
+                                                               {"initial_flow", 300.0},
+                                                               {"cross_sections", xs},
+                                                               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
+                                                               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}}}}}})},
+                {"simulation", {{"start", "01JAN2001,0000"},
+                                {"end", "01JAN2001,0300"},
+                                {"interval", "2MIN"},
+                                {"tolerance_storage", tol},
+                                {"tolerance_wsel", tol},
+                                {"max_iterations", 30}}}};
+}
+
+}  // namespace
+
+// A reach headed by a pond that starts empty with its bottom under the head's bed. Once the
+// head is dry (at a step's start its depth under 0.01 ft, the pond under the head's bed) the pond
+// has no water to give it and the head none to return: its flow is nil, and its stage stays at
+// the floor the step's end keeps. Held at its floor with its flow free, the dry head passed
+// water it did not hold back into the pond (1.1 cfs two hours in, in the first case), and the
+// books gained 0.28 % and 0.23 % of the volume that entered in the two cases below. Norms:
+// every such step's head flow within 0.01 cfs of none; the run's books within 0.05 % of the
+// volume that entered.
+TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
+    struct Case {
+        const char* what;
+        double below, tol;
+    };
+    const Case cases[] = {
+        {"the pond's bottom 4 ft under the head's bed, tolerance 0.001 ft", 4.0, 1e-3},
+        {"the pond's bottom 2 ft under the head's bed, tolerance 0.01 ft", 2.0, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const float bed = 100.0f;
+        bool was_dry = false;  // the head dry and the pond under its bed at the step's start
+        double worst = 0.0;
+        int dry_steps = 0;
+        const RunResult r = run_with_steps(dir, empty_pond_under_head(c.below, c.tol), [&] {
+            if (was_dry) {
+                worst = std::max(worst, std::fabs(static_cast<double>(mod_ccomp::q(1))));
+                ++dry_steps;
+            }
+            // (dry as the rows take it: under twice the tolerance, and at least 0.01 ft)
+            was_dry = mod_storage::zsa(1) < bed && mod_ccomp::z(1) - bed < std::max(2.0f * static_cast<float>(c.tol), 0.01f);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        std::printf("%s: %.4g %%, %s, %d dry steps, largest head flow then %.4g cfs\n", c.what, err,
+                    steps_at_limit_text(r.text).c_str(), dry_steps, worst);
+        EXPECT_GT(dry_steps, 30);
+        EXPECT_LT(worst, 0.01);
         EXPECT_LT(std::fabs(err), 0.05);
     }
 }
