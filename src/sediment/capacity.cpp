@@ -130,6 +130,9 @@ void sweep_classes(const sed_sta& sta, const sed_grade& grade, const sed_c& hyd,
                    int k_last, Kernel&& kernel) {
     const int nsub = num_sub(sta);
     slot_undefine(cap, slot, nsub);
+    cap.swept_slot = slot;
+    cap.swept_first = std::max(k_first, 1);
+    cap.swept_last = std::min(k_last, num_class_max);
     for (int s = 1; s <= nsub; ++s) {
         if (!has_flow(hyd, s)) continue;
         for (int k = k_first; k <= k_last; ++k) {
@@ -375,16 +378,23 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     const float q2 = hyd.q_sub_a(2);
     const bool hiding = set.is_hiding_factor;
     int method = 0;
+    cap.swept_slot = 0;
     for (int m = 1; m <= num_sed_function && method == 0; ++m) {
         if (!sed_function_on(set, m)) continue;
         sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size, {k_first, k_last});
         method = m;
     }
 
-    // Slot 0: the selected function's values; no function selected gives 0.
+    // Slot 0: the selected function's values; no function selected gives 0, and so does a
+    // class the function left "not computed" (every class outside the range its sweep
+    // computed, when the function's values are those of one sweep).
     const int nsub = num_sub(sta);
+    const bool is_swept = method > 0 && cap.swept_slot == method;
+    const int c_first = is_swept ? cap.swept_first : 1;
+    const int c_last = is_swept ? cap.swept_last : num_class_max;
     for (int s = 1; s <= nsub; ++s) {
-        for (int k = 1; k <= num_class_max; ++k) {
+        for (int k = 1; k < c_first; ++k) cap.cap(s, k, 0) = 0.0f;
+        for (int k = c_first; k <= c_last; ++k) {
             float v = method > 0 ? cap.cap(s, k, method) : 0.0f;
             if (v < 1.0e38f) {
                 const float fp = grade_pot.grad_a(1, k);
@@ -394,6 +404,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
             }
             cap.cap(s, k, 0) = v;
         }
+        for (int k = c_last + 1; k <= num_class_max; ++k) cap.cap(s, k, 0) = 0.0f;
     }
     cap.method = method;
 }

@@ -77,6 +77,11 @@ struct sed_o {
     float shear_vel = 0.0f;              // shear velocity of the last kernel call (ft/s)
     int method = 0;                      // function whose values are in slot 0
     Fixed2<float, num_class_all, 4> g_toff_zone_a;  // (class, zone 1 upper 2 middle 3 lower 4 bed) tons/day
+    // The last class sweep of a slot: its slot, and the classes it may have computed; the
+    // sweep left every other class of the slot "not computed" (slot 0: no sweep known).
+    int swept_slot = 0;
+    int swept_first = 1;
+    int swept_last = num_class_max;
 
     // 1-based subsection s, class k, slot 0..8.
     float& cap(int s, int k, int slot) { return capacity_a[s - 1][k - 1][slot]; }

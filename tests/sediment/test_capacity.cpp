@@ -191,6 +191,30 @@ TEST_F(Capacity, FirstSwitchWinsAndNoFunctionGivesZero) {
         for (int k = 1; k <= 20; ++k) EXPECT_EQ(cap.cap(s, k, 0), 0.0f);
 }
 
+TEST_F(Capacity, SlotZeroOfANarrowerClassRangeLeavesNothingOfAnEarlierCall) {
+    // Engelund-Hansen over every class, then over classes 9..11 only: slot 0 holds the new
+    // call's values of 9..11 (slot 2 over the potential fraction 1; 0 where a subsection
+    // holds none of the class) and 0 for every other class, where the first call had left
+    // capacities.
+    set.is_eh = true;
+    run();
+    ASSERT_GT(cap.cap(2, 8, 0), 0.0f);
+    ASSERT_GT(cap.cap(2, 12, 0), 0.0f);
+    ASSERT_GT(cap.cap(2, 10, 0), 0.0f);
+    con.class_first = 9;
+    con.class_last = 11;
+    run();
+    for (int s = 1; s <= 3; ++s)
+        for (int k = 1; k <= 20; ++k) {
+            if (k >= 9 && k <= 11) {
+                const float v = cap.cap(s, k, 2);
+                EXPECT_EQ(cap.cap(s, k, 0), v < 1e38f ? v : 0.0f) << "s " << s << " k " << k;
+            } else {
+                EXPECT_EQ(cap.cap(s, k, 0), 0.0f) << "s " << s << " k " << k;
+            }
+        }
+}
+
 TEST_F(Capacity, OneSubsectionAndSubsectionsWithoutFlow) {
     // nsub = 1: subsections 2 and 3 keep their contents; totals count subsection 1.
     sta.num_sub = 1;
