@@ -10,6 +10,7 @@
 #include "network/reach_2d_bnd.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
+#include "network/update_unknowns.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
 #include "hydraulics/steady_step.h"
@@ -252,6 +253,7 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
     if (is_below_bed && cx.z(nf) - bed < head_dry_depth()) {
         skyput(1.0f, r, r + 1);
         cx.b(r) = bed + c_iter.tol_ws - (cx.z(nf) + cx.dz(nf));
+        stage_floor_hold(nf);
         return true;
     }
     if (is_below_bed && (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f))) {
