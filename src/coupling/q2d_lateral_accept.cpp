@@ -228,14 +228,13 @@ step_changes step_changes_of(bool is_best) {
 
 // The stage point p ends the step at: its stage plus the step's change, raised to the floor
 // the step's end holds a section at (one and a tenth of the water-surface tolerance above its
-// invert); is_held tells whether the floor holds it.
+// invert) where the step's end lifts it; is_held tells whether the floor holds it.
 float stage_at_step_end(const step_changes& ch, int32_t p, bool& is_held) {
     const float z = static_cast<float>(mod_ccomp::z_d_a(p) + static_cast<double>(ch.dz(p)));
     is_held = false;
     if (mod_data::is_q1d || p > mod_data::cvar_xs_a.ubound()) return z;
-    const float floor = stage_floor(p, c_iter.tol_ws);
-    is_held = floor >= z;
-    return is_held ? floor : z;
+    is_held = is_lifted_to_floor(p, z, mod_ccomp::q(p), mod_ccomp::q(p) + ch.dq(p), c_iter.tol_ws);
+    return is_held ? stage_floor(p, c_iter.tol_ws) : z;
 }
 
 // The water of one reach segment (ft3) from its two sections' areas at the given stages and

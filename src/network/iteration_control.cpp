@@ -14,6 +14,7 @@
 #include "network/network_segment_rows.h"
 #include "network/pump_rows.h"
 #include "network/row_residuals.h"
+#include "network/update_unknowns.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
@@ -123,6 +124,7 @@ struct section_scan {
         if (zmin >= z[i] + dz[i]) {
             const float d0 = dz[i];
             dz[i] = zmin - z[i] + c_iter.tol_ws;
+            stage_floor_lift(k);
             m = std::fabs(correction) + std::fabs(dz[i] - d0);
         }
         if (m > shallow_floor && m > 0.05f * (z[i] + dz[i] - zmin)) is_shallow_unsettled = true;
@@ -242,6 +244,7 @@ void max_change_iter0() {
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
     const int32_t nn = last_node();
     if (nn >= 1) {
+        stage_floor_lifts_clear();
         section_scan s(nn);
         float* const dq_error_best = first_of(cc::dq_error_best_a, nn);
         float* const dz_error_best = first_of(cc::dz_error_best_a, nn);
@@ -299,6 +302,7 @@ void max_change_itern(int32_t iteration) {
     const float damping = damping_of_iteration(nn);
     const float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
     if (nn >= 1) {
+        stage_floor_lifts_clear();
         section_scan s(nn);
         for (int32_t k = 1; k <= nn; ++k) {
             if (s.is_modpuls(k)) continue;

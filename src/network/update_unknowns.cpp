@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
@@ -30,11 +33,32 @@
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
 namespace {
+
+// The sections held at a floor, by node from 1: by a row in the present step
+// (stage_floor_hold), or lifted by the last iteration's changes (stage_floor_lift, the nodes
+// in lifted_nodes).
+constexpr uint8_t held_by_row = 1, lifted = 2;
+std::vector<uint8_t> held_at_floor;
+std::vector<int32_t> lifted_nodes;
+WEP_KEEP_INITIAL(held_at_floor, lifted_nodes);
+
+bool is_held_at_floor(int32_t n) { return n <= static_cast<int32_t>(held_at_floor.size()) && held_at_floor[n - 1] != 0; }
+
+// Whether flow q at stage z lies beyond what section n's table conveys there under a friction
+// slope of one (Q^2 > K^2): a depth no flow of that size can have, which the rows reach only
+// where they failed to hold the section (hundreds of cfs at a few thousandths of a foot).
+bool is_beyond_its_table(int32_t n, float z, float q) {
+    const cvar_values c = cvar(0.0f, q, z, n);
+    const double k = static_cast<double>(c.cch) + static_cast<double>(c.cv);
+    return static_cast<double>(q) * static_cast<double>(q) > k * k;
+}
 
 // A line of the text output file, when it is printed.
 void text_out(const std::string& line) {
@@ -127,6 +151,57 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
+// Whether section n lies in a reach the floor holds whole: one a lateral structure draws from
+// or one a storage area heads. The structure's draw bound and the 2D areas' books of the water
+// the floor puts back are made for a reach whose dry sections the floor holds (a reach below a
+// breach that drains to its dry limit passed the breach more than the river brought when its
+// sections kept their stages); a reach a pond heads drains to its dry limit as the pond falls
+// below its head, whose row holds the head at that floor, and the pond's rows take the reach's
+// dry sections held alike.
+bool is_in_reach_the_floor_holds(int32_t n) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+        if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r) && r <= mod_un_data::reach_un_a.ubound() &&
+            mod_un_data::reach_un_a(r).is_us_store)
+            return true;
+    for (const lw_un_rec& s : mod_lw_un::rec_a) {
+        if (s.hw != lw_un_side::reach || s.su.hw.node.empty()) continue;
+        const int32_t node = s.su.hw.node.front();
+        if (node < mod_tepo::node2ics.lbound() || node > mod_tepo::node2ics.ubound()) continue;
+        const int32_t i = mod_tepo::node2ics(node);
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+            if (i >= mod_cbnd::nodeu(r) && i <= mod_cbnd::noded(r) && n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r))
+                return true;
+    }
+    return false;
+}
+
+bool is_lifted_to_floor(int32_t n, float z, float q_start, float q, float tol) {
+    const float floor = stage_floor(n, tol);
+    if (!(floor >= z)) return false;
+    // kept only where the section carried water downstream at both ends of the step
+    if (!(q_start > 0.0f && q > 0.0f)) return true;
+    return z <= mod_data::cvar_xs_a(n).z_min || is_held_at_floor(n) || is_in_reach_the_floor_holds(n) ||
+           (floor > z && is_beyond_its_table(n, z, q));
+}
+
+void stage_floor_hold(int32_t n) {
+    if (n < 1) return;
+    if (static_cast<int32_t>(held_at_floor.size()) < n) held_at_floor.resize(static_cast<size_t>(n), 0);
+    held_at_floor[n - 1] |= held_by_row;
+}
+
+void stage_floor_lift(int32_t n) {
+    if (n < 1) return;
+    if (static_cast<int32_t>(held_at_floor.size()) < n) held_at_floor.resize(static_cast<size_t>(n), 0);
+    if ((held_at_floor[n - 1] & lifted) == 0) lifted_nodes.push_back(n);
+    held_at_floor[n - 1] |= lifted;
+}
+
+void stage_floor_lifts_clear() {
+    for (const int32_t n : lifted_nodes) held_at_floor[n - 1] &= static_cast<uint8_t>(~lifted);
+    lifted_nodes.clear();
+}
+
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node) {
     namespace cc = mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
@@ -178,8 +253,8 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::z(n) = static_cast<float>(cc::z_d_a(n));
         cc::dz(n) = 0.0f;
         if (!mod_data::is_q1d && n <= mod_data::cvar_xs_a.ubound()) {
-            const float floor = stage_floor(n, tol);
-            if (floor >= cc::z(n)) {
+            if (is_lifted_to_floor(n, cc::z(n), cc::q(n), cc::q(n) + cc::dq(n), tol)) {
+                const float floor = stage_floor(n, tol);
                 const float d = floor - cc::z(n);
                 cc::z(n) = floor;
                 cc::z_d_a(n) = static_cast<double>(floor);
@@ -193,6 +268,8 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::q(n) += cc::dq(n);
         cc::dq(n) = 0.0f;
     }
+    std::fill(held_at_floor.begin(), held_at_floor.end(), uint8_t{0});
+    lifted_nodes.clear();
 
     // The water the continuity rows storing the tables' change of the areas let through
     // unstored, for the next step (after the changes are applied: at the stages the volume

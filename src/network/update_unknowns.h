@@ -37,6 +37,27 @@ struct step_clock;
 // tolerance tol above its invert.
 inline float stage_floor(int32_t n, float tol) { return 1.1f * tol + mod_data::cvar_xs_a(n).z_min; }
 
+// Marks section n as held at a floor by a row in the present step (a dry head kept at its bed
+// + the tolerance). The step's end lifts to stage_floor a section under it unless the rows
+// settled it there carrying water downstream: a section whose flow was downstream at the
+// step's start and is at its end, not held at a floor (by a row, or by the last iteration's
+// changes, stage_floor_lift), above its invert, whose table conveys its flow at its stage and
+// which lies in no reach the floor holds whole (one a lateral structure draws from or a storage
+// area heads) keeps its stage. Such a section carries the water the boundaries brought it at
+// that depth (a creek at a few cfs whose table depth is under the floor), and lifting it made
+// water every step; a section drying with its flow still, or again, running back up the reach
+// (a tributary draining from its starting profile) keeps the floor.
+void stage_floor_hold(int32_t n);
+// Section n lifted from at or under its invert by the present iteration's changes; the lifts
+// of the iteration before are forgotten by stage_floor_lifts_clear, called before each
+// iteration's changes are applied: a section lifted in an earlier iteration and solved for
+// since is not held.
+void stage_floor_lift(int32_t n);
+void stage_floor_lifts_clear();
+// Whether the step's end lifts section n, ending the step at stage z with flow q (q_start at
+// the step's start), to its floor (stage_floor(n, tol)), by the marks of the present step.
+bool is_lifted_to_floor(int32_t n, float z, float q_start, float q, float tol);
+
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);

@@ -38,7 +38,8 @@ TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
     two_points();
     cc::dz(1) = 0.5f;
     cc::dq(1) = -5.0f;
-    cc::dz(2) = -1.95f;  // 10.05: below the floor
+    cc::dz(2) = -1.95f;  // 10.05: below the floor, where the step's last iteration lifted it
+    stage_floor_lift(2);
     cc::dz_max = 0.01f;
     update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_EQ(cc::z(1), 12.5f);
@@ -61,6 +62,48 @@ TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
     update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_ABS(cc::z(2), 10.11, 1e-6);
     EXPECT_EQ(cc::nz_max, 0);
+}
+
+// Which sections under the floor (10.11) the step's end lifts to it: those at or under their
+// invert, those the step held at a floor (a row's dry head, the last iteration's lift), those
+// whose flow their table cannot convey at their stage under a friction slope of one (the table:
+// 1,000 cfs of conveyance a foot of depth, 50 cfs at 10.05) and those whose flow is not
+// downstream (none, or running back up the reach); one the rows settled between its invert and
+// the floor carrying water downstream keeps its stage, which carries the water the boundaries
+// brought. A lift of an earlier iteration is forgotten once the rows solve for the section
+// again, and every mark ends with the step.
+TEST(UpdateUnknowns, StepEndFloorLiftsOnlyHeldOrImpossibleSections) {
+    struct Case {
+        const char* what;
+        float stage, flow;
+        int mark;  // 0 none, 1 a row's hold, 2 the last iteration's lift, 3 a lift forgotten
+        float expected;
+    } cases[] = {{"settled by its rows", 10.05f, 20.0f, 0, 10.05f},
+                 {"under its invert", 9.95f, 20.0f, 0, 10.11f},
+                 {"a dry head held by its row", 10.05f, 20.0f, 1, 10.11f},
+                 {"lifted by the last iteration", 10.05f, 20.0f, 2, 10.11f},
+                 {"lifted by an iteration before the last", 10.05f, 20.0f, 3, 10.05f},
+                 {"500 cfs at 0.05 ft", 10.05f, 500.0f, 0, 10.11f},
+                 {"draining back up the reach", 10.05f, -20.0f, 0, 10.11f},
+                 {"no flow", 10.05f, 0.0f, 0, 10.11f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        network_work net;
+        two_points();
+        linear_table(1, 10.0f, 2);
+        linear_table(2, 10.0f, 2);
+        cc::q(2) = k.flow;
+        cc::dz(2) = k.stage - 12.0f;
+        if (k.mark == 1) stage_floor_hold(2);
+        if (k.mark >= 2) stage_floor_lift(2);
+        if (k.mark == 3) stage_floor_lifts_clear();
+        update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
+        EXPECT_ABS(cc::z(2), k.expected, 1e-5);
+        // the step's marks end with it
+        cc::dz(2) = k.stage - cc::z(2);
+        update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
+        EXPECT_ABS(cc::z(2), k.stage <= 10.0f || k.flow > 50.0f || !(k.flow > 0.0f) ? 10.11f : k.stage, 1e-5);
+    }
 }
 
 // Extremes only from time 0 on.

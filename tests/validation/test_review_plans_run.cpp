@@ -79,10 +79,11 @@
 //    the last section's flow over the last hour within 2 % of the 1 cfs entering; x 0.001:
 //    accounting below 1 %, table balance below 1.5 %, flow within 5 % (0.77 % and 1.14 %
 //    measured: the creek drains its starting water at depths a tenth of the tolerance, where
-//    the convergence test passes changes of the depth's own size).
-//    Open: lifting only the sections a step held at the floor meets these norms (0.044 %,
-//    0.77 %) but leaves a natural river's tributary head at low flow at the iteration limit
-//    (4 % of its steps), so the floor lifts every section under it, and the case waits.
+//    the convergence test passes changes of the depth's own size). A section the rows settle
+//    under the floor carrying the creek's water downstream keeps its stage; one whose flow
+//    runs back up the reach, or is none, is still lifted (a natural river's tributary draining
+//    from its starting profile, kept at such depths, ended a tenth of its steps at the
+//    iteration limit).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,7 +440,7 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
 }
 
 
-TEST(ReviewPlans, DISABLED_ATinyCreekPassesTheWaterThatEntersIt) {
+TEST(ReviewPlans, ATinyCreekPassesTheWaterThatEntersIt) {
     struct Case {
         double scale, volume_norm, balance_norm, flow_norm;
     } cases[] = {{0.01, 0.1, 1e-3, 0.02}, {0.001, 1.0, 0.015, 0.05}};
