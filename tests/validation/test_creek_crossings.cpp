@@ -87,8 +87,9 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
 
 // Seeds that CI holds to every norm in both forms (the others of seeds 1-10 to finishing and
 // direction): creeks of 30 s to 2-minute steps, bases 5-55 cfs, boxes and pipes; among them
-// tailwaters at a box outlet's crown (5, 7) and a flood over the road that stands above the
-// highest free-flow headwater of the family (14).
+// inline boxes whose steps went to the iteration limit, the outlet flow switching at the crown
+// (5, 7), and a flood over the road that stands above the highest free-flow headwater of the
+// family (14).
 constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 19, 24, 27, 30};
 
 TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
