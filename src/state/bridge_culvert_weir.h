@@ -293,6 +293,8 @@ struct clvrt_i {
     int32_t scale = 0;                    // inlet-control scale number
     int32_t n_iter_max = 0;               // iteration limit of the culvert-weir split
     int32_t control_mode = 0;             // 0 computed, 1 inlet control, other outlet control
+    int32_t outlet_mode = 0;              // 0 computed; held by an unsteady step: 1 the tailwater
+                                          // counts as over the outlet's crown, 2 as under it
     int32_t w_b = 0;                      // word not set by the reader
     int32_t ntab = 0;                     // element of mod_data::clvrt_tab_a (shape 9)
     bool is_form1 = false;                // inlet-control equation of form 1

@@ -115,17 +115,23 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
     c_critws(c.q, g, cr, flags);
     bool done = false;
     float z = 0.0f;
+    const bool is_held_under = g.kx >= 1.0f && g.outlet_mode == 2;
+    const float y_under = std::nextafter(rise, 0.0f);
     if (cr.y_crit >= rise) {
         set_full(c);
         c.depth_o = rise;
         done = true;
     } else if (g.kx >= 1.0f) {
-        if (x.ws_ds >= crown) {
+        // The outlet runs full with the tailwater at or over its crown. An unsteady step may
+        // hold that finding from its first iteration (outlet_mode 1 over, 2 under): then a
+        // tailwater over the crown leaves the outlet just under it, part full.
+        if (g.outlet_mode == 0 ? x.ws_ds >= crown : g.outlet_mode == 1) {
             set_full(c);
             c.depth_o = rise;
             done = true;
         } else {
             c.depth_o = x.ws_ds >= cr.ws_crit ? x.ws_ds - inv : cr.y_crit;
+            if (is_held_under) c.depth_o = std::min(c.depth_o, y_under);
             const float e_out = c.depth_o + c_props(c.depth_o, c.q, g).vel_head + inv;
             if (x.eg_ds > e_out) {
                 flags.outlet.set_warn(37);
@@ -139,6 +145,7 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
                     // there (the search below would put the outlet at the tailwater's energy
                     // line, a velocity head higher).
                     c.depth_o = outlet_depth_at_energy(g, c.q, c.depth_o, x.eg_ds - inv);
+                    if (c.depth_o >= rise && is_held_under) c.depth_o = y_under;
                     if (c.depth_o >= rise) set_full(c);
                     done = true;
                 } else {
@@ -182,8 +189,9 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
                 best = zc;
             }
         }
-        if (best > crown) set_full(c);
+        if (best > crown && !is_held_under) set_full(c);
         c.depth_o = std::max(cr.ws_crit, best) - inv;
+        if (is_held_under) c.depth_o = std::min(c.depth_o, y_under);
     }
     const float hv = c_props(c.depth_o, c.q, g).vel_head;
     c.loss_exit = exit_loss(x, g, hv, c.depth_o + hv + inv);

@@ -110,8 +110,12 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
                 const bool is_held = c.clv_hold == 2 && g.control_mode == 0 && c.is_clv_held_pos == c.is_flow_pos &&
                                      (c.clv_control_held(j) == 1 || c.clv_control_held(j) == 2);
                 if (is_held) g.control_mode = c.clv_control_held(j);
+                if (c.clv_hold == 2 && c.is_clv_held_pos == c.is_flow_pos) g.outlet_mode = c.clv_outlet_held(j);
                 const lw_clv_flow f = lw_clv(jc.is_unsteady, 0.001f, g, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, 20);
-                if (c.clv_hold == 1) c.clv_control_held(j) = f.e.c.control_used;
+                if (c.clv_hold == 1) {
+                    c.clv_control_held(j) = f.e.c.control_used;
+                    c.clv_outlet_held(j) = c.ws_tw >= g.inv_ds_eff + g.rise_eff ? 1 : 2;
+                }
                 r.o = f.e.o;
                 const opening_flow b{f.q, f.dqdz_us, f.dqdz_ds};
                 const float nb = static_cast<float>(g.num_barrel);

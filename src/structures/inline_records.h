@@ -65,6 +65,10 @@ struct iw_flow_c {
     int32_t clv_hold = 0;
     bool is_clv_held_pos = true;
     Fixed1<int32_t, 10> clv_control_held{};
+    // The same for the tailwater against each group's outlet crown (1 over, 2 under): the
+    // barrel's friction jumps where the outlet runs full (the crown adds its width to the
+    // wetted perimeter), and the flow for a headwater with it.
+    Fixed1<int32_t, 10> clv_outlet_held{};
 };
 
 struct iw_clv_o {

@@ -520,6 +520,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             c.clv_hold = 1;
             c.is_clv_held_pos = a.is_flow_pos;
             c.clv_control_held = {};
+            c.clv_outlet_held = {};
         } else {
             c.clv_hold = 2;
         }

@@ -48,7 +48,8 @@ lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, f
         }
         if (std::fabs(e2 - e1) > 0.01f) {
             r.dqdz_us = (q2 - r.q) / (e2 - e1);
-            const bool is_out_sub = ws_ds > cp.g.inv_ds_eff + cp.g.rise;
+            const bool is_out_sub =
+                g.outlet_mode == 0 ? ws_ds > cp.g.inv_ds_eff + cp.g.rise : g.outlet_mode == 1;
             if (cp.c.control_used == 1) r.dqdz_ds = 0.0f;
             else r.dqdz_ds = is_out_sub ? -r.dqdz_us : -0.1f * r.dqdz_us;
         }

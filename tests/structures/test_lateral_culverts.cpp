@@ -1,6 +1,7 @@
 // Culvert groups of a lateral structure: barrel flow against an independent search on the
 // culvert energy routine, headwater and tailwater stations, reverse flow with the inverts
-// exchanged, one-way (flap) options, dry and level barrels, the "CUV_SUBMERGE" reduction.
+// exchanged, one-way (flap) options, dry and level barrels, the "CUV_SUBMERGE" reduction, the
+// outlet form an unsteady step holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,6 +197,37 @@ TEST(LateralCulverts, TwoDimensionalTailwaterSpreadsOverTheTopWidth) {
     EXPECT_REL(total(f.c.q_clv_sta_tw), -f.o.q_clv, 1e-5);
     EXPECT_GT(f.c.area_sta_tw[1], 0.0f);
     EXPECT_EQ(f.c.q_sta[0], f.o.q_clv);  // the river headwater takes it at its segment
+}
+
+// A box under outlet control with its tailwater at the outlet's crown (99.85 + 4.5 ft): the
+// barrel's friction jumps where the outlet runs full (the crown adds its 10 ft span to the
+// wetted perimeter), and the flow for one headwater with it, so the form the tailwater picks
+// (outlet_mode 0) gives flows more than 5 % apart 0.01 ft either side of the crown. The form
+// an unsteady step holds (1 full, 2 part full) keeps its flow within 1 % across the crown.
+TEST(LateralCulverts, HeldOutletFormKeepsTheFlowAcrossTheCrown) {
+    const clvrt_i g = test::make_group(2, 4.5f, 10.0f, 60.0f, 100.0f, 99.85f);
+    const float crown = 99.85f + 4.5f, eg = 106.0f, d = 0.005f;
+    auto flow = [&](int mode, float tw) {
+        clvrt_i h = g;
+        h.outlet_mode = mode;
+        return lw_clv(true, 0.001f, h, eg, eg - 0.2f, tw + 0.3f, tw, 20);
+    };
+    const lw_clv_flow under = flow(0, crown - d), over = flow(0, crown + d);
+    ASSERT_EQ(under.e.c.control_used, 2);
+    ASSERT_EQ(over.e.c.control_used, 2);
+    EXPECT_FALSE(under.e.c.is_out_full);
+    EXPECT_TRUE(over.e.c.is_out_full);
+    EXPECT_GT(under.q, 1.05f * over.q);
+
+    const lw_clv_flow held_under = flow(2, crown + d), held_over = flow(1, crown - d);
+    EXPECT_FALSE(held_under.e.c.is_out_full);
+    EXPECT_LT(held_under.e.c.depth_o, 4.5f);
+    EXPECT_REL(held_under.q, under.q, 0.01);
+    EXPECT_TRUE(held_over.e.c.is_out_full);
+    EXPECT_REL(held_over.q, over.q, 0.01);
+    // Held as the tailwater stands, the flows are the tailwater's own.
+    EXPECT_EQ(flow(2, crown - d).q, under.q);
+    EXPECT_EQ(flow(1, crown + d).q, over.q);
 }
 
 }  // namespace

@@ -96,6 +96,41 @@ TEST(PlanBuilderCrossingFamilies, CrossingPlanLeavesTheEngineAsTheCallerHadIt) {
     EXPECT_EQ(entries, 4);
 }
 
+// The submerged curves reach past the highest free-flow headwater to the top of the section
+// after the crossing (30 ft walls over its 100.2 ft invert): over the road the free-flow
+// headwater rises little with the flow, and a flood backed up from below stands higher. Up to
+// that headwater the tailwaters lie at depths growing as (j/20)^2, the curves above keep the
+// spacing of the last two of them; on every curve the headwater stands above the tailwater
+// and rises with the flow, the first flows of the higher curves a few hundredths above it.
+TEST(PlanBuilderCrossingFamilies, SubmergedCurvesReachTheTopOfTheSectionAfterTheCrossing) {
+    pb::PlanModel m = pb::build_model(pb::parse_description(reach_plan(true)));
+    test::TempDir dir;
+    pb::crossing_families(m, dir.path().string());
+    ASSERT_EQ(m.families.size(), 1u);
+    const pb::RatingFamily& f = m.families[0];
+    const double z_free = f.free.back().first, z_tw = 100.2, z_sec = z_tw + 30;
+    ASSERT_GT(f.curves.size(), 20u);
+    EXPECT_LT(z_free, z_sec - 10.0);
+    EXPECT_DOUBLE_EQ(f.curves[19].tw, z_free);
+    EXPECT_NEAR(f.curves[9].tw, z_tw + (z_free - z_tw) * 0.25, 1.0e-4);
+    const double dz = z_free - f.curves[18].tw;
+    EXPECT_NEAR(dz, (z_free - z_tw) * (1.0 - 0.9025), 1.0e-4);
+    EXPECT_GE(f.curves.back().tw, z_sec - 1.0e-4);
+    EXPECT_LT(f.curves.back().tw, z_sec + dz);
+    for (std::size_t j = 20; j < f.curves.size(); ++j) {
+        SCOPED_TRACE("curve " + std::to_string(j + 1));
+        const pb::RatingFamily::Curve& c = f.curves[j];
+        EXPECT_NEAR(c.tw - f.curves[j - 1].tw, dz, 1.0e-6);
+        ASSERT_GE(c.points.size(), 10u);
+        EXPECT_LT(c.points[1].first - c.tw, 0.05);
+        for (std::size_t k = 1; k < c.points.size(); ++k) {
+            EXPECT_GT(c.points[k].first, c.tw);
+            EXPECT_GT(c.points[k].first, c.points[k - 1].first);
+            EXPECT_GT(c.points[k].second, c.points[k - 1].second);
+        }
+    }
+}
+
 // A crossing whose hydraulics stop the engine (an arch narrower than its size table) is
 // refused with the engine's message naming the structure, and nothing is written.
 TEST(PlanBuilderCrossingFamilies, CrossingTheEngineStopsOnIsRefused) {

@@ -8,9 +8,9 @@
 //                  section after it
 //     iterations   fewer than 1 % of the steps end at the iteration limit
 // CI runs seeds 1 to 10 and holds them to finishing and direction, and the seeds of held_seeds
-// (ten, six of them among 1-10) to every norm; the volume and iteration figures are printed,
-// and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (31 of 50 seeds meet all
-// of them in both forms: some creeks keep steps at the limit without any crossing). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
+// (fourteen, nine of them among 1-10) to every norm; the volume and iteration figures are
+// printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (46 of 50 seeds
+// meet all of them in both forms). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
 // WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
 #include <gtest/gtest.h>
 
@@ -86,8 +86,11 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
 }
 
 // Seeds that CI holds to every norm in both forms (the others of seeds 1-10 to finishing and
-// direction): creeks of 30 s to 2-minute steps, bases 5-55 cfs, boxes and pipes.
-constexpr int held_seeds[] = {1, 2, 3, 8, 9, 10, 19, 24, 27, 30};
+// direction): creeks of 30 s to 2-minute steps, bases 5-55 cfs, boxes and pipes; among them
+// inline boxes whose steps went to the iteration limit, the outlet flow switching at the crown
+// (5, 7), and a flood over the road that stands above the highest free-flow headwater of the
+// family (14).
+constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 19, 24, 27, 30};
 
 TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
     const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;

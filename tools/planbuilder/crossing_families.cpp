@@ -33,6 +33,7 @@
 #include "state/inline_structure.h"
 #include "state/mod_hdf_output.h"
 #include "state/pump_storage.h"
+#include "state/reach_records.h"
 #include "state/topology.h"
 #include "structures/culvert_setup.h"
 #include "structures/inline_steady_node.h"
@@ -280,7 +281,14 @@ ConnectionLevels connection_levels(const PlanModel& m, const Structure& s, const
     return z;
 }
 
-RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, double z_low, const std::string& what) {
+// The family of a crossing. Its submerged curves reach from the invert after the node to the
+// highest free-flow headwater, and on above it, at the spacing of the last two below: one
+// curve, or as many as reach z_tw_top (the highest stage the section after the node holds)
+// where that lies higher, within the curves the engine's family record holds. Over a road
+// the free-flow headwater rises a few tenths over the whole range of flows, and a flood backed
+// up from below the crossing, drowning it, stands higher than any of them.
+RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, double z_low, double z_tw_top,
+                             const std::string& what) {
     const std::vector<double> flows = family_flows(q_max, flow_power(q_max, q_low));
     RatingFamily f;
     f.free.push_back({field16(z_low), 0.0});
@@ -296,12 +304,16 @@ RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, doub
         throw std::runtime_error("the steady crossing routine gives no headwater for " + what);
     const double z_tw = x.tailwater_invert();
     const double z_top = f.free.back().first;
-    for (int j = 1; j <= n_tailwaters; ++j) {
-        // Tailwaters closer together at the low end, where low flows run: depths growing as
-        // (j/n)^2 from the invert after the structure to the highest free-flow headwater.
+    // Tailwaters closer together at the low end, where low flows run: depths growing as (j/n)^2
+    // from the invert after the structure to the highest free-flow headwater, then evenly
+    // spaced up to z_tw_top.
+    const double dz_top = (z_top - z_tw) * (1.0 - std::pow(static_cast<double>(n_tailwaters - 1) / n_tailwaters, 2.0));
+    const double above = std::isfinite(z_tw_top) && dz_top > 0 ? std::ceil((z_tw_top - z_top) / dz_top) : 1.0;
+    const int n_above = dz_top > 0 ? static_cast<int>(std::clamp(above, 1.0, double(fam_curve_max - n_tailwaters))) : 0;
+    for (int j = 1; j <= n_tailwaters + n_above; ++j) {
         const double d = static_cast<double>(j) / n_tailwaters;
         RatingFamily::Curve cv;
-        cv.tw = field16(z_tw + (z_top - z_tw) * d * d);
+        cv.tw = field16(j <= n_tailwaters ? z_tw + (z_top - z_tw) * d * d : z_top + (j - n_tailwaters) * dz_top);
         cv.points.push_back({cv.tw, 0.0});
         const auto tw = static_cast<float>(cv.tw);
         for (std::size_t k = 2; k < flows.size(); k = k + 2 < flows.size() ? k + 2 : k + 1) {
@@ -312,6 +324,12 @@ RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, doub
     }
     if (f.curves.size() == 1) f.curves.clear();  // a single curve cannot be searched
     return f;
+}
+
+// Highest stage the section ics holds within its ground line: the lower of its two ends.
+double section_top(const PlanModel& m, int ics) {
+    const auto& p = section(m, ics).points;
+    return p.empty() ? -std::numeric_limits<double>::infinity() : std::min(p.front().elev, p.back().elev);
 }
 
 // Lowest elevation that passes flow at the crossing: the culverts' lowest upstream invert
@@ -398,7 +416,8 @@ void crossing_families(PlanModel& m, const std::string& dir) {
             }
             CrossingPoints x(jc, ns);
             m.families[static_cast<std::size_t>(ms.family - 1)] =
-                crossing_family(x, crossing_flow_range(m, s), crossing_low_flow(m, s), lowest_flowing(m, s, ms.xs_up), what);
+                crossing_family(x, crossing_flow_range(m, s), crossing_low_flow(m, s), lowest_flowing(m, s, ms.xs_up),
+                                section_top(m, ms.xs_down), what);
         }
     } catch (const RunStop&) {
         throw std::runtime_error("the engine stopped while computing the rating curves of " +
