@@ -72,8 +72,7 @@
 //    the sill reach was taken into the pool (its head tied to the pool's stage, 2 ft under its
 //    water a section down, its flow running back into the junction at -219 cfs). Measured
 //    before -> after: 99, 95 ft, 160/1,000 cfs: 22.3 % (182 steps at the limit) -> 0.014 %;
-//    99.5, 97 ft, 160/320: 21.7 % -> 0.0033 %. (99, 95 ft at 400/2,500 cfs goes 13.2 % ->
-//    0.069 %, but a flow of -14 cfs remains in it: not held to these norms.)
+//    99, 95 ft, 400/2,500: 13.2 % -> 0.069 %; 99.5, 97 ft, 160/320: 21.7 % -> 0.0033 %.
 // 6. A tiny creek: the golden small plan (three rectangles 20 ft wide, 1,000 ft apart, slope
 //    0.001, n 0.035, a normal-depth end; 100 cfs rising to 200 and back by 4 h) with its flows
 //    x 0.01 and x 0.001, at the default water-surface tolerance of 0.02 ft. The sections' table
@@ -408,7 +407,7 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
         double left_drop, right_drop, base, peak;
     } cases[] = {{-3.0, -5.0, 160.0, 1000.0}, {-4.0, -6.0, 160.0, 800.0}, {-3.0, -5.0, 160.0, 320.0},
                  {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0},  {-1.0, -5.0, 160.0, 1000.0},
-                 {-0.5, -3.0, 160.0, 320.0}};
+                 {-1.0, -5.0, 400.0, 2500.0}, {-0.5, -3.0, 160.0, 320.0}};
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/split_low_branch.json");
     ASSERT_TRUE(in.good());
     const json seed = json::parse(in);
