@@ -308,13 +308,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k)
         if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
-    // (a reach whose first stage at the step's start stood at or above m's bed, over a pool
-    // that stood under it, has its head at m's level on a sill the pool has risen over: its
-    // water is m's, not the pool's)
-    const bool is_pool_under_m = z_pool < invert(m);
-    auto is_below = [&](int32_t f) {
-        return invert(f) < invert(m) && invert(f) < z_pool && !(is_pool_under_m && !(cx.z(f) < invert(m)));
-    };
+    auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
     const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
     if (!zc0.is_found) return false;
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
