@@ -1937,16 +1937,25 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // A stage that crossed an elevation over a step whose assemblies never saw it cross (the
     // step solved once: its rows took the range of the start and the solution left it)
     // switches its point and reach as an iterate would: the step's storage is then counted
-    // as the tables' change of the areas below. (Only where the rows take nothing but end
-    // flows and lateral inflows: the other inflows of a reach's rows are kept by the
-    // assembly only once it is switched.)
-    for (int32_t r = 1; r <= nrch && is_plain_rows; ++r) {
+    // as the tables' change of the areas below. Where the rows take nothing but end flows
+    // and lateral inflows, what flowed into each segment is known from those. In the other
+    // plans (structures, storage areas, pumps) the assembly keeps a reach's other inflows
+    // only once it is switched: a reach switched here owes for this step what its rows
+    // stored, their linearised storage (the widths at the stages the step started from, in
+    // whose ranges every assembly of the step stood, times the change), less the tables'
+    // change; from the next step on its assemblies keep its inflows. (Without it, tides over
+    // floodplains past an inline weir lost 1-4 % at every tolerance.) Not in plans with
+    // storage areas, whose books lose water of their own at such steps: taken in there, a
+    // tide past a lateral weir into an area lost more at the tightest tolerance.
+    const bool is_switched_at_end = is_plain_rows || mod_storage::nsa < 1;
+    for (int32_t r = 1; r <= nrch && is_switched_at_end; ++r) {
         if (cc::storage_reach_switched_a(r) != 0 || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r)) continue;
         for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
             const cc::storage_range& g = cc::storage_range_a(n);
             const float z0 = cc::z_prev_a(n), z1 = cc::z(n);
             if (z0 >= g.lo && z0 < g.hi && !(z1 >= g.lo && z1 < g.hi)) storage_range_left(r, n);
         }
+        if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
@@ -1959,6 +1968,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // the first step end of a switched reach: what it took in since the books began, less
         // the change of the water the books count in it since
         const bool is_backlog = switched == 1 && is_books && !is_books_start;
+        const bool is_end_switch = switched == 3;  // switched by the step's end, above
         switched = 2;
         // Every segment of the reach: what flowed in over the step less the change of the
         // water the volume accounting counts in it (its formula at the stages the step leaves,
@@ -1997,6 +2007,14 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 float inflow;  // what flowed into the segment over the step (ft3)
                 if (is_backlog) {
                     inflow = zone[j].is_groundwater ? std::nanf("") : backlog_inflow(n);
+                } else if (is_end_switch) {
+                    // what the rows stored: the widths at the step's start over the segment's
+                    // lengths times the change
+                    const auto stored_linear = [&](int32_t ics, int32_t k) {
+                        const cvar_values p = cvar_storage_quiet(cc::z_prev_a(k), ics);
+                        return (p.dac * len_ch[j] + (p.ds + p.dav) * len_ob[j]) * (cc::z(k) - cc::z_prev_a(k));
+                    };
+                    inflow = 0.5f * (stored_linear(i, n) + stored_linear(i + 1, n + 1));
                 } else if (!is_plain_rows) {
                     // its other inflows as the last assembly took them, the water owed included
                     inflow = (q1 - q2 + cc::continuity_inflow_a(n)) * dt;

@@ -5,7 +5,12 @@
 // stages of the step's start (the channel's widths), so the step that floods a section
 // stores what its floodplains' areas hold only if the books take in what it let through.
 // Norm: the run's volume accounting (the stages' tables against the ends' flows) closes
-// within 0.01 % of the water that entered, at every tolerance.
+// within 0.01 % of the water that entered, at every tolerance. The same with an inline weir
+// across the channel between the middle sections (crest 102 ft, 2 ft above the channel's
+// bottom; the floodplains walled off at 116 ft), whose rows keep the reach's other inflows:
+// a step solved once that floods a section stored the channel's widths there and the books
+// took nothing in (measured before -> after, tolerance 0.02 / 0.1 / 0.5 ft: 0.017 % / 1.3 %
+// / 3.9 % -> 0.00014 % / 0.0001 % / 0.00003 %).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +31,7 @@ namespace {
 // 11 sections 1000 ft apart falling 0.1 ft each: floodplains at the bank elevation 106 ft
 // (at the top) from 10 ft to the banks at 410 and 522 ft, a channel 6 ft deep with its
 // bottom 100 ft wide; 50 cfs from above, the tide below.
-json floodplain_tide_plan(double tolerance) {
+json floodplain_tide_plan(double tolerance, bool inline_weir = false) {
     json xs = json::array();
     for (int i = 0; i < 11; ++i) {
         const double d = -0.1 * i;
@@ -50,31 +55,43 @@ json floodplain_tide_plan(double tolerance) {
                {"cross_sections", xs},
                {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 50.0}, {14, 50.0}}}}},
                {"downstream", {{"type", "stage_hydrograph"}, {"series", tide}}}};
-    return {{"units", "us"},
-            {"stem", "tide"},
-            {"rivers", {{{"name", "Main"}, {"reaches", {reach}}}}},
-            {"simulation",
-             {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1400"}, {"interval", "1MIN"}, {"tolerance_wsel", tolerance}}}};
+    json plan{{"units", "us"},
+              {"stem", "tide"},
+              {"rivers", {{{"name", "Main"}, {"reaches", {reach}}}}},
+              {"simulation",
+               {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1400"}, {"interval", "1MIN"}, {"tolerance_wsel", tolerance}}}};
+    if (inline_weir)
+        plan["structures"] = {{{"type", "inline"},
+                               {"name", "Weir"},
+                               {"river", "Main"},
+                               {"reach", "R"},
+                               {"station", "5500"},
+                               {"weir",
+                                {{"coefficient", 3.0},
+                                 {"crest", {{0, 116}, {410, 116}, {416, 102}, {516, 102}, {522, 116}, {932, 116}}}}}}};
+    return plan;
 }
 
 }  // namespace
 
 TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
-    for (const double tolerance : {0.02, 0.1, 0.5}) {
-        SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance));
-        test::TempDir dir;
-        double highest = -1e30, lowest = 1e30;
-        const RunResult r = run_with_steps(dir, floodplain_tide_plan(tolerance), [&] {
-            highest = std::max(highest, static_cast<double>(mod_ccomp::z(1)));
-            lowest = std::min(lowest, static_cast<double>(mod_ccomp::z(1)));
-        });
-        ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
-        // the stages flood the floodplains and drain them again
-        EXPECT_GT(highest, 106.5);
-        EXPECT_LT(lowest, 105.5);
-        const double err = whole_run_balance(0.0);
-        std::printf("tolerance %.2f ft: volume error %.3g\n", tolerance, err);
-        EXPECT_LT(std::fabs(err), 1e-4);
+    for (const bool inline_weir : {false, true}) {
+        for (const double tolerance : {0.02, 0.1, 0.5}) {
+            SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance) + (inline_weir ? ", inline weir" : ""));
+            test::TempDir dir;
+            double highest = -1e30, lowest = 1e30;
+            const RunResult r = run_with_steps(dir, floodplain_tide_plan(tolerance, inline_weir), [&] {
+                highest = std::max(highest, static_cast<double>(mod_ccomp::z(1)));
+                lowest = std::min(lowest, static_cast<double>(mod_ccomp::z(1)));
+            });
+            ASSERT_TRUE(test::is_finished(r.status)) << tail_of(r.text);
+            // the stages flood the floodplains and drain them again
+            EXPECT_GT(highest, 106.5);
+            EXPECT_LT(lowest, 105.5);
+            const double err = whole_run_balance(0.0);
+            std::printf("tolerance %.2f ft%s: volume error %.3g\n", tolerance, inline_weir ? ", inline weir" : "", err);
+            EXPECT_LT(std::fabs(err), 1e-4);
+        }
     }
 }
 
