@@ -168,8 +168,12 @@ public:
         sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
 
-    // the longest and the shortest spin of a wait, in nanoseconds
-    static constexpr uint32_t max_spin_ns = 50000;
+    // the longest and the shortest spin of a wait, in nanoseconds: the waits of a quiet team
+    // between the passes of a 2D solve (the imbalance of a pass over tens of thousands of
+    // rows) often outlast 50 us, and each one that ends asleep costs a wake-up of tens of
+    // microseconds on a virtual machine; a team kept waiting by a thread whose core another
+    // process takes halves its spin after each such wait and soon sleeps at once
+    static constexpr uint32_t max_spin_ns = 200000;
     static constexpr uint32_t min_spin_ns = 2000;
 
 private:
