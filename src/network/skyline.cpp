@@ -15,6 +15,7 @@
 
 #include <omp.h>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "state/topology.h"
 
@@ -131,10 +132,8 @@ namespace {
 struct band_runs {
     std::vector<int32_t> lo, hi;
 };
-band_runs& store_band_runs() {
-    static band_runs runs;
-    return runs;
-}
+band_runs store_band_runs;
+WEP_KEEP_INITIAL(store_band_runs);
 
 void plan_band_runs(band_runs& runs, int32_t nrow) {
     runs.lo.clear();
@@ -159,7 +158,7 @@ inline void clear_positions(float* a, int32_t lo, int32_t hi) {
 void sky_clear_assembled(int32_t nrow) {
     const int32_t nsky = nrow >= 1 ? cc::idia(nrow) + cc::ileft(nrow) : 0;
     float* const a = cc::asky.data() - cc::asky.lbound();  // a[p]: position p
-    band_runs& runs = store_band_runs();
+    band_runs& runs = store_band_runs;
     if (!cc::sky_reach_known) {
         clear_positions(a, 1, nsky);
         plan_band_runs(runs, nrow);
