@@ -130,7 +130,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         if (cc::sky_seen.allocated())
             skytoyale::clear_written();
         else if (!mod_q1d::is_q1d)
-            sky0(cc::asky, nrow >= 1 ? cc::idia(nrow) + cc::ileft(nrow) : 0, cc::b, nrow);
+            sky_clear_assembled(nrow);
         store_qvx_zero();
         latq(cx);
         if (mod_storage::is_store_gw) store_gw_matrix(cx);

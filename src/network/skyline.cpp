@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <omp.h>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "state/topology.h"
 
@@ -121,6 +123,70 @@ bool is_empty_row(skyline_work& w, int32_t m) {
 void sky0(Array1<float>& values, int32_t nsky, Array1<float>& rhs, int32_t n) {
     for (int32_t p = 1; p <= nsky; ++p) values(p) = 0.0f;
     for (int32_t r = 1; r <= n; ++r) rhs(r) = 0.0f;
+}
+
+namespace {
+// The runs of store positions [lo, hi] that hold every block's band of sky_band_reach places
+// either side of its diagonal, adjacent blocks' bands joined: made for the profile at each
+// clearing of the whole store (a new store or profile comes with one).
+struct band_runs {
+    std::vector<int32_t> lo, hi;
+};
+band_runs store_band_runs;
+WEP_KEEP_INITIAL(store_band_runs);
+
+void plan_band_runs(band_runs& runs, int32_t nrow) {
+    runs.lo.clear();
+    runs.hi.clear();
+    for (int32_t k = 1; k <= nrow; ++k) {
+        const int32_t lo = cc::idia(k) - std::min(cc::sky_band_reach, cc::ihigh(k));
+        const int32_t hi = cc::idia(k) + std::min(cc::sky_band_reach, cc::ileft(k));
+        if (!runs.hi.empty() && lo <= runs.hi.back() + 1) {
+            runs.hi.back() = std::max(runs.hi.back(), hi);
+        } else {
+            runs.lo.push_back(lo);
+            runs.hi.push_back(hi);
+        }
+    }
+}
+
+inline void clear_positions(float* a, int32_t lo, int32_t hi) {
+    if (hi >= lo) std::fill(a + lo, a + hi + 1, 0.0f);
+}
+}  // namespace
+
+void sky_clear_assembled(int32_t nrow) {
+    const int32_t nsky = nrow >= 1 ? cc::idia(nrow) + cc::ileft(nrow) : 0;
+    float* const a = cc::asky.data() - cc::asky.lbound();  // a[p]: position p
+    band_runs& runs = store_band_runs;
+    if (!cc::sky_reach_known) {
+        clear_positions(a, 1, nsky);
+        plan_band_runs(runs, nrow);
+    } else {
+        for (std::size_t r = 0; r < runs.lo.size(); ++r) clear_positions(a, runs.lo[r], runs.hi[r]);
+        for (const int32_t k : cc::sky_reach_blocks) {
+            const auto kk = static_cast<std::size_t>(k);
+            const int32_t d = cc::idia(k);
+            clear_positions(a, d - cc::sky_reach_high[kk], d + cc::sky_reach_left[kk]);
+        }
+    }
+    for (const int32_t k : cc::sky_reach_blocks) {
+        cc::sky_reach_left[static_cast<std::size_t>(k)] = 0;
+        cc::sky_reach_high[static_cast<std::size_t>(k)] = 0;
+    }
+    cc::sky_reach_blocks.clear();
+    cc::sky_reach_known = true;
+    for (int32_t r = 1; r <= nrow; ++r) cc::b(r) = 0.0f;
+#ifdef WEP_BOUNDS_CHECK
+    for (int32_t p = 1; p <= nsky; ++p) {
+        uint32_t u;
+        std::memcpy(&u, &a[p], sizeof u);
+        if (u != 0) {
+            mod_writ::error_stop({" The network matrix was written at position " + std::to_string(p) +
+                                  " beyond what its clearing notes."});
+        }
+    }
+#endif
 }
 
 int32_t nskyindex(int32_t i, int32_t j) {

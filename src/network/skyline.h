@@ -4,6 +4,7 @@
 // Element operations (the store itself, its profile check and skyget/skyput/skyadd
 // live with the model state in mod_ccomp; they are re-exported here):
 //   sky0(values, nsky, rhs, n)   zero values(1..nsky) and rhs(1..n)
+//   sky_clear_assembled(nrow)    zero the network store where it was written, and b
 //   skyget(i, j)                 element (i, j); 0 outside the profile
 //   skyput(v, i, j)              element (i, j) := v (inside the profile)
 //   skyadd(v, i, j)              element (i, j) += v (inside the profile)
@@ -51,6 +52,10 @@ using mod_ccomp::skyget;
 using mod_ccomp::skyput;
 
 void sky0(Array1<float>& values, int32_t nsky, Array1<float>& rhs, int32_t n);
+// The network store cleared where it may hold elements since its last clearing
+// (mod_ccomp::sky_reach_*), the whole of it the first time and after a new store or
+// profile, and b(1..nrow): the store then holds +0 at every position, as after sky0.
+void sky_clear_assembled(int32_t nrow);
 int32_t nskyindex(int32_t i, int32_t j);
 
 void skycpt(int32_t i, float a, float b, float c, float d);

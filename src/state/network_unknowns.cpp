@@ -68,6 +68,10 @@ int32_t ncsp = 0, ncidx = 0;
 uint32_t profile_generation = 0;
 
 Array1<float> asky;
+std::vector<int32_t> sky_reach_left;
+std::vector<int32_t> sky_reach_high;
+std::vector<int32_t> sky_reach_blocks;
+bool sky_reach_known = false;
 Array1<unsigned char> sky_seen;
 std::vector<int32_t> sky_fresh;
 Array1<int32_t> idia, ileft, ihigh, iright, icsprw, icidx, icsp;
@@ -108,6 +112,7 @@ void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa) {
 void md_ccomp_init_nrow(int32_t n) {
     for (Array1<int32_t>* a : {&ileft, &ihigh, &iright, &idia, &icsprw}) a->allocate(clamp0(n));
     ++profile_generation;
+    sky_reach_known = false;  // the blocks noted were those of the earlier profile
 }
 
 void md_ccomp_init_ncidx() {
@@ -133,6 +138,7 @@ void md_ccomp_init_nsky(int32_t n) {
     asky.allocate(clamp0(n));
     sky_seen.deallocate();  // a record of the earlier store no longer fits
     sky_fresh.clear();
+    sky_reach_known = false;
 }
 
 void md_dq_error_fix_init(int32_t n) {
@@ -258,10 +264,33 @@ std::string sky_profile_problem() {
 }
 
 namespace {
-inline void note_written(int32_t p) {
+// Block k's reach noted as at least r in reach (sky_reach_left or sky_reach_high), and the
+// block listed the first time it reaches beyond the band.
+[[gnu::noinline]] void note_reach(std::vector<int32_t>& reach, int32_t k, int32_t r) {
+    const auto n = static_cast<std::size_t>(mod_cbnd::nrow) + 1;
+    if (sky_reach_left.size() < n) sky_reach_left.resize(n, 0);
+    if (sky_reach_high.size() < n) sky_reach_high.resize(n, 0);
+    const auto kk = static_cast<std::size_t>(k);
+    if (kk >= n) {
+        sky_reach_known = false;  // outside the rows counted: the next clearing takes the whole store
+        return;
+    }
+    if (sky_reach_left[kk] == 0 && sky_reach_high[kk] == 0) sky_reach_blocks.push_back(k);
+    if (reach[kk] < r) reach[kk] = r;
+}
+
+inline void note_written(int32_t p, int32_t i, int32_t j) {
     if (sky_seen.allocated() && sky_seen(p) == 0) {
         sky_seen(p) = 1;
         sky_fresh.push_back(p);
+    }
+    if (j < i) {
+        if (i - j > sky_band_reach && (static_cast<std::size_t>(i) >= sky_reach_left.size() ||
+                                       sky_reach_left[static_cast<std::size_t>(i)] < i - j))
+            note_reach(sky_reach_left, i, i - j);
+    } else if (j - i > sky_band_reach && (static_cast<std::size_t>(j) >= sky_reach_high.size() ||
+                                          sky_reach_high[static_cast<std::size_t>(j)] < j - i)) {
+        note_reach(sky_reach_high, j, j - i);
     }
 }
 }  // namespace
@@ -269,12 +298,12 @@ inline void note_written(int32_t p) {
 void skyput(float value, int32_t i, int32_t j) {
     const int32_t p = inside_position(i, j);
     asky(p) = value;
-    note_written(p);
+    note_written(p, i, j);
 }
 void skyadd(float value, int32_t i, int32_t j) {
     const int32_t p = inside_position(i, j);
     asky(p) += value;
-    note_written(p);
+    note_written(p, i, j);
 }
 
 void sky_clear() {
@@ -405,7 +434,7 @@ void update_extremes_sa(const Array1<float>& zsa) {
 namespace wep::mod_ccomp {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, profile_generation, irowzsa, dzsa_error_best_a, dzsa_best,
-                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, dq_error_fix_a, storage_owed_a, continuity_inflow_a, continuity_b_a, storage_zone_a,
+                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, sky_reach_left, sky_reach_high, sky_reach_blocks, sky_reach_known, dq_error_fix_a, storage_owed_a, continuity_inflow_a, continuity_b_a, storage_zone_a,
                  storage_range_a, storage_top_a, storage_areas_a, storage_books_a, storage_passed_a, is_storage_books_started, storage_reach_switched_a, storage_upstream_a, storage_front_reach_a, storage_lean_a, is_dq_error_fix, t, z, q, vch, zmax,
                  zmin_a, qmax, qmin_a, vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin, time_at_vmax,
                  flow_at_vmax, stage_at_vmax, time_at_qmax, stage_at_qmax, time_at_zmin, flow_at_zmin, time_at_qmin,

@@ -19,6 +19,8 @@
 //   skyget / skyput / skyadd             read, set, add an element (put and add note the
 //                                        position while the record is kept)
 //   sky_clear()                          clear asky and b before assembling an iteration
+//   sky_reach_*                          where the store may hold non-zero elements since it
+//                                        was last cleared (the assembly clears only there)
 //   sky_solve()                          reference elimination of the stored system into dd
 //   update_extremes()                    running maxima/minima of the points at time t
 //   update_extremes_sa(zsa)              running maxima/minima of the storage areas
@@ -215,6 +217,20 @@ extern Array1<float> dd;                // solution
 // time in sky_fresh and mark it in sky_seen.
 extern Array1<unsigned char> sky_seen;  // (nsky) 1: position already listed
 extern std::vector<int32_t> sky_fresh;  // positions written for the first time, in writing order
+// Where the store may hold elements other than +0 since it was last cleared, so that the
+// assembly clears those places only (skyline.h, sky_clear_assembled). The four-point rows
+// write straight into each block's band of sky_band_reach places either side of the
+// diagonal. skyput and skyadd note how much farther out they write, block by block:
+// sky_reach_left(k) the depth in row k's left part, sky_reach_high(k) the height in column
+// k (0: not beyond the band), with each block so noted listed once in sky_reach_blocks. The
+// elimination fills in only between a row's (a column's) farthest element and the diagonal,
+// so it stays inside those places. sky_reach_known is false while the store may hold
+// elements elsewhere (before its first clearing, or a new store or profile).
+constexpr int32_t sky_band_reach = 2;
+extern std::vector<int32_t> sky_reach_left;    // (nrow + 1) by block; 0 within the band
+extern std::vector<int32_t> sky_reach_high;    // (nrow + 1) by block; 0 within the band
+extern std::vector<int32_t> sky_reach_blocks;  // blocks with a reach noted
+extern bool sky_reach_known;
 
 void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa);
 void md_ccomp_init_nrow(int32_t n);

@@ -840,3 +840,64 @@ TEST(Skyline, RowsAboveANonFiniteCorrectionSumTheirWholeProfile) {
     EXPECT_EQ(dd(2), -std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isnan(dd(1)));
 }
+
+// The assembly's clearing takes every place written since the last one: the four-point
+// rows written straight into the band (skycpt, skympt), couplings between distant rows by
+// skyadd, and the fill-in the elimination leaves between them. After each clearing the
+// whole store holds +0 (bit pattern 0) and b is 0, whichever couplings the iteration before
+// wrote: the first clearing of a profile takes the whole store, the later ones only the
+// places noted; a coupling that one iteration writes and the next does not is still cleared.
+TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
+    const int n = 61;
+    const std::vector<std::pair<int, int>> all = {{6, 41}, {41, 6}, {3, 50}, {50, 3}, {20, 57}, {57, 20}, {30, 34}};
+    // the couplings each iteration writes (a subset of the profile's)
+    const std::vector<std::vector<std::pair<int, int>>> iterations = {
+        all, {{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}, {30, 34}}, all, {{57, 20}}};
+    const auto store_is_zero = [](int nsky) {
+        for (int p = 1; p <= nsky; ++p) {
+            uint32_t u;
+            std::memcpy(&u, &asky(p), sizeof u);
+            if (u != 0) return p;
+        }
+        return 0;
+    };
+    skyline_work sky;
+    for (int profile = 0; profile < 2; ++profile) {  // a new profile starts again from the whole store
+        const sky_pattern p = network_pattern(n, all);
+        const int nsky = build_skyline(p, 2);
+        for (int p0 = 1; p0 <= nsky; ++p0) asky(p0) = -0.0f;  // not the +0 a clearing leaves
+        std::mt19937 rng(7u + static_cast<unsigned>(profile));
+        std::uniform_real_distribution<float> u(0.1f, 1.0f);
+        for (std::size_t it = 0; it < iterations.size(); ++it) {
+            sky_clear_assembled(n);
+            ASSERT_EQ(store_is_zero(nsky), 0) << "profile " << profile << " iteration " << it;
+            for (int i = 1; i <= n; ++i) ASSERT_EQ(b(i), 0.0f);
+            skyput(4.0f, 1, 1);
+            skyput(u(rng), 1, 2);
+            for (int i = 2; i <= n - 2; ++i) {
+                if (i % 2 == 0)
+                    skycpt(i, u(rng), 4.0f + u(rng), u(rng), u(rng));
+                else
+                    skympt(i, u(rng), u(rng), 4.0f + u(rng), u(rng));
+            }
+            skyput(u(rng), n - 1, n - 2);  // the last continuity row has no column n + 1
+            skyput(4.0f, n - 1, n - 1);
+            skyput(u(rng), n - 1, n);
+            skyput(u(rng), n, n - 2);
+            skyput(u(rng), n, n - 1);
+            skyput(4.0f, n, n);
+            for (auto [i, j] : iterations[it]) {
+                skyadd(u(rng), i, j);
+                skyadd(1.0f, i, i);
+            }
+            for (int i = 1; i <= n; ++i) b(i) = u(rng);
+            ASSERT_TRUE(gaussian_elimination(sky));
+            int filled = 0;  // the elimination filled in beyond what was written
+            for (auto [i, j] : all)
+                if (i > j && j + 1 < i && skyget(i, j + 1) != 0.0f) ++filled;
+            if (it == 0) EXPECT_GT(filled, 0);
+        }
+        sky_clear_assembled(n);
+        EXPECT_EQ(store_is_zero(nsky), 0) << "profile " << profile;
+    }
+}
