@@ -224,6 +224,23 @@ TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
 
 namespace {
 
+// The reach Creek/Main of the cross sections xs, headed by the storage area "Pond" and ending at
+// normal depth on the given slope, starting at flow q0.
+json creek_headed_by_pond(const json& xs, double q0, double slope) {
+    return json::array({json{{"name", "Creek"},
+                             {"reaches", {json{{"name", "Main"},
+                                               {"initial_flow", q0},
+                                               {"cross_sections", xs},
+                                               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
+                                               {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}}}}}});
+}
+
+// Three hours at 2-minute steps, both tolerances tol, at most 30 iterations a step.
+json three_hours_at_two_minutes(double tol) {
+    return json{{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", "2MIN"},
+                {"tolerance_storage", tol},  {"tolerance_wsel", tol},   {"max_iterations", 30}};
+}
+
 // A pond (50 ac-ft per ft from 95 ft: the curve 95 -> 0, 120 -> 1,250 ac-ft) heading a reach of
 // equal rectangles from its head bed at 100 ft, drained by two 200 ft weirs at 96 ft, one into
 // a section of the reach (into_station) and one out of the model or into the reach too. No
@@ -250,19 +267,9 @@ json pond_over_reach(int num_xs, double spacing, double width, double slope, dou
                 {"stem", "pondhead"},
                 {"storage_areas", json::array({json{{"name", "Pond"}, {"curve", {{95.0, 0.0}, {120.0, 1250.0}}},
                                                     {"initial_elevation", start}}})},
-                {"rivers", json::array({json{{"name", "Creek"},
-                                             {"reaches", {json{{"name", "Main"},
-                                                               {"initial_flow", q0},
-                                                               {"cross_sections", xs},
-                                                               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
-                                                               {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}}}}}})},
+                {"rivers", creek_headed_by_pond(xs, q0, slope)},
                 {"structures", {into, second}},
-                {"simulation", {{"start", "01JAN2001,0000"},
-                                {"end", "01JAN2001,0300"},
-                                {"interval", "2MIN"},
-                                {"tolerance_storage", tol},
-                                {"tolerance_wsel", tol},
-                                {"max_iterations", 30}}}};
+                {"simulation", three_hours_at_two_minutes(tol)}};
 }
 
 }  // namespace
@@ -321,18 +328,8 @@ json empty_pond_under_head(double below, double tol) {
                 {"storage_areas", json::array({json{{"name", "Pond"},
                                                     {"curve", {{bottom, 0.0}, {bottom + 1.0, 1.0}, {106.0, 1200.0}, {110.0, 3000.0}}},
                                                     {"initial_elevation", bottom}}})},
-                {"rivers", json::array({json{{"name", "Creek"},
-                                             {"reaches", {json{{"name", "Main"},
-                                                               {"initial_flow", 300.0},
-                                                               {"cross_sections", xs},
-                                                               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
-                                                               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}}}}}})},
-                {"simulation", {{"start", "01JAN2001,0000"},
-                                {"end", "01JAN2001,0300"},
-                                {"interval", "2MIN"},
-                                {"tolerance_storage", tol},
-                                {"tolerance_wsel", tol},
-                                {"max_iterations", 30}}}};
+                {"rivers", creek_headed_by_pond(xs, 300.0, 0.0005)},
+                {"simulation", three_hours_at_two_minutes(tol)}};
 }
 
 }  // namespace
