@@ -17,4 +17,7 @@ cd "$BUILD"
 # a fresh process of its own (the `<layer>.alone.<k>` shards: the test main forks one
 # child per test before any test ran), so that a test that depends on the state
 # another one left behind fails here.
-ctest --output-on-failure -j "$JOBS" --timeout 600
+# The timeout stops a test that hangs; the longest, the validation suite run whole in one
+# process, takes about 7 minutes on one core of a loaded machine, so a hang is told apart from
+# it with room to spare on a two-core machine.
+ctest --output-on-failure -j "$JOBS" --timeout 1500
