@@ -655,6 +655,7 @@ void store_head_dry_rows(const rows_context& cx) {
             if (skyget(m, c) != 0.0f) skyput(0.0f, m, c);
         skyput(1.0f, m, cx.irowz(nf));
         cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
+        stage_floor_hold(nf);
     }
 }
 

@@ -159,18 +159,16 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 // below its head, whose row holds the head at that floor, and the pond's rows take the reach's
 // dry sections held alike.
 bool is_in_reach_the_floor_holds(int32_t n) {
-    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
-        if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r) && r <= mod_un_data::reach_un_a.ubound() &&
-            mod_un_data::reach_un_a(r).is_us_store)
-            return true;
+    int32_t r = 1;
+    while (r <= mod_cbnd::nrch && !(n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r))) ++r;
+    if (r > mod_cbnd::nrch) return false;
+    if (r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store) return true;
     for (const lw_un_rec& s : mod_lw_un::rec_a) {
         if (s.hw != lw_un_side::reach || s.su.hw.node.empty()) continue;
         const int32_t node = s.su.hw.node.front();
         if (node < mod_tepo::node2ics.lbound() || node > mod_tepo::node2ics.ubound()) continue;
         const int32_t i = mod_tepo::node2ics(node);
-        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
-            if (i >= mod_cbnd::nodeu(r) && i <= mod_cbnd::noded(r) && n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r))
-                return true;
+        if (i >= mod_cbnd::nodeu(r) && i <= mod_cbnd::noded(r)) return true;
     }
     return false;
 }
