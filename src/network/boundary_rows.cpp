@@ -129,6 +129,21 @@ critical_stage_result end_critical_stage(const rows_context& cx, int32_t n, floa
     return critical_stage(cx.sections(n), n, q);
 }
 
+// The condition that end n passes critical flow at the iteration's estimate: the critical stage
+// of its flow, zc(Qe), or, where the section's lowest critical stage leaps with the flow (a
+// compound section whose critical flow falls as the water spreads over a floodplain) and the
+// leap lies between the end's stage and zc(Qe), the flow's condition Q = M(z), M the largest
+// critical flow of the stages up to z (critical_condition). zc(Qe) jumps across the leap by
+// feet for a few cfs, and a stage row on it sends the iterations from one side of the leap to
+// the other until the iteration limit; M is continuous. The flow's condition needs the end's
+// flow column (has_flow_column), and where M is flat at the stage it holds the flow alone:
+// without that column the row keeps the stage of zc(Qe).
+critical_stage_result end_critical_condition(const rows_context& cx, int32_t n, bool has_flow_column) {
+    const critical_stage_result zc = end_critical_stage(cx, n, cx.qe(n));
+    if (!zc.is_found || !has_flow_column) return zc;
+    return critical_condition(cx.sections(n), n, cx.qe(n), cx.ze(n), zc);
+}
+
 // The downstream end n of a reach (row r) whose flow runs out of it while the stage below
 // lies under the end's critical stage: the flow passes critical depth at the end, as over a
 // free overfall, and the stage below no longer pulls the end under it. The row
@@ -142,14 +157,15 @@ bool critical_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow
     if (!(q0 > 0.0f) || !(cx.qe(n) > 0.0f)) return false;
     const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
     if (!zc0.is_found || !(zbelow_start < zc0.z)) return false;
-    const critical_stage_result zc = end_critical_stage(cx, n, cx.qe(n));
-    if (!zc.is_found) return false;
-    const float th = cx.theta;
-    skyput(th, r, r);
     // The end's flow column lies in the row only where the table file's profile holds it (the
     // equal-stage row it replaces needs no such position); without it the critical stage
     // follows the flow from one iteration to the next.
-    if (mod_ccomp::sky_position(r, r - 1) != 0) skyput(-th * zc.dz_dq, r, r - 1);
+    const bool has_flow_column = mod_ccomp::sky_position(r, r - 1) != 0;
+    const critical_stage_result zc = end_critical_condition(cx, n, has_flow_column);
+    if (!zc.is_found) return false;
+    const float th = cx.theta;
+    skyput(th * zc.stage_weight, r, r);
+    if (has_flow_column) skyput(-th * zc.dz_dq, r, r - 1);
     cx.b(r) = zc.z - cx.ze(n);
     return true;
 }
