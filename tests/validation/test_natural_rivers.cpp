@@ -365,10 +365,15 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // whose control at the top of a steep stretch on a compound section passes the channel's
 // largest critical flow (1,901 cfs) and came and went at every step there while the critical
 // stage leapt between channel and floodplain (496 of 5,760 steps at the limit; now none, about
-// 9 s).
+// 9 s). Seeds 95, 31, 37 and 99 (a tree, a split with tidal ends, two loops), whose reach ends
+// above a junction drop pass critical depth over a compound section where the end's critical
+// stage leaps with the flow: held to the critical stage of each iteration's flow, the end's
+// stage jumped across the leap from one iteration to the next (49 of 1,050, 10 of 750, 74 of
+// 2,400 and 134 of 2,280 steps at the limit, 99 also 0.12 % of its water); now none (about 1 s
+// each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18,
-                                    96, 51, 89, 9,  91, 28, 45, 15, 17, 59, 39};
+                                    96, 51, 89, 9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
