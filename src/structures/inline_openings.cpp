@@ -11,6 +11,7 @@
 #include "state/mod_time.h"
 #include "state/se_points.h"
 #include "structures/culvert_flow_from_energy.h"
+#include "structures/culvert_shapes.h"
 #include "structures/lateral_culverts.h"
 
 namespace wep {
@@ -111,10 +112,28 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
                                      (c.clv_control_held(j) == 1 || c.clv_control_held(j) == 2);
                 if (is_held) g.control_mode = c.clv_control_held(j);
                 if (c.clv_hold == 2 && c.is_clv_held_pos == c.is_flow_pos) g.outlet_mode = c.clv_outlet_held(j);
-                const lw_clv_flow f = lw_clv(jc.is_unsteady, 0.001f, g, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, 20);
+                lw_clv_flow f = lw_clv(jc.is_unsteady, 0.001f, g, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, 20);
+                // An unsteady step's rows take the flow's slopes from the energies the barrel
+                // needs: lw_clv's own leave a wide barrel at a small difference of energy with
+                // none, and give the tailwater a tenth of the headwater's slope where the
+                // tailwater sets the outlet's depth under the crown.
+                if (c.clv_hold != 0) {
+                    const lw_clv_slope sl = lw_clv_slopes(f, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw);
+                    f.dqdz_us = sl.dq_up;
+                    f.dqdz_ds = sl.dq_dn;
+                }
                 if (c.clv_hold == 1) {
                     c.clv_control_held(j) = f.e.c.control_used;
-                    c.clv_outlet_held(j) = c.ws_tw >= g.inv_ds_eff + g.rise_eff ? 1 : 2;
+                    // Full also where the tailwater stands under the crown but runs faster
+                    // than the barrel and its energy puts the outlet at the crown: held part
+                    // full, the outlet would stand below the tailwater's energy line and the
+                    // barrel would pass a large flow for no difference of energy.
+                    const float crown = g.inv_ds_eff + g.rise_eff;
+                    const bool is_full =
+                        c.ws_tw >= crown ||
+                        (f.e.c.control_used == 2 && f.q > 0.0f &&
+                         c.eg_tw >= crown + c_props(g.rise_eff, f.q, f.e.g).vel_head);
+                    c.clv_outlet_held(j) = is_full ? 1 : 2;
                 }
                 r.o = f.e.o;
                 const opening_flow b{f.q, f.dqdz_us, f.dqdz_ds};

@@ -67,7 +67,8 @@ struct iw_flow_c {
     Fixed1<int32_t, 10> clv_control_held{};
     // The same for the tailwater against each group's outlet crown (1 over, 2 under): the
     // barrel's friction jumps where the outlet runs full (the crown adds its width to the
-    // wetted perimeter), and the flow for a headwater with it.
+    // wetted perimeter), and the flow for a headwater with it. A tailwater under the crown
+    // whose energy stands above the full barrel's at the crown counts as over it.
     Fixed1<int32_t, 10> clv_outlet_held{};
 };
 

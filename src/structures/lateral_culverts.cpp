@@ -74,6 +74,33 @@ lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, f
     return r;
 }
 
+lw_clv_slope lw_clv_slopes(const lw_clv_flow& f, float eg_us, float ws_us, float eg_ds, float ws_ds) {
+    lw_clv_slope s{f.dqdz_us, f.dqdz_ds};
+    if (!(f.q > 0.1f)) return s;
+    clv_eval cp = f.e;
+    const float e1 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, f.q);
+    // The flow a headwater energy passes: a secant over a larger flow where a wide barrel
+    // needs so little more energy for a tenth more flow that the difference is lost in the
+    // energies' rounding (a secant above the flow gives no more than the tangent there).
+    float q2 = f.q, e2 = e1;
+    for (const float m : {1.1f, 2.0f, 4.0f, 8.0f, 16.0f}) {
+        q2 = m * f.q;
+        e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
+        if (std::fabs(e2 - e1) > 0.01f) break;
+    }
+    if (!(std::fabs(e2 - e1) > 1.0e-3f)) return s;
+    s.dq_up = (q2 - f.q) / (e2 - e1);
+    // The tailwater's share: the headwater energy the same flow needs with the tailwater a
+    // little higher. It is the whole rise where the tailwater sets the outlet's depth (over
+    // the crown, or part full above the outlet's critical depth) and none where the outlet
+    // falls freely at its critical depth or the inlet governs.
+    constexpr float dz = 0.02f;
+    const float et = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds + dz, ws_ds + dz, f.q);
+    const float share = std::clamp((et - e1) / dz, 0.0f, 1.0f);
+    s.dq_dn = -share * s.dq_up;
+    return s;
+}
+
 void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env, const lw_clv_opts& opts,
               std::span<const lw_clv_group> groups, float eg_max) {
     float total = groups.empty() ? undefined : 0.0f;

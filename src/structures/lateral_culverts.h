@@ -1,5 +1,6 @@
 // Culvert groups of a lateral structure.
 //
+//   lw_clv_slopes  the flow's slopes of a solution of lw_clv from the energies the barrel needs
 //   lw_clv     one barrel for upstream and downstream energies: the two-stage flow search of
 //              the culvert layer, the derivative from a second energy at 1.1 (or 2) times the
 //              flow after a first-stage match, the redo under outlet control when the inlet-
@@ -47,6 +48,15 @@ struct lw_clv_flow {
 // One barrel of group g (its barrel count is not used).
 lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, float ws_us, float eg_ds, float ws_ds,
                    int ntrial);
+
+// The flow's slopes by the headwater energy and the tailwater stage for the solution f of
+// lw_clv, from the energies the barrel's flow needs: a secant in the flow, widened until the
+// energies differ by more than their rounding, and the headwater energy's rise with the
+// tailwater at that flow. f's own slopes where the flow is too small for either.
+struct lw_clv_slope {
+    float dq_up = 0.0f, dq_dn = 0.0f;
+};
+lw_clv_slope lw_clv_slopes(const lw_clv_flow& f, float eg_us, float ws_us, float eg_ds, float ws_ds);
 
 void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env, const lw_clv_opts& opts,
               std::span<const lw_clv_group> groups, float eg_max);

@@ -230,5 +230,62 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowAcrossTheCrown) {
     EXPECT_EQ(flow(1, crown + d).q, over.q);
 }
 
+// The slopes the network rows take for a barrel's flow (lw_clv_slopes), against central
+// differences of the flow found by bisection on the energy routine, for a wide, low box (16 x
+// 2.5 ft, 96 ft): part full with the tailwater over the outlet's critical depth 0.004 and
+// 0.0015 ft of energy below the headwater (at 0.0015 ft a tenth more flow needs under 0.01 ft
+// more energy, and lw_clv's own slopes are none; at 0.004 ft its tailwater slope is a tenth
+// of the headwater's), a free outfall, and the outlet under the tailwater. The headwater
+// slope is a secant over a larger flow: within 30 % above the tangent, and at least a fifth
+// of it where the flow grows as the root of a vanishing difference of energy. The tailwater
+// takes the headwater's slope where it sets the outlet's depth, and none at a free outfall.
+TEST(LateralCulverts, FlowSlopesMatchTheFlowsOwnDifferences) {
+    const clvrt_i g = test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f);
+    const auto flow = [&](float eg, float et, float ws_tw) {
+        float lo = 0.0f, hi = 1.0f;
+        auto energy = [&](float q) {
+            clv_eval e;
+            e.g = g;
+            e.g.num_barrel_c = 1;
+            return culvert_clv_get_eg(e, eg, eg - 0.02f, et, ws_tw, q);
+        };
+        while (energy(hi) < eg) hi *= 2.0f;
+        for (int k = 0; k < 60; ++k) {
+            const float m = 0.5f * (lo + hi);
+            (energy(m) < eg ? lo : hi) = m;
+        }
+        return 0.5 * (lo + hi);
+    };
+    struct Case {
+        const char* what;
+        float eg, ws_tw;
+        bool is_tw_setting;
+    };
+    const Case cases[] = {
+        {"part full, tailwater over critical depth", 101.524f, 101.5f, true},
+        {"the same, 0.0015 ft of energy apart", 101.5215f, 101.5f, true},
+        {"free outfall", 101.2f, 99.5f, false},
+        {"outlet under the tailwater", 102.87f, 102.8f, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const float et = k.ws_tw + 0.02f;
+        const lw_clv_flow f = lw_clv(true, 0.001f, g, k.eg, k.eg - 0.02f, et, k.ws_tw, 20);
+        ASSERT_EQ(f.e.c.control_used, 2);
+        const lw_clv_slope s = lw_clv_slopes(f, k.eg, k.eg - 0.02f, et, k.ws_tw);
+        const float h = std::min(0.001f, 0.25f * (k.eg - et));
+        const double up = (flow(k.eg + h, et, k.ws_tw) - flow(k.eg - h, et, k.ws_tw)) / (2.0 * h);
+        const double dn = (flow(k.eg, et + h, k.ws_tw + h) - flow(k.eg, et - h, k.ws_tw - h)) / (2.0 * h);
+        EXPECT_LE(s.dq_up, 1.3 * up);
+        EXPECT_GE(s.dq_up, 0.2 * up);
+        if (k.is_tw_setting) {
+            EXPECT_NEAR(s.dq_dn / s.dq_up, dn / up, 0.1);
+        } else {
+            EXPECT_EQ(s.dq_dn, 0.0f);
+            EXPECT_NEAR(dn / up, 0.0, 0.02);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wep

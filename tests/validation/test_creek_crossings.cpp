@@ -8,8 +8,8 @@
 //                  section after it
 //     iterations   fewer than 1 % of the steps end at the iteration limit
 // CI runs seeds 1 to 10 and holds them to finishing and direction, and the seeds of held_seeds
-// (fourteen, nine of them among 1-10) to every norm; the volume and iteration figures are
-// printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (46 of 50 seeds
+// (seventeen, nine of them among 1-10) to every norm; the volume and iteration figures are
+// printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (49 of 50 seeds
 // meet all of them in both forms). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
 // WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
 #include <gtest/gtest.h>
@@ -88,9 +88,12 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
 // Seeds that CI holds to every norm in both forms (the others of seeds 1-10 to finishing and
 // direction): creeks of 30 s to 2-minute steps, bases 5-55 cfs, boxes and pipes; among them
 // inline boxes whose steps went to the iteration limit, the outlet flow switching at the crown
-// (5, 7), and a flood over the road that stands above the highest free-flow headwater of the
-// family (14).
-constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 19, 24, 27, 30};
+// (5, 7), a flood over the road that stands above the highest free-flow headwater of the
+// family (14), and inline boxes many times as wide as their creek's low-flow notch, whose flow
+// at a small difference of energy changed more than a tenth for under 0.01 ft (18, 26: every
+// step at the iteration limit from the first) or whose tailwater runs faster than the barrel
+// on the recession (31: a failed solution).
+constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 18, 19, 24, 26, 27, 30, 31};
 
 TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
     const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
