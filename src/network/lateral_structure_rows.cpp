@@ -217,7 +217,10 @@ float reach_draw_limit(const lw_un_rec& s) {
 // drained those sections to their beds, the area then took nothing, and the swing grew from
 // step to step until the solve failed. The volume given is held to that bound, once a step
 // from the step's start; what it leaves stays in flight, owed to the steps after, so that
-// every volume the area took leaves the reach. Returns whether the volumes were scaled.
+// every volume the area took leaves the reach. (Not for a structure with a breach, whose
+// opening below the reach's bed the river's rows hold by their own rule; bounded there too, a
+// breach below the river lost 0.05 % of the run's water.) Returns whether the volumes were
+// scaled.
 bool stage_give_limit(const rows_context& cx, lw_un_rec& s) {
     lw_stage_2d& g = s.stage;
     const float dt = cx.clock.dt_sec;
@@ -345,7 +348,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
         }
     }
-    if (iter == 0 && s.in.is_lat_stage && s.hw == lw_un_side::reach && !lw_rows_to_2d(s) &&
+    if (iter == 0 && s.in.is_lat_stage && s.hw == lw_un_side::reach && !lw_rows_to_2d(s) && !rec.is_breach &&
         stage_give_limit(cx, s)) {
         const float dt = cx.clock.dt_sec;
         std::vector<float> q(s.stage.vol_use.size());

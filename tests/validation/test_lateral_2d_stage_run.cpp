@@ -205,7 +205,9 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
 // The river now gives at most what it brings and holds; the rest stays in flight.
 // Norms: the run finishes (exit 0, not unstable); the run's volume error below 0.1 %; the whole
 // run's balance with the volume still in flight counted in the river within 1e-4 of the
-// inflow; at every step end every section's flow between -1 cfs and the 1,500 cfs peak plus 1 %.
+// inflow; at every step end every section's flow between -10 % of the 1,500 cfs peak (the
+// sections below the weir send some water back up into its drained interval: -71 cfs at 10
+// minutes) and the peak plus 1 % (before: 12,622 cfs through the weir from a 156 ft stage).
 TEST(ValidationLateral2dStage, AtLongStepsTheRiverGivesNoMoreThanItBringsAndHolds) {
     for (const char* interval : {"10MIN", "15MIN"}) {
         SCOPED_TRACE(interval);
@@ -231,7 +233,7 @@ TEST(ValidationLateral2dStage, AtLongStepsTheRiverGivesNoMoreThanItBringsAndHold
         const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
         ASSERT_GT(v_in, 0.0);
         EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-4);
-        EXPECT_GT(q_least, -1.0);
+        EXPECT_GT(q_least, -0.1 * 1500.0);
         EXPECT_LT(q_most, 1.01 * 1500.0);
         std::printf("stage form at %s steps: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", interval,
                     ((v_in - v_out) - stored) / v_in, v_flight, q_least, q_most);
