@@ -279,13 +279,8 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
 // The upstream row r of a reach (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
 // lowest first stage at the step's start among those whose beds start lower than m's lie
-// below a drop and share the pool below it, unless their own first stage then stood at or
-// above m's critical stage; the others (at m's level, or above the pool) take their water
-// from m. (A head on a low sill that the pool of a lower reach has risen over, while its own
-// water still stands at m's level above m's critical stage, is not in that pool: counted in
-// it as the pool's reach, its stage over m's critical stage tied every head to m's, the lower
-// reach's 2.4 ft above its pool, the step failed, and the sill reach's head fell to its dry
-// floor and ran back into the junction for hours.) Where the first reach below the drop (the pool's reach) has its first
+// below a drop and share the pool below it; the others (at m's level, or above the pool) take
+// their water from m. Where the first reach below the drop (the pool's reach) has its first
 // stage at the step's start under m's critical stage, the flow falls into the pool:
 //  - Where every outgoing reach lies below the drop, the reach above passes critical depth
 //    into the pool, as over a free overfall: the pool's reach's row drives the difference of
@@ -319,14 +314,13 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k)
         if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
+    auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
     const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
     if (!zc0.is_found) return false;
-    auto is_in_pool_bed = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
-    auto is_below = [&](int32_t f) { return is_in_pool_bed(f) && cx.z(f) < zc0.z; };
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope).
     auto is_shut = [&](int32_t f) {
-        if (is_in_pool_bed(f) || !(invert(f) < invert(m))) return false;
+        if (is_below(f) || !(invert(f) < invert(m))) return false;
         const float len = mod_cxs::slgch(f);
         const float slope = len > 0.0f ? (invert(f) - invert(f + 1)) / len : 0.0f;
         if (!(slope > 0.0f)) return false;

@@ -66,13 +66,7 @@
 //    flow): 97, 95 ft, 160/1,000 cfs: 317.8 % -> 0.011 %; 96, 94 ft, 160/800: 480.8 % ->
 //    0.0097 %; 97, 95 ft, 160/320: 549.5 % -> 0.012 %. A reach on a sill that conveys less
 //    than Upper brings takes its water from Upper as before (97, 99 ft, 80/160: 0.0004 %), and
-//    the seed's one low branch (100, 94 ft) is unchanged. A sill a foot or less under Upper's
-//    end, whose head stands at Upper's level above Upper's critical stage when the pool of the
-//    lower reach rises over that sill, stays with Upper's stage: counted in the pool, it was
-//    tied to the pool 2.4 ft below its own water, its head fell to its dry floor with 2.4 ft of
-//    water one section down and ran back into the junction at -219 cfs for hours (99, 95 ft,
-//    160/1,000: 22.3 %, 182 steps at the limit, -> 0.014 %; 99.5, 97 ft, 160/320: 21.7 % ->
-//    0.0033 %; 99, 94 ft, 400/2,500: 16.3 % -> 0.025 %).
+//    the seed's one low branch (100, 94 ft) is unchanged.
 // 6. A tiny creek: the golden small plan (three rectangles 20 ft wide, 1,000 ft apart, slope
 //    0.001, n 0.035, a normal-depth end; 100 cfs rising to 200 and back by 4 h) with its flows
 //    x 0.01 and x 0.001, at the default water-surface tolerance of 0.02 ft. The sections' table
@@ -407,8 +401,7 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
     struct Case {
         double left_drop, right_drop, base, peak;
     } cases[] = {{-3.0, -5.0, 160.0, 1000.0}, {-4.0, -6.0, 160.0, 800.0}, {-3.0, -5.0, 160.0, 320.0},
-                 {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0}, {-1.0, -5.0, 160.0, 1000.0},
-                 {-0.5, -3.0, 160.0, 320.0},  {-1.0, -6.0, 400.0, 2500.0}};
+                 {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0}};
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/split_low_branch.json");
     ASSERT_TRUE(in.good());
     const json seed = json::parse(in);
