@@ -209,6 +209,45 @@ float reach_draw_limit(const lw_un_rec& s) {
     return bound / draw;
 }
 
+// A structure that gives its 2D tailwater a stage passes, over a step, the volume its area took
+// in the step before, whatever the reach holds now. At long steps (15 minutes) that volume,
+// taken under the stage the reach stood at before it gave anything up, exceeds what the reach
+// can give: the flow entering the structure's first headwater section interval over the step
+// and the water its intervals hold at the step's start. Passed whole, it
+// drained those sections to their beds, the area then took nothing, and the swing grew from
+// step to step until the solve failed. The volume given is held to that bound, once a step
+// from the step's start; what it leaves stays in flight, owed to the steps after, so that
+// every volume the area took leaves the reach. (Not for a structure with a breach, whose
+// opening below the reach's bed the river's rows hold by their own rule; bounded there too, a
+// breach below the river lost 0.05 % of the run's water.) Returns whether the volumes were
+// scaled.
+bool stage_give_limit(const rows_context& cx, lw_un_rec& s) {
+    lw_stage_2d& g = s.stage;
+    const float dt = cx.clock.dt_sec;
+    const std::vector<int32_t>& node = s.su.hw.node;
+    if (node.size() < 2 || !(dt > 0.0f)) return false;
+    double give = 0.0;
+    for (double v : g.vol_use) give += v;
+    if (!(give > 0.0)) return false;
+    double held = 0.0;  // water in the headwater section intervals (ft^3)
+    float a_prev = 0.0f;
+    int32_t first = 0;
+    for (std::size_t j = 0; j < node.size(); ++j) {
+        const int32_t i = mod_tepo::node2ics(node[j]);
+        if (i < cx.z.lbound() || i > cx.z.ubound() || i > mod_data::cvar_xs_a.ubound()) return false;
+        const float a = cx.z(i) > mod_data::cvar_xs_a(i).z_min ? csarea(cx.z(i), i).area : 0.0f;
+        if (j >= 1) held += 0.5 * (static_cast<double>(a_prev) + std::max(a, 0.0f)) * mod_ccomp::dxequiv(i - 1);
+        if (j == 1) first = i - 1;
+        a_prev = std::max(a, 0.0f);
+    }
+    if (first < cx.q.lbound()) return false;
+    const double bound = static_cast<double>(std::max(cx.q(first), 0.0f)) * dt + held;
+    if (!(give > bound)) return false;
+    const double r = bound / give;
+    for (double& v : g.vol_use) v *= r;
+    return true;
+}
+
 }  // namespace
 
 void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
@@ -308,6 +347,15 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             qc = s.st.c.q_total;
             lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
         }
+    }
+    if (iter == 0 && s.in.is_lat_stage && s.hw == lw_un_side::reach && !lw_rows_to_2d(s) && !rec.is_breach &&
+        stage_give_limit(cx, s)) {
+        const float dt = cx.clock.dt_sec;
+        std::vector<float> q(s.stage.vol_use.size());
+        for (std::size_t j = 0; j < q.size(); ++j) q[j] = static_cast<float>(s.stage.vol_use[j] / dt);
+        lw_stage_take(rec, s, q);
+        qc = s.st.c.q_total;
+        lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
     }
     const lw_calc& c = s.st.c;
 

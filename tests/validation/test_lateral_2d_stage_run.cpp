@@ -44,6 +44,8 @@
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "state/struc_links.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
@@ -191,6 +193,50 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
                     "(rel %.3e, %.3e with the last step's %.3e ft3), back %.3e ft3; recorded %.6e ft3; worst stage %.2e ft over %d segment steps\n",
                     cs.what, err, err_last, dv_2d, v_river, (dv_2d - v_river) / v_river, (dv_2d - v_river - v_last) / v_river, v_last, v_back, v_record, worst_stage,
                     stage_checks);
+    }
+}
+
+// The stage form at long steps: the floodplain on ground far below the crest takes, over a 10
+// or 15 minute step, the volume the river's stage before the step drives over the crest; the
+// river gives that volume up in the next step. Near the 1,500 cfs peak that volume was more
+// than the river brought into the weir's section interval over the step and held in it (1,827
+// cfs out of 1,431 entering): the sections drained to their beds, the area took nothing, the
+// swing grew and the solve failed at 04:15 (15 minutes: exit 3, 81.7 %; 10 minutes: exit 3).
+// The river now gives at most what it brings and holds; the rest stays in flight.
+// Norms: the run finishes (exit 0, not unstable); the run's volume error below 0.1 %; the whole
+// run's balance with the volume still in flight counted in the river within 1e-4 of the
+// inflow; at every step end every section's flow between -10 % of the 1,500 cfs peak (the
+// sections below the weir send some water back up into its drained interval: -71 cfs at 10
+// minutes) and the peak plus 1 % (before: 12,622 cfs through the weir from a 156 ft stage).
+TEST(ValidationLateral2dStage, AtLongStepsTheRiverGivesNoMoreThanItBringsAndHolds) {
+    for (const char* interval : {"10MIN", "15MIN"}) {
+        SCOPED_TRACE(interval);
+        Areas2D areas;
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        plan["simulation"]["interval"] = interval;
+        double q_least = 1e30, q_most = -1e30;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            for (int32_t n = 1; n <= mod_cbnd::noded(mod_cbnd::nrch); ++n) {
+                q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
+                q_most = std::max(q_most, static_cast<double>(mod_ccomp::q(n)));
+            }
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_FALSE(mod_misc::is_unstable);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        double v_flight = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_flight += v;
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
+        ASSERT_GT(v_in, 0.0);
+        EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-4);
+        EXPECT_GT(q_least, -0.1 * 1500.0);
+        EXPECT_LT(q_most, 1.01 * 1500.0);
+        std::printf("stage form at %s steps: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", interval,
+                    ((v_in - v_out) - stored) / v_in, v_flight, q_least, q_most);
     }
 }
 
