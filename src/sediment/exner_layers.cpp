@@ -4,29 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace wep {
 
 sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
+    float total = 0.0f;
+    for (int k = 1; k <= num_class_max; ++k) total += ly.mass_a(k);
+    ly.mass_total = total;
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, num_class_max);
-    // A layer holds nothing outside the classes in use (zeros of either sign, which the
-    // checked build makes sure of): the sum over those classes, from +0, is the sum over all
-    // twenty to the bit (a zero added to a sum leaves it as it is, and no sum from +0 is -0).
-#ifdef WEP_BOUNDS_CHECK
-    for (int k = 1; k <= num_class_max; ++k) {
-        if ((k < first || k > last) && ly.mass_a(k) != 0.0f) {
-            std::fprintf(stderr, "layer thickness: class %d outside the classes in use (%d to %d) holds mass\n", k,
-                         first, last);
-            std::abort();
-        }
-    }
-#endif
-    float total = 0.0f;
-    for (int k = first; k <= last; ++k) total += ly.mass_a(k);
-    ly.mass_total = total;
     const float area = xs.bed_area;
     float thick = 0.0f;
     if (area > 0.0f) {
