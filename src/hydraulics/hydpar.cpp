@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -338,14 +340,34 @@ void hyd_names(const xs_i& xs) {
     }
 }
 
-bool hyd_plain_section(const xs_i& xs) {
+namespace {
+
+// hyd_plain_section but for the comparison of the working n values with the reference ones.
+bool plain_but_n(const xs_i& xs) {
     return xs.num_se <= 1 && !xs.ice.is_ice && !xs.p_debris.is_on && !xs.pilot.is_pilot && !xs.is_n_brownlie &&
-           !xs.is_n_limerinos && !xs.is_n_van_rijn &&
-           std::memcmp(xs.n_val.data(), xs.n_val_in.data(), sizeof(float) * n_max) == 0;
+           !xs.is_n_limerinos && !xs.is_n_van_rijn;
 }
 
-bool hyd_keeps_section(const xs_i& xs) {
-    return hyd_plain_section(xs) && !xs.is_k && !xs.is_mann_v && !xs.is_n_tab_q && !xs.is_n_seas && !xs.is_n_cal;
+bool no_roughness_factor(const xs_i& xs) {
+    return !xs.is_k && !xs.is_mann_v && !xs.is_n_tab_q && !xs.is_n_seas && !xs.is_n_cal;
+}
+
+}  // namespace
+
+bool hyd_plain_section(const xs_i& xs) {
+    return plain_but_n(xs) && std::memcmp(xs.n_val.data(), xs.n_val_in.data(), sizeof(float) * n_max) == 0;
+}
+
+bool hyd_keeps_section(const xs_i& xs) { return hyd_plain_section(xs) && no_roughness_factor(xs); }
+
+bool hyd_keeps_built_section(const xs_i& xs) {
+#ifdef WEP_BOUNDS_CHECK
+    if (std::memcmp(xs.n_val.data(), xs.n_val_in.data(), sizeof(float) * n_max) != 0) {
+        std::fprintf(stderr, "hyd_keeps_built_section: the working n values are not the reference values\n");
+        std::abort();
+    }
+#endif
+    return plain_but_n(xs) && no_roughness_factor(xs);
 }
 
 namespace {

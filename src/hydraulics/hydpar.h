@@ -31,6 +31,10 @@ bool hyd_plain_section(const xs_i& xs);
 // heights, vertical n, flow, seasonal or calibration factors): hydpar then leaves the
 // section record exactly as it found it.
 bool hyd_keeps_section(const xs_i& xs);
+// hyd_keeps_section of a record whose working n values are its reference values (one just
+// built from the model's arrays, which copy the one into the other, and not computed on since):
+// the same answer without comparing the two (the checked build compares them).
+bool hyd_keeps_built_section(const xs_i& xs);
 // hydpar of a section for which hyd_keeps_section holds, whose ground has been found
 // finite (xs_ground_not_finite), both unchanged since, and whose names the messages
 // already carry (hyd_names, no other section computed since): the same result without the

@@ -3,6 +3,7 @@
 #include "sediment/sed_fractions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -189,17 +190,31 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
 
 }  // namespace
 
+namespace {
+
+// Whether the fractions kept are those of gradation g of the record, bit for bit: compared
+// where they stand in the record, in one pass without a branch.
+bool kept_fractions_are(const sed_diam_kept& kept, const sed_grade& grade, int g) {
+    std::uint32_t diff = 0;
+    for (int j = 1; j <= num_class_max; ++j)
+        diff |= std::bit_cast<std::uint32_t>(kept.frac(j)) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
+    return diff == 0;
+}
+
+}  // namespace
+
 void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
                        Fixed1<sed_diam_kept, 3>& kept) {
     float sizes[num_class_max], frac[num_class_max], finer[num_class_max], d[6];
     diam_sizes(class_size, sizes);
     for (int g = 1; g <= 3; ++g) {
-        for (int j = 1; j <= num_class_max; ++j) frac[j - 1] = grade.grad_a(g, j);
         sed_diam_kept& k = kept(g);
-        if (kept_is_for(k, frac, sizes)) {
+        if (k.is_set && kept_fractions_are(k, grade, g) &&
+            std::memcmp(k.sizes.data(), sizes, sizeof(float) * num_class_max) == 0) {
             set_diam(grade, g, k.d.data());
             continue;
         }
+        for (int j = 1; j <= num_class_max; ++j) frac[j - 1] = grade.grad_a(g, j);
         diam_curve(grade, g, finer);
         diam_memo(sizes, finer, d);
         set_diam(grade, g, d);

@@ -643,10 +643,12 @@ std::array<uint32_t, 16> limits_key(const sed_sta& st) {
 // its stored lines alone (no flow-distribution request of the plan) that the section
 // computation leaves as it found it (hyd_keeps_section) computes the same values again at
 // the same water surface, flow, movable limits and stored lines: they are taken from its last
-// computation, and its record gets the flow-distribution stations the computation sets.
+// computation, and its record gets the flow-distribution stations the computation sets. The
+// record is the one hyd_q_at has just built, without sediment roughness when it is built from
+// its stored lines: its working n values are its reference ones.
 void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
                  sed_sta& st) {
-    if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_section(xs)) {
+    if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_built_section(xs)) {
         sed_q_dist(ws, q, ct.node, xs, xc, o, set, c, st);
         return;
     }
