@@ -79,35 +79,44 @@ int32_t gterms_and_level_count(SolverCoeffDW& c, const Array1<double>& wg, bool 
     const int chunk = gridops::taken_chunk_for(faces.n);
     const double flat_root = std::sqrt(flat_slope);
     int32_t count = 0;
-#pragma omp parallel
+    // the loops dealt by shares: a thread takes the faces of the cells it takes in the
+    // step's other loops (the faces numbered along the cells)
+    gridops::TeamShares shares;
+#pragma omp parallel reduction(+ : count)
     {
         if (!partial) {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(rows))
-            for (int32_t f = 1; f <= rows; ++f) {
-                const double v = f <= nrows ? facegradient::computefacegradn(fg, wg, f) : 0.0;
-                gn(f) = dry(f) ? 0.0 : v;
-            }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nf)) reduction(+ : count) nowait
-            for (int32_t f = 1; f <= nf; ++f) {
-                gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
-                double x0 = 0.0;
-                const bool wet = !dry(f);
-                g(f) = full_gterm(gn(f), gt(f), wet, flat_root, x0);
-                count += wet && x0 < gterm_threshold ? 1 : 0;
-            }
+            shares.deal(1, rows, gridops::taken_chunk_for(rows), [&](long lo, long hi) {
+                for (auto f = static_cast<int32_t>(lo); f <= hi; ++f) {
+                    const double v = f <= nrows ? facegradient::computefacegradn(fg, wg, f) : 0.0;
+                    gn(f) = dry(f) ? 0.0 : v;
+                }
+            });
+            shares.barrier();
+            shares.deal(1, nf, gridops::taken_chunk_for(nf), [&](long lo, long hi) {
+                for (auto f = static_cast<int32_t>(lo); f <= hi; ++f) {
+                    gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
+                    double x0 = 0.0;
+                    const bool wet = !dry(f);
+                    g(f) = full_gterm(gn(f), gt(f), wet, flat_root, x0);
+                    count += wet && x0 < gterm_threshold ? 1 : 0;
+                }
+            });
         } else {
-#pragma omp for schedule(dynamic, chunk)
-            for (int32_t k = 1; k <= faces.n; ++k) {
-                const int32_t f = faces(k);
-                gn(f) = dry(f) ? 0.0 : facegradient::computefacegradn(fg, wg, f);
-            }
-#pragma omp for schedule(dynamic, chunk) reduction(+ : count) nowait
-            for (int32_t k = 1; k <= faces.n; ++k) {
-                const int32_t f = faces(k);
-                gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
-                g(f) = partial_gterm(gn(f), gt(f), !dry(f), flat_root);
-                count += is_level(c, f) ? 1 : 0;
-            }
+            shares.deal(1, faces.n, chunk, [&](long lo, long hi) {
+                for (auto k = static_cast<int32_t>(lo); k <= hi; ++k) {
+                    const int32_t f = faces(k);
+                    gn(f) = dry(f) ? 0.0 : facegradient::computefacegradn(fg, wg, f);
+                }
+            });
+            shares.barrier();
+            shares.deal(1, faces.n, chunk, [&](long lo, long hi) {
+                for (auto k = static_cast<int32_t>(lo); k <= hi; ++k) {
+                    const int32_t f = faces(k);
+                    gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
+                    g(f) = partial_gterm(gn(f), gt(f), !dry(f), flat_root);
+                    count += is_level(c, f) ? 1 : 0;
+                }
+            });
         }
     }
     return count;

@@ -8,8 +8,9 @@
 //   gridops::Members                           the elements a loop visits: 1..n, or a list
 //   gridops::members(partial, list, n)         the whole range, or the partial grid's list
 //   gridops::for_each_member(r, body)          body(element) in a parallel loop whose
-//                                              chunks (taken_chunk_for(n)) the threads
-//                                              take as they come free
+//                                              chunks (taken_chunk_for(n)) are dealt by
+//                                              shares (TeamShares: each thread its own
+//                                              share first, the others' as it comes free)
 //   gridops::for_each_member_team(r, body)     the same by the threads of the calling team
 //                                              (no barrier at its end)
 //
@@ -72,9 +73,9 @@ inline Members face_members(bool partial, const GridPartialGeometry* pg, int32_t
 // body(element) for every member, as one parallel loop over the current team.
 template <class F>
 void for_each_member(const Members& r, F&& body) {
-    const int chunk = taken_chunk_for(r.n);
-#pragma omp parallel for schedule(dynamic, chunk)
-    for (int32_t k = 1; k <= r.n; ++k) body(r(k));
+    TeamShares shares;
+#pragma omp parallel
+    shares.deal_each(1, r.n, [&](long k) { body(r(static_cast<int32_t>(k))); });
 }
 
 // The same as a worksharing loop of the calling team, without a barrier at its end.

@@ -18,12 +18,14 @@
 // nothing that a later loop of the same region reads before a barrier.
 //
 // TeamShares deals the chunks of a team's loops by shares instead: thread t of nt takes the
-// chunks of its own share of a loop first, [count t / nt, count (t + 1) / nt) (the elements
-// it took in the region's other loops and in the like loops of the step's other regions,
-// which its cache still holds), then what is left of the other threads' shares one chunk at
-// a time, so that a thread that starts late or shares its core with another process still
-// takes fewer. Each share's claim word holds the loop's number (its high half) and the
-// share's next chunk: the first thread at a share in a loop (its owner, or another while the
+// chunks of its own share of a loop first, the elements [n t / nt, n (t + 1) / nt) of the
+// loop's n, cut into chunks from the share's first element (the elements it took in the
+// region's other loops and in the like loops of the step's other regions, which its cache
+// still holds: loops over the same rows share them alike whatever their chunks, as do the
+// solver's blocks, four a thread from a share's first row), then what is left of the other
+// threads' shares one chunk at a time, so that a thread that starts late or shares its core
+// with another process still takes fewer. Each share's claim word holds the loop's number
+// (its high half) and the share's next chunk: the first thread at a share in a loop (its owner, or another while the
 // owner starts late) begins it there, and the threads take from it only while it holds their
 // loop's number (the thread that begins a share for a loop has run every share of the loop
 // before it to its end, so no chunk of that loop is left to take). The record is declared
@@ -85,42 +87,50 @@ public:
     void deal(long first, long last, long chunk, const Body& body) {
         const long n = last - first + 1;
         if (n <= 0) return;
-        const long count = (n + chunk - 1) / chunk;
-        const auto run = [&](long c) {
-            const long lo = first + c * chunk;
-            body(lo, std::min(last, lo + chunk - 1));
-        };
         const int nt = omp_get_num_threads();
         if (nt == 1) {
-            for (long c = 0; c < count; ++c) run(c);
+            for (long lo = first; lo <= last; lo += chunk) body(lo, std::min(last, lo + chunk - 1));
             return;
         }
         if (nt > max_threads) {
+            const long count = (n + chunk - 1) / chunk;
 #pragma omp for schedule(dynamic, 1) nowait
-            for (long c = 0; c < count; ++c) run(c);
+            for (long c = 0; c < count; ++c) body(first + c * chunk, std::min(last, first + c * chunk + chunk - 1));
             return;
         }
         const int me = omp_get_thread_num();
         const uint64_t loop = ++claims_[me].loops;
-        const auto share_start = [count, nt](int t) { return static_cast<uint64_t>(count * t / nt); };
+        // share t: the elements from first + n t / nt, its chunks counted from there
+        const auto share_first = [first, n, nt](int t) { return first + n * t / nt; };
         for (int k = 0; k < nt; ++k) {
             const int t = (me + k) % nt;
             std::atomic_ref<uint64_t> claim(claims_[t].word);
-            const uint64_t end = share_start(t + 1);
+            const long lo0 = share_first(t), hi0 = share_first(t + 1) - 1;
+            const auto end = static_cast<uint64_t>((hi0 - lo0 + chunk) / chunk);
             uint64_t v = claim.load(std::memory_order_relaxed);
             // the first thread at a share in this loop (its owner, or another while the owner
             // is late) begins it, once
             while ((v >> 32) < loop) {
-                const uint64_t begun = (loop << 32) | share_start(t);
+                const uint64_t begun = loop << 32;
                 if (claim.compare_exchange_weak(v, begun, std::memory_order_relaxed)) v = begun;
             }
             while ((v >> 32) == loop && (v & 0xffffffffu) < end) {
                 if (claim.compare_exchange_weak(v, v + 1, std::memory_order_relaxed)) {
-                    run(static_cast<long>(v & 0xffffffffu));
+                    const long lo = lo0 + static_cast<long>(v & 0xffffffffu) * chunk;
+                    body(lo, std::min(hi0, lo + chunk - 1));
                     ++v;
                 }
             }
         }
+    }
+
+    // body(i) for every i of first..last, dealt as deal() deals them in chunks of
+    // taken_chunk_for(n) (no barrier at its end)
+    template <class Body>
+    void deal_each(long first, long last, const Body& body) {
+        deal(first, last, taken_chunk_for(last - first + 1), [&](long lo, long hi) {
+            for (long i = lo; i <= hi; ++i) body(i);
+        });
     }
 
     // before another region deals its loops through this record

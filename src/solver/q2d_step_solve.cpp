@@ -349,22 +349,27 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
         return;
     }
     const GridPartialGeometry& span = e.partial_span;
-    const int chunk = gridops::taken_chunk_for(n);
-#pragma omp parallel
+    // the loops dealt by shares, so that a thread forms the rows its share of the solve's
+    // rows reads next
+    gridops::TeamShares shares;
+#pragma omp parallel reduction(max : bad)
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate))
-        for (int32_t i = 1; i <= nstate; ++i)
-            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+        shares.deal_each(1, nstate, [&](long i) {
+            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol,
+                                           static_cast<int32_t>(i));
+        });
+        shares.barrier();
         // Each grid cell's span row, then its Newton row.
-#pragma omp for schedule(dynamic, chunk) reduction(max : bad)
-        for (int32_t k = 1; k <= n; ++k) {
+        shares.deal_each(1, n, [&](long pos) {
+            const auto k = static_cast<int32_t>(pos);
             const int32_t c = pg->cells(k);
             span_row(e.span_matrix, e.coeff_matrix, *pg, span, c);
             if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
             // The volume balance of the step reads the residuals per cell: those of this step's
             // cells, not those a full-grid pass of an earlier step left.
             e.newton_rhs(c) = e.partial_rhs(k);
-        }
+        });
+        shares.barrier();
         scan_cells(e, scan, pg, n, scaled_residual(e, e.partial_rhs), residual_counted, [&](int32_t, int32_t c) {
             if (save_start) e.wsel_outer_start(c) = e.wsel(c);
         });
@@ -406,27 +411,35 @@ void inner_solution(SolverEngine& e, bool keep_best) {
     if (const GridPartialGeometry* pg = active_grid(e)) {
         const int32_t n = pg->ncells;
         solveprtsystem(e, *pg);
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(|| : unstable)
-        for (int32_t k = 1; k <= n; ++k) {
-            const int32_t c = pg->cells(k);
+        // by shares, as the solve's rows were dealt
+        gridops::TeamShares shares;
+#pragma omp parallel reduction(|| : unstable)
+        shares.deal_each(1, n, [&](long pos) {
+            const int32_t c = pg->cells(static_cast<int32_t>(pos));
             double& w = e.wsel(c);
-            w += e.partial_update(k);
+            w += e.partial_update(pos);
             if (std::isnan(w)) unstable = true;
             if (keep_best) e.wsel_best_inner(c) = w;
-        }
+        });
     } else {
         matrixsolver::solvematrix(e.solver_full, e.newton_matrix, e.newton_rhs, e.newton_update);
         const int32_t n = static_cast<int32_t>(e.wsel.size());
-        const long nb = keep_best ? e.wsel_best_inner.size() : 0;
+        const bool best = keep_best && e.wsel_best_inner.size() == n && e.wsel_best_inner.lbound() == e.wsel.lbound();
+        const long nb = keep_best && !best ? e.wsel_best_inner.size() : 0;
+        gridops::TeamShares shares;
 #pragma omp parallel reduction(|| : unstable)
         {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n))
-            for (int32_t i = 1; i <= n; ++i) {
-                e.wsel(i) += e.newton_update(i);
-                if (std::isnan(e.wsel(i))) unstable = true;
+            // each cell's update (and its copy) by the share that solved its row
+            shares.deal_each(1, n, [&](long i) {
+                double& w = e.wsel(i);
+                w += e.newton_update(i);
+                if (std::isnan(w)) unstable = true;
+                if (best) e.wsel_best_inner(i) = w;
+            });
+            if (nb != 0) {
+                shares.barrier();
+                shares.deal_each(0, nb - 1, [&](long i) { e.wsel_best_inner.data()[i] = e.wsel.data()[i]; });
             }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb)) nowait
-            for (long i = 0; i < nb; ++i) e.wsel_best_inner.data()[i] = e.wsel.data()[i];
         }
     }
     e.cell_state_current = false;
