@@ -108,13 +108,12 @@ struct section_scan {
           nz_max(mod_ccomp::nz_max), nq_max(mod_ccomp::nq_max), nodes(static_cast<int32_t>(std::min<long>(mod_data::cvar_xs_a.ubound(), nn))),
           xs(nodes >= 1 ? mod_ccomp::first_of(mod_data::cvar_xs_a, nodes) : nullptr) {}
 
-    // Starts loading the invert of the node a few ahead of k, without waiting: a memory hint
-    // only. The inverts lie one to a section's property record, far apart, and the pass over
-    // the sections' tables between two scans has put them out of the cache.
-    void prefetch_invert(int32_t k) const {
-        constexpr int32_t ahead = 12;
-        if (k + ahead <= nodes) __builtin_prefetch(&xs[k - 1 + ahead].z_min);
-    }
+    // The node ahead of k whose invert the scan asks for from memory while k's changes are
+    // taken (a memory hint only): the inverts lie one to a section's property record, far
+    // apart, and the pass over the sections' tables between two scans has put them out of the
+    // cache. Written in the scans' loops themselves: a hint in a function of its own is taken
+    // for one without effect and dropped by the compiler.
+    static constexpr int32_t invert_ahead = 12;
 
     // is_modpuls_node(k) with the section's table pointer read in place.
     bool is_modpuls(int32_t k) const {
@@ -264,7 +263,8 @@ void max_change_iter0() {
         const float* const vel_total = first_of(cc::vel_total_a, nn);
         const float* const vel_ch = first_of(cc::vel_ch_a, nn);
         for (int32_t k = 1; k <= nn; ++k) {
-            s.prefetch_invert(k);
+            if (k + section_scan::invert_ahead <= s.nodes)
+                __builtin_prefetch(&s.xs[k - 1 + section_scan::invert_ahead].z_min);
             if (s.is_modpuls(k)) continue;  // Modified Puls sections take their changes from their tables
             const long i = k - 1;
             const int32_t r = s.irowz[i];
@@ -317,7 +317,8 @@ void max_change_itern(int32_t iteration) {
         stage_floor_lifts_clear();
         section_scan s(nn);
         for (int32_t k = 1; k <= nn; ++k) {
-            s.prefetch_invert(k);
+            if (k + section_scan::invert_ahead <= s.nodes)
+                __builtin_prefetch(&s.xs[k - 1 + section_scan::invert_ahead].z_min);
             if (s.is_modpuls(k)) continue;
             const long i = k - 1;
             const int32_t r = s.irowz[i];
