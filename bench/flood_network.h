@@ -22,7 +22,7 @@
 // side by side over the channel bed (one per 12 ft of bed, at most 25), 60 ft long, and the
 // road 1 ft above the banks across the whole valley (weir coefficient 2.6).
 // With lateral weirs, every reach has a lateral weir along its left bank halfway down
-// (between the same two sections), 400 ft long with a level crest at 0.6 d above the
+// (between the same two sections; with a crossing too, between the next two down), 400 ft long with a level crest at 0.6 d above the
 // channel invert there (weir coefficient 2.6): dry at the base flow, spilling in the flood
 // into a storage area of its own ("Pond NNN": constant plan area 100 sqrt(m) acres, lowest
 // elevation and starting water surface at that invert), which drains back as the flood falls.
@@ -233,7 +233,9 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
                                      {"stations", stations}}}}});
         }
         if (s.laterals && s.sections >= 2) {
-            const int i = s.sections / 2 - 1;
+            // With a crossing in the same interval the weir takes the next one down, since two
+            // structures cannot stand at one river station.
+            const int i = s.sections / 2 - 1 + (s.crossings && s.sections >= 3 ? 1 : 0);
             const double z_up = z_down[r] + slope * s.spacing * (s.sections - 1 - i);
             const double z_mid = z_up - 0.5 * slope * s.spacing;
             const double crest = std::round((z_mid + 0.6 * d) * 100.0) / 100.0;
