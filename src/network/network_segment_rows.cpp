@@ -1288,8 +1288,9 @@ void segment_controls_prepare() {
     }
 }
 
-// The share of an iteration's changes that keeps every control's flow within its bound (see
-// control_change_share in the header). Reaches that never held a control are passed over.
+// The share of an iteration's changes that keeps the flow of every control over a supercritical
+// stretch within its bound (see control_change_share in the header). Reaches that never held a
+// control are passed over.
 float control_change_share(double step_end, float applied) {
     namespace cc = mod_ccomp;
     float share = 1.0f;
@@ -1301,7 +1302,7 @@ float control_change_share(double step_end, float applied) {
         const int32_t node_first = mod_cbnd::nodeu(r);
         for (int32_t i = ics_first + 1; i < ics_last; ++i) {
             const section_control& c = v[static_cast<std::size_t>(i)];
-            if (c.kind == 0 || c.stamp != step_end) continue;
+            if (c.kind != 1 || c.stamp != step_end) continue;
             const int32_t k = node_first + (i - ics_first);
             const float bound = control_flow_change_share * std::fabs(cc::q(k));
             const float change = applied * std::fabs(cc::dd(cc::irowz(k) - 1));
