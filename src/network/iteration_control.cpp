@@ -253,6 +253,8 @@ void max_change_iter0() {
     copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
     const int32_t nn = last_node();
+    // the share of the corrections applied: in part where a control's flow would move far
+    const float share = nn >= 1 ? control_change_share(step_clock_of_step().d_t_end, 1.0f) : 1.0f;
     if (nn >= 1) {
         stage_floor_lifts_clear();
         section_scan s(nn);
@@ -268,13 +270,13 @@ void max_change_iter0() {
             if (s.is_modpuls(k)) continue;  // Modified Puls sections take their changes from their tables
             const long i = k - 1;
             const int32_t r = s.irowz[i];
-            const float cq = cc::dd(r - 1);
+            const float cq = share * cc::dd(r - 1);
             s.dq[i] = cq;
             s.dq_error[i] = dq_error_best[i] = std::fabs(cq);
             vel_total_best[i] = vel_total[i];
             vel_ch_best[i] = vel_ch[i];
             s.note_flow_change(k, std::fabs(cq));
-            const float cz = cc::dd(r);
+            const float cz = share * cc::dd(r);
             s.dz_error[i] = dz_error_best[i] = std::fabs(cz);
             s.dz[i] = cz;
             s.note_stage_change(k, s.apply_stage(k, cz));
@@ -285,7 +287,7 @@ void max_change_iter0() {
     for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
         const int32_t r = cc::irowzsa(j);
         if (r <= 0) continue;
-        const float c = cc::dd(r);
+        const float c = share * cc::dd(r);
         mod_storage::dzsa(j) = c;
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
         cc::dzsa_error_a(j) = c;
@@ -312,7 +314,8 @@ void max_change_itern(int32_t iteration) {
     cc::dq_max = 0.0f;
     const int32_t nn = last_node();
     const float damping = damping_of_iteration(nn);
-    const float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
+    float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
+    if (nn >= 1) relaxation *= control_change_share(step_clock_of_step().d_t_end, relaxation);
     if (nn >= 1) {
         stage_floor_lifts_clear();
         section_scan s(nn);

@@ -1288,6 +1288,30 @@ void segment_controls_prepare() {
     }
 }
 
+// The share of an iteration's changes that keeps the flow of every control over a supercritical
+// stretch within its bound (see control_change_share in the header). Reaches that never held a
+// control are passed over.
+float control_change_share(double step_end, float applied) {
+    namespace cc = mod_ccomp;
+    float share = 1.0f;
+    const std::vector<section_control>& v = section_controls();
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        if (ics_first < 0 || static_cast<std::size_t>(ics_last) >= v.size()) continue;
+        if (!v[static_cast<std::size_t>(ics_first)].has_control) continue;
+        const int32_t node_first = mod_cbnd::nodeu(r);
+        for (int32_t i = ics_first + 1; i < ics_last; ++i) {
+            const section_control& c = v[static_cast<std::size_t>(i)];
+            if (c.kind != 1 || c.stamp != step_end) continue;
+            const int32_t k = node_first + (i - ics_first);
+            const float bound = control_flow_change_share * std::fabs(cc::q(k));
+            const float change = applied * std::fabs(cc::dd(cc::irowz(k) - 1));
+            if (change > bound && bound > 0.0f) share = std::min(share, bound / change);
+        }
+    }
+    return share;
+}
+
 // Whether the last step converged, which the rows' choices of the next step relax from, as a
 // restart file keeps it.
 bool& rows_last_step_converged() { return last_step_converged; }

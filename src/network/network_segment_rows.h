@@ -15,6 +15,9 @@
 //   segment_controls_step_table()  those records as the table "sections" of a restart file's
 //                                  step-to-step states (output/restart_step_tables.h): one
 //                                  record a section, by its index from 0
+//   control_change_share(end, applied)  the share of an iteration's changes that keeps the
+//                                  flow at the step's controls over supercritical stretches
+//                                  within a bound
 //   apply_end_condition(cx, reach) the downstream boundary row of the reach replaced by a
 //                                  control's condition carried to its end
 //   matrix_reach_seg(cx, first, last)   segment rows of part of a reach, no boundary rows
@@ -64,6 +67,19 @@ void segment_controls_prepare();
 step_table segment_controls_step_table();
 bool& rows_last_step_converged();
 void apply_end_condition(const rows_context& cx, int32_t reach);
+
+// The share of an iteration's changes applied where a steep-stretch control decided for the
+// step over a supercritical stretch (kind 1: its critical condition carried down the stretch)
+// would move far: where that stretch runs near critical flow the rows' system is nearly
+// singular, and one correction can throw the control's flow far off (doubled and more), from
+// which the iterations do not come back. Each iteration's changes (applied times the
+// corrections) are then applied in part, all by the same share, so that the flow at no such
+// control moves by more than control_flow_change_share of its flow at the step's start in one
+// iteration. A control whose flow jumps within the segment below (kind 2) carries no condition
+// down and is left out. Returns that share (1: no control moves so far). step_end: the step's
+// end (its clock's d_t_end), the stamp of the controls decided for it.
+inline constexpr float control_flow_change_share = 0.3f;
+float control_change_share(double step_end, float applied);
 void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last);
 
 // Loss slope of a segment and its flow-derivative terms.

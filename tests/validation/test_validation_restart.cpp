@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <iterator>
 #include <sstream>
 
@@ -593,14 +594,7 @@ void continuation(const continuation_case& cc) {
     if (!by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
-    // The steep stretch of 500 ft at 0.02 runs at Froude 0.95-1.1 over the whole stretch as
-    // the flood rises, and its uninterrupted run has one step whose solution fails (01:30,
-    // finished with errors): an open fault of the rows near critical flow, held apart in
-    // DISABLED_SteepStretchNearCriticalFinishesCleanly; the continuation is judged here.
-    if (cc.steep)
-        ASSERT_TRUE(test::is_finished(f.run.status)) << tail_of(f.run.text);
-    else
-        ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
 
     TempDir dir2;
@@ -729,16 +723,28 @@ TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
 TEST(RestartFile, ContinuedRunThroughASteepStretchMatchesTheUninterruptedRun) {
     continuation({.steep = steep_stretch{500.0, 0.02, 8, 100.0, 3000.0}, .t_rst = 5.0});
 }
-// The same plan run through: it should finish cleanly (exit 0, volume within 0.1 %). Today one
-// step near critical flow over the whole stretch (01:30, about 580 cfs) ends with a failed
-// solution and the books lose 1.66 %: an open fault of the rows that fade the inertia out near
-// critical flow and relax their choice from step to step (each alone finishes).
-TEST(RestartFile, DISABLED_SteepStretchNearCriticalFinishesCleanly) {
+// The same plan run through finishes cleanly. Norm: exit 0, the volume accounting error under
+// 0.1 %, under 1 % of the steps at the iteration limit. Near 01:30 the flow runs at critical
+// over the whole stretch, and the first iteration of a step, with the control's critical
+// condition carried down it, threw the control's flow far off (252 -> 407, 270 -> 531,
+// 289 -> 15,860 cfs), which ended the run with a failed solution and 1.66 % of the water lost.
+// An iteration's changes are now applied in part where they would move a control's flow by
+// more than three tenths of it (control_change_share); with the first iteration alone so
+// limited the run finished or failed by turns as that share went from a twentieth to one.
+TEST(RestartFile, SteepStretchNearCriticalFinishesCleanly) {
     TempDir dir;
     const json d = steep_plan("01JAN2001,0000", steep_stretch{500.0, 0.02, 8, 100.0, 3000.0});
     const auto files = planbuilder::build_plan(planbuilder::parse_description(d), dir.path().string());
     const ChildRun r = run_child(dir, files);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_LT(std::fabs(h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.1);
+    std::smatch m;
+    int at_limit = 0, steps = 1;
+    if (std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)"))) {
+        at_limit = std::stoi(m[1]);
+        steps = std::stoi(m[2]);
+    }
+    EXPECT_LT(at_limit, 0.01 * steps) << at_limit << " of " << steps;
 }
 // A steep stretch (1,000 ft apart, six intervals at 0.01, 200 to 6,000 cfs) solved by finite
 // volumes, continued from the file written at 5 h, on the norm of the case above. (The
