@@ -105,15 +105,7 @@ struct section_scan {
           dq_error(first_of(mod_ccomp::dq_error_a, nn)), npt(std::min<long>(mod_un_data::modpuls_ics_pt_a.ubound(), nn)),
           modpuls_pt(npt >= 1 ? first_of(mod_un_data::modpuls_ics_pt_a, static_cast<int32_t>(npt)) : nullptr),
           nqvx(mod_qvx_best::xs_qvx_a.ubound()), dz_max(mod_ccomp::dz_max), dq_max(mod_ccomp::dq_max),
-          nz_max(mod_ccomp::nz_max), nq_max(mod_ccomp::nq_max), nodes(static_cast<int32_t>(std::min<long>(mod_data::cvar_xs_a.ubound(), nn))),
-          xs(nodes >= 1 ? mod_ccomp::first_of(mod_data::cvar_xs_a, nodes) : nullptr) {}
-
-    // The node ahead of k whose invert the scan asks for from memory while k's changes are
-    // taken (a memory hint only): the inverts lie one to a section's property record, far
-    // apart, and the pass over the sections' tables between two scans has put them out of the
-    // cache. Written in the scans' loops themselves: a hint in a function of its own is taken
-    // for one without effect and dropped by the compiler.
-    static constexpr int32_t invert_ahead = 12;
+          nz_max(mod_ccomp::nz_max), nq_max(mod_ccomp::nq_max) {}
 
     // is_modpuls_node(k) with the section's table pointer read in place.
     bool is_modpuls(int32_t k) const {
@@ -175,8 +167,6 @@ struct section_scan {
     int32_t nz_max, nq_max;
     const float shallow_floor = 0.05f * c_iter.tol_ws;  // the least change that unsettles a shallow point
     bool is_shallow_unsettled = false;
-    int32_t nodes;      // nodes with a property record
-    const cvar_xs* xs;  // the sections' property records from node 1
 };
 
 std::string time_text() {
@@ -265,8 +255,6 @@ void max_change_iter0() {
         const float* const vel_total = first_of(cc::vel_total_a, nn);
         const float* const vel_ch = first_of(cc::vel_ch_a, nn);
         for (int32_t k = 1; k <= nn; ++k) {
-            if (k + section_scan::invert_ahead <= s.nodes)
-                __builtin_prefetch(&s.xs[k - 1 + section_scan::invert_ahead].z_min);
             if (s.is_modpuls(k)) continue;  // Modified Puls sections take their changes from their tables
             const long i = k - 1;
             const int32_t r = s.irowz[i];
@@ -320,8 +308,6 @@ void max_change_itern(int32_t iteration) {
         stage_floor_lifts_clear();
         section_scan s(nn);
         for (int32_t k = 1; k <= nn; ++k) {
-            if (k + section_scan::invert_ahead <= s.nodes)
-                __builtin_prefetch(&s.xs[k - 1 + section_scan::invert_ahead].z_min);
             if (s.is_modpuls(k)) continue;
             const long i = k - 1;
             const int32_t r = s.irowz[i];

@@ -369,9 +369,7 @@ cvar_values cvar_storage_quiet(float z, int32_t ics) {
     return r;
 }
 
-// Kept from the interprocedural analysis: a function that only reads memory and gives
-// nothing back is otherwise taken for one without effect, and its calls (the hints) dropped.
-[[gnu::noipa]] void cvar_prefetch(float z, int32_t ics) {
+void cvar_prefetch(float z, int32_t ics) {
     if (mod_cxs::is_xs_tab || ics < mod_data::cvar_xs_a.lbound() || ics > mod_data::cvar_xs_a.ubound()) return;
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (!(z >= t.z_start) || !(z < t.z_slot) || t.np < 2 || t.points_alloc() < t.np) return;
@@ -383,7 +381,7 @@ cvar_values cvar_storage_quiet(float z, int32_t ics) {
     __builtin_prefetch(first + 2 * cvar_xs::num_values - 1);
 }
 
-[[gnu::noipa]] void cvar_prefetch_record(int32_t ics) {
+void cvar_prefetch_record(int32_t ics) {
     if (mod_cxs::is_xs_tab || ics < mod_data::cvar_xs_a.lbound() || ics > mod_data::cvar_xs_a.ubound()) return;
     const char* const rec = reinterpret_cast<const char*>(&mod_data::cvar_xs_a(ics));
     __builtin_prefetch(rec);

@@ -2017,8 +2017,6 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         float q1 = weighed(0);
         for (int32_t j = 0; j < count; ++j) {
             const int32_t i = ics_first + j, n = n_first + j;
-            if (j + 9 <= count) cvar_prefetch_record(i + 9);  // memory hints: the tables ahead
-            if (j + 5 <= count) cvar_prefetch(cc::z(n + 5), i + 5);
             const area_change c2 = point_area_change(i + 1, n + 1, is_backlog);
             const float q2 = weighed(j + 1);
             const float owed_before = owed[j];
