@@ -188,10 +188,6 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
     kept.is_set = true;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the fractions kept are those of gradation g of the record, bit for bit: compared
 // where they stand in the record, in one pass without a branch.
 bool kept_fractions_are(const sed_diam_kept& kept, const sed_grade& grade, int g) {
