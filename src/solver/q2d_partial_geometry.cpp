@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "solver/loop_chunk.h"
+
 namespace wep::gridpartialgeometry {
 
 // A partial grid never holds more members than the mesh: its lists are sized once, to
@@ -58,17 +60,27 @@ inline constexpr int32_t reached = 1, expanded = 2, touched = 1;
 // before it: the same list for any thread count); a smaller one (or one whose count
 // disagrees with the marks) is sorted, each by one thread. Either way a list holds the
 // same members in the same order.
-template <class Member, class Number>
-void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3], const int32_t (&m)[3],
-                        bool team, Member member, Number number) {
-    constexpr int max_parts = 256;
-    const int parts = std::min(omp_get_max_threads(), max_parts);
-    bool by_marks[3] = {}, any = false;
-    for (int w = 0; w < 3; ++w) {
-        by_marks[w] = n[w] > 1 && static_cast<int64_t>(n[w]) * (parts > 1 ? 256 : 32) > m[w];
-        any = any || by_marks[w];
-    }
+inline constexpr int max_parts = 256;
+
+// The barriers and the published counts of a build's passes run by a team (team_pass,
+// solo_pass, ascending_numbered), shared by the team's threads: the claims of each range of
+// a parallel pass, and the lengths of the two lists a pass grows, in two slots used in turn
+// (a thread reads one pass's lengths after the barrier that ends it, and the slot is written
+// again two passes later, after a barrier that thread has to reach first).
+struct TeamPasses {
+    gridops::TeamShares sync;
+    int32_t ca[max_parts + 1] = {}, cb[max_parts + 1] = {};
     int32_t counts[3][max_parts + 1] = {};
+    int32_t lengths[2][2] = {};
+};
+
+template <class Member, class Number>
+void ascending_numbered(TeamPasses& tp, Array1<int32_t>* const (&list)[3], const int32_t (&n)[3],
+                        const int32_t (&m)[3], Member member, Number number) {
+    const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+    bool by_marks[3] = {};
+    for (int w = 0; w < 3; ++w) by_marks[w] = n[w] > 1 && static_cast<int64_t>(n[w]) * (nt > 1 ? 256 : 32) > m[w];
+    auto& counts = tp.counts;
     // f(w) for the three lists, w a constant of its own type (so that member(w, i) and
     // number(w, k) are each list's own test in the loops)
     const auto each_list = [](auto&& f) {
@@ -76,9 +88,7 @@ void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3]
         f(std::integral_constant<int, 1>{});
         f(std::integral_constant<int, 2>{});
     };
-#pragma omp parallel num_threads(any || team ? parts : 1)
     {
-        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
         const auto lo = [&](int w) { return static_cast<int32_t>(1 + static_cast<int64_t>(m[w]) * t / nt); };
         const auto hi = [&](int w) { return static_cast<int32_t>(static_cast<int64_t>(m[w]) * (t + 1) / nt); };
         each_list([&](auto w) {
@@ -89,7 +99,7 @@ void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3]
             counts[w][t + 1] = c;
         });
         // one barrier: every thread adds up the counts itself (the same sums)
-#pragma omp barrier
+        tp.sync.barrier();
         each_list([&](auto w) {
             bool sort = n[w] > 1 && !by_marks[w];
             if (by_marks[w]) {
@@ -108,10 +118,11 @@ void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3]
             }
             if (sort && t == w % nt) std::sort(list[w]->data(), list[w]->data() + n[w]);
         });
-#pragma omp barrier
+        tp.sync.barrier();
         each_list([&](auto w) {
-#pragma omp for schedule(static) nowait
-            for (int32_t k = 1; k <= n[w]; ++k) number(w, k);
+            const auto k_lo = static_cast<int32_t>(1 + static_cast<int64_t>(n[w]) * t / nt);
+            const auto k_hi = static_cast<int32_t>(static_cast<int64_t>(n[w]) * (t + 1) / nt);
+            for (int32_t k = k_lo; k <= k_hi; ++k) number(w, k);
         });
     }
 }
@@ -173,214 +184,257 @@ inline bool take(int32_t& m, int32_t tag, int32_t v) {
     return true;
 }
 
-// Claims over k = first..last: count(k, tag) the claims of element k as {first list,
-// second list}; list(k, tag, pos_a, pos_b) writes them at ++pos_a, ++pos_b. The lists
-// grow from na and nb.
+// A pass in parallel ranges, by every thread of the calling team: claims over k =
+// first..last, count(k, tag) the claims of element k as {first list, second list};
+// list(k, tag, pos_a, pos_b) writes them at ++pos_a, ++pos_b. The lists grow from na and nb
+// (the same on every thread), which hold the new lengths on every thread at the end; slot
+// is the thread's turn of tp.lengths, taken in turn.
 template <class Count, class List>
-void parallel_pass_of(int32_t first, int32_t last, int32_t& na, int32_t& nb, const Count& count, const List& list) {
-    constexpr int max_parts = 256;
-    int32_t ca[max_parts + 1] = {}, cb[max_parts + 1] = {};
-    const int parts = std::min(omp_get_max_threads(), max_parts);
-    const int32_t n = last - first + 1, base_a = na, base_b = nb;
-#pragma omp parallel num_threads(parts)
-    {
-        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
-        const int32_t tag = first_tag + t;
-        const auto lo = static_cast<int32_t>(first + static_cast<int64_t>(n) * t / nt);
-        const auto hi = static_cast<int32_t>(first + static_cast<int64_t>(n) * (t + 1) / nt - 1);
-        int32_t a = 0, b = 0;
-        for (int32_t k = lo; k <= hi; ++k) {
-            const auto c = count(k, tag);
-            a += c.first;
-            b += c.second;
-        }
-        ca[t + 1] = a;
-        cb[t + 1] = b;
-        // one barrier: every thread adds up the claims of the ranges before its own itself
-#pragma omp barrier
-        int32_t pa = base_a, pb = base_b;
-        for (int k = 1; k <= t; ++k) {
-            pa += ca[k];
-            pb += cb[k];
-        }
-        for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
-        if (t == nt - 1) {
-            na = pa;
-            nb = pb;
-        }
+void team_pass(TeamPasses& tp, int& slot, int32_t first, int32_t last, int32_t& na, int32_t& nb, const Count& count,
+               const List& list) {
+    const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+    const int32_t n = last - first + 1;
+    const int32_t tag = first_tag + t;
+    const auto lo = static_cast<int32_t>(first + static_cast<int64_t>(n) * t / nt);
+    const auto hi = static_cast<int32_t>(first + static_cast<int64_t>(n) * (t + 1) / nt - 1);
+    int32_t a = 0, b = 0;
+    for (int32_t k = lo; k <= hi; ++k) {
+        const auto c = count(k, tag);
+        a += c.first;
+        b += c.second;
     }
+    tp.ca[t + 1] = a;
+    tp.cb[t + 1] = b;
+    // every thread adds up the claims of the ranges before its own itself
+    tp.sync.barrier();
+    int32_t pa = na, pb = nb;
+    for (int k = 1; k <= t; ++k) {
+        pa += tp.ca[k];
+        pb += tp.cb[k];
+    }
+    for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
+    if (t == nt - 1) {
+        tp.lengths[slot][0] = pa;
+        tp.lengths[slot][1] = pb;
+    }
+    tp.sync.barrier();
+    na = tp.lengths[slot][0];
+    nb = tp.lengths[slot][1];
+    slot ^= 1;
+}
+
+// A pass on the team's first thread alone, pass(na, nb) growing the lists from na and nb,
+// whose new lengths every thread holds at the end (as team_pass).
+template <class Pass>
+void solo_pass(TeamPasses& tp, int& slot, int32_t& na, int32_t& nb, const Pass& pass) {
+    if (omp_get_thread_num() == 0) {
+        pass(na, nb);
+        tp.lengths[slot][0] = na;
+        tp.lengths[slot][1] = nb;
+    }
+    tp.sync.barrier();
+    na = tp.lengths[slot][0];
+    nb = tp.lengths[slot][1];
+    slot ^= 1;
 }
 
 }  // namespace
 
 bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
                     const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit) {
-    // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
-    // every face touched, then the faces of boundary cells added at the edge
-    int32_t n = g.ncells, nf = 0;
     g.nfaces = g.nfacepoints = 0;
-    if (n > limit) return false;
-    int32_t first = 1;  // the layer to expand: cells(first..n)
-    int32_t unused = 0;
-    // a pass in parallel ranges when the team has several threads and the pass enough
-    // elements (on one thread the serial pass, which claims and lists in one sweep)
-    const bool team = omp_get_max_threads() > 1;
-    const auto in_parallel = [team](int32_t elements) { return team && elements >= parallel_pass; };
-    for (int32_t pass = 1; pass <= layers; ++pass) {
-        const int32_t last = n, touched_from = nf + 1;
-        // expand: the untouched faces of the layer's cells are touched
-        if (in_parallel(last - first + 1)) {
-            parallel_pass_of(
-                first, last, nf, unused,
-                [&](int32_t k, int32_t tag) {
-                    const int32_t c = g.cells(k);
-                    g.cellmap(c) = expanded;
-                    int32_t claimed = 0;
-                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c)) claimed += claim(g.facemap(f), tag);
-                    return std::pair<int32_t, int32_t>{claimed, 0};
-                },
-                [&](int32_t k, int32_t tag, int32_t& pf, int32_t&) {
-                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k)))
-                        if (take(g.facemap(f), tag, touched)) g.faces(++pf) = f;
-                });
-        } else {
-            for (int32_t k = first; k <= last; ++k) {
-                const int32_t c = g.cells(k);
-                g.cellmap(c) = expanded;
-                for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
-                    if (g.facemap(f) == 0) {
-                        g.facemap(f) = touched;
-                        g.faces(++nf) = f;
-                    }
-            }
-        }
-        // reach: the cells across the touched faces not reached before form the next layer
-        if (in_parallel(nf - touched_from + 1)) {
-            parallel_pass_of(
-                touched_from, nf, n, unused,
-                [&](int32_t k, int32_t tag) {
-                    const int32_t f = g.faces(k);
-                    int32_t claimed = 0;
-                    for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
-                        if (c >= 1) claimed += claim(g.cellmap(c), tag);
-                    return std::pair<int32_t, int32_t>{claimed, 0};
-                },
-                [&](int32_t k, int32_t tag, int32_t& pc, int32_t&) {
-                    const int32_t f = g.faces(k);
-                    for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
-                        if (c >= 1 && take(g.cellmap(c), tag, reached)) g.cells(++pc) = c;
-                });
-        } else {
-            for (int32_t k = touched_from; k <= nf; ++k) {
-                const int32_t f = g.faces(k);
-                for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
-                    if (c >= 1 && g.cellmap(c) == 0) {
-                        g.cellmap(c) = reached;
-                        g.cells(++n) = c;
-                    }
-            }
-        }
-        first = last + 1;
-        if (pass == layers) {
-            // edge: an untouched face of the outermost layer joins with its right cell when
-            // that is a boundary cell (which has that one face, so only the claimer of the
-            // face can reach it), else it is an edge face
-            const int32_t outer_last = n;
-            if (in_parallel(outer_last - first + 1)) {
-                parallel_pass_of(
-                    first, outer_last, nf, n,
+    if (g.ncells > limit) return false;
+    // The whole build in one team (the calling thread alone on one thread, or for a few
+    // seeds, whose first layers give no pass enough elements for a team): a pass over many
+    // elements in parallel ranges, a shorter one on the team's first thread while the others
+    // wait, each ended by a barrier of the team's own (a short spin) rather than a team
+    // started for it. Every thread holds the list lengths n, nf and np, the same on all.
+    const int parts = std::min(omp_get_max_threads(), max_parts);
+    const bool team = parts > 1 && static_cast<int64_t>(g.ncells) * 4 >= parallel_pass;
+    TeamPasses tp;
+    bool built = true;
+#pragma omp parallel num_threads(parts) if (team)
+    {
+        // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
+        // every face touched, then the faces of boundary cells added at the edge
+        int32_t n = g.ncells, nf = 0, np = 0, unused = 0;
+        int slot = 0;
+        int32_t first = 1;  // the layer to expand: cells(first..n)
+        // a pass in parallel ranges when the team has several threads and the pass enough
+        // elements (else the serial pass, which claims and lists in one sweep)
+        const bool several = omp_get_num_threads() > 1;
+        const auto in_parallel = [several](int32_t elements) { return several && elements >= parallel_pass; };
+        for (int32_t pass = 1; pass <= layers; ++pass) {
+            const int32_t last = n, touched_from = nf + 1;
+            // expand: the untouched faces of the layer's cells are touched
+            if (in_parallel(last - first + 1)) {
+                team_pass(
+                    tp, slot, first, last, nf, unused,
                     [&](int32_t k, int32_t tag) {
-                        std::pair<int32_t, int32_t> claimed{0, 0};
-                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                            if (load(g.facemap(f)) > 0) continue;
-                            const int32_t r = mesh.facerightcell(f);
-                            if (is_bdry_cell(r)) {
-                                if (claim(g.facemap(f), tag)) {
-                                    ++claimed.first;
-                                    claimed.second += claim(g.cellmap(r), tag);
-                                }
-                            } else {
-                                store(g.facemap(f), edge_face);
-                            }
-                        }
-                        return claimed;
+                        const int32_t c = g.cells(k);
+                        g.cellmap(c) = expanded;
+                        int32_t claimed = 0;
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
+                            claimed += claim(g.facemap(f), tag);
+                        return std::pair<int32_t, int32_t>{claimed, 0};
                     },
-                    [&](int32_t k, int32_t tag, int32_t& pf, int32_t& pc) {
-                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                            if (!take(g.facemap(f), tag, touched)) continue;
-                            g.faces(++pf) = f;
-                            const int32_t r = mesh.facerightcell(f);
-                            if (take(g.cellmap(r), tag, reached)) g.cells(++pc) = r;
-                        }
+                    [&](int32_t k, int32_t tag, int32_t& pf, int32_t&) {
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k)))
+                            if (take(g.facemap(f), tag, touched)) g.faces(++pf) = f;
                     });
             } else {
-                for (int32_t k = first; k <= outer_last; ++k) {
-                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                        if (g.facemap(f) > 0) continue;
-                        const int32_t r = mesh.facerightcell(f);
-                        if (is_bdry_cell(r)) {
-                            g.facemap(f) = touched;
-                            g.faces(++nf) = f;
-                            if (g.cellmap(r) == 0) {
-                                g.cellmap(r) = reached;
-                                g.cells(++n) = r;
+                solo_pass(tp, slot, nf, unused, [&](int32_t& pf, int32_t&) {
+                    for (int32_t k = first; k <= last; ++k) {
+                        const int32_t c = g.cells(k);
+                        g.cellmap(c) = expanded;
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
+                            if (g.facemap(f) == 0) {
+                                g.facemap(f) = touched;
+                                g.faces(++pf) = f;
                             }
-                        } else {
-                            g.facemap(f) = edge_face;
-                        }
                     }
+                });
+            }
+            // reach: the cells across the touched faces not reached before form the next layer
+            if (in_parallel(nf - touched_from + 1)) {
+                team_pass(
+                    tp, slot, touched_from, nf, n, unused,
+                    [&](int32_t k, int32_t tag) {
+                        const int32_t f = g.faces(k);
+                        int32_t claimed = 0;
+                        for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                            if (c >= 1) claimed += claim(g.cellmap(c), tag);
+                        return std::pair<int32_t, int32_t>{claimed, 0};
+                    },
+                    [&](int32_t k, int32_t tag, int32_t& pc, int32_t&) {
+                        const int32_t f = g.faces(k);
+                        for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                            if (c >= 1 && take(g.cellmap(c), tag, reached)) g.cells(++pc) = c;
+                    });
+            } else {
+                const int32_t touched_to = nf;
+                solo_pass(tp, slot, n, unused, [&](int32_t& pc, int32_t&) {
+                    for (int32_t k = touched_from; k <= touched_to; ++k) {
+                        const int32_t f = g.faces(k);
+                        for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                            if (c >= 1 && g.cellmap(c) == 0) {
+                                g.cellmap(c) = reached;
+                                g.cells(++pc) = c;
+                            }
+                    }
+                });
+            }
+            first = last + 1;
+            if (pass == layers) {
+                // edge: an untouched face of the outermost layer joins with its right cell when
+                // that is a boundary cell (which has that one face, so only the claimer of the
+                // face can reach it), else it is an edge face
+                const int32_t outer_last = n;
+                if (in_parallel(outer_last - first + 1)) {
+                    team_pass(
+                        tp, slot, first, outer_last, nf, n,
+                        [&](int32_t k, int32_t tag) {
+                            std::pair<int32_t, int32_t> claimed{0, 0};
+                            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                                if (load(g.facemap(f)) > 0) continue;
+                                const int32_t r = mesh.facerightcell(f);
+                                if (is_bdry_cell(r)) {
+                                    if (claim(g.facemap(f), tag)) {
+                                        ++claimed.first;
+                                        claimed.second += claim(g.cellmap(r), tag);
+                                    }
+                                } else {
+                                    store(g.facemap(f), edge_face);
+                                }
+                            }
+                            return claimed;
+                        },
+                        [&](int32_t k, int32_t tag, int32_t& pf, int32_t& pc) {
+                            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                                if (!take(g.facemap(f), tag, touched)) continue;
+                                g.faces(++pf) = f;
+                                const int32_t r = mesh.facerightcell(f);
+                                if (take(g.cellmap(r), tag, reached)) g.cells(++pc) = r;
+                            }
+                        });
+                } else {
+                    solo_pass(tp, slot, nf, n, [&](int32_t& pf, int32_t& pc) {
+                        for (int32_t k = first; k <= outer_last; ++k) {
+                            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                                if (g.facemap(f) > 0) continue;
+                                const int32_t r = mesh.facerightcell(f);
+                                if (is_bdry_cell(r)) {
+                                    g.facemap(f) = touched;
+                                    g.faces(++pf) = f;
+                                    if (g.cellmap(r) == 0) {
+                                        g.cellmap(r) = reached;
+                                        g.cells(++pc) = r;
+                                    }
+                                } else {
+                                    g.facemap(f) = edge_face;
+                                }
+                            }
+                        }
+                    });
                 }
             }
+            // every marked cell listed, also when the build stops here (n is the same on every
+            // thread, so all of them stop)
+            if (omp_get_thread_num() == 0) g.ncells = n;
+            if (n > limit) break;
         }
-        g.ncells = n;  // every marked cell listed, also when the build stops here
-        if (n > limit) return false;
-    }
-    // the face points of the member faces, then every list in ascending mesh order with
-    // its positions in the maps
-    int32_t np = 0;
-    if (in_parallel(nf)) {
-        parallel_pass_of(
-            1, nf, np, unused,
-            [&](int32_t k, int32_t tag) {
-                const int32_t f = g.faces(k);
-                int32_t claimed = 0;
-                for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)}) claimed += claim(pmark(q), tag);
-                return std::pair<int32_t, int32_t>{claimed, 0};
-            },
-            [&](int32_t k, int32_t tag, int32_t& pp, int32_t&) {
-                const int32_t f = g.faces(k);
-                for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
-                    if (take(pmark(q), tag, 1)) g.facepoints(++pp) = q;
-            });
-    } else {
-        for (int32_t k = 1; k <= nf; ++k) {
-            const int32_t f = g.faces(k);
-            for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
-                if (pmark(q) == 0) {
-                    pmark(q) = 1;
-                    g.facepoints(++np) = q;
-                }
+        if (n <= limit) {
+            // the face points of the member faces, then every list in ascending mesh order
+            // with its positions in the maps
+            if (in_parallel(nf)) {
+                team_pass(
+                    tp, slot, 1, nf, np, unused,
+                    [&](int32_t k, int32_t tag) {
+                        const int32_t f = g.faces(k);
+                        int32_t claimed = 0;
+                        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)}) claimed += claim(pmark(q), tag);
+                        return std::pair<int32_t, int32_t>{claimed, 0};
+                    },
+                    [&](int32_t k, int32_t tag, int32_t& pp, int32_t&) {
+                        const int32_t f = g.faces(k);
+                        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+                            if (take(pmark(q), tag, 1)) g.facepoints(++pp) = q;
+                    });
+            } else {
+                solo_pass(tp, slot, np, unused, [&](int32_t& pp, int32_t&) {
+                    for (int32_t k = 1; k <= nf; ++k) {
+                        const int32_t f = g.faces(k);
+                        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+                            if (pmark(q) == 0) {
+                                pmark(q) = 1;
+                                g.facepoints(++pp) = q;
+                            }
+                    }
+                });
+            }
+            if (omp_get_thread_num() == 0) allocateprtdynamic(g, n, np, nf);
+            tp.sync.barrier();
+            // the lists in ascending mesh order, then the cell and face marks replaced by the
+            // positions and the face-point marks cleared
+            ascending_numbered(
+                tp, {&g.cells, &g.faces, &g.facepoints}, {n, nf, np},
+                {static_cast<int32_t>(g.cellmap.size()), static_cast<int32_t>(g.facemap.size()),
+                 static_cast<int32_t>(pmark.size())},
+                [&](auto w, int32_t i) {
+                    if constexpr (w == 0) return g.cellmap(i) > 0;
+                    else if constexpr (w == 1) return g.facemap(i) > 0;
+                    else return pmark(i) == 1;
+                },
+                [&](auto w, int32_t k) {
+                    if constexpr (w == 0) g.cellmap(g.cells(k)) = k;
+                    else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
+                    else pmark(g.facepoints(k)) = 0;
+                });
+        } else if (omp_get_thread_num() == 0) {
+            built = false;
         }
     }
-    allocateprtdynamic(g, n, np, nf);
-    // the lists in ascending mesh order, then the cell and face marks replaced by the
-    // positions and the face-point marks cleared
-    ascending_numbered(
-        {&g.cells, &g.faces, &g.facepoints}, {n, nf, np},
-        {static_cast<int32_t>(g.cellmap.size()), static_cast<int32_t>(g.facemap.size()),
-         static_cast<int32_t>(pmark.size())},
-        in_parallel(nf),
-        [&](auto w, int32_t i) {
-            if constexpr (w == 0) return g.cellmap(i) > 0;
-            else if constexpr (w == 1) return g.facemap(i) > 0;
-            else return pmark(i) == 1;
-        },
-        [&](auto w, int32_t k) {
-            if constexpr (w == 0) g.cellmap(g.cells(k)) = k;
-            else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
-            else pmark(g.facepoints(k)) = 0;
-        });
-    return true;
+    return built;
 }
 
 }  // namespace wep::gridpartialgeometry

@@ -40,9 +40,12 @@
 //
 // The face-point marks live in an array the caller keeps (pmark, one per face point), shared
 // by the records it builds: all 0 between builds; the grid itself keeps its face-point list.
-// The growth passes over a thousand or more elements run in parallel ranges on a team of
-// several threads (serially on one): each mark a pass sets is claimed by one atomic
-// exchange, so every member is listed once, by whichever thread claimed it; the positions in the lists then depend on the thread count, the member
+// A build runs in one team of threads, started once for it (the calling thread alone on one
+// thread, or for a build from a few seeds); its growth passes over a thousand or more
+// elements run in parallel ranges of the team, the shorter ones on its first thread, each
+// pass ended by the team's own barrier (a short spin before a thread sleeps): each mark a
+// pass sets is claimed by one atomic exchange, so every member is listed once, by whichever
+// thread claimed it; the positions in the lists then depend on the thread count, the member
 // sets do not, and the lists are put into ascending mesh order at the end (a refused build's
 // cell list, used only to clear its marks, keeps the order reached). The clearing and the
 // seed tests run in parallel, each entry written by one thread or only ever set to 0, and the
@@ -57,6 +60,7 @@
 #include "core/array.h"
 #include "solver/grid_geometry.h"
 #include "solver/grid_ops_partial.h"
+#include "solver/loop_chunk.h"
 
 namespace wep::gridpartialgeometry {
 
@@ -82,6 +86,7 @@ void addprtseeds(GridPartialGeometry& g, int32_t n, const Element& element, cons
     int32_t counts[max_parts + 1] = {};
     const int32_t base = g.ncells;
     const int parts = std::min(omp_get_max_threads(), max_parts);
+    gridops::TeamShares sync;  // the one barrier (a short spin before a thread sleeps)
 #pragma omp parallel num_threads(parts)
     {
         const int nt = omp_get_num_threads(), t = omp_get_thread_num();
@@ -96,10 +101,10 @@ void addprtseeds(GridPartialGeometry& g, int32_t n, const Element& element, cons
             }
         }
         counts[t + 1] = c;
-#pragma omp barrier
-#pragma omp single
-        for (int k = 0; k < nt; ++k) counts[k + 1] += counts[k];
-        int32_t pos = base + counts[t];
+        // every thread adds up the counts of the ranges before its own itself
+        sync.barrier();
+        int32_t pos = base;
+        for (int k = 1; k <= t; ++k) pos += counts[k];
         for (int32_t k = lo; k <= hi; ++k) {
             const int32_t i = element(k);
             if (g.cellmap(i) != 0) g.cells(++pos) = i;
