@@ -226,6 +226,32 @@ TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     EXPECT_EQ(m.p.facepoints.data(), storage[2]);
 }
 
+// A build from enough seeds for a team of threads refused at its limit: before any pass, in
+// its first layer and in its last, on one and on four threads (every thread of the team
+// stops at the same layer); each time the next build of the record is the breadth-first
+// grid again and the face-point marks stay 0.
+TEST(Q2dPartialGeometry, RefusalOfATeamsBuildLeavesTheRecordClean) {
+    MeshCase m(test::cartesian_mesh(70, 64));
+    const std::set<int32_t> seeds = scattered(70, 64, 2);
+    const auto seed_count = static_cast<int32_t>(seeds.size());
+    const auto grown = static_cast<int32_t>(brute_force(m.g, m.b.isbdrycell, seeds, 3).cells.size());
+    const Expected other = brute_force(m.g, m.b.isbdrycell, {7}, 3);
+    ASSERT_LT(seed_count + 1, grown);
+    for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        for (int32_t limit : {seed_count - 1, seed_count + 1, grown - 1}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", limit " + std::to_string(limit));
+            EXPECT_FALSE(m.grow(seeds, 3, limit));
+            EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 0; }));
+            ASSERT_TRUE(m.grow({7}, 3, m.g.ncells));
+            expect_grid(m.p, m.pmark, other);
+        }
+        EXPECT_TRUE(m.grow(seeds, 3, grown));
+        EXPECT_EQ(m.p.ncells, grown);
+    }
+    omp_set_num_threads(1);
+}
+
 // ---- selection
 
 // int(n * ratio), truncated: 250 of 1000 cells at 0.25; nothing below one cell; the
