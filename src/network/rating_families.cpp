@@ -214,7 +214,13 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
                 }
             }
             exact_continuity(i);
-            if (zhs <= zhf || w.is_extrapolated_q) {
+            // A flow above the upper submerged curve's last point still has a headwater on
+            // that curve continued: where it stands above the free-flow headwater the
+            // crossing is drowned (a flood over the road backed up from below, whose curves
+            // end where the crossing routine gave no higher headwater), and the free-flow row
+            // would put the headwater under the tailwater.
+            const bool is_no_head = w.is_extrapolated_q && !w.is_past_curve_end;
+            if (zhs <= zhf || is_no_head) {
                 rc_qfree(cx, r + 1, q1, zhf, dzhf, z1, z2, f.frc_int);
             } else {
                 // The structure as a head loss sh inside the momentum balance of the segment.

@@ -16,6 +16,7 @@
 #include "network/network_rows_context.h"
 #include "network/network_segment_rows.h"
 #include "network/rating_families.h"
+#include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
 #include "output/connection_report.h"
@@ -203,6 +204,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     r.is_use_wsel = u.is_use_wsel;
     r.wsel_k = u.wsel_k;
     r.dwsel_dq = u.dwsel_dq;
+    r.is_critical = u.is_critical;
     return r;
 }
 
@@ -244,10 +246,27 @@ void spway(const rows_context& cx, int32_t ibc, int32_t iteration, float time) {
         const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
         // A known stage that moves with the headwater section's flow (its critical stage)
         // carries that change in the row.
-        const float s = is_wi_use_wsel ? 0.0f : w.dwsel_dq;
+        float s = is_wi_use_wsel ? 0.0f : w.dwsel_dq;
+        float zr = zk, weight = 1.0f;
+        if (!is_wi_use_wsel && w.is_critical && is_pos) {
+            // The headwater section held at its critical stage: where that stage leaps with the
+            // flow over a compound section (the least energy moving from the channel to the
+            // floodplain) and the leap lies between the section's stage and the critical stage
+            // of its flow, the row takes the flow's condition Q = M(z), M the largest critical
+            // flow of the stages up to z, which is continuous; the stage of the flow would send
+            // the iterations from one side of the leap to the other.
+            critical_stage_result zc;
+            zc.is_found = true;
+            zc.z = zk;
+            zc.dz_dq = s;
+            const critical_stage_result c = critical_condition(cx.sections(k), k, q1, z1, zc);
+            zr = c.z;
+            s = c.dz_dq;
+            weight = c.stage_weight;
+        }
         exact_continuity(i);
-        skympt(r + 1, -th * s, th, 0.0f, 0.0f);
-        cx.b(r + 1) = th * (zk - z1);
+        skympt(r + 1, -th * s, th * weight, 0.0f, 0.0f);
+        cx.b(r + 1) = th * (zr - z1);
     } else {
         skycpt(r, -th, 0.0f, th, 0.0f);
         cx.b(r) = q1 - q2;
