@@ -232,10 +232,11 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowAcrossTheCrown) {
 }
 
 // The same box with an exit loss of 0.5: the outlet runs full where the stage that the
-// recovered half of the velocity head gives at the crown comes within 0.1 ft of it, a
-// tailwater found here by bisection (below the crown). Either side of it the forms' flows lie
-// more than 2 % apart; each held form keeps its own flow within 1 % across it, and held as the
-// tailwater stands it gives the tailwater's own flow.
+// tailwater's energy less the unrecovered half of the barrel's velocity head gives at the
+// crown comes within 0.1 ft of it, a tailwater found here by bisection (0.1 ft over the crown).
+// Either side of it the forms' flows lie more than 2 % apart;
+// each held form keeps its own flow within 1 % across it, and held as the tailwater stands it
+// gives the tailwater's own flow within 0.2 %.
 TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
     clvrt_i g = test::make_group(2, 4.5f, 10.0f, 60.0f, 100.0f, 99.85f);
     g.kx = 0.5f;
@@ -245,7 +246,7 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
         h.outlet_mode = mode;
         return lw_clv(true, 0.001f, h, eg, eg - 0.2f, tw + 0.3f, tw, 20);
     };
-    float lo = crown - 3.0f, hi = crown;
+    float lo = crown - 1.0f, hi = eg - 0.4f;
     ASSERT_FALSE(flow(0, lo).e.c.is_out_full);
     ASSERT_TRUE(flow(0, hi).e.c.is_out_full);
     for (int k = 0; k < 40 && hi - lo > 1.0e-4f; ++k) {
@@ -253,7 +254,7 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
         (flow(0, m).e.c.is_out_full ? hi : lo) = m;
     }
     const float at = 0.5f * (lo + hi);
-    ASSERT_LT(at, crown - 0.05f);
+    ASSERT_GT(at, crown);
     const lw_clv_flow under = flow(0, at - d), over = flow(0, at + d);
     ASSERT_EQ(under.e.c.control_used, 2);
     ASSERT_EQ(over.e.c.control_used, 2);
@@ -266,8 +267,10 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
     EXPECT_REL(held_under.q, under.q, 0.01);
     EXPECT_TRUE(held_over.e.c.is_out_full);
     EXPECT_REL(held_over.q, over.q, 0.01);
-    EXPECT_EQ(flow(2, at - d).q, under.q);
-    EXPECT_EQ(flow(1, at + d).q, over.q);
+    // (the held part-full outlet stays under the crown where the tailwater's form would let
+    // the profile's stage reach it)
+    EXPECT_REL(flow(2, at - d).q, under.q, 0.002);
+    EXPECT_REL(flow(1, at + d).q, over.q, 0.002);
 }
 
 // The slopes the network rows take for a barrel's flow (lw_clv_slopes), against central

@@ -130,7 +130,9 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
             EXPECT_EQ(r.status, 0);
             if (r.status != 0) continue;
             EXPECT_GE(r.reversed, -0.01);
-            if (!is_inline) EXPECT_LT(r.under, 0.5);
+            if (!is_inline) {
+                EXPECT_LT(r.under, 0.5);
+            }
             if (!is_strict) continue;
             EXPECT_LT(std::fabs(r.volume_pct), 0.1);
             EXPECT_LT(r.at_limit, 0.01 * r.steps);
