@@ -213,8 +213,25 @@ float rchy(const rows_context& cx, int32_t ibc, int32_t iteration, int32_t i1, i
                     dsh_dzt = -dsh_dzt;
                 }
             }
+            // A flow above the upper submerged curve's last point still has a headwater on
+            // that curve continued: where it stands above the free-flow headwater the
+            // crossing is drowned (a flood over the road backed up from below, whose curves
+            // end where the crossing routine gave no higher headwater), and the free-flow row
+            // would put the headwater under the tailwater.
+            const bool is_no_head = w.is_extrapolated_q && !w.is_past_curve_end;
+            // A tailwater over the free-flow headwater drowns the crossing, whose headwater
+            // then stands at least at the tailwater. Where the curves read there give less
+            // (read past the ends of curves the crossing routine shortened, or between curves
+            // so read), the structure passes the flow for no loss, as over the highest curve:
+            // that row meets the free-flow row where the tailwater reaches the free-flow
+            // headwater.
+            if (!is_no_head && zt > zhf && zhs < zt) {
+                zhs = zt;
+                sh = 0.0f;
+                dsh_dq = dsh_dzt = 0.0f;
+            }
             exact_continuity(i);
-            if (zhs <= zhf || w.is_extrapolated_q) {
+            if (zhs <= zhf || is_no_head) {
                 rc_qfree(cx, r + 1, q1, zhf, dzhf, z1, z2, f.frc_int);
             } else {
                 // The structure as a head loss sh inside the momentum balance of the segment.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/consistency_check.h"
 #include "network/gate_helpers.h"
@@ -16,6 +18,7 @@
 #include "network/network_rows_context.h"
 #include "network/network_segment_rows.h"
 #include "network/rating_families.h"
+#include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
 #include "output/connection_report.h"
@@ -36,6 +39,10 @@
 namespace wep {
 
 namespace {
+
+// Per connection: whether an iteration of the step took the flow's condition for the
+// headwater's critical stage (spway).
+std::vector<uint8_t> critical_flow_form_held;
 
 constexpr float not_applicable = -901.0f;  // gate opening of a connection without gates
 
@@ -203,6 +210,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     r.is_use_wsel = u.is_use_wsel;
     r.wsel_k = u.wsel_k;
     r.dwsel_dq = u.dwsel_dq;
+    r.is_critical = u.is_critical;
     return r;
 }
 
@@ -244,10 +252,53 @@ void spway(const rows_context& cx, int32_t ibc, int32_t iteration, float time) {
         const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
         // A known stage that moves with the headwater section's flow (its critical stage)
         // carries that change in the row.
-        const float s = is_wi_use_wsel ? 0.0f : w.dwsel_dq;
+        float s = is_wi_use_wsel ? 0.0f : w.dwsel_dq;
+        float zr = zk, weight = 1.0f;
+        if (!is_wi_use_wsel && w.is_critical && is_pos) {
+            // The headwater section held at its critical stage: where that stage leaps with the
+            // flow over a compound section (the least energy moving from the channel to the
+            // floodplain) and the leap lies between the section's stage and the critical stage
+            // of its flow, the row takes the flow's condition Q = M(z), M the largest critical
+            // flow of the stages up to z, which is continuous; the stage of the flow would send
+            // the iterations from one side of the leap to the other.
+            // Once an iteration of the step has taken the flow's condition, the later ones keep
+            // it wherever the section's critical flow dips below the stage: the critical stage
+            // of the flow (the least energy, with the section's velocity coefficient) and the
+            // stage of M (without it) lie a few hundredths to tenths apart over a floodplain,
+            // and a row that turned from one to the other as the flow crossed the leap would
+            // swing the iterations between them.
+            if (static_cast<std::size_t>(ibc) >= critical_flow_form_held.size())
+                critical_flow_form_held.resize(static_cast<std::size_t>(ibc) + 1, 0);
+            uint8_t& is_held = critical_flow_form_held[static_cast<std::size_t>(ibc)];
+            if (iteration == 0) is_held = 0;
+            critical_stage_result zc;
+            zc.is_found = true;
+            zc.z = zk;
+            zc.dz_dq = s;
+            const cvar_xs& t = cx.sections(k);
+            const auto is_same = [](const critical_stage_result& a, const critical_stage_result& b) {
+                return a.z == b.z && a.dz_dq == b.dz_dq && a.stage_weight == b.stage_weight;
+            };
+            critical_stage_result c = critical_condition(t, k, q1, z1, zc);
+            bool is_flow_form = !is_same(c, zc);
+            if (!is_flow_form && is_held) {
+                // the condition over the whole of the section below the stage
+                critical_stage_result low = zc;
+                low.z = t.z_min;
+                const critical_stage_result m = critical_condition(t, k, q1, z1, low);
+                if (!is_same(m, low)) {
+                    c = m;
+                    is_flow_form = true;
+                }
+            }
+            if (is_flow_form) is_held = 1;
+            zr = c.z;
+            s = c.dz_dq;
+            weight = c.stage_weight;
+        }
         exact_continuity(i);
-        skympt(r + 1, -th * s, th, 0.0f, 0.0f);
-        cx.b(r + 1) = th * (zk - z1);
+        skympt(r + 1, -th * s, th * weight, 0.0f, 0.0f);
+        cx.b(r + 1) = th * (zr - z1);
     } else {
         skycpt(r, -th, 0.0f, th, 0.0f);
         cx.b(r) = q1 - q2;
@@ -294,4 +345,9 @@ float subratio(float hw, float tw, float crest) {
     return (tw - crest) / (hw - crest);
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(critical_flow_form_held);
 }  // namespace wep

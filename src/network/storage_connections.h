@@ -46,6 +46,7 @@ struct qspway_result {
     bool is_use_wsel = false;    // the structure asks for a headwater stage
     float wsel_k = 0.0f;         // that stage
     float dwsel_dq = 0.0f;       // its change with the headwater section's flow (ft/cfs)
+    bool is_critical = false;    // that stage is the headwater section's critical stage
 };
 // Headwater side (zh, qh, table index kh) and tailwater side (zt, qt, kt).
 qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,

@@ -115,7 +115,7 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
     c_critws(c.q, g, cr, flags);
     bool done = false;
     float z = 0.0f;
-    const bool is_held_under = g.kx >= 1.0f && g.outlet_mode == 2;
+    const bool is_held_under = g.outlet_mode == 2;
     const float y_under = std::nextafter(rise, 0.0f);
     if (cr.y_crit >= rise) {
         set_full(c);
@@ -156,8 +156,12 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
             }
         }
     } else {
+        // An exit loss under 1 recovers part of the barrel's velocity head at the outlet, which
+        // runs full where the stage that recovery gives at the crown reaches within 0.1 ft of
+        // it. The step's first iteration finds it; the later ones may hold that finding
+        // (outlet_mode), as for the tailwater over the crown above.
         const c_ws_values at_crown = c_ws_cal(x, g, c, crown);
-        if (at_crown.ws + 0.1f >= crown) {
+        if (g.outlet_mode == 0 ? at_crown.ws + 0.1f >= crown : g.outlet_mode == 1) {
             set_full(c);
             c.depth_o = rise;
             done = true;

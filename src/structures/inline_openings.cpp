@@ -128,11 +128,14 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
                     // than the barrel and its energy puts the outlet at the crown: held part
                     // full, the outlet would stand below the tailwater's energy line and the
                     // barrel would pass a large flow for no difference of energy.
+                    // With an exit loss under 1 the outlet's form is its own finding of this
+                    // iteration (the stage the recovered velocity head gives at the crown).
                     const float crown = g.inv_ds_eff + g.rise_eff;
                     const bool is_full =
-                        c.ws_tw >= crown ||
-                        (f.e.c.control_used == 2 && f.q > 0.0f &&
-                         c.eg_tw >= crown + c_props(g.rise_eff, f.q, f.e.g).vel_head);
+                        g.kx < 1.0f ? f.e.c.is_out_full
+                                    : c.ws_tw >= crown ||
+                                          (f.e.c.control_used == 2 && f.q > 0.0f &&
+                                           c.eg_tw >= crown + c_props(g.rise_eff, f.q, f.e.g).vel_head);
                     c.clv_outlet_held(j) = is_full ? 1 : 2;
                 }
                 r.o = f.e.o;

@@ -576,6 +576,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 out.is_use_wsel = true;
                 out.wsel_k = cv.z;
                 out.dwsel_dq = critical_stage_slope(a.ics_hw, cv.z, a.q_hw, env);
+                out.is_critical = true;
             }
         }
         const float eg_hw0 = eg_hw, eg_tw0 = eg_tw;
@@ -585,6 +586,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             // D: the rule set holds the headwater stage.
             out.is_use_wsel = true;
             out.wsel_k = z_hw = rs.z;
+            out.is_critical = false;
             const node_values nv = at_node(a.ns);
             float q = nv.q;
             if (jc.is_unsteady && jc.is_sed && q < 1.0f) {

@@ -122,6 +122,7 @@ struct wi_un_result {
     float wsel_k = 0.0f;        // that stage
     float dwsel_dq = 0.0f;      // its change with the headwater section's flow (ft/cfs): the
                                 // critical stage's, 0 for a series or rule stage
+    bool is_critical = false;   // that stage is the headwater section's critical stage
     float gate_open = undefined;  // gate setting of a navigation dam (3.4e38 otherwise)
 };
 

@@ -144,7 +144,16 @@ void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& 
                 if (opts.is_unsteady && us - std::max(inv_top, ds) <= 0.0f) is_pass = false;
                 if (!is_pass) continue;
                 c.is_dry = false;
-                const lw_clv_flow f = lw_clv(opts.is_unsteady, opts.tol, w, us, us, ds, ds, opts.ntrial);
+                lw_clv_flow f = lw_clv(opts.is_unsteady, opts.tol, w, us, us, ds, ds, opts.ntrial);
+                // An unsteady step's rows take the flow's slopes from the energies the barrel
+                // needs, as an inline structure's culverts do: lw_clv's own leave a wide barrel
+                // at a small difference of energy with none, and give the tailwater a tenth of
+                // the headwater's slope where the tailwater sets the outlet's depth.
+                if (opts.is_unsteady) {
+                    const lw_clv_slope sl = lw_clv_slopes(f, us, us, ds, ds);
+                    f.dqdz_us = sl.dq_up;
+                    f.dqdz_ds = sl.dq_dn;
+                }
                 const float qs = is_neg ? -f.q : f.q;
                 const float d_hw = is_neg ? -f.dqdz_ds : f.dqdz_us, d_tw = is_neg ? -f.dqdz_us : f.dqdz_ds;
                 if (std::fabs(f.q) > 0.0f && std::fabs(f.q) < 1.0e38f) {

@@ -8,7 +8,7 @@
 //              ("CUV_SUBMERGE") of a small energy difference; also the barrels of inline
 //              culvert groups
 //   lw_q_clv   all culvert groups of a structure: every barrel at its own headwater and
-//              tailwater stations, flow direction with the inverts exchanged, one-way options,
+//              tailwater stations (an unsteady step's slopes from lw_clv_slopes), flow direction with the inverts exchanged, one-way options,
 //              2D water surfaces and spreading, remote cell groups, group results
 //
 // Name map to the culvert records (state/bridge_culvert_weir.h, culvert_records.h): the group

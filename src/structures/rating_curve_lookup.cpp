@@ -202,7 +202,7 @@ rc_wsel rating_curve_get_wsel(float q, float zt, fam_rc& f, float zh_in) {
     if (is_past || zt < tw_of(f, 1)) r.is_extrapolated_tw = true;
     sub_rc& c1 = f.curve(n2 - 1);
     sub_rc& c2 = f.curve(n2);
-    if (q > c2.flow(c2.num_pt)) r.is_extrapolated_q = true;
+    if (q > c2.flow(c2.num_pt)) r.is_extrapolated_q = r.is_past_curve_end = true;
     float d1 = 0.0f, d2 = 0.0f;
     float hw1 = 0.0f;
     if (q > c1.flow(c1.num_pt)) {

@@ -37,7 +37,9 @@ struct rc_wsel {
     float dzh_dq = 0.0f;              // d(headwater)/dQ
     float dzh_dzt = 0.0f;             // d(headwater)/d(tailwater)
     bool is_extrapolated_tw = false;
-    bool is_extrapolated_q = false;   // q above the curves: no headwater
+    bool is_extrapolated_q = false;   // q above the curves
+    bool is_past_curve_end = false;   // q above the upper curve's last flow only: zh is found,
+                                      // that curve continued along its last segment
     bool is_tw_high = false;          // tailwater above the highest curve
     float dq_dzh = 0.0f;
     float dq_dzt = 0.0f;

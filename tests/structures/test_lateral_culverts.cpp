@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -230,6 +231,48 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowAcrossTheCrown) {
     EXPECT_EQ(flow(1, crown + d).q, over.q);
 }
 
+// The same box with an exit loss of 0.5: the outlet runs full where the stage that the
+// tailwater's energy less the unrecovered half of the barrel's velocity head gives at the
+// crown comes within 0.1 ft of it, a tailwater found here by bisection (0.1 ft over the crown).
+// Either side of it the forms' flows lie more than 2 % apart;
+// each held form keeps its own flow within 1 % across it, and held as the tailwater stands it
+// gives the tailwater's own flow within 0.2 %.
+TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
+    clvrt_i g = test::make_group(2, 4.5f, 10.0f, 60.0f, 100.0f, 99.85f);
+    g.kx = 0.5f;
+    const float crown = 99.85f + 4.5f, eg = 106.0f, d = 0.005f;
+    auto flow = [&](int mode, float tw) {
+        clvrt_i h = g;
+        h.outlet_mode = mode;
+        return lw_clv(true, 0.001f, h, eg, eg - 0.2f, tw + 0.3f, tw, 20);
+    };
+    float lo = crown - 1.0f, hi = eg - 0.4f;
+    ASSERT_FALSE(flow(0, lo).e.c.is_out_full);
+    ASSERT_TRUE(flow(0, hi).e.c.is_out_full);
+    for (int k = 0; k < 40 && hi - lo > 1.0e-4f; ++k) {
+        const float m = 0.5f * (lo + hi);
+        (flow(0, m).e.c.is_out_full ? hi : lo) = m;
+    }
+    const float at = 0.5f * (lo + hi);
+    ASSERT_GT(at, crown);
+    const lw_clv_flow under = flow(0, at - d), over = flow(0, at + d);
+    ASSERT_EQ(under.e.c.control_used, 2);
+    ASSERT_EQ(over.e.c.control_used, 2);
+    ASSERT_FALSE(under.e.c.is_out_full);
+    ASSERT_TRUE(over.e.c.is_out_full);
+    EXPECT_GT(std::fabs(under.q - over.q), 0.02f * over.q);
+
+    const lw_clv_flow held_under = flow(2, at + d), held_over = flow(1, at - d);
+    EXPECT_FALSE(held_under.e.c.is_out_full);
+    EXPECT_REL(held_under.q, under.q, 0.01);
+    EXPECT_TRUE(held_over.e.c.is_out_full);
+    EXPECT_REL(held_over.q, over.q, 0.01);
+    // (the held part-full outlet stays under the crown where the tailwater's form would let
+    // the profile's stage reach it)
+    EXPECT_REL(flow(2, at - d).q, under.q, 0.002);
+    EXPECT_REL(flow(1, at + d).q, over.q, 0.002);
+}
+
 // The slopes the network rows take for a barrel's flow (lw_clv_slopes), against central
 // differences of the flow found by bisection on the energy routine, for a wide, low box (16 x
 // 2.5 ft, 96 ft): part full with the tailwater over the outlet's critical depth 0.004 and
@@ -284,6 +327,41 @@ TEST(LateralCulverts, FlowSlopesMatchTheFlowsOwnDifferences) {
             EXPECT_EQ(s.dq_dn, 0.0f);
             EXPECT_NEAR(dn / up, 0.0, 0.02);
         }
+    }
+}
+
+// A lateral structure's culvert group in an unsteady step: the slopes its flow places at the
+// headwater and tailwater stations, against central differences of the group's own flow, for
+// the wide, low box of the test above (16 x 2.5 ft, 96 ft) part full with the tailwater over
+// the outlet's critical depth 0.02 ft below the headwater (a tenth more flow needs under
+// 0.01 ft more energy), and its outlet under the tailwater. The tailwater sets the outlet's
+// depth in both: its slope is the headwater's, of the other sign.
+TEST(LateralCulverts, GroupFlowSlopesMatchTheGroupFlowsOwnDifferences) {
+    struct Case {
+        const char* what;
+        float hw, tw;
+    };
+    const Case cases[] = {{"part full, 0.02 ft apart", 101.52f, 101.5f}, {"outlet under the tailwater", 102.87f, 102.8f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto make = [&](float hw, float tw) {
+            Fixture f(hw, tw);
+            f.groups[0].g = test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f);
+            f.groups[0].g.sta_us(1) = 5.0f;
+            f.groups[0].g.sta_ds(1) = 25.0f;
+            f.run();
+            return f;
+        };
+        const Fixture f = make(k.hw, k.tw);
+        ASSERT_GT(f.o.q_clv, 1.0f);
+        const float h = 0.25f * (k.hw - k.tw);
+        const double up = (make(k.hw + h, k.tw).o.q_clv - make(k.hw - h, k.tw).o.q_clv) / (2.0 * h);
+        const double dn = (make(k.hw, k.tw + h).o.q_clv - make(k.hw, k.tw - h).o.q_clv) / (2.0 * h);
+        ASSERT_GT(up, 0.0);
+        const float d_hw = f.c.dqdz_hw_sta[0], d_tw = f.c.dqdz_tw_sta[2];
+        EXPECT_LE(d_hw, 1.3 * up);
+        EXPECT_GE(d_hw, 0.2 * up);
+        EXPECT_NEAR(d_tw / d_hw, dn / up, 0.1);
     }
 }
 

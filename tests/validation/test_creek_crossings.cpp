@@ -7,10 +7,14 @@
 //                  output time (every step) while the section before it stands above the
 //                  section after it
 //     iterations   fewer than 1 % of the steps end at the iteration limit
-// CI runs seeds 1 to 10 and holds them to finishing and direction, and the seeds of held_seeds
-// (seventeen, nine of them among 1-10) to every norm; the volume and iteration figures are
-// printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (49 of 50 seeds
-// meet all of them in both forms). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
+//     drowned      as a culvert family, the section before the crossing stands no more than
+//                  0.5 ft under the section after it at an output time while the flow runs
+//                  downstream (more than 1 cfs): the stage before a drowned crossing falls below
+//                  the stage after it only by the difference of their velocity heads
+// CI runs seeds 1 to 10 and holds them to finishing, direction and drowning, and the seeds of
+// held_seeds (eighteen, nine of them among 1-10) to every norm; the volume and iteration figures
+// are printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (50 of 50
+// seeds meet all of them in both forms). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
 // WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
 #include <gtest/gtest.h>
 
@@ -42,6 +46,7 @@ struct CrossingRun {
     double volume_pct = NAN;
     int steps = 0, at_limit = 0;
     double reversed = 0;  // least flow at the crossing while its headwater stood above its tailwater
+    double under = 0;     // largest depth of the section before under the section after, flow downstream
     double peak = 0;
 };
 
@@ -81,6 +86,7 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
         const double qa = q[t * n + a], qb = q[t * n + b];
         out.peak = std::max(out.peak, qa);
         if (z[t * n + a] > z[t * n + b]) out.reversed = std::min({out.reversed, qa, qb});
+        if (qa > 1.0) out.under = std::max(out.under, z[t * n + b] - z[t * n + a]);
     }
     return out;
 }
@@ -92,8 +98,10 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
 // family (14), and inline boxes many times as wide as their creek's low-flow notch, whose flow
 // at a small difference of energy changed more than a tenth for under 0.01 ft (18, 26: every
 // step at the iteration limit from the first) or whose tailwater runs faster than the barrel
-// on the recession (31: a failed solution).
-constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 18, 19, 24, 26, 27, 30, 31};
+// on the recession (31: a failed solution), and an inline box whose approach section's least
+// energy leaps from the channel to the floodplain within the flood's flows (25: 28 of 360 steps
+// at the limit, 0.55 % of the volume lost).
+constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 18, 19, 24, 25, 26, 27, 30, 31};
 
 TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
     const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
@@ -114,13 +122,17 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
             const CrossingRun r = run_crossing(c, is_inline);
             std::printf("CREEK %d %s: %s %d barrels %.1f x %.1f ft, base %.1f cfs, peak %.0f cfs, step %d s | "
                         "exit %d, volume %.5f %%, %d of %d steps at the limit, least flow while falling %.3f cfs, "
-                        "peak at the crossing %.0f cfs\n",
+                        "peak at the crossing %.0f cfs, before under after %.2f ft\n",
                         seed, is_inline ? "inline" : "family", c.is_box ? "box" : "pipe", c.barrels, c.rise, c.span,
-                        c.base, c.peak, c.step_s, r.status, r.volume_pct, r.at_limit, r.steps, r.reversed, r.peak);
+                        c.base, c.peak, c.step_s, r.status, r.volume_pct, r.at_limit, r.steps, r.reversed, r.peak,
+                        r.under);
             std::fflush(stdout);
             EXPECT_EQ(r.status, 0);
             if (r.status != 0) continue;
             EXPECT_GE(r.reversed, -0.01);
+            if (!is_inline) {
+                EXPECT_LT(r.under, 0.5);
+            }
             if (!is_strict) continue;
             EXPECT_LT(std::fabs(r.volume_pct), 0.1);
             EXPECT_LT(r.at_limit, 0.01 * r.steps);
