@@ -1110,6 +1110,15 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
     // so at a flow well under the peak would have its condition throw the flow up to it.
     if (!is_control && was != 0 && prev_bed_slope < s_crit && e2.fr > fr_below)
         is_control = is_control_held_over_dip(cx.sections(i), i, qn, bed_fall / dxe, prev_bed_slope, zc, e1.z);
+    // For the same reason a control starts (none at the step before) only where the leap does
+    // not lie between its stage now and its critical stage at the flow (critical_condition's
+    // flow form): over the leap the critical stage lies on the floodplain, whose milder
+    // critical slope passes the test above at a stage the water has not reached, and the
+    // control's condition, the peak flow while the stage lies under the leap, throws the flow
+    // of the stretch below up to it. The control starts once its stage has risen over the leap
+    // (a river whose stretch was so started ran back at -1,250 cfs below it two steps later).
+    if (is_control && was == 0 && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f)
+        is_control = false;
     // With the section below subcritical, the section is a control only where no subcritical
     // flow reaches it from below: the head below with the segment's friction loss lies under
     // the section's critical head. The flow then passes critical depth here and jumps within

@@ -372,12 +372,17 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // stage leaps with the flow: held to the critical stage of each iteration's flow, the end's
 // stage jumped across the leap from one iteration to the next (49 of 1,050, 10 of 750, 74 of
 // 2,400 and 134 of 2,280 steps at the limit, 99 also 0.12 % of its water); now none (about 1 s
-// each). Seed 96 is no longer held: with the reach ends' flow condition over the leap its
-// steep stretch in Main/M2 turns supercritical with the inertia dropped and no control at
-// 13.7 h and runs back (49 of 960 steps at the limit, where it had 5).
+// each). Seed 96 (a tree with a tidal end), whose steep stretch in Main/M2 starts below a
+// compound section: as the flood rose, the section's critical stage leapt onto the floodplain,
+// whose milder critical slope made the section a control while its stage still stood in the
+// channel, and the control's condition (the peak critical flow over the leap) threw the
+// stretch below off, which ran back at -1,247 cfs (49 of 960 steps at the limit); a control
+// now starts only once its stage has risen over the leap (1 step at the limit, about 3 s).
+// The same rule gains seed 12 (a tree with a normal-depth end), which ended with a failed
+// solution and 0.17 % of its water lost (22 of 930 steps at the limit; now none, about 1 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
-    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18,
-                                    51, 89, 9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99};
+    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
+                                    9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
