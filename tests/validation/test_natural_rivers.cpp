@@ -374,10 +374,15 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // 2,400 and 134 of 2,280 steps at the limit, 99 also 0.12 % of its water); now none (about 1 s
 // each). Seed 96 is no longer held: with the reach ends' flow condition over the leap its
 // steep stretch in Main/M2 turns supercritical with the inertia dropped and no control at
-// 13.7 h and runs back (49 of 960 steps at the limit, where it had 5).
+// 13.7 h and runs back (49 of 960 steps at the limit, where it had 5). Seeds 23, 44 and 96
+// (all with the Froude reduction) hold the segments' friction and inertia chosen for a step
+// while the flow at a segment's downstream end changes sign between the iterations: at the
+// stagnation point of a backwater into a tributary (23: Main/M1 28717, 76 of 2,880 steps at
+// the limit where the rows switched at every crossing; now none), and on the stretch that
+// ran back in 96 (3 of 960 now).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
-    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18,
-                                    51, 89, 9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99};
+    const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89, 9,
+                                    91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 23, 44, 96};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
