@@ -378,8 +378,8 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // (all with the Froude reduction) hold the segments' friction and inertia chosen for a step
 // while the flow at a segment's downstream end changes sign between the iterations: at the
 // stagnation point of a backwater into a tributary (23: Main/M1 28717, 76 of 2,880 steps at
-// the limit where the rows switched at every crossing; now none), and on the stretch that
-// ran back in 96 (3 of 960 now).
+// the limit where the rows switched at every crossing; now none); 96 is held again (3 of 960
+// steps at the limit, 49 before).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89, 9,
                                     91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 23, 44, 96};
