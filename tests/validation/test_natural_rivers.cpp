@@ -374,8 +374,8 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // 2,400 and 134 of 2,280 steps at the limit, 99 also 0.12 % of its water); now none (about 1 s
 // each). Seed 96 is no longer held: with the reach ends' flow condition over the leap its
 // steep stretch in Main/M2 turns supercritical with the inertia dropped and no control at
-// 13.7 h and runs back (49 of 960 steps at the limit, where it had 5). Seeds 23, 44 and 96
-// (all with the Froude reduction) hold the segments' friction and inertia chosen for a step
+// 13.7 h and runs back (49 of 960 steps at the limit, where it had 5). Seeds 23, 44 (both with
+// the Froude reduction) and 96 hold the segments' friction and inertia chosen for a step
 // while the flow at a segment's downstream end changes sign between the iterations: at the
 // stagnation point of a backwater into a tributary (23: Main/M1 28717, 76 of 2,880 steps at
 // the limit where the rows switched at every crossing; now none); 96 is held again (3 of 960
