@@ -627,9 +627,18 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     u.fr_red = fr_red;
     if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) [[unlikely]]
         new_step_choice(lean, step_end);
-    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
-    if (!lean.is_chosen) [[unlikely]]
+    if (!lean.is_chosen) [[unlikely]] {
+        if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
         make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, keeps_inertia);
+    }
+    // A choice made holds for the rest of the step while both ends convey and the flow at
+    // the upstream end, the end the friction leans to, runs down: where the flow at the
+    // downstream end stands near zero (the stagnation point of a backwater into a tributary,
+    // a flow turning on the tide) it changes sign between the iterations, and rows that took
+    // the choice only on the iterates' flows running down at both ends would switch their
+    // friction and inertia at every crossing. Where the upstream end's flow runs back the
+    // lean towards it has no ground, and the segment keeps the rows' own terms.
+    if (!(e1.c > 0.0f && e2.c > 0.0f && e1.q > 0.0f)) return u;
     u.fr_red = fr_red * lean.inertia;
     if (!may_lean || !(lean.psi < 0.5)) return u;
     lean_friction(u, e1, e2, sf, lean.psi, false);

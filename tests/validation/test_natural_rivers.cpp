@@ -380,9 +380,14 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // now starts only once its stage has risen over the leap (1 step at the limit, about 3 s).
 // The same rule gains seed 12 (a tree with a normal-depth end), which ended with a failed
 // solution and 0.17 % of its water lost (22 of 930 steps at the limit; now none, about 1 s).
+// Seeds 23 and 44 (both with the Froude reduction) hold the segments' friction and inertia
+// chosen for a step while the flow at a segment's downstream end changes sign between the
+// iterations: at the stagnation point of a backwater into a tributary (23: Main/M1 28717, 76
+// of 2,880 steps at the limit where the rows switched at every crossing; now none).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
-                                    9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12};
+                                    9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
+                                    23, 44};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
