@@ -27,6 +27,7 @@
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
@@ -289,6 +290,54 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
     skyput(th, r, r + 1);
     skyput(-th * zc.dz_dq, r, r);
     cx.b(r) = zc.z - cx.ze(nf);
+    return true;
+}
+
+// The upstream end (row r) of reach nr headed by storage area s, where at the step's start
+// the water leaving the area at the head met the reach's flow running back up from the second
+// section, and the first segment gave what came in at both its ends to a structure in the
+// step before: the head takes the area's stage as its energy, the area at rest,
+// Zs = Z + Q^2 / (2 g A^2), in place of its stage. Tied by its stage, the head let a jet
+// leave the area at no cost of head; the jet ran into the first segment, whose structure
+// returned it into the area, and the first segment's momentum row, its flow term cancelled
+// by the jet's deceleration, held the head's flow by nothing: the flow round that loop grew
+// by the same amount at every iteration (14 to 20 cfs), every step to the iteration limit.
+// Decided from the step's start (those flows, the structure's flow of the step before, the
+// head's Froude number under 1), so that the row keeps its form through the step's
+// iterations. Returns false (nothing written) elsewhere.
+bool jet_head_row(const rows_context& cx, int32_t r, int32_t nr, int32_t s) {
+    const int32_t nf = mod_cbnd::nodeu(nr), ics = mod_cbnd::icsu(nr);
+    if (nf >= mod_cbnd::noded(nr) || !(cx.q(nf) > 0.0f) || !(cx.q(nf + 1) < 0.0f)) return false;
+    // the segment gave the water arriving at both its ends away to a structure in the last step
+    const Array1<float>& lat = mod_un_data::q_lat_ics_prev_a;
+    if (ics < lat.lbound() || ics > lat.ubound() || !(lat(ics) < 0.0f)) return false;
+    const float g = mod_data::gravity;
+    // the velocity head's share of the head's stage change, v^2 t / (g a), and v / (g a)
+    // of its flow change, at flow q and stage z
+    struct head_terms {
+        float v = 0.0f, fr2 = 0.0f, dq = 0.0f;
+    };
+    const auto terms = [&](float q, float z) {
+        head_terms h;
+        const cvar_values p = cvar(0.0f, q, z, ics);
+        const float a = p.ac + p.av, t = p.dac + p.dav;
+        if (!(a > 0.0f)) return h;  // a dry iterate: the energy is the stage
+        h.v = q / a;
+        h.fr2 = h.v * h.v * std::max(t, 0.0f) / (g * a);
+        h.dq = h.v / (g * a);
+        return h;
+    };
+    // the energy's hold on the stage is gone at critical flow: a head that started at or over
+    // it keeps the stage row
+    if (!(terms(cx.q(nf), cx.z(nf)).fr2 < 1.0f)) return false;
+    const float ze = cx.ze(nf);
+    const head_terms h = terms(cx.qe(nf), ze);
+    const float v = h.v, fr2 = h.fr2;
+    const float th = cx.theta;
+    skyput(th * (1.0f - fr2), r, r + 1);
+    skyput(th * h.dq, r, r);
+    skyput(-th, r, mod_ccomp::irowzsa(s));
+    cx.b(r) = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - ze - 0.5f * v * v / g;
     return true;
 }
 
@@ -606,6 +655,10 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             cx.b(r) = (qbc > defined_limit ? cx.q(nf) : qbc) - (cx.q(nf) + cx.dq(nf));
         } else {
             if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nf, mod_storage::zsa(s))) {
+                if (!mod_time::is_ratio_warmup_flow && jet_head_row(cx, r, nr, s)) {
+                    book_store_flow(s, cx.qe(nf), false, slot_of(jct_un::slot_us_a, nr));
+                    return;
+                }
                 skyput(th, r, r + 1);
                 skyput(-th, r, mod_ccomp::irowzsa(s));
                 float rhs = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - cx.ze(nf);

@@ -375,3 +375,24 @@ TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
         EXPECT_LT(std::fabs(err), 0.05);
     }
 }
+
+// Seed 16 of the generator: a 54-acre pond 8.5 ft deep heads a reach and drains into it through
+// the head and two weirs, one into the head's own segment and one into the third section. The
+// first segment took the water arriving from the pond at the head and from below and gave it
+// back to the pond over the first weir; tied to the pond by its stage, the head passed a jet
+// that cost no head, and the loop's flow grew by 14-20 cfs at every iteration: 57 of the 84
+// steps ended at the iteration limit (volume 0.0093 %). With the pond's stage as the head's
+// energy the steps converge. Norm: exit 0, volume under 0.05 %, at most 2 steps at the limit
+// (the first, before any structure flow is known, and one more).
+TEST(PondHeadReach, AJetFromThePondReturnedOverAWeirFromTheHeadSegmentConverges) {
+    const PondHeadPlan p = pond_head_plan(16);
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, p.desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(std::fabs(err), 0.05);
+    const std::string limits = steps_at_limit_text(r.text);
+    const int at_limit = std::atoi(limits.c_str());
+    EXPECT_LE(at_limit, 2) << limits;
+}
