@@ -259,17 +259,16 @@ void skympt(int32_t i, float a, float b_, float c, float d) {
 void sky_prefetch_segment_rows(int32_t r) {
     if (r < 2 || r + 2 > static_cast<int32_t>(cc::idia.ubound())) return;
     // Elements (r, r-1..r) and (r+1, r-1..r+1) lie from the diagonal of r to the left part of
-    // r + 1; (r, r+2) and (r+1, r+2) just above the diagonal of r + 2.
-    const long lo = cc::idia(r);
-    const long mid = static_cast<long>(cc::idia(r + 1)) + 2;
-    const long hi = static_cast<long>(cc::idia(r + 2)) - 1;
-    const long top = cc::asky.ubound();
-    if (lo < cc::asky.lbound() || mid > top || hi > top) return;
-    const float* const a = cc::asky.data();
-    const long first = cc::asky.lbound();
-    __builtin_prefetch(a + (lo - first), 1);
-    __builtin_prefetch(a + (mid - first), 1);
-    __builtin_prefetch(a + (hi - first), 1);
+    // r + 1; (r, r+2) and (r+1, r+2) just above the diagonal of r + 2. A hint does not fault
+    // and changes nothing, so its addresses are formed as integers, without the store's bounds.
+    const int32_t* const d = &cc::idia(r);
+    const auto at = [](long p) {
+        const auto base = reinterpret_cast<std::uintptr_t>(cc::asky.data());
+        return reinterpret_cast<const void*>(base + static_cast<std::uintptr_t>(p - cc::asky.lbound()) * sizeof(float));
+    };
+    __builtin_prefetch(at(d[0]), 1);
+    __builtin_prefetch(at(static_cast<long>(d[1]) + 2), 1);
+    __builtin_prefetch(at(static_cast<long>(d[2]) - 1), 1);
 }
 
 sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i + 1), skyget(i, i + 2)}; }

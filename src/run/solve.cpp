@@ -174,12 +174,15 @@ void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_recor
             latspw_after_solve(net.lateral);
         }
         ops.gw_sum_a();
+        // The first pass is the best so far: save_change_at_min_err keeps it whole (its
+        // changes and the records copy_best copies), unless the pass stops the step first.
+        bool is_first_best_due = false;
         if (!mm::is_unstable) {
             if (rec.iter == 0) {
                 ops.max_change_iter0(rec.iter);
                 ops.check_stability(rec.iter);
                 wi_qvx_overwrite(mod_data::job_c_sav);
-                ops.copy_best(net);
+                is_first_best_due = true;
             } else {
                 ops.max_change_itern(rec.iter);
                 wi_qvx_overwrite(mod_data::job_c_sav);
@@ -187,6 +190,7 @@ void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_recor
             }
         }
         if (mm::is_iter_unstable) {
+            if (is_first_best_due) ops.copy_best(net);
             rec.iter_unstable = rec.iter;
             break;
         }
