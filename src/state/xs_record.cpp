@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/binary_stream.h"
@@ -240,6 +241,39 @@ void take_pier_debris(int32_t nxs, xs_i& xs) {
 }  // namespace
 
 namespace {
+
+// The name of a section in the capacity stops of the station-elevation services, built once
+// a node: a section's record is built many times a run (the sediment step builds each every
+// step), its node's names seldom change. The names it was built from are kept with it, so
+// that a node whose names changed (a new model in the same process) gets its own again.
+struct section_name {
+    std::string rs_text, reach_name, text;
+};
+std::vector<section_name> section_names;
+WEP_KEEP_INITIAL(section_names);
+
+const std::string& section_name_of(int32_t ns) {
+    const node& nd = mod_data::node_a(ns);
+    const std::size_t i = static_cast<std::size_t>(std::max(ns, 0));
+    if (section_names.size() <= i) section_names.resize(i + 1);
+    section_name& e = section_names[i];
+    if (e.text.empty() || e.rs_text != nd.rs_text || e.reach_name != nd.reach_name) {
+        e.rs_text = nd.rs_text;
+        e.reach_name = nd.reach_name;
+        std::string& c = e.text;
+        auto put = [&c](const std::string& t, std::size_t w) {
+            const std::size_t k = std::min(t.size(), w);
+            c.append(t, 0, k);
+            c.append(w - k, ' ');
+        };
+        c.assign(" at river station ");
+        put(nd.rs_text, 8);
+        c.append(" in reach ");
+        put(nd.reach_name, 16);
+    }
+    return e.text;
+}
+
 const se_data empty_store;  // the station-elevation data of a section without its own (constant)
 WEP_KEEP_INITIAL(empty_store);
 }  // namespace
@@ -251,20 +285,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     u_xs_i(xs);                                                     // 1
     const int32_t ntype = node_a(ns).node_type;
-    // the section named by capacity stops of the station-elevation services (built in the
-    // string's own storage: after the first call this allocates nothing)
-    {
-        std::string& c = mod_writ::section_context;
-        auto put = [&c](const std::string& t, std::size_t w) {
-            const std::size_t k = std::min(t.size(), w);
-            c.append(t, 0, k);
-            c.append(w - k, ' ');
-        };
-        c.assign(" at river station ");
-        put(node_a(ns).rs_text, 8);
-        c.append(" in reach ");
-        put(node_a(ns).reach_name, 16);
-    }
+    mod_writ::section_context.assign(section_name_of(ns));
     xs.is_near_ib = is_ib_type(ntype) ||                            // 2
                     (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
                                                       is_ib_type(node_a(ns + 1).node_type)));
