@@ -12,6 +12,7 @@
 #include "state/xs_record.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,34 +245,43 @@ namespace {
 
 // The name of a section in the capacity stops of the station-elevation services, built once
 // a node: a section's record is built many times a run (the sediment step builds each every
-// step), its node's names seldom change. The names it was built from are kept with it, so
-// that a node whose names changed (a new model in the same process) gets its own again.
-struct section_name {
-    std::string rs_text, reach_name, text;
-};
+// step), its node's names seldom change. The name is " at river station ", the station text
+// cut or padded to 8 characters, " in reach ", the reach name cut or padded to 16: a kept name
+// whose two fields still read as the node's names (a new model in the same process may give
+// a node other names) is the name a build gives, and is taken as it is.
+constexpr std::size_t name_rs_at = 18, name_rs_width = 8, name_reach_at = 36, name_reach_width = 16;
+using section_name = std::array<char, name_reach_at + name_reach_width>;  // all '\0': none kept
 std::vector<section_name> section_names;
 WEP_KEEP_INITIAL(section_names);
 
-const std::string& section_name_of(int32_t ns) {
+bool field_reads_as(const section_name& e, std::size_t at, std::size_t width, const std::string& t) {
+    const std::size_t k = std::min(t.size(), width);
+    if (t.compare(0, k, e.data() + at, k) != 0) return false;
+    for (std::size_t i = at + k; i < at + width; ++i)
+        if (e[i] != ' ') return false;
+    return true;
+}
+
+void put_section_name(int32_t ns, std::string& c) {
     const node& nd = mod_data::node_a(ns);
     const std::size_t i = static_cast<std::size_t>(std::max(ns, 0));
-    if (section_names.size() <= i) section_names.resize(i + 1);
+    if (section_names.size() <= i) section_names.resize(i + 1, section_name{});
     section_name& e = section_names[i];
-    if (e.text.empty() || e.rs_text != nd.rs_text || e.reach_name != nd.reach_name) {
-        e.rs_text = nd.rs_text;
-        e.reach_name = nd.reach_name;
-        std::string& c = e.text;
-        auto put = [&c](const std::string& t, std::size_t w) {
-            const std::size_t k = std::min(t.size(), w);
-            c.append(t, 0, k);
-            c.append(w - k, ' ');
-        };
-        c.assign(" at river station ");
-        put(nd.rs_text, 8);
-        c.append(" in reach ");
-        put(nd.reach_name, 16);
+    if (e[0] != '\0' && field_reads_as(e, name_rs_at, name_rs_width, nd.rs_text) &&
+        field_reads_as(e, name_reach_at, name_reach_width, nd.reach_name)) {
+        c.assign(e.data(), e.size());
+        return;
     }
-    return e.text;
+    auto put = [&c](const std::string& t, std::size_t w) {
+        const std::size_t k = std::min(t.size(), w);
+        c.append(t, 0, k);
+        c.append(w - k, ' ');
+    };
+    c.assign(" at river station ");
+    put(nd.rs_text, name_rs_width);
+    c.append(" in reach ");
+    put(nd.reach_name, name_reach_width);
+    if (c.size() == e.size()) std::copy(c.begin(), c.end(), e.begin());
 }
 
 const se_data empty_store;  // the station-elevation data of a section without its own (constant)
@@ -285,7 +295,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     u_xs_i(xs);                                                     // 1
     const int32_t ntype = node_a(ns).node_type;
-    mod_writ::section_context.assign(section_name_of(ns));
+    put_section_name(ns, mod_writ::section_context);
     xs.is_near_ib = is_ib_type(ntype) ||                            // 2
                     (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
                                                       is_ib_type(node_a(ns + 1).node_type)));
