@@ -130,28 +130,41 @@ void sed_tran_inc_computed(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_
 
 namespace {
 // Node and section one step along dir (-1 up, 1 down) from the cursor; 0 and 0 past the
-// segment's end or across a structure (is_struc). Only the step is taken: the flags a full
-// move copies from the section do not change the node, the section or the end flag.
-void cursor_neighbour(const sed_tran& tran, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, int32_t dir,
-                  bool is_struc, int32_t& node, int32_t& nxs) {
-    sed_t_ct next = ct;
-    sed_tran_inc2(tran, next, sed_i_a, dir);
-    if (next.is_end || is_struc) {
-        node = 0;
-        nxs = 0;
-    } else {
-        node = next.node;
-        nxs = next.nxs;
+// segment's end or across a structure (is_struc). The branches are those of step_forward and
+// step_backward, taken without moving a copy of the cursor: the parameter set they also
+// track is not wanted here.
+void cursor_neighbour(const sed_tran& tran, const sed_t_ct& ct, int32_t dir, bool is_struc, int32_t& node,
+                      int32_t& nxs) {
+    node = 0;
+    nxs = 0;
+    if (ct.is_end || is_struc) return;
+    if (dir > 0) {
+        if (ct.i_row == 2 && has_second(tran, ct.i_pos)) {
+            node = ct.node;
+            nxs = tran.sec_a(3, ct.i_pos);
+        } else if (ct.i_pos + 1 <= tran.num_sec) {
+            node = tran.sec_a(1, ct.i_pos + 1);
+            nxs = tran.sec_a(2, ct.i_pos + 1);
+        }
+        return;
+    }
+    if (ct.i_row == 3) {
+        node = ct.node;
+        nxs = tran.sec_a(2, ct.i_pos);
+    } else if (ct.i_pos > 1) {
+        const int32_t prev = ct.i_pos - 1;
+        node = tran.sec_a(1, prev);
+        nxs = has_second(tran, prev) ? tran.sec_a(3, prev) : tran.sec_a(2, prev);
     }
 }
 }  // namespace
 
-void sed_us_ds_pt(const sed_con_rec& con, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, sed_t_mass_rec& mass) {
+void sed_us_ds_pt(const sed_con_rec& con, const sed_t_ct& ct, const Array1<sed_i>& /*sed_i_a*/, sed_t_mass_rec& mass) {
     const sed_tran& tran = con.tran_a(con.i_sed_tran);
     mass.node = ct.node;
     mass.nxs = ct.nxs;
-    cursor_neighbour(tran, ct, sed_i_a, -1, ct.is_struc_us, mass.node_us, mass.nxs_us);
-    cursor_neighbour(tran, ct, sed_i_a, 1, ct.is_struc_ds, mass.node_ds, mass.nxs_ds);
+    cursor_neighbour(tran, ct, -1, ct.is_struc_us, mass.node_us, mass.nxs_us);
+    cursor_neighbour(tran, ct, 1, ct.is_struc_ds, mass.node_ds, mass.nxs_ds);
 }
 
 }  // namespace wep

@@ -12,7 +12,11 @@
 #include "state/xs_record.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/binary_stream.h"
@@ -240,6 +244,54 @@ void take_pier_debris(int32_t nxs, xs_i& xs) {
 }  // namespace
 
 namespace {
+
+// The name of a section in the capacity stops of the station-elevation services, built once
+// a node: a section's record is built many times a run (the sediment step builds each every
+// step), its node's names seldom change. The name is " at river station ", the station text
+// cut or padded to 8 characters, " in reach ", the reach name cut or padded to 16. It is kept
+// with the number of characters each field took from its name: while the node's names give
+// the same numbers and begin with the same characters (a new model in the same process may
+// give a node other names), a build gives that name again.
+constexpr std::size_t name_rs_at = 18, name_rs_width = 8, name_reach_at = 36, name_reach_width = 16;
+struct section_name {
+    std::array<char, name_reach_at + name_reach_width> text{};
+    uint8_t rs_taken = 0, reach_taken = 0;  // characters of the station text and the reach name in the name
+    bool is_kept = false;
+};
+std::vector<section_name> section_names;
+WEP_KEEP_INITIAL(section_names);
+
+bool field_takes(const section_name& e, std::size_t at, std::size_t width, uint8_t taken, const std::string& t) {
+    const std::size_t k = std::min(t.size(), width);
+    return k == taken && std::memcmp(t.data(), e.text.data() + at, k) == 0;
+}
+
+void put_section_name(int32_t ns, std::string& c) {
+    const node& nd = mod_data::node_a(ns);
+    const std::size_t i = static_cast<std::size_t>(std::max(ns, 0));
+    if (section_names.size() <= i) section_names.resize(i + 1);
+    section_name& e = section_names[i];
+    if (e.is_kept && field_takes(e, name_rs_at, name_rs_width, e.rs_taken, nd.rs_text) &&
+        field_takes(e, name_reach_at, name_reach_width, e.reach_taken, nd.reach_name)) {
+        c.assign(e.text.data(), e.text.size());
+        return;
+    }
+    auto put = [&c](const std::string& t, std::size_t w) {
+        const std::size_t k = std::min(t.size(), w);
+        c.append(t, 0, k);
+        c.append(w - k, ' ');
+    };
+    c.assign(" at river station ");
+    put(nd.rs_text, name_rs_width);
+    c.append(" in reach ");
+    put(nd.reach_name, name_reach_width);
+    if (c.size() != e.text.size()) return;
+    std::copy(c.begin(), c.end(), e.text.begin());
+    e.rs_taken = static_cast<uint8_t>(std::min(nd.rs_text.size(), name_rs_width));
+    e.reach_taken = static_cast<uint8_t>(std::min(nd.reach_name.size(), name_reach_width));
+    e.is_kept = true;
+}
+
 const se_data empty_store;  // the station-elevation data of a section without its own (constant)
 WEP_KEEP_INITIAL(empty_store);
 }  // namespace
@@ -251,20 +303,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     u_xs_i(xs);                                                     // 1
     const int32_t ntype = node_a(ns).node_type;
-    // the section named by capacity stops of the station-elevation services (built in the
-    // string's own storage: after the first call this allocates nothing)
-    {
-        std::string& c = mod_writ::section_context;
-        auto put = [&c](const std::string& t, std::size_t w) {
-            const std::size_t k = std::min(t.size(), w);
-            c.append(t, 0, k);
-            c.append(w - k, ' ');
-        };
-        c.assign(" at river station ");
-        put(node_a(ns).rs_text, 8);
-        c.append(" in reach ");
-        put(node_a(ns).reach_name, 16);
-    }
+    put_section_name(ns, mod_writ::section_context);
     xs.is_near_ib = is_ib_type(ntype) ||                            // 2
                     (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
                                                       is_ib_type(node_a(ns + 1).node_type)));

@@ -12,6 +12,7 @@
 #include "core/run_stop.h"
 #include "hydraulics/hyd_records.h"
 #include "services/calendar.h"
+#include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
@@ -173,6 +174,35 @@ TEST_F(XsRecordTest, PlainSection) {
     EXPECT_FLOAT_EQ(xs.elmin.w(12), 0.01f);  // word 12 takes word 13
     EXPECT_FLOAT_EQ(xs.n_fac_seas, 1.0f);
     EXPECT_FALSE(xs.p_debris.is_on);
+}
+
+// The section a build names for the capacity stops of the station-elevation services: the
+// station text cut or padded to 8 characters, the reach name to 16; a node whose names
+// change between two builds of its section is named by its new names (truth: the names
+// written out by hand).
+TEST_F(XsRecordTest, BuildNamesTheSectionByItsNodesNamesAsTheyStand) {
+    add_set(1, 1, v_ground);
+    struct Case {
+        const char* rs;
+        const char* reach;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"1250.5", "Upper", " at river station 1250.5   in reach Upper           "},
+        {"1250.5", "Lower", " at river station 1250.5   in reach Lower           "},
+        {"980", "Lower", " at river station 980      in reach Lower           "},
+        {"123456789", "A reach name longer", " at river station 12345678 in reach A reach name lon"},
+        {"12345678 ", "A reach name lon", " at river station 12345678 in reach A reach name lon"},
+        {"", "", " at river station          in reach                 "},
+        {"1250.5", "Upper", " at river station 1250.5   in reach Upper           "},
+    };
+    for (const Case& c : cases) {
+        mod_data::node_a(1).rs_text = c.rs;
+        mod_data::node_a(1).reach_name = c.reach;
+        md_xs_i(1, xs);
+        EXPECT_EQ(mod_writ::section_context, c.name) << '"' << c.rs << "\" \"" << c.reach << '"';
+    }
+    mod_writ::section_context.clear();
 }
 
 // Roughness heights, vertical table and an inline rating curve are copied as given.
