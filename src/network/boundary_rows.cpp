@@ -341,11 +341,31 @@ bool jet_head_row(const rows_context& cx, int32_t r, int32_t nr, int32_t s) {
     return true;
 }
 
+// Whether the pool's reach (first node nf) of a split whose outgoing reaches all start lower
+// than m, some taking their water from m, takes the flow over the drop as over a broad weir's
+// crest (m's stage at the critical energy of that flow in m's section), decided from the
+// step's start: where that stage lies under the critical stage of m's whole flow (zc0), the
+// reaches taking their water from m over their own lower sills draw so much that m's end
+// stands at its own critical depth, a brink for every reach, the stage under which no water
+// reaching the end of a reach can fall; the pool's row then holds m at the critical stage of
+// its flow, as where every reach lies below the drop. (The weir's stage alone left m's end
+// 0.04-0.19 ft under the critical depth of its flow.) The two stages meet where the forms
+// switch. (Where a reach continues at m's level, m's end is no brink for it: the weir form
+// stays; held at the critical stage there, the reaches ran back at up to -190 cfs.)
+bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const critical_stage_result& zc0) {
+    const float qk = std::max(cx.q(nf), 1.0e-3f * cx.q(m));
+    const critical_stage_result zc = end_critical_stage(cx, m, qk);
+    return zc.is_found && !(zc.z + 0.75f * qk * zc.dz_dq < zc0.z);
+}
+
 // The upstream row r of a reach (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
-// lowest first stage at the step's start among those whose beds start lower than m's lie
-// below a drop and share the pool below it; the others (at m's level, or above the pool) take
-// their water from m. Where the first reach below the drop (the pool's reach) has its first
+// lowest first stage at the step's start among those whose beds start lower than m's, and
+// whose first stage at the step's start stands under m's critical stage, lie below a drop and
+// share the pool below it; the others (at m's level, above the pool, or with their water
+// standing at or above m's critical stage: counted in the pool there, they tied every head,
+// m's and the pool's too, to m's critical stage, and the pool's reach ran back uphill into m
+// for hours) take their water from m. Where the first reach below the drop (the pool's reach) has its first
 // stage at the step's start under m's critical stage, the flow falls into the pool:
 //  - Where every outgoing reach lies below the drop, the reach above passes critical depth
 //    into the pool, as over a free overfall: the pool's reach's row drives the difference of
@@ -355,7 +375,8 @@ bool jet_head_row(const rows_context& cx, int32_t r, int32_t nr, int32_t s) {
 //    drawn down to the pool's), and the pool's reach takes the flow that leaves m's end over
 //    the drop, as over the crest of a broad weir: m's stage stands at the critical energy of
 //    that flow Q in m's section, Zc(Q) + Q^2/(2 g Ac^2) = Zc + 3/4 Q dZc/dQ, which changes with
-//    the flow by 3/2 dZc/dQ (the flow column of the row is the reach's own, on the diagonal).
+//    the flow by 3/2 dZc/dQ (the flow column of the row is the reach's own, on the diagonal);
+//    but not under the critical stage of m's whole flow (is_over_drop_weir).
 //  - Every other reach below the drop drives the difference of its first stage from the pool
 //    reach's to zero.
 //  - A reach whose bed starts lower than m's but not under the pool's stage has its head on a
@@ -379,13 +400,15 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k)
         if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
-    auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
     const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
     if (!zc0.is_found) return false;
+    // (a reach whose first stage at the step's start stands at or above m's critical stage
+    // is not below the drop, whatever the pool: its water is m's, at m's stage)
+    auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool && cx.z(f) < zc0.z; };
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope).
     auto is_shut = [&](int32_t f) {
-        if (is_below(f) || !(invert(f) < invert(m))) return false;
+        if (is_below(f) || !(invert(f) < invert(m)) || !(cx.z(f) < zc0.z)) return false;
         const float len = mod_cxs::slgch(f);
         const float slope = len > 0.0f ? (invert(f) - invert(f + 1)) / len : 0.0f;
         if (!(slope > 0.0f)) return false;
@@ -395,10 +418,12 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     if (!is_below(nf) && !is_shut(nf)) return false;
     int32_t pool = 0;  // first node of the pool's reach
     bool is_all_below = true;
+    bool is_all_lower = true;  // every outgoing reach's bed starts lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k) {
         const int32_t f = first_node(k);
         if (is_below(f) && pool == 0) pool = f;
         is_all_below = is_all_below && (is_below(f) || is_shut(f));
+        is_all_lower = is_all_lower && invert(f) < invert(m);
     }
     if (pool == 0 || !(cx.z(pool) < zc0.z)) return false;
     const float th = cx.theta;
@@ -409,7 +434,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
         return true;
     }
     float target = cx.ze(pool);
-    if (nf == pool && !is_all_below) {
+    if (nf == pool && !is_all_below && (!is_all_lower || is_over_drop_weir(cx, m, nf, zc0))) {
         // a flow out of m too small for a table row is taken as a thousandth of m's
         const float qk = std::max(cx.qe(nf), 1.0e-3f * q0);
         const critical_stage_result zc = end_critical_stage(cx, m, qk);
@@ -417,6 +442,8 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
         target = cx.ze(nf) + (cx.ze(m) - (zc.z + 0.75f * qk * zc.dz_dq));
         skyput(th * 1.5f * zc.dz_dq, r, r);
     } else if (nf == pool) {
+        // every reach below the drop, or m's end standing at the critical stage of its whole
+        // flow
         const critical_stage_result zc = end_critical_stage(cx, m, cx.qe(m));
         if (!zc.is_found) return false;
         target = cx.ze(nf) + (cx.ze(m) - zc.z);

@@ -1986,11 +1986,9 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // stored, their linearised storage (the widths at the stages the step started from, in
     // whose ranges every assembly of the step stood, times the change), less the tables'
     // change; from the next step on its assemblies keep its inflows. (Without it, tides over
-    // floodplains past an inline weir lost 1-4 % at every tolerance.) Not in plans with
-    // storage areas, whose books lose water of their own at such steps: taken in there, a
-    // tide past a lateral weir into an area lost more at the tightest tolerance.
-    const bool is_switched_at_end = is_plain_rows || mod_storage::nsa < 1;
-    for (int32_t r = 1; r <= nrch && is_switched_at_end; ++r) {
+    // floodplains past an inline weir lost 1-4 % at every tolerance; past a lateral weir into
+    // a storage area, or beside a storage area of the plan's alone, 0.2-2 %.)
+    for (int32_t r = 1; r <= nrch; ++r) {
         if (cc::storage_reach_switched_a(r) != 0 || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r)) continue;
         for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
             const cc::storage_range& g = cc::storage_range_a(n);

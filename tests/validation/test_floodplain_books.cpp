@@ -10,13 +10,17 @@
 // bottom; the floodplains walled off at 116 ft), whose rows keep the reach's other inflows:
 // a step solved once that floods a section stored the channel's widths there and the books
 // took nothing in (measured before -> after, tolerance 0.02 / 0.1 / 0.5 ft: 0.017 % / 1.3 %
-// / 3.9 % -> 0.00014 % / 0.0001 % / 0.00003 %).
+// / 3.9 % -> 0.00014 % / 0.0001 % / 0.00003 %). And the same beside a pond that nothing
+// connects to the reach: it exchanges no water, so the reach's books must close as without it
+// (before, a pond in the plan kept the step's end from switching a reach whose stage crossed
+// a bank in a step solved once: 0.034 % / 1.8 % / 3.8 %).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "state/network_unknowns.h"
 #include "test_util.h"
@@ -31,7 +35,8 @@ namespace {
 // 11 sections 1000 ft apart falling 0.1 ft each: floodplains at the bank elevation 106 ft
 // (at the top) from 10 ft to the banks at 410 and 522 ft, a channel 6 ft deep with its
 // bottom 100 ft wide; 50 cfs from above, the tide below.
-json floodplain_tide_plan(double tolerance, bool inline_weir = false) {
+enum class TideBeside { nothing, inline_weir, pond_alone };
+json floodplain_tide_plan(double tolerance, TideBeside beside = TideBeside::nothing) {
     json xs = json::array();
     for (int i = 0; i < 11; ++i) {
         const double d = -0.1 * i;
@@ -60,7 +65,11 @@ json floodplain_tide_plan(double tolerance, bool inline_weir = false) {
               {"rivers", {{{"name", "Main"}, {"reaches", {reach}}}}},
               {"simulation",
                {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1400"}, {"interval", "1MIN"}, {"tolerance_wsel", tolerance}}}};
-    if (inline_weir)
+    if (beside == TideBeside::pond_alone)
+        plan["storage_areas"] = {{{"name", "Pond"},
+                                  {"curve", {{102.5, 0}, {105.5, 50}, {108.5, 400}, {113.5, 2000}}},
+                                  {"initial_elevation", 104.5}}};
+    if (beside == TideBeside::inline_weir)
         plan["structures"] = {{{"type", "inline"},
                                {"name", "Weir"},
                                {"river", "Main"},
@@ -75,12 +84,14 @@ json floodplain_tide_plan(double tolerance, bool inline_weir = false) {
 }  // namespace
 
 TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
-    for (const bool inline_weir : {false, true}) {
+    const std::pair<TideBeside, const char*> kinds[] = {
+        {TideBeside::nothing, ""}, {TideBeside::inline_weir, ", inline weir"}, {TideBeside::pond_alone, ", a pond beside"}};
+    for (const auto& [beside, what] : kinds) {
         for (const double tolerance : {0.02, 0.1, 0.5}) {
-            SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance) + (inline_weir ? ", inline weir" : ""));
+            SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance) + what);
             test::TempDir dir;
             double highest = -1e30, lowest = 1e30;
-            const RunResult r = run_with_steps(dir, floodplain_tide_plan(tolerance, inline_weir), [&] {
+            const RunResult r = run_with_steps(dir, floodplain_tide_plan(tolerance, beside), [&] {
                 highest = std::max(highest, static_cast<double>(mod_ccomp::z(1)));
                 lowest = std::min(lowest, static_cast<double>(mod_ccomp::z(1)));
             });
@@ -89,7 +100,7 @@ TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
             EXPECT_GT(highest, 106.5);
             EXPECT_LT(lowest, 105.5);
             const double err = whole_run_balance(0.0);
-            std::printf("tolerance %.2f ft%s: volume error %.3g\n", tolerance, inline_weir ? ", inline weir" : "", err);
+            std::printf("tolerance %.2f ft%s: volume error %.3g\n", tolerance, what, err);
             EXPECT_LT(std::fabs(err), 1e-4);
         }
     }

@@ -158,16 +158,16 @@ json one_river(int steep_from, int n_steep, double steep, double step, double q0
     return r;
 }
 
-json split_network(double drop_a = 1.0, double drop_b = 3.0) {
+json split_network(double drop_a = 1.0, double drop_b = 3.0, double q0 = 800.0, double qp = 5000.0) {
     const std::vector<double> mild(10, 0.001);
     const Channel a{50.0, 2.0, 0.035}, b{30.0, 2.0, 0.04};
     return json{{"rivers",
                  {{{"name", "Main"},
                    {"reaches",
-                    {reach("Up", sections(ch_low, inverts_to(100.0, mild), 11000), flood(800, 5000), junction_end("J"), 800),
-                     reach("A", sections(a, inverts_to(90.0 - drop_a, mild), 10000), junction_end("J"), normal_end(), 400)}}},
+                    {reach("Up", sections(ch_low, inverts_to(100.0, mild), 11000), flood(q0, qp), junction_end("J"), q0),
+                     reach("A", sections(a, inverts_to(90.0 - drop_a, mild), 10000), junction_end("J"), normal_end(), 0.5 * q0)}}},
                   {{"name", "Side"},
-                   {"reaches", {reach("B", sections(b, inverts_to(90.0 - drop_b, mild), 10000), junction_end("J"), normal_end(), 400)}}}}},
+                   {"reaches", {reach("B", sections(b, inverts_to(90.0 - drop_b, mild), 10000), junction_end("J"), normal_end(), 0.5 * q0)}}}}},
                 {"junctions", {{{"name", "J"}, {"length", 100}}}},
                 {"simulation", simulation()}};
 }
@@ -318,6 +318,10 @@ std::vector<StepCase> step_cases() {
     v.push_back({"split_1ft_3ft", split_network(1.0, 3.0), {{"Up", ch_low}}});
     v.push_back({"split_3ft_5ft", split_network(3.0, 5.0), {{"Up", ch_low}}});
     v.push_back({"split_5ft_8ft", split_network(5.0, 8.0), {{"Up", ch_low}}});
+    // at a low base flow the pool of B rises over A's sill as the flood comes, while A's head
+    // still stands above Up's critical stage (before: A ran back into the junction for hours,
+    // 2,084 of 2,880 steps at the iteration limit, exit 4 with 41 % of the water lost)
+    v.push_back({"split_0.5ft_4ft_base_160cfs", split_network(0.5, 4.0, 160.0, 1000.0), {{"Up", ch_low}}});
     // one branch at the level of Up's end, the other 6 ft below it (the second, then the first)
     v.push_back({"split_0ft_6ft", split_network(0.0, 6.0), {{"Up", ch_low}}});
     v.push_back({"split_6ft_0ft", split_network(6.0, 0.0), {{"Up", ch_low}}});
