@@ -74,16 +74,6 @@ WEP_KEEP_INITIAL(step_turns);
 constexpr float turn_share = 0.3f;       // a turn back larger than this share of the last correction
 constexpr float least_damping = 0.125f;
 
-// The share of a step's changes at steep-stretch controls (control_change_share of
-// network_segment_rows), decided at the step's first iteration from its corrections and held
-// through the step as a schedule: each later iteration applies twice the share of the one
-// before, up to all of it. A share worked out again from every iteration's corrections would
-// follow the iterate; held at the first iteration's share the changes of a step at a small
-// share would not reach the solution within the iteration limit (the steep stretch run at
-// critical over its length then lost 0.21 % of its water, 11 of 480 steps at the limit).
-float step_control_share = 1.0f;
-WEP_KEEP_INITIAL(step_control_share);
-
 // The largest stage correction of the iteration just scanned, for the next one's test.
 void note_largest_correction(int32_t nn) {
     namespace cc = mod_ccomp;
@@ -255,7 +245,6 @@ void max_change_iter0() {
     const int32_t nn = last_node();
     // the share of the corrections applied: in part where a control's flow would move far
     const float share = nn >= 1 ? control_change_share(step_clock_of_step().d_t_end, 1.0f) : 1.0f;
-    step_control_share = share;
     if (nn >= 1) {
         stage_floor_lifts_clear();
         section_scan s(nn);
@@ -314,10 +303,7 @@ void max_change_itern(int32_t iteration) {
     const int32_t nn = last_node();
     const float damping = damping_of_iteration(nn);
     float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
-    if (step_control_share < 1.0f) {
-        step_control_share = std::min(1.0f, 2.0f * step_control_share);
-        relaxation *= step_control_share;
-    }
+    if (nn >= 1) relaxation *= control_change_share(step_clock_of_step().d_t_end, relaxation);
     if (nn >= 1) {
         stage_floor_lifts_clear();
         section_scan s(nn);

@@ -77,8 +77,7 @@ void apply_end_condition(const rows_context& cx, int32_t reach);
 // control moves by more than control_flow_change_share of its flow at the step's start in one
 // iteration. A control whose flow jumps within the segment below (kind 2) carries no condition
 // down and is left out. Returns that share (1: no control moves so far). step_end: the step's
-// end (its clock's d_t_end), the stamp of the controls decided for it. Asked at the step's
-// first iteration, whose share the later iterations double up to 1 (iteration_control).
+// end (its clock's d_t_end), the stamp of the controls decided for it.
 inline constexpr float control_flow_change_share = 0.3f;
 float control_change_share(double step_end, float applied);
 void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last);
