@@ -383,11 +383,14 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // Seeds 23 and 44 (both with the Froude reduction) hold the segments' friction and inertia
 // chosen for a step while the flow at a segment's downstream end changes sign between the
 // iterations: at the stagnation point of a backwater into a tributary (23: Main/M1 28717, 76
-// of 2,880 steps at the limit where the rows switched at every crossing; now none).
+// of 2,880 steps at the limit where the rows switched at every crossing; now none). The same
+// hold gains seed 57 (a split with the Froude reduction, 26 of 720 steps at the limit at
+// Main/M1 103370; now 2) and seed 93 (a tree whose steep stretch runs into a junction-ended
+// reach, 137 of 1,440 at Main/M1 138884; now 6), about 1-2 s each.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44};
+                                    23, 44, 57, 93};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
