@@ -74,6 +74,20 @@ struct TeamPasses {
     int32_t lengths[2][2] = {};
 };
 
+// The lengths na and nb of the thread that published them (is_publisher), held by every
+// thread after the pass's barrier; the next pass publishes into the other slot, so that a
+// fast thread cannot overwrite the lengths a slow one has still to read.
+void share_lengths(TeamPasses& tp, int& slot, bool is_publisher, int32_t& na, int32_t& nb) {
+    if (is_publisher) {
+        tp.lengths[slot][0] = na;
+        tp.lengths[slot][1] = nb;
+    }
+    tp.sync.barrier();
+    na = tp.lengths[slot][0];
+    nb = tp.lengths[slot][1];
+    slot ^= 1;
+}
+
 template <class Member, class Number>
 void ascending_numbered(TeamPasses& tp, Array1<int32_t>* const (&list)[3], const int32_t (&n)[3],
                         const int32_t (&m)[3], Member member, Number number) {
@@ -213,29 +227,18 @@ void team_pass(TeamPasses& tp, int& slot, int32_t first, int32_t last, int32_t& 
         pb += tp.cb[k];
     }
     for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
-    if (t == nt - 1) {
-        tp.lengths[slot][0] = pa;
-        tp.lengths[slot][1] = pb;
-    }
-    tp.sync.barrier();
-    na = tp.lengths[slot][0];
-    nb = tp.lengths[slot][1];
-    slot ^= 1;
+    share_lengths(tp, slot, t == nt - 1, pa, pb);
+    na = pa;
+    nb = pb;
 }
 
 // A pass on the team's first thread alone, pass(na, nb) growing the lists from na and nb,
 // whose new lengths every thread holds at the end (as team_pass).
 template <class Pass>
 void solo_pass(TeamPasses& tp, int& slot, int32_t& na, int32_t& nb, const Pass& pass) {
-    if (omp_get_thread_num() == 0) {
-        pass(na, nb);
-        tp.lengths[slot][0] = na;
-        tp.lengths[slot][1] = nb;
-    }
-    tp.sync.barrier();
-    na = tp.lengths[slot][0];
-    nb = tp.lengths[slot][1];
-    slot ^= 1;
+    const bool is_first = omp_get_thread_num() == 0;
+    if (is_first) pass(na, nb);
+    share_lengths(tp, slot, is_first, na, nb);
 }
 
 }  // namespace
