@@ -60,24 +60,10 @@ inline constexpr int32_t reached = 1, expanded = 2, touched = 1;
 // before it: the same list for any thread count); a smaller one (or one whose count
 // disagrees with the marks) is sorted, each by one thread. Either way a list holds the
 // same members in the same order.
-inline constexpr int max_parts = 256;
-
-// The barriers and the published counts of a build's passes run by a team (team_pass,
-// solo_pass, ascending_numbered), shared by the team's threads: the claims of each range of
-// a parallel pass, and the lengths of the two lists a pass grows, in two slots used in turn
-// (a thread reads one pass's lengths after the barrier that ends it, and the slot is written
-// again two passes later, after a barrier that thread has to reach first).
-struct TeamPasses {
-    gridops::TeamShares sync;
-    int32_t ca[max_parts + 1] = {}, cb[max_parts + 1] = {};
-    int32_t counts[3][max_parts + 1] = {};
-    int32_t lengths[2][2] = {};
-};
-
 // The lengths na and nb of the thread that published them (is_publisher), held by every
 // thread after the pass's barrier; the next pass publishes into the other slot, so that a
 // fast thread cannot overwrite the lengths a slow one has still to read.
-void share_lengths(TeamPasses& tp, int& slot, bool is_publisher, int32_t& na, int32_t& nb) {
+void share_lengths(BuildTeam& tp, int& slot, bool is_publisher, int32_t& na, int32_t& nb) {
     if (is_publisher) {
         tp.lengths[slot][0] = na;
         tp.lengths[slot][1] = nb;
@@ -89,7 +75,7 @@ void share_lengths(TeamPasses& tp, int& slot, bool is_publisher, int32_t& na, in
 }
 
 template <class Member, class Number>
-void ascending_numbered(TeamPasses& tp, Array1<int32_t>* const (&list)[3], const int32_t (&n)[3],
+void ascending_numbered(BuildTeam& tp, Array1<int32_t>* const (&list)[3], const int32_t (&n)[3],
                         const int32_t (&m)[3], Member member, Number number) {
     const int nt = omp_get_num_threads(), t = omp_get_thread_num();
     bool by_marks[3] = {};
@@ -144,15 +130,11 @@ void ascending_numbered(TeamPasses& tp, Array1<int32_t>* const (&list)[3], const
 }  // namespace
 
 namespace {
-// The marks of the record's listed cells set to v and those of their faces cleared, in
-// parallel: a cell is listed once; a face shared by two listed cells is cleared by both,
-// each store of the same 0 an atomic one.
-void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
-    const int32_t n = g.ncells;
-    const int chunk = gridops::taken_chunk_for(n);
-    // a small grid on the calling thread (no team for a few cells)
-#pragma omp parallel for schedule(dynamic, chunk) if (n >= 1024)
-    for (int32_t k = 1; k <= n; ++k) {
+// The marks of the record's listed cells k = lo..hi set to v and those of their faces
+// cleared: a cell is listed once; a face shared by two listed cells is cleared by both, each
+// store of the same 0 an atomic one.
+void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v, int32_t lo, int32_t hi) {
+    for (int32_t k = lo; k <= hi; ++k) {
         const int32_t c = g.cells(k);
         g.cellmap(c) = v;
         if (mesh != nullptr)
@@ -160,11 +142,39 @@ void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh,
                 std::atomic_ref<int32_t>(g.facemap(f)).store(0, std::memory_order_relaxed);
     }
 }
+
+// clear_marks over the whole list in parallel (a small grid on the calling thread: no team
+// for a few cells)
+void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
+    const int32_t n = g.ncells;
+    const int chunk = gridops::taken_chunk_for(n);
+#pragma omp parallel for schedule(dynamic, chunk) if (n >= 1024)
+    for (int32_t k = 1; k <= n; k += chunk) clear_marks(g, mesh, v, k, std::min(n, k + chunk - 1));
+}
 }  // namespace
 
 void beginprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh) {
     clear_marks(g, mesh, 0);
     g.ncells = g.nfaces = g.nfacepoints = 0;
+}
+
+namespace {
+// clear_marks with value v by every thread of the calling team, ended by its barrier
+void clear_marks_team(BuildTeam& bt, GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
+    const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+    const int32_t n = g.ncells;
+    clear_marks(g, mesh, v, static_cast<int32_t>(1 + static_cast<int64_t>(n) * t / nt),
+                static_cast<int32_t>(static_cast<int64_t>(n) * (t + 1) / nt));
+    bt.sync.barrier();
+}
+}  // namespace
+
+void beginprtdynamic_team(BuildTeam& bt, GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh) {
+    clear_marks_team(bt, g, mesh, 0);
+}
+
+void reseedprtdynamic_team(BuildTeam& bt, GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
+    clear_marks_team(bt, g, &mesh, reached);
 }
 
 void reseedprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
@@ -204,7 +214,7 @@ inline bool take(int32_t& m, int32_t tag, int32_t v) {
 // (the same on every thread), which hold the new lengths on every thread at the end; slot
 // is the thread's turn of tp.lengths, taken in turn.
 template <class Count, class List>
-void team_pass(TeamPasses& tp, int& slot, int32_t first, int32_t last, int32_t& na, int32_t& nb, const Count& count,
+void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, int32_t& na, int32_t& nb, const Count& count,
                const List& list) {
     const int nt = omp_get_num_threads(), t = omp_get_thread_num();
     const int32_t n = last - first + 1;
@@ -235,28 +245,21 @@ void team_pass(TeamPasses& tp, int& slot, int32_t first, int32_t last, int32_t& 
 // A pass on the team's first thread alone, pass(na, nb) growing the lists from na and nb,
 // whose new lengths every thread holds at the end (as team_pass).
 template <class Pass>
-void solo_pass(TeamPasses& tp, int& slot, int32_t& na, int32_t& nb, const Pass& pass) {
+void solo_pass(BuildTeam& tp, int& slot, int32_t& na, int32_t& nb, const Pass& pass) {
     const bool is_first = omp_get_thread_num() == 0;
     if (is_first) pass(na, nb);
     share_lengths(tp, slot, is_first, na, nb);
 }
 
-}  // namespace
-
-bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
-                    const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit) {
-    g.nfaces = g.nfacepoints = 0;
-    if (g.ncells > limit) return false;
-    // The whole build in one team (the calling thread alone on one thread, or for a few
-    // seeds, whose first layers give no pass enough elements for a team): a pass over many
-    // elements in parallel ranges, a shorter one on the team's first thread while the others
-    // wait, each ended by a barrier of the team's own (a short spin) rather than a team
-    // started for it. Every thread holds the list lengths n, nf and np, the same on all.
-    const int parts = std::min(omp_get_max_threads(), max_parts);
-    const bool team = parts > 1 && static_cast<int64_t>(g.ncells) * 4 >= parallel_pass;
-    TeamPasses tp;
+// The build of initprtdynamic from the seeds listed, by every thread of the calling team (tp
+// its record), every one of which returns the result: a pass over many elements in
+// parallel ranges, a shorter one on the team's first thread while the others wait, each
+// ended by a barrier of the team's own (a short spin) rather than a team started for it.
+// Every thread holds the list lengths n, nf and np, the same on all.
+bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark,
+                   const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell, int32_t layers,
+                   int32_t limit) {
     bool built = true;
-#pragma omp parallel num_threads(parts) if (team)
     {
         // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
         // every face touched, then the faces of boundary cells added at the edge
@@ -433,10 +436,44 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
                     else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
                     else pmark(g.facepoints(k)) = 0;
                 });
-        } else if (omp_get_thread_num() == 0) {
+        } else {
             built = false;
         }
     }
+    return built;
+}
+
+}  // namespace
+
+bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
+                    const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit) {
+    g.nfaces = g.nfacepoints = 0;
+    if (g.ncells > limit) return false;
+    // The whole build in one team (the calling thread alone on one thread, or for a few
+    // seeds, whose first layers give no pass enough elements for a team).
+    const int parts = std::min(omp_get_max_threads(), max_parts);
+    const bool team = parts > 1 && static_cast<int64_t>(g.ncells) * 4 >= parallel_pass;
+    BuildTeam tp;
+    bool built = true;
+#pragma omp parallel num_threads(parts) if (team)
+    {
+        const bool b = build_in_team(tp, g, pmark, mesh, is_bdry_cell, layers, limit);
+        if (omp_get_thread_num() == 0) built = b;
+    }
+    return built;
+}
+
+bool initprtdynamic_team(BuildTeam& bt, GridPartialGeometry& g, Array1<int32_t>& pmark,
+                         const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell, int32_t layers,
+                         int32_t limit) {
+    // every thread reads the same count (set before the team's last barrier), which the
+    // build writes only after its first barrier
+    const bool refused = g.ncells > limit;
+    if (omp_get_thread_num() == 0) g.nfaces = g.nfacepoints = 0;
+    const bool built = !refused && build_in_team(bt, g, pmark, mesh, is_bdry_cell, layers, limit);
+    // the numbering's last writes seen by every thread (and the counts written before anyone
+    // reads them)
+    bt.sync.barrier();
     return built;
 }
 

@@ -77,43 +77,92 @@ inline void addprtseed(GridPartialGeometry& g, int32_t c) {
     g.cellmap(c) = 1;
     g.cells(++g.ncells) = c;
 }
+// The shared record of the threads of a team that runs a build (or its clearing and seeds)
+// in one parallel region: the team's barrier and the published counts of its passes,
+// declared before the region. The lengths of the two lists a growth pass grows are
+// published in two slots used in turn (a thread reads one pass's lengths after the barrier
+// that ends it, and the slot is written again two passes later, after a barrier that
+// thread has to reach first).
+inline constexpr int max_parts = 256;
+struct BuildTeam {
+    gridops::TeamShares sync;
+    int32_t ca[max_parts + 1] = {}, cb[max_parts + 1] = {};
+    int32_t counts[3][max_parts + 1] = {};
+    int32_t lengths[2][2] = {};
+};
+
+// addprtseeds by every thread of the calling team (bt its record) onto the base seeds
+// listed before (g.ncells, read by every thread before the team's first barrier here),
+// ended by the team's barrier: each thread marks the seeds of its range of k, then lists
+// them after the counts of the ranges before it (the elements are distinct and unmarked:
+// no two threads write one entry)
+template <class Element, class Seed>
+void addprtseeds_team(BuildTeam& bt, GridPartialGeometry& g, int32_t base, int32_t n, const Element& element,
+                      const Seed& seed) {
+    int32_t* const counts = bt.counts[0];
+    const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+    const auto lo = static_cast<int32_t>(1 + static_cast<int64_t>(n) * t / nt);
+    const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (t + 1) / nt);
+    int32_t c = 0;
+    for (int32_t k = lo; k <= hi; ++k) {
+        const int32_t i = element(k);
+        if (g.cellmap(i) == 0 && seed(i)) {
+            g.cellmap(i) = 1;
+            ++c;
+        }
+    }
+    counts[t + 1] = c;
+    // every thread adds up the counts of the ranges before its own itself
+    bt.sync.barrier();
+    int32_t pos = base;
+    for (int k = 1; k <= t; ++k) pos += counts[k];
+    for (int32_t k = lo; k <= hi; ++k) {
+        const int32_t i = element(k);
+        if (g.cellmap(i) != 0) g.cells(++pos) = i;
+    }
+    if (t == nt - 1) g.ncells = pos;
+    bt.sync.barrier();
+}
+
 template <class Element, class Seed>
 void addprtseeds(GridPartialGeometry& g, int32_t n, const Element& element, const Seed& seed) {
-    // each thread marks the seeds of its range of k, then lists them after the counts of
-    // the ranges before it (the elements are distinct and unmarked: no two threads write
-    // one entry)
-    constexpr int max_parts = 256;
-    int32_t counts[max_parts + 1] = {};
+    BuildTeam bt;
     const int32_t base = g.ncells;
-    const int parts = std::min(omp_get_max_threads(), max_parts);
-    gridops::TeamShares sync;  // the one barrier (a short spin before a thread sleeps)
-#pragma omp parallel num_threads(parts)
-    {
-        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
-        const auto lo = static_cast<int32_t>(1 + static_cast<int64_t>(n) * t / nt);
-        const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (t + 1) / nt);
-        int32_t c = 0;
-        for (int32_t k = lo; k <= hi; ++k) {
-            const int32_t i = element(k);
-            if (g.cellmap(i) == 0 && seed(i)) {
-                g.cellmap(i) = 1;
-                ++c;
-            }
-        }
-        counts[t + 1] = c;
-        // every thread adds up the counts of the ranges before its own itself
-        sync.barrier();
-        int32_t pos = base;
-        for (int k = 1; k <= t; ++k) pos += counts[k];
-        for (int32_t k = lo; k <= hi; ++k) {
-            const int32_t i = element(k);
-            if (g.cellmap(i) != 0) g.cells(++pos) = i;
-        }
-        if (t == nt - 1) g.ncells = pos;
-    }
+#pragma omp parallel num_threads(std::min(omp_get_max_threads(), max_parts))
+    addprtseeds_team(bt, g, base, n, element, seed);
 }
+
+// beginprtdynamic by every thread of the calling team, ended by its barrier, but for the
+// counts (addprtseeds_team from base 0 sets the cells' count, initprtdynamic_team the others)
+void beginprtdynamic_team(BuildTeam& bt, GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh);
+// reseedprtdynamic by every thread of the calling team, ended by its barrier
+void reseedprtdynamic_team(BuildTeam& bt, GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh);
+// initprtdynamic by every thread of the calling team, every one of which returns the result,
+// ended by its barrier (also for a build from a few seeds: the team is there already)
+bool initprtdynamic_team(BuildTeam& bt, GridPartialGeometry& g, Array1<int32_t>& pmark,
+                         const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell, int32_t layers,
+                         int32_t limit);
+
 void reseedprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh);
 bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
                     const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit);
+
+// beginprtdynamic, addprtseeds(g, n, element, seed) and initprtdynamic(g, pmark, mesh,
+// bdry, layers, limit) in one team of threads, started once for the three
+template <class Element, class Seed>
+bool seededprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
+                      const Array1<bool>& is_bdry_cell, int32_t n, const Element& element, const Seed& seed,
+                      int32_t layers, int32_t limit) {
+    BuildTeam bt;
+    bool built = false;
+#pragma omp parallel num_threads(std::min(omp_get_max_threads(), max_parts))
+    {
+        beginprtdynamic_team(bt, g, &mesh);
+        addprtseeds_team(bt, g, 0, n, element, seed);
+        const bool b = initprtdynamic_team(bt, g, pmark, mesh, is_bdry_cell, layers, limit);
+        if (omp_get_thread_num() == 0) built = b;
+    }
+    return built;
+}
 
 }  // namespace wep::gridpartialgeometry

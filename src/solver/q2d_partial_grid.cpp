@@ -26,34 +26,46 @@ bool active_cell(int32_t i, const Array1<bool>& is_bdry_cell, const HydraulicSet
     return setup.has_source_flow && !(setup.source_flow(i) == 0.0);  // NaN counts as a flow
 }
 
-// The candidate's marks of its last build cleared, then the examined cells for which
-// seed(i) holds are its seeds: every mesh cell, or the cells of the current grid. Returns
-// the base count n of the limit.
+// The candidate, when built, made the current grid of the next level.
+bool adopted(SolverPartialGrid& p, bool built) {
+    if (!built) return false;
+    ++p.level;
+    std::swap(p.current, p.candidate);
+    return true;
+}
+
+// The candidate's marks of its last build cleared, its seeds the examined cells for which
+// seed(i) holds (every mesh cell, or the cells of the current grid), then built and adopted
+// when it holds no more than adoption_limit(n, ratio) cells, n the count examined: all in
+// one team of threads (as initnextprtlevel adopts it).
 template <class Seed>
-int32_t mark_seeds(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, bool on_current, const Seed& seed) {
+bool seeded_level(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
+                  bool on_current, double ratio, const Seed& seed) {
     GridPartialGeometry& c = *p.candidate;
-    gpg::beginprtdynamic(c, &mesh);
     const GridPartialGeometry* cur = on_current ? p.current : nullptr;
     const int32_t n = cur != nullptr ? cur->ncells : mesh.ncells;
-    if (cur != nullptr) gpg::addprtseeds(c, n, [&](int32_t k) { return cur->cells(k); }, seed);
-    else gpg::addprtseeds(c, n, [](int32_t k) { return k; }, seed);
-    return n;
+    const int32_t limit = adoption_limit(n, ratio);
+    const bool built =
+        cur != nullptr
+            ? gpg::seededprtdynamic(c, p.point_marks, mesh, is_bdry_cell, n, [&](int32_t k) { return cur->cells(k); },
+                                    seed, widening_layers, limit)
+            : gpg::seededprtdynamic(c, p.point_marks, mesh, is_bdry_cell, n, [](int32_t k) { return k; }, seed,
+                                    widening_layers, limit);
+    return adopted(p, built);
 }
 
 bool first_loop(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
                 const HydraulicSetup& setup, const solverengine::SolverEngine& e, const Array1<double>& cell_bottom,
                 double ratio, bool on_current) {
-    const int32_t n = mark_seeds(p, mesh, on_current, [&](int32_t i) {
+    return seeded_level(p, mesh, is_bdry_cell, on_current, ratio, [&](int32_t i) {
         return active_cell(i, is_bdry_cell, setup, e.wsel, cell_bottom);
     });
-    return initnextprtlevel(p, mesh, is_bdry_cell, adoption_limit(n, ratio));
 }
 
 bool next_loop(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
                const Array1<double>& correction, double tol_outer, double ratio, bool on_current) {
-    const int32_t n =
-        mark_seeds(p, mesh, on_current, [&](int32_t i) { return std::fabs(correction(i)) > tol_outer; });
-    return initnextprtlevel(p, mesh, is_bdry_cell, adoption_limit(n, ratio));
+    return seeded_level(p, mesh, is_bdry_cell, on_current, ratio,
+                        [&](int32_t i) { return std::fabs(correction(i)) > tol_outer; });
 }
 
 }  // namespace
@@ -105,10 +117,7 @@ int32_t adoption_limit(int32_t n, double ratio) {
 
 bool initnextprtlevel(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell,
                       int32_t limit) {
-    if (!gpg::initprtdynamic(*p.candidate, p.point_marks, mesh, is_bdry_cell, widening_layers, limit)) return false;
-    ++p.level;
-    std::swap(p.current, p.candidate);
-    return true;
+    return adopted(p, gpg::initprtdynamic(*p.candidate, p.point_marks, mesh, is_bdry_cell, widening_layers, limit));
 }
 
 void updatefaceprtflows(SolverPartialGrid& p, bool first) {

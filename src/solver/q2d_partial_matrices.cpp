@@ -1,6 +1,8 @@
 // The Newton system of a 2D engine on its partial grid; see q2d_partial_matrices.h.
 #include "solver/q2d_partial_matrices.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,22 +38,31 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
     bool widened = false;
     if (mesh != nullptr && e.is_bdry_cell != nullptr && mesh->ncells == nc &&
         e.partial_grid.point_marks.size() >= mesh->nfacepoints) {
-        gridpartialgeometry::beginprtdynamic(s, mesh);
-        for (int32_t k = 1; k <= g.ncells; ++k) gridpartialgeometry::addprtseed(s, g.cells(k));
-        widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
-                                                      span_layers, mesh->ncells);
         // On a mesh of at least the size the handle solves iteratively, a span it would
         // solve directly is widened on to that size: no symbolic analysis then, and the
         // wider span holds the next grids for longer.
         const int32_t rows = matrixsolver::iterativeminrows(e.solver_partial);
-        // The first widening takes the layers that bring a compact grid of the span's cells
-        // to that size (a square of side sqrt(n) grows by two cells a side per layer).
-        int32_t layers = static_cast<int32_t>(std::ceil(0.5 * (std::sqrt(static_cast<double>(rows)) -
-                                                               std::sqrt(static_cast<double>(s.ncells)))));
-        for (layers = std::max(layers, 1); widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
-            gridpartialgeometry::reseedprtdynamic(s, *mesh);
-            widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
-                                                          layers, mesh->ncells);
+        namespace gpg = gridpartialgeometry;
+        gpg::BuildTeam bt;
+        // the clearing, the seeds and every widening in one team of threads
+#pragma omp parallel num_threads(std::min(omp_get_max_threads(), gpg::max_parts))
+        {
+            gpg::beginprtdynamic_team(bt, s, mesh);
+            gpg::addprtseeds_team(bt, s, 0, g.ncells, [&](int32_t k) { return g.cells(k); },
+                                  [](int32_t) { return true; });
+            bool w = gpg::initprtdynamic_team(bt, s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell, span_layers,
+                                              mesh->ncells);
+            // The first widening takes the layers that bring a compact grid of the span's
+            // cells to that size (a square of side sqrt(n) grows by two cells a side per
+            // layer). Every thread holds the same count and result, so all take the same turns.
+            int32_t layers = static_cast<int32_t>(std::ceil(0.5 * (std::sqrt(static_cast<double>(rows)) -
+                                                                   std::sqrt(static_cast<double>(s.ncells)))));
+            for (layers = std::max(layers, 1); w && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
+                gpg::reseedprtdynamic_team(bt, s, *mesh);
+                w = gpg::initprtdynamic_team(bt, s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell, layers,
+                                             mesh->ncells);
+            }
+            if (omp_get_thread_num() == 0) widened = w;
         }
         widened = widened && covers(s, g);
     }
