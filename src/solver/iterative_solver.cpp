@@ -194,28 +194,32 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     return ok;
 }
 
+// The first of the n elements of thread t's share of a team of nt (n t / nt; n for t = nt).
+inline int32_t own_lo(int32_t n, int t, int nt) { return static_cast<int32_t>(static_cast<int64_t>(n) * t / nt); }
+
 // C = R (A P), the Galerkin operator of q rows and columns, without storing A P: each row
 // j of A P that an entry of R's row reaches is formed again in the thread's scratch (its
 // columns in the order first reached over A's row j and the rows of P it meets, its values
 // summed in that order), then added, times the entry of R, into C's row, whose columns are
 // kept in the order first reached. So C holds the columns in the order and the values
 // that the product A P followed by R (A P) would give. Rows of C computed in parallel, each
-// by one thread in that fixed order.
+// by one thread in that fixed order: by every thread of the calling team (sync its barrier,
+// scratch one a thread of the team), ended by no barrier.
 void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
-              std::vector<SolveWork::RowScratch>& scratch) {
-    c.n = r.n;
-    c.m = q;
-    fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
-    const bool par = parallel(a) || parallel(r);
-    const int nt = omp_get_max_threads();
-    if (static_cast<int>(scratch.size()) < nt) scratch.resize(static_cast<std::size_t>(nt));
+              std::vector<SolveWork::RowScratch>& scratch, gridops::TeamShares& sync) {
+    const int nt = omp_get_num_threads(), t = omp_get_thread_num();
     const auto nq = static_cast<std::size_t>(q);
-#pragma omp parallel if (par)
+    const int32_t lo = own_lo(r.n, t, nt), hi = own_lo(r.n, t + 1, nt);
+    if (t == 0) {
+        c.n = r.n;
+        c.m = q;
+        fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
+    }
+    sync.barrier();
     {
-        std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
+        std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(t)].mark;
         fit_fill(mark, nq, -1);
-#pragma omp for schedule(static) nowait
-        for (int32_t i = 0; i < r.n; ++i) {
+        for (int32_t i = lo; i < hi; ++i) {
             int32_t cnt = 0;
             for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
                 const int32_t j = r.col[k];
@@ -230,14 +234,17 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
             c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
     }
-    c.ptr[0] = 0;
-    for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
-    const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
-    fit(c.col, nnz);
-    fit(c.val, nnz);
-#pragma omp parallel if (par)
+    sync.barrier();
+    if (t == 0) {
+        c.ptr[0] = 0;
+        for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
+        const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
+        fit(c.col, nnz);
+        fit(c.val, nnz);
+    }
+    sync.barrier();
     {
-        SolveWork::RowScratch& sc = scratch[static_cast<std::size_t>(omp_get_thread_num())];
+        SolveWork::RowScratch& sc = scratch[static_cast<std::size_t>(t)];
         fit_fill(sc.mark, nq, -1);
         fit_fill(sc.row_mark, nq, -1);  // the entry of R whose row of A P last reached a column
         fit(sc.row_val, nq);
@@ -245,8 +252,7 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
         int32_t* const row_mark = sc.row_mark.data();
         double* const row_val = sc.row_val.data();
         int32_t* const row_cols = sc.row_cols.data();
-#pragma omp for schedule(static) nowait
-        for (int32_t i = 0; i < r.n; ++i) {
+        for (int32_t i = lo; i < hi; ++i) {
             const int32_t start = c.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
             for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
@@ -286,47 +292,61 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
     }
 }
 
+// The serial form of transpose: the rows of t filled in the order of P's rows.
+void transpose_rows(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
+    for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
+    for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
+    // the next free slot of each row of t
+    std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
+    for (int32_t i = 0; i < p.n; ++i)
+        for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
+            const int32_t c = p.col[static_cast<std::size_t>(k)];
+            const int32_t q = fill[static_cast<std::size_t>(c)]++;
+            t.col[static_cast<std::size_t>(q)] = i;
+            t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
+        }
+}
+
 // t = P^T (m columns), rows of t in ascending order of P's rows (a row of P holds each
 // column once). A large P is transposed in parallel: the rows of t counted and filled by
 // atomic slots, then each row of t put into ascending order, which is the serial order.
-void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
-    t.n = p.m;
-    t.m = p.n;
-    fit_fill(t.ptr, static_cast<std::size_t>(p.m) + 1, 0);
-    fit(t.col, p.col.size());
-    fit(t.val, p.val.size());
-    fit(fill, static_cast<std::size_t>(p.m));
+// By every thread of the calling team (sync its barrier), ended by its barrier; a small P by
+// the team's first thread.
+void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill, gridops::TeamShares& sync) {
+    const int nt = omp_get_num_threads(), me = omp_get_thread_num();
+    if (me == 0) {
+        t.n = p.m;
+        t.m = p.n;
+        fit_fill(t.ptr, static_cast<std::size_t>(p.m) + 1, 0);
+        fit(t.col, p.col.size());
+        fit(t.val, p.val.size());
+        fit(fill, static_cast<std::size_t>(p.m));
+    }
     if (p.n < parallel_rows) {
-        for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
-        for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
-        // the next free slot of each row of t
-        std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
-        for (int32_t i = 0; i < p.n; ++i)
-            for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
-                const int32_t c = p.col[static_cast<std::size_t>(k)];
-                const int32_t q = fill[static_cast<std::size_t>(c)]++;
-                t.col[static_cast<std::size_t>(q)] = i;
-                t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
-            }
+        if (me == 0) transpose_rows(p, t, fill);
+        sync.barrier();
         return;
     }
+    sync.barrier();
     const int32_t nnz = static_cast<int32_t>(p.col.size());
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 0; k < nnz; ++k)
+    for (int32_t k = own_lo(nnz, me, nt), end = own_lo(nnz, me + 1, nt); k < end; ++k)
         std::atomic_ref<int32_t>(t.ptr[static_cast<std::size_t>(p.col[static_cast<std::size_t>(k)]) + 1])
             .fetch_add(1, std::memory_order_relaxed);
-    for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
-    std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < p.n; ++i)
+    sync.barrier();
+    if (me == 0) {
+        for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
+        std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
+    }
+    sync.barrier();
+    for (int32_t i = own_lo(p.n, me, nt), end = own_lo(p.n, me + 1, nt); i < end; ++i)
         for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
             const int32_t c = p.col[static_cast<std::size_t>(k)];
             const int32_t q = std::atomic_ref<int32_t>(fill[static_cast<std::size_t>(c)]).fetch_add(1, std::memory_order_relaxed);
             t.col[static_cast<std::size_t>(q)] = i;
             t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
         }
-#pragma omp parallel for schedule(static)
-    for (int32_t r = 0; r < p.m; ++r) {
+    sync.barrier();
+    for (int32_t r = own_lo(p.m, me, nt), end = own_lo(p.m, me + 1, nt); r < end; ++r) {
         // insertion sort of the row by column (the columns are distinct)
         const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
         for (int32_t k = lo + 1; k < hi; ++k) {
@@ -341,6 +361,63 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
             t.val[static_cast<std::size_t>(q)] = v;
         }
     }
+    sync.barrier();
+}
+
+
+// The greedy aggregation of a's rows by their strong connections (is_strong, per entry):
+// agg(i) the aggregate of row i, -1 for a row of the fine level only; first the marks of
+// the first pass. Returns the count of aggregates.
+int32_t aggregate(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
+                  std::vector<int32_t>& first) {
+    const int32_t n = a.n;
+    auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
+    int32_t nagg = 0;
+    // roots whose strong neighbours are all free
+    for (int32_t i = 0; i < n; ++i) {
+        if (agg[static_cast<std::size_t>(i)] != -1) continue;
+        bool free = true, any = false;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && free; ++k)
+            if (strong(i, k)) {
+                any = true;
+                free = agg[static_cast<std::size_t>(a.col[k])] == -1;
+            }
+        if (!any) {
+            agg[static_cast<std::size_t>(i)] = -2;  // no strong neighbour: fine level only
+            continue;
+        }
+        if (!free) continue;
+        agg[static_cast<std::size_t>(i)] = nagg;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
+            if (strong(i, k)) agg[static_cast<std::size_t>(a.col[k])] = nagg;
+        ++nagg;
+    }
+    // rows left over join the aggregate of their strongest aggregated neighbour (of the
+    // first pass: marked so that joins do not chain)
+    std::copy(agg.begin(), agg.end(), first.begin());
+    for (int32_t i = 0; i < n; ++i) {
+        if (agg[static_cast<std::size_t>(i)] != -1) continue;
+        double best = -1.0;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            if (strong(i, k) && first[static_cast<std::size_t>(j)] >= 0 && std::abs(a.val[k]) > best) {
+                best = std::abs(a.val[k]);
+                agg[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(j)];
+            }
+        }
+    }
+    // the rest: aggregates of their own with their free strong neighbours
+    for (int32_t i = 0; i < n; ++i) {
+        if (agg[static_cast<std::size_t>(i)] != -1) continue;
+        agg[static_cast<std::size_t>(i)] = nagg;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
+            if (strong(i, k) && agg[static_cast<std::size_t>(a.col[k])] == -1)
+                agg[static_cast<std::size_t>(a.col[k])] = nagg;
+        ++nagg;
+    }
+    for (int32_t& g : agg)
+        if (g < 0) g = -1;
+    return nagg;
 }
 
 }  // namespace
@@ -367,144 +444,116 @@ double* Multigrid::fine_smoothing(int32_t n) {
 }
 
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
-// level's operator. False when no aggregate forms or the coarsening stalls.
+// level's operator. False when no aggregate forms or the coarsening stalls. One team for the
+// whole level: its loops over the rows in the threads' own ranges, each row by one thread
+// (the values of any split), the greedy aggregation and the prefix sums on the team's first
+// thread, each step ended by the team's barrier (a short spin, then asleep).
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
-    Level& L = levels_[l];
     const int32_t n = a.n;
     const bool par = parallel(a);
     std::vector<int32_t>& agg = w.levels[l].agg;
     fit_fill(agg, static_cast<std::size_t>(n), -1);
     std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
     fit(d, static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
-    // the strength of every entry, in parallel; the greedy passes below read it
     std::vector<uint8_t>& is_strong = w.strong;
     fit(is_strong, static_cast<std::size_t>(a.ptr[n]));
-#pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            is_strong[static_cast<std::size_t>(k)] =
-                j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
-                                                                                         d[static_cast<std::size_t>(j)]));
-        }
-    auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
-    int32_t nagg = 0;
-    // roots whose strong neighbours are all free
-    for (int32_t i = 0; i < n; ++i) {
-        if (agg[static_cast<std::size_t>(i)] != -1) continue;
-        bool free = true, any = false;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && free; ++k)
-            if (strong(i, k)) {
-                any = true;
-                free = agg[static_cast<std::size_t>(a.col[k])] == -1;
-            }
-        if (!any) {
-            agg[static_cast<std::size_t>(i)] = -2;  // no strong neighbour: fine level only
-            continue;
-        }
-        if (!free) continue;
-        agg[static_cast<std::size_t>(i)] = nagg;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
-            if (strong(i, k)) agg[static_cast<std::size_t>(a.col[k])] = nagg;
-        ++nagg;
-    }
-    // rows left over join the aggregate of their strongest aggregated neighbour (of the
-    // first pass: marked so that joins do not chain)
     std::vector<int32_t>& first = w.marker;
     fit(first, agg.size());
-    std::copy(agg.begin(), agg.end(), first.begin());
-    for (int32_t i = 0; i < n; ++i) {
-        if (agg[static_cast<std::size_t>(i)] != -1) continue;
-        double best = -1.0;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            if (strong(i, k) && first[static_cast<std::size_t>(j)] >= 0 && std::abs(a.val[k]) > best) {
-                best = std::abs(a.val[k]);
-                agg[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(j)];
-            }
-        }
-    }
-    // the rest: aggregates of their own with their free strong neighbours
-    for (int32_t i = 0; i < n; ++i) {
-        if (agg[static_cast<std::size_t>(i)] != -1) continue;
-        agg[static_cast<std::size_t>(i)] = nagg;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
-            if (strong(i, k) && agg[static_cast<std::size_t>(a.col[k])] == -1)
-                agg[static_cast<std::size_t>(a.col[k])] = nagg;
-        ++nagg;
-    }
-    for (int32_t& g : agg)
-        if (g < 0) g = -1;
-    if (nagg == 0 || nagg > min_coarsening * n) return false;
-
-    // P = (I - omega D^-1 A) P0, P0 the piecewise-constant prolongation
-    CsrMatrix& p = L.p;
-    p.n = n;
-    p.m = nagg;
-    fit(p.ptr, static_cast<std::size_t>(n) + 1);
-    p.ptr[0] = 0;
-    // row counts: the distinct aggregates of the row's own and its columns' rows; each row
-    // counted and then filled by one thread, in its own marks, in the row's order
-    const int nt = par ? omp_get_max_threads() : 1;
-    if (static_cast<int>(w.marks.size()) < nt) w.marks.resize(static_cast<std::size_t>(nt));
+    // the scratch of every thread that may take part
+    const int nmax = omp_get_max_threads();
+    if (static_cast<int>(w.marks.size()) < nmax) w.marks.resize(static_cast<std::size_t>(nmax));
+    if (static_cast<int>(w.rows.size()) < nmax) w.rows.resize(static_cast<std::size_t>(nmax));
+    gridops::TeamShares sync;
+    int32_t nagg = 0;
+    bool coarsens = false;
 #pragma omp parallel if (par)
     {
-        std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
-        fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-#pragma omp for schedule(static) nowait
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t cnt = 0;
-            const int32_t gi = agg[static_cast<std::size_t>(i)];
-            if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
+        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+        const int32_t lo = own_lo(n, t, nt), hi = own_lo(n, t + 1, nt);
+        for (int32_t i = lo; i < hi; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
+        sync.barrier();
+        // the strength of every entry; the greedy passes below read it
+        for (int32_t i = lo; i < hi; ++i)
             for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-                if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
+                const int32_t j = a.col[k];
+                is_strong[static_cast<std::size_t>(k)] =
+                    j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
+                                                                                             d[static_cast<std::size_t>(j)]));
             }
-            p.ptr[static_cast<std::size_t>(i) + 1] = cnt;
-        }
-    }
-    for (int32_t i = 0; i < n; ++i) p.ptr[static_cast<std::size_t>(i) + 1] += p.ptr[static_cast<std::size_t>(i)];
-    fit(p.col, static_cast<std::size_t>(p.ptr[static_cast<std::size_t>(n)]));
-    fit(p.val, p.col.size());
-#pragma omp parallel if (par)
-    {
-        std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
-        fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-#pragma omp for schedule(static) nowait
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t start = p.ptr[static_cast<std::size_t>(i)];
-            int32_t pos = start;
-            auto add = [&](int32_t g, double v) {
-                int32_t& m = mark[static_cast<std::size_t>(g)];
-                if (m < start) {
-                    m = pos;
-                    p.col[static_cast<std::size_t>(pos)] = g;
-                    p.val[static_cast<std::size_t>(pos)] = v;
-                    ++pos;
-                } else {
-                    p.val[static_cast<std::size_t>(m)] += v;
+        sync.barrier();
+        if (t == 0) {
+            nagg = aggregate(a, is_strong, agg, first);
+            coarsens = !(nagg == 0 || nagg > min_coarsening * n);
+            if (coarsens) {
+                CsrMatrix& p = levels_[l].p;
+                p.n = n;
+                p.m = nagg;
+                fit(p.ptr, static_cast<std::size_t>(n) + 1);
+                p.ptr[0] = 0;
+                // the next level
+                if (levels_.size() < l + 2) {
+                    levels_.reserve(max_levels);  // the levels built stay where they are
+                    levels_.resize(l + 2);
                 }
-            };
-            const int32_t gi = agg[static_cast<std::size_t>(i)];
-            if (gi >= 0) add(gi, 1.0);
-            const double om = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-                if (g >= 0) add(g, -om * a.val[k]);
             }
         }
+        sync.barrier();
+        if (coarsens) {
+            Level& L = levels_[l];
+            Level& N = levels_[l + 1];
+            CsrMatrix& p = L.p;
+            // P = (I - omega D^-1 A) P0, P0 the piecewise-constant prolongation
+            // row counts: the distinct aggregates of the row's own and its columns' rows; each
+            // row counted and then filled by one thread, in its own marks, in the row's order
+            std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(t)];
+            fit_fill(mark, static_cast<std::size_t>(nagg), -1);
+            for (int32_t i = lo; i < hi; ++i) {
+                int32_t cnt = 0;
+                const int32_t gi = agg[static_cast<std::size_t>(i)];
+                if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
+                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                    const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
+                    if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
+                }
+                p.ptr[static_cast<std::size_t>(i) + 1] = cnt;
+            }
+            sync.barrier();
+            if (t == 0) {
+                for (int32_t i = 0; i < n; ++i) p.ptr[static_cast<std::size_t>(i) + 1] += p.ptr[static_cast<std::size_t>(i)];
+                fit(p.col, static_cast<std::size_t>(p.ptr[static_cast<std::size_t>(n)]));
+                fit(p.val, p.col.size());
+            }
+            fit_fill(mark, static_cast<std::size_t>(nagg), -1);
+            sync.barrier();
+            for (int32_t i = lo; i < hi; ++i) {
+                const int32_t start = p.ptr[static_cast<std::size_t>(i)];
+                int32_t pos = start;
+                auto add = [&](int32_t g, double v) {
+                    int32_t& m = mark[static_cast<std::size_t>(g)];
+                    if (m < start) {
+                        m = pos;
+                        p.col[static_cast<std::size_t>(pos)] = g;
+                        p.val[static_cast<std::size_t>(pos)] = v;
+                        ++pos;
+                    } else {
+                        p.val[static_cast<std::size_t>(m)] += v;
+                    }
+                };
+                const int32_t gi = agg[static_cast<std::size_t>(i)];
+                if (gi >= 0) add(gi, 1.0);
+                const double om = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
+                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                    const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
+                    if (g >= 0) add(g, -om * a.val[k]);
+                }
+            }
+            sync.barrier();
+            transpose(p, L.r, w.marker, sync);
+            // next level: R (A P)
+            galerkin(L.r.view(), a, p.view(), nagg, N.a, w.rows, sync);
+        }
     }
-    transpose(p, L.r, w.marker);
-    // next level: R (A P)
-    if (levels_.size() < l + 2) {
-        levels_.reserve(max_levels);  // the levels built stay where they are
-        levels_.resize(l + 2);
-    }
-    Level& N = levels_[l + 1];
-    galerkin(levels_[l].r.view(), a, levels_[l].p.view(), nagg, N.a, w.rows);
-    return true;
+    return coarsens;
 }
 
 bool Multigrid::factor_coarse(const CsrView& a) {
