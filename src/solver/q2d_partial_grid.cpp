@@ -121,11 +121,23 @@ bool initnextprtlevel(SolverPartialGrid& p, const gridgeometry::GridGeometry& me
 }
 
 void updatefaceprtflows(SolverPartialGrid& p, bool first) {
-    if (first) fill_flows(p, 0.0);
     const GridPartialGeometry& g = *p.current;
     const int32_t nf = g.nfaces;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
-    for (int32_t k = 1; k <= nf; ++k) p.face_flows(g.faces(k)) = unset_flow;
+    double* q = p.face_flows.data();
+    const long n = first ? p.face_flows.size() : 0;
+    // on the first iteration every flow set to 0 first, in the same team (its own barrier
+    // between: a short spin)
+    gridops::TeamShares sync;
+#pragma omp parallel
+    {
+        if (n != 0) {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) nowait
+            for (long i = 0; i < n; ++i) q[i] = 0.0;
+            sync.barrier();
+        }
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nf)) nowait
+        for (int32_t k = 1; k <= nf; ++k) p.face_flows(g.faces(k)) = unset_flow;
+    }
 }
 
 bool evaluateprtfirstloopfullgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,
