@@ -22,6 +22,13 @@
 //   initprtdynamic(g, pmark, mesh, bdry, layers, limit)
 //                                            the whole build from the seeds; false as soon
 //                                            as more than limit cells are reached
+//   seededprtdynamic(g, pmark, mesh, bdry, n, element, seed, layers, limit)
+//                                            beginprtdynamic, addprtseeds and
+//                                            initprtdynamic in one team of threads
+//   beginprtdynamic_team, reseedprtdynamic_team, addprtseeds_team, initprtdynamic_team
+//                                            the same by every thread of a caller's team,
+//                                            sharing its record (BuildTeam), each ended by
+//                                            the team's barrier
 //
 // The build visits only the grid's neighbourhood: the cells of each layer are listed as
 // they are reached (in the cell list), the faces as they are touched (in the face list), so

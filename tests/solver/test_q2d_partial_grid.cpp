@@ -88,7 +88,13 @@ struct MeshCase {
         gpg::allocategridprtgeometry(p, g.ncells, g.nfacepoints, g.nfaces);
         pmark.allocate(g.nfacepoints);
     }
-    bool grow(const std::set<int32_t>& seeds, int32_t layers, int32_t limit) {
+    // the build from the seeds: cleared, seeded and built by the three routines in turn, or
+    // (one_team) all three in one team, the seeds found by testing every mesh cell
+    bool grow(const std::set<int32_t>& seeds, int32_t layers, int32_t limit, bool one_team = false) {
+        if (one_team)
+            return gpg::seededprtdynamic(
+                p, pmark, g, b.isbdrycell, g.ncells, [](int32_t k) { return k; },
+                [&](int32_t i) { return seeds.count(i) != 0; }, layers, limit);
         gpg::beginprtdynamic(p, &g);
         for (int32_t s : seeds) gpg::addprtseed(p, s);
         return gpg::initprtdynamic(p, pmark, g, b.isbdrycell, layers, limit);
@@ -135,9 +141,10 @@ std::set<int32_t> scattered(int32_t nx, int32_t ny, int32_t k) {
 
 // The growth matches the breadth-first count on squares and triangles, with seeds in the
 // middle, at the perimeter (boundary cells joining at the edge) and several at once, for
-// every number of layers up to five, on one and on four threads; each build of the record
-// starts from the marks the one before left. The scattered seeds make layers of thousands of
-// cells and faces, so that every pass also runs on several threads.
+// every number of layers up to five, on one and on four threads, by the routines in turn and
+// in one team (a few seeds too); each build of the record starts from the marks the one
+// before left. The scattered seeds make layers of thousands of cells and faces, so that
+// every pass also runs on several threads.
 TEST(Q2dPartialGeometry, GrowthMatchesBreadthFirstCount) {
     struct Case {
         const char* name;
@@ -156,13 +163,14 @@ TEST(Q2dPartialGeometry, GrowthMatchesBreadthFirstCount) {
         MeshCase m(c.mesh);
         for (int32_t layers = 0; layers <= 5; ++layers) {
             const Expected x = brute_force(m.g, m.b.isbdrycell, c.seeds, layers);
-            for (int threads : {1, 4}) {
-                SCOPED_TRACE(std::string(c.name) + ", layers " + std::to_string(layers) + ", threads " +
-                             std::to_string(threads));
-                omp_set_num_threads(threads);
-                ASSERT_TRUE(m.grow(c.seeds, layers, m.g.ncells));
-                expect_grid(m.p, m.pmark, x);
-            }
+            for (int threads : {1, 4})
+                for (bool one_team : {false, true}) {
+                    SCOPED_TRACE(std::string(c.name) + ", layers " + std::to_string(layers) + ", threads " +
+                                 std::to_string(threads) + (one_team ? ", one team" : ""));
+                    omp_set_num_threads(threads);
+                    ASSERT_TRUE(m.grow(c.seeds, layers, m.g.ncells, one_team));
+                    expect_grid(m.p, m.pmark, x);
+                }
         }
     }
     omp_set_num_threads(1);
@@ -228,8 +236,8 @@ TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
 
 // A build from enough seeds for a team of threads refused at its limit: before any pass, in
 // its first layer and in its last, on one and on four threads (every thread of the team
-// stops at the same layer); each time the next build of the record is the breadth-first
-// grid again and the face-point marks stay 0.
+// stops at the same layer), by the routines in turn and in one team; each time the next
+// build of the record is the breadth-first grid again and the face-point marks stay 0.
 TEST(Q2dPartialGeometry, RefusalOfATeamsBuildLeavesTheRecordClean) {
     MeshCase m(test::cartesian_mesh(70, 64));
     const std::set<int32_t> seeds = scattered(70, 64, 2);
@@ -237,18 +245,20 @@ TEST(Q2dPartialGeometry, RefusalOfATeamsBuildLeavesTheRecordClean) {
     const auto grown = static_cast<int32_t>(brute_force(m.g, m.b.isbdrycell, seeds, 3).cells.size());
     const Expected other = brute_force(m.g, m.b.isbdrycell, {7}, 3);
     ASSERT_LT(seed_count + 1, grown);
-    for (int threads : {1, 4}) {
-        omp_set_num_threads(threads);
-        for (int32_t limit : {seed_count - 1, seed_count + 1, grown - 1}) {
-            SCOPED_TRACE("threads " + std::to_string(threads) + ", limit " + std::to_string(limit));
-            EXPECT_FALSE(m.grow(seeds, 3, limit));
-            EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 0; }));
-            ASSERT_TRUE(m.grow({7}, 3, m.g.ncells));
-            expect_grid(m.p, m.pmark, other);
+    for (int threads : {1, 4})
+        for (bool one_team : {false, true}) {
+            omp_set_num_threads(threads);
+            for (int32_t limit : {seed_count - 1, seed_count + 1, grown - 1}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + ", limit " + std::to_string(limit) +
+                             (one_team ? ", one team" : ""));
+                EXPECT_FALSE(m.grow(seeds, 3, limit, one_team));
+                EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 0; }));
+                ASSERT_TRUE(m.grow({7}, 3, m.g.ncells, one_team));
+                expect_grid(m.p, m.pmark, other);
+            }
+            EXPECT_TRUE(m.grow(seeds, 3, grown, one_team));
+            EXPECT_EQ(m.p.ncells, grown);
         }
-        EXPECT_TRUE(m.grow(seeds, 3, grown));
-        EXPECT_EQ(m.p.ncells, grown);
-    }
     omp_set_num_threads(1);
 }
 
