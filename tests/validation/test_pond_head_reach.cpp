@@ -422,7 +422,9 @@ TEST(PondHeadReach, WaterFromAWeirBelowNearlyDrySectionsRunsNotUpThemToThePond) 
         const std::string limits = steps_at_limit_text(r.text);  // "N of M", or "0"
         const char* of = std::strstr(limits.c_str(), " of ");
         const int at_limit = std::atoi(limits.c_str()), steps = of != nullptr ? std::atoi(of + 4) : 0;
-        if (c.share > 0) EXPECT_LE(c.share * at_limit, steps) << limits;
+        if (c.share > 0) {
+            EXPECT_LE(c.share * at_limit, steps) << limits;
+        }
         if (c.is_books_norm) {
             const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
             EXPECT_LT(std::fabs(err), 0.05);
