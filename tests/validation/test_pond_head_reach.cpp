@@ -24,7 +24,9 @@
 // 14 and 24; 6 and 14 now end at 0.32 and 0.08 %, their upper reaches drained above the
 // weir's entry at the iteration limit), and 28 since a head dry below its pond is shut and
 // held at its floor (0.138 % before: the dry head passed water back and forth with the
-// pond); CI runs those nine as a guard. The others do not yet: most end with 0.1 to 1 % and
+// pond); CI runs those nine as a guard. Seed 20 meets it too since a nearly dry section whose
+// flow runs back up towards the pond beyond its table has that flow held for the step (0.33 %
+// before: the water a weir put in below ran up the dry sections into the pond). The others do not yet: most end with 0.1 to 1 % and
 // many steps at the iteration limit where the reach below the head drains to its dry limit,
 // and seeds 3, 4, 5, 11, 21, 22 and 27 end with exit 4.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
