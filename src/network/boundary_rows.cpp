@@ -730,6 +730,45 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
     }
 }
 
+namespace {
+
+// The sections below the head of reach nr, headed by a storage area, whose flow at the step's
+// start ran back up the reach towards the area at more than their tables convey at their stage
+// then (a friction slope over one: tens to hundreds of cfs at a few hundredths of a foot), and
+// those just below such a section whose flow then, either way, lay as far beyond their
+// tables: the momentum row of the segment below each of them becomes its flow held at zero for
+// the step. Water a structure from the area put into the reach below ran up through the
+// nearly dry sections to the head and back into the area (58-112 cfs round that loop, seeds
+// 5 and 25 of the pond generator); the segments' momentum rows, their flow terms dominated by
+// the velocity of such a flow through a depth of thousandths of a foot, moved the flows by
+// hundredths of a cfs an iteration while their residuals stood at feet of head, every step to
+// the iteration limit. With the section's flow held, the segment above drains into its half of
+// the section and the segment below into the reach below it, as at a dry front; the section
+// wets, or its flow falls within its table, and the row lets go at the next step's start. A
+// section of that kind carrying its flow down the reach, with none held above it, keeps its
+// rows: there a front from a wet section above runs into it (held, the water from above piled
+// up against it in steps that ended at the limit). Decided from the step's start, so that the
+// rows keep their form through the step's iterations.
+void dry_barrier_rows(const rows_context& cx, int32_t nr) {
+    const reach_un& ru = mod_un_data::reach_un_a(nr);
+    if (!ru.is_us_store || reach_us_in_2d(nr) || mod_un_data::is_modpuls_routed(nr)) return;
+    const int32_t nf = mod_cbnd::nodeu(nr), nl = mod_cbnd::noded(nr);
+    bool is_above_held = false;
+    for (int32_t n = nf + 1; n < nl; ++n) {
+        const float q0 = cx.q(n);
+        const bool is_candidate = q0 < 0.0f || (q0 > 0.0f && is_above_held);
+        is_above_held = is_candidate && is_beyond_its_table(n, cx.z(n), q0);
+        if (!is_above_held) continue;
+        const int32_t m = cx.irowz(n) + 1;  // the momentum row of the segment below n
+        for (int32_t c = m - mod_ccomp::ileft(m); c <= m + mod_ccomp::iright(m); ++c)
+            if (skyget(m, c) != 0.0f) skyput(0.0f, m, c);
+        skyput(1.0f, m, cx.irowz(n) - 1);
+        cx.b(m) = -(cx.q(n) + cx.dq(n));
+    }
+}
+
+}  // namespace
+
 // The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
 // decides it): the first segment's momentum row becomes the head's stage held at the floor
 // the step's end keeps a section at (stage_floor: held lower, the step's end lifted it by a
@@ -753,6 +792,7 @@ void store_head_dry_rows(const rows_context& cx) {
         cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
         stage_floor_hold(nf);
     }
+    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) dry_barrier_rows(cx, nr);
 }
 
 int32_t usb_store_row(int32_t r) {

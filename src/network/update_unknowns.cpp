@@ -51,15 +51,6 @@ WEP_KEEP_INITIAL(held_at_floor, lifted_nodes);
 
 bool is_held_at_floor(int32_t n) { return n <= static_cast<int32_t>(held_at_floor.size()) && held_at_floor[n - 1] != 0; }
 
-// Whether flow q at stage z lies beyond what section n's table conveys there under a friction
-// slope of one (Q^2 > K^2): a depth no flow of that size can have, which the rows reach only
-// where they failed to hold the section (hundreds of cfs at a few thousandths of a foot).
-bool is_beyond_its_table(int32_t n, float z, float q) {
-    const cvar_values c = cvar(0.0f, q, z, n);
-    const double k = static_cast<double>(c.cch) + static_cast<double>(c.cv);
-    return static_cast<double>(q) * static_cast<double>(q) > k * k;
-}
-
 // A line of the text output file, when it is printed.
 void text_out(const std::string& line) {
     const int unit = cio.unit[1];
@@ -150,6 +141,12 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 }
 
 }  // namespace
+
+bool is_beyond_its_table(int32_t n, float z, float q) {
+    const cvar_values c = cvar(0.0f, q, z, n);
+    const double k = static_cast<double>(c.cch) + static_cast<double>(c.cv);
+    return static_cast<double>(q) * static_cast<double>(q) > k * k;
+}
 
 // Whether section n lies in a reach the floor holds whole: one a lateral structure draws from
 // or one a storage area heads. The structure's draw bound and the 2D areas' books of the water

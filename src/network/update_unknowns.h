@@ -54,6 +54,10 @@ void stage_floor_hold(int32_t n);
 // since is not held.
 void stage_floor_lift(int32_t n);
 void stage_floor_lifts_clear();
+// Whether flow q at stage z lies beyond what section n's table conveys there under a friction
+// slope of one (Q^2 > K^2): a depth no flow of that size can have, which the rows reach only
+// where they failed to hold the section (hundreds of cfs at a few thousandths of a foot).
+bool is_beyond_its_table(int32_t n, float z, float q);
 // Whether the step's end lifts section n, ending the step at stage z with flow q (q_start at
 // the step's start), to its floor (stage_floor(n, tol)), by the marks of the present step.
 bool is_lifted_to_floor(int32_t n, float z, float q_start, float q, float tol);

@@ -24,7 +24,9 @@
 // 14 and 24; 6 and 14 now end at 0.32 and 0.08 %, their upper reaches drained above the
 // weir's entry at the iteration limit), and 28 since a head dry below its pond is shut and
 // held at its floor (0.138 % before: the dry head passed water back and forth with the
-// pond); CI runs those nine as a guard. The others do not yet: most end with 0.1 to 1 % and
+// pond); CI runs those nine as a guard. Seed 20 meets it too since a nearly dry section whose
+// flow runs back up towards the pond beyond its table has that flow held for the step (0.33 %
+// before: the water a weir put in below ran up the dry sections into the pond). The others do not yet: most end with 0.1 to 1 % and
 // many steps at the iteration limit where the reach below the head drains to its dry limit,
 // and seeds 3, 4, 5, 11, 21, 22 and 27 end with exit 4.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -395,4 +398,38 @@ TEST(PondHeadReach, AJetFromThePondReturnedOverAWeirFromTheHeadSegmentConverges)
     const std::string limits = steps_at_limit_text(r.text);
     const int at_limit = std::atoi(limits.c_str());
     EXPECT_LE(at_limit, 2) << limits;
+}
+
+// Seeds of the generator where a weir from the pond enters the reach below sections that are
+// nearly dry: the water it put in ran up through them to the head and back into the pond,
+// 58 to 112 cfs at depths of a few thousandths to hundredths of a foot, more than their tables
+// convey there under a friction slope of one, and the steps ended at the iteration limit
+// with the momentum rows' residuals at feet of head. Before: seed 13 466 of 480 steps at the
+// limit, seed 30 93 of 96; seed 20 lost 0.33 % of its volume. Norms: exit 0; seed 13 at most
+// an eighth of its steps at the limit (47 now), 30 a tenth (6 now); 20 its books within
+// 0.05 % of the volume that entered (0.014 % now).
+TEST(PondHeadReach, WaterFromAWeirBelowNearlyDrySectionsRunsNotUpThemToThePond) {
+    struct Case {
+        int seed;
+        int share;  // at most 1 / share of the steps at the iteration limit (0: not tested)
+        bool is_books_norm;
+    };
+    const Case cases[] = {{13, 8, false}, {20, 0, true}, {30, 10, false}};
+    for (const Case& c : cases) {
+        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(c.seed));
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const std::string limits = steps_at_limit_text(r.text);  // "N of M", or "0"
+        const char* of = std::strstr(limits.c_str(), " of ");
+        const int at_limit = std::atoi(limits.c_str()), steps = of != nullptr ? std::atoi(of + 4) : 0;
+        if (c.share > 0) {
+            EXPECT_LE(c.share * at_limit, steps) << limits;
+        }
+        if (c.is_books_norm) {
+            const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+            EXPECT_LT(std::fabs(err), 0.05);
+        }
+    }
 }
