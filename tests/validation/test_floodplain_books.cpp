@@ -17,8 +17,8 @@
 // 200 ft long from the middle segment into a pond of 50 acres (crest 105.5 ft, the pond at
 // 104.5 ft): the weir's flow is one of the segment's inflows, which its books keep, as the
 // pond's row takes it after the solve's corrections; the balance counts the pond's water too
-// (before, the weir's segment owed nothing: 3.1 % / 8.3 % / 15 % of the water that entered;
-// after, 0.11 % / 0.0001 % / 0.0004 %). Norm there: 0.01 % at 0.1 and 0.5 ft, 0.2 % at 0.02
+// (before, the weir's segment owed nothing: about 3 % / 8 % / 15 % of the water that entered;
+// after, 0.056 % / 0.00001 % / 0.0002 %). Norm there: 0.01 % at 0.1 and 0.5 ft, 0.1 % at 0.02
 // ft, where the pond's own row, whose steps end on a relaxed correction, leaves the rest.
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
     const Kind kinds[] = {{TideBeside::nothing, "", 1e-4, 1e-4},
                           {TideBeside::inline_weir, ", inline weir", 1e-4, 1e-4},
                           {TideBeside::pond_alone, ", a pond beside", 1e-4, 1e-4},
-                          {TideBeside::lateral_weir_into_pond, ", a lateral weir into a pond", 1e-4, 2e-3}};
+                          {TideBeside::lateral_weir_into_pond, ", a lateral weir into a pond", 1e-4, 1e-3}};
     for (const auto& [beside, what, norm, norm_tightest] : kinds) {
         for (const double tolerance : {0.02, 0.1, 0.5}) {
             SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance) + what);
