@@ -2,6 +2,7 @@
 #include "network/lateral_structure_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -70,6 +71,15 @@ struct seg_terms {
     float dt = 0.0f;  // dQ/dZ tailwater
 };
 
+// The continuity row of the segment starting at cross section i keeps no books of what its
+// structures take (continuity_inflows): rows whose linear terms the books do not follow.
+void drop_row_books(int32_t i) {
+    Array1<float>& row_b = mod_ccomp::continuity_b_a;
+    if (!row_b.allocated() || i < row_b.lbound() || i > row_b.ubound()) return;
+    row_b(i) = std::nanf("");
+    mod_ccomp::continuity_link_a(i).is_live = false;
+}
+
 // Adds the headwater terms; returns the row of the segment.
 int32_t headwater_rows(const rows_context& cx, const seg_terms& t, float th) {
     const int32_t r = cx.irowz(t.i);
@@ -77,16 +87,43 @@ int32_t headwater_rows(const rows_context& cx, const seg_terms& t, float th) {
     const float h = th * 0.5f * t.dh;
     skyadd(h / dx, r, r);
     skyadd(h / dx, r, r + 2);
+    const float b_before = cx.b(r);
     cx.b(r) -= t.ql / dx;
     mod_un_data::q_lat_ics_a(t.i) -= t.ql;
+    // The flow that leaves the segment is one of its continuity row's other inflows: the
+    // row's books (continuity_inflows) keep it as they keep a lateral inflow, so a segment
+    // that a lateral structure draws from still owes what it let through unstored; with it
+    // the flow's linear terms, which the solve's corrections add to what the rows pass.
+    Array1<float>& row_b = mod_ccomp::continuity_b_a;
+    if (row_b.allocated() && t.i >= row_b.lbound() && t.i <= row_b.ubound() && row_b(t.i) == b_before &&
+        t.i + 1 <= cx.dz.ubound()) {
+        row_b(t.i) = cx.b(r);
+        mod_ccomp::continuity_link& l = mod_ccomp::continuity_link_a(t.i);
+        if (!l.is_live) l = mod_ccomp::continuity_link{};
+        l.is_live = true;
+        l.c_hw += h;
+        l.cz_hw += h * (cx.dz(t.i) + cx.dz(t.i + 1));
+    }
     return r;
 }
 
-// The flow entering a tailwater storage area with row rs.
-void storage_tailwater_rows(const rows_context& cx, const seg_terms& t, int32_t r, int32_t rs, float th) {
+// The flow entering tailwater storage area s with row rs.
+void storage_tailwater_rows(const rows_context& cx, const seg_terms& t, int32_t r, int32_t s, int32_t rs, float th) {
     const float dx = mod_ccomp::dxequiv(t.i);
     const float h = th * 0.5f * t.dh;
     skyadd(th * t.dt / dx, r, rs);
+    // (the books' linear terms of the segment's outflow, where its row keeps them: headwater_rows)
+    if (mod_ccomp::continuity_link_a.allocated() && t.i <= mod_ccomp::continuity_link_a.ubound()) {
+        mod_ccomp::continuity_link& l = mod_ccomp::continuity_link_a(t.i);
+        if (l.is_live && (l.store == 0 || l.store == s)) {
+            l.store = s;
+            l.c_tw += th * t.dt;
+            l.cz_tw += th * t.dt * mod_storage::dzsa(s);
+        } else if (l.is_live) {
+            l.is_live = false;  // two storage areas: the row keeps no books of the structures
+            mod_ccomp::continuity_b_a(t.i) = std::nanf("");
+        }
+    }
     skyadd(-h, rs, r);
     skyadd(-h, rs, r + 2);
     skyadd(-th * t.dt, rs, rs);
@@ -98,6 +135,7 @@ void reach_tailwater_rows(const rows_context& cx, const seg_terms& t, int32_t r,
     const float dx = mod_ccomp::dxequiv(t.i), dxk = mod_ccomp::dxequiv(k);
     const float h = th * 0.5f * t.dh, tt = th * 0.5f * t.dt;
     const int32_t rt = cx.irowz(k);
+    drop_row_books(t.i);  // (its flow changes with the tailwater reach's stages too)
     skyadd(tt / dx, r, rt);
     skyadd(tt / dx, r, rt + 2);
     skyadd(-tt / dxk, rt, rt);
@@ -254,6 +292,7 @@ void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_infl
     const float th = cx.theta;
     for (const lw_reach_inflow& x : t) {
         const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
+        drop_row_books(x.i);  // (its flow changes with the storage area's stage too)
         const float dx = mod_ccomp::dxequiv(x.i);
         // the segment's flow with the storage area's stage
         skyadd(th * x.dq_store / dx, r, rs);
@@ -271,6 +310,7 @@ void storage_to_reach_uncoupled(const rows_context& cx, std::span<const lw_reach
     lin.clear();
     for (const lw_reach_inflow& x : t) {
         const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
+        drop_row_books(x.i);  // (the storage area's part reaches the row after the solve)
         lin.push_back({x.i, r, rs, -th * x.dq_store, th * 0.5f * x.dq_own, 0.0f});
     }
 }
@@ -401,7 +441,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
                 const int32_t r = headwater_rows(cx, t, th);
                 lin.push_back({r, t.i, th * 0.5f * t.dh});
                 if (kt > 0) reach_tailwater_rows(cx, t, r, kt, th);
-                else if (rs > 0) storage_tailwater_rows(cx, t, r, rs, th);
+                else if (rs > 0) storage_tailwater_rows(cx, t, r, nst_tw, rs, th);
                 last_i = t.i;
             }
         } else if (s.hw == lw_un_side::area_2d && s.tw == lw_un_side::reach) {

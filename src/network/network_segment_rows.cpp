@@ -1483,7 +1483,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             if (is_row_booked) {
                 const float owed = cc::storage_owed_a(n);
                 if (owed != 0.0f) b(r) += owed / dt / dxe;
-                if (keeps_inflows) cc::continuity_b_a(n) = b(r);
+                if (keeps_inflows) {
+                    cc::continuity_b_a(n) = b(r);
+                    cc::continuity_link_a(n).is_live = false;
+                }
             }
             skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
         };
@@ -1936,6 +1939,19 @@ void storage_books_step(bool start, float theta, float dt) {
     }
 }
 
+// The change the solve after the last assembly made to the flow a lateral structure takes out
+// of the segment starting at point n into a storage area, as the rows linearised it
+// (continuity_link_a; cfs): the storage area's row takes the flow so, and its stage stores
+// it. (The volume accounting counts the flow of a structure whose water leaves the model as
+// its evaluation gave it: its segment's books take that flow alone.)
+float structure_flow_change(int32_t n) {
+    namespace cc = mod_ccomp;
+    const cc::continuity_link& l = cc::continuity_link_a(n);
+    if (!l.is_live || l.store < 1 || l.store > mod_storage::nsa) return 0.0f;
+    const float dz_sum = (cc::z(n) - cc::z_prev_a(n)) + (cc::z(n + 1) - cc::z_prev_a(n + 1));
+    return l.c_hw * dz_sum - l.cz_hw + (l.c_tw * mod_storage::dzsa(l.store) - l.cz_tw);
+}
+
 }  // namespace
 
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
@@ -2056,8 +2072,10 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                     };
                     inflow = 0.5f * (stored_linear(i, n) + stored_linear(i + 1, n + 1));
                 } else if (!is_plain_rows) {
-                    // its other inflows as the last assembly took them, the water owed included
-                    inflow = (q1 - q2 + cc::continuity_inflow_a(n)) * dt;
+                    // its other inflows as the last assembly took them, the water owed included,
+                    // and the flow a lateral structure took out of it as that assembly's rows
+                    // passed it after the solve's corrections
+                    inflow = (q1 - q2 + cc::continuity_inflow_a(n) - structure_flow_change(n)) * dt;
                 } else {
                     // its lateral inflow and the water owed to it
                     inflow = zone[j].is_groundwater ? std::nanf("") : (q1 - q2 + lateral_inflow(n)) * dt + owed_before;
@@ -2101,6 +2119,7 @@ void storage_split_prepare() {
     cc::storage_owed_a.allocate_fill(1, last, 0.0f);
     cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);
+    cc::continuity_link_a.allocate_fill(1, last, cc::continuity_link{});
     cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
     cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
     cc::storage_top_a.allocate_fill(1, last, -std::numeric_limits<float>::infinity());

@@ -123,6 +123,20 @@ extern Array1<float> storage_owed_a;
 // its end flows and storage (per unit of length). Kept in the reaches that are switched.
 extern Array1<float> continuity_inflow_a;
 extern Array1<float> continuity_b_a;  // b of that row as the segment rows left it (per unit of length)
+// The flow a lateral structure takes out of the segment starting at each point, linearised in
+// the rows of the last assembly: the structure's rows pass its flow at that assembly's
+// iterate plus these terms times the corrections the solve made, as the tailwater storage
+// area's row does; the books take the same (storage_owed_at_step_end). c_hw: the flow's change
+// with the sum of the segment's two stage changes; cz_hw: c_hw times that sum at the
+// assembly; store, c_tw, cz_tw: the tailwater storage area, the change with its stage change
+// and that times its stage change at the assembly. is_live: set by that assembly.
+struct continuity_link {
+    bool is_live = false;
+    float c_hw = 0.0f, cz_hw = 0.0f;
+    int32_t store = 0;
+    float c_tw = 0.0f, cz_tw = 0.0f;
+};
+extern Array1<continuity_link> continuity_link_a;
 // the bank and storage elevations of each point's section and the first rows of its table
 // above them (ft): the stages of a step about them tell whether the continuity rows'
 // linearised storage holds (storage_split_prepare)

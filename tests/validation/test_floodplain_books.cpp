@@ -13,7 +13,13 @@
 // / 3.9 % -> 0.00014 % / 0.0001 % / 0.00003 %). And the same beside a pond that nothing
 // connects to the reach: it exchanges no water, so the reach's books must close as without it
 // (before, a pond in the plan kept the step's end from switching a reach whose stage crossed
-// a bank in a step solved once: 0.034 % / 1.8 % / 3.8 %).
+// a bank in a step solved once: 0.034 % / 1.8 % / 3.8 %). And the same with a lateral weir
+// 200 ft long from the middle segment into a pond of 50 acres (crest 105.5 ft, the pond at
+// 104.5 ft): the weir's flow is one of the segment's inflows, which its books keep, as the
+// pond's row takes it after the solve's corrections; the balance counts the pond's water too
+// (before, the weir's segment owed nothing: about 3 % / 8 % / 15 % of the water that entered;
+// after, 0.056 % / 0.00001 % / 0.0002 %). Norm there: 0.01 % at 0.1 and 0.5 ft, 0.1 % at 0.02
+// ft, where the pond's own row, whose steps end on a relaxed correction, leaves the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +41,7 @@ namespace {
 // 11 sections 1000 ft apart falling 0.1 ft each: floodplains at the bank elevation 106 ft
 // (at the top) from 10 ft to the banks at 410 and 522 ft, a channel 6 ft deep with its
 // bottom 100 ft wide; 50 cfs from above, the tide below.
-enum class TideBeside { nothing, inline_weir, pond_alone };
+enum class TideBeside { nothing, inline_weir, pond_alone, lateral_weir_into_pond };
 json floodplain_tide_plan(double tolerance, TideBeside beside = TideBeside::nothing) {
     json xs = json::array();
     for (int i = 0; i < 11; ++i) {
@@ -69,6 +75,16 @@ json floodplain_tide_plan(double tolerance, TideBeside beside = TideBeside::noth
         plan["storage_areas"] = {{{"name", "Pond"},
                                   {"curve", {{102.5, 0}, {105.5, 50}, {108.5, 400}, {113.5, 2000}}},
                                   {"initial_elevation", 104.5}}};
+    if (beside == TideBeside::lateral_weir_into_pond) {
+        plan["storage_areas"] = {{{"name", "Pond"}, {"area", 50}, {"min_elevation", 100.0}, {"initial_elevation", 104.5}}};
+        plan["structures"] = {{{"type", "lateral"},
+                               {"name", "Spill"},
+                               {"river", "Main"},
+                               {"reach", "R"},
+                               {"station", "5500"},
+                               {"to", "Pond"},
+                               {"weir", {{"coefficient", 2.6}, {"crest", {{0, 105.5}, {200, 105.5}}}}}}};
+    }
     if (beside == TideBeside::inline_weir)
         plan["structures"] = {{{"type", "inline"},
                                {"name", "Weir"},
@@ -84,9 +100,16 @@ json floodplain_tide_plan(double tolerance, TideBeside beside = TideBeside::noth
 }  // namespace
 
 TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
-    const std::pair<TideBeside, const char*> kinds[] = {
-        {TideBeside::nothing, ""}, {TideBeside::inline_weir, ", inline weir"}, {TideBeside::pond_alone, ", a pond beside"}};
-    for (const auto& [beside, what] : kinds) {
+    struct Kind {
+        TideBeside beside;
+        const char* what;
+        double norm, norm_tightest;  // of the volume error, a share of the water that entered
+    };
+    const Kind kinds[] = {{TideBeside::nothing, "", 1e-4, 1e-4},
+                          {TideBeside::inline_weir, ", inline weir", 1e-4, 1e-4},
+                          {TideBeside::pond_alone, ", a pond beside", 1e-4, 1e-4},
+                          {TideBeside::lateral_weir_into_pond, ", a lateral weir into a pond", 1e-4, 1e-3}};
+    for (const auto& [beside, what, norm, norm_tightest] : kinds) {
         for (const double tolerance : {0.02, 0.1, 0.5}) {
             SCOPED_TRACE("water-surface tolerance " + std::to_string(tolerance) + what);
             test::TempDir dir;
@@ -99,9 +122,9 @@ TEST(FloodplainBooks, TideOverFloodplainsClosesAtEveryTolerance) {
             // the stages flood the floodplains and drain them again
             EXPECT_GT(highest, 106.5);
             EXPECT_LT(lowest, 105.5);
-            const double err = whole_run_balance(0.0);
+            const double err = whole_run_balance((cvol_act.vol_store_end - cvol_act.vol_store_beg) * sqft_per_acre);
             std::printf("tolerance %.2f ft%s: volume error %.3g\n", tolerance, what, err);
-            EXPECT_LT(std::fabs(err), 1e-4);
+            EXPECT_LT(std::fabs(err), tolerance < 0.05 ? norm_tightest : norm);
         }
     }
 }
