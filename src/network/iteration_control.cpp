@@ -414,7 +414,10 @@ bool iteration_converged(int32_t iteration) {
 bool converged_with_residuals(const residual_max& res) {
     if (!changes_within_tolerances()) return false;
     if (residuals_within_tolerances(res)) return true;
-    if (step_stalls.node == 0 && ++step_stalls.count >= stalled_iterations) step_stalls.node = res.node;
+    // plans with storage or 2D areas keep their rows' columns (as they keep the relaxation):
+    // their stalls lie at dry sections held at a floor, which the rows' derivatives do not set
+    const bool is_counted = !mod_data::is_q2d && mod_storage::nsa < 1;
+    if (is_counted && step_stalls.node == 0 && ++step_stalls.count >= stalled_iterations) step_stalls.node = res.node;
     return false;
 }
 
