@@ -74,6 +74,21 @@ WEP_KEEP_INITIAL(step_turns);
 constexpr float turn_share = 0.3f;       // a turn back larger than this share of the last correction
 constexpr float least_damping = 0.125f;
 
+// The iterations of the step that found their changes within their tolerances while a row's
+// residual stood over its own. Where that repeats (stalled_iterations), the corrections no
+// longer cancel what the segment's rows leave: their derivatives move the rows far more than
+// the residual does. Counted from the step's first iteration by the convergence test; at the
+// count, the segment whose residual stood largest is held as stalled (by its upstream node)
+// through the rest of the step's iterations. Steps that converge within a few iterations of
+// their changes hold none.
+struct residual_stalls {
+    int32_t count = 0;
+    int32_t node = 0;  // the segment held as stalled (0: none)
+};
+residual_stalls step_stalls;
+WEP_KEEP_INITIAL(step_stalls);
+constexpr int32_t stalled_iterations = 10;
+
 // The largest stage correction of the iteration just scanned, for the next one's test.
 void note_largest_correction(int32_t nn) {
     namespace cc = mod_ccomp;
@@ -289,6 +304,7 @@ void max_change_iter0() {
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
     step_turns.damping = 1.0f;
+    step_stalls = residual_stalls{};
     note_largest_correction(nn);
     is_front_untested =
         nn >= 1 && c_iter.tol_ws > std::fabs(cc::dz_max) && wetting_front_untested(rows_context_of(step_clock_of_step()));
@@ -396,8 +412,16 @@ bool iteration_converged(int32_t iteration) {
 }
 
 bool converged_with_residuals(const residual_max& res) {
-    return changes_within_tolerances() && residuals_within_tolerances(res);
+    if (!changes_within_tolerances()) return false;
+    if (residuals_within_tolerances(res)) return true;
+    // plans with storage or 2D areas keep their rows' columns (as they keep the relaxation):
+    // their stalls lie at dry sections held at a floor, which the rows' derivatives do not set
+    const bool is_counted = !mod_data::is_q2d && mod_storage::nsa < 1;
+    if (is_counted && step_stalls.node == 0 && ++step_stalls.count >= stalled_iterations) step_stalls.node = res.node;
+    return false;
 }
+
+int32_t residual_stalled_segment() { return step_stalls.node; }
 
 bool changes_within_tolerances() {
     return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&

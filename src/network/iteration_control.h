@@ -10,7 +10,12 @@
 //                               tolerances (strict) and no stage below an invert
 //   iteration_converged(i)      that test with the Modified Puls and diversion rules
 //   converged_with_residuals(res)   the step driver's test: the changes within their
-//                               tolerances and the rows' residuals res too (network/row_residuals.h)
+//                               tolerances and the rows' residuals res too (network/row_residuals.h);
+//                               changes within while a residual is not count as a stall
+//   residual_stalled_segment()  the upstream node of the segment whose residual stood largest
+//                               when the tenth iteration of this step (counted from its first)
+//                               found its changes within their tolerances and a row's residual
+//                               over its own; held for the rest of the step (0: none)
 //
 // Module data read: mod_ccomp::dd, irowz, irowzsa, z, zminnode; c_iter (tolerances);
 // mod_storage::sfareal, dzsacorl; mod_un_data::modpuls_ics_pt_a; mod_misc switches.
@@ -38,5 +43,6 @@ struct residual_max;
 bool changes_within_tolerances();
 bool iteration_converged(int32_t iteration);
 bool converged_with_residuals(const residual_max& res);
+int32_t residual_stalled_segment();
 
 }  // namespace wep

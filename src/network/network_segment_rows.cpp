@@ -16,6 +16,7 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "network/groundwater_rows.h"
+#include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/reach_2d_bnd.h"
 #include "network/reach_end_control.h"
@@ -1179,7 +1180,7 @@ struct momentum_columns {
 [[gnu::noinline]] momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1,
                                                         const end_state& e2, const matrix_slope_values& sl,
                                                         momentum_columns m, bool reversed, bool upwinded,
-                                                        bool end_in_2d, bool checked) {
+                                                        bool end_in_2d, bool checked, bool is_stalled) {
     const float theta = s.theta, gaa = s.gaa;
     const cvar_values& p1 = e1.p;
     const cvar_values& p2 = e2.p;
@@ -1235,6 +1236,27 @@ struct momentum_columns {
             if (std::isnan(bz2)) bz2 = 0.0f;
         }
         stage_terms(s, e1, e2, bz1, bz2, zm1, zm2);
+        // In the segment of a step whose changes came within their tolerances while its
+        // residual stayed over its own (residual_stalled_segment, held for the rest of the
+        // step; is_stalled) the flow columns
+        // take the same mean's derivatives: with the stage terms of the residual's mean and the
+        // flow terms of the arithmetic mean, the shallow end's friction derivative in its flow
+        // column outweighs the residual's response to that flow, and each iteration cancels a
+        // few hundredths of the row's residual until the iteration limit (a drop to a shallow
+        // end, flows running against each other at a stagnation point, a nearly dry end). The
+        // flow terms are kept where either flow's coefficient would not stay positive. Only
+        // the derivatives change: the rows' residuals, and so the solution, are the same.
+        if (is_stalled) {
+            const float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+            const float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+            const float aq1 = qm1 + theta * gaa * (b1 - brack1), aq2 = qm2 + theta * gaa * (b2 - brack2);
+            if (b1 >= 0.0f && b2 >= 0.0f && aq1 > 0.0f && aq2 > 0.0f && std::isfinite(aq1) && std::isfinite(aq2)) {
+                qm1 = aq1;
+                qm2 = aq2;
+                brack1 = b1;
+                brack2 = b2;
+            }
+        }
     }
     return m;
 }
@@ -1375,6 +1397,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
+    const int32_t stalled_node = residual_stalled_segment();  // held for the step's rest (mean_friction_columns)
     const float fr_ratio = mod_un_con::fr_ratio;
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
@@ -1630,7 +1653,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (reversed || (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d)) {
             const momentum_columns m = mean_friction_columns({g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
                                                              {qm1, zm1, qm2, zm2, brack1, brack2}, reversed,
-                                                             upwinded, end_in_2d, checked);
+                                                             upwinded, end_in_2d, checked, n == stalled_node);
             qm1 = m.qm1;
             zm1 = m.zm1;
             qm2 = m.qm2;

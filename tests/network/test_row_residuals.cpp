@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/state_reset.h"
 #include "network/iteration_control.h"
 #include "network/reach_fixture.h"
 #include "network/row_residuals.h"
@@ -150,4 +151,32 @@ TEST_F(RowResiduals, SmallStageChangeWithAStandingResidualIsNotConverged) {
     EXPECT_TRUE(converged_with_residuals(res));
     dz_max = 0.1f;  // the change test stays strict
     EXPECT_FALSE(converged_with_residuals(res));
+}
+
+// A step whose changes come within their tolerances while a segment's residual stands over its
+// own counts those iterations; the tenth holds the segment whose residual then stood largest
+// (by its upstream node) for the rest of the step, whatever the later iterations find. An
+// iteration whose changes are over their tolerances, or whose rows hold, counts no stall.
+TEST_F(RowResiduals, TenIterationsStalledOnAResidualHoldItsSegmentForTheStep) {
+    dzsa_max = 0.0f;
+    residual_max res;
+    row_residuals(res);
+    ASSERT_EQ(res.node, 2);  // segment 2's continuity residual, 1.2 times its tolerance
+    const struct {
+        float dz;          // the iteration's largest stage change (tolerance 0.1 ft)
+        int32_t held_now;  // the segment held after it
+    } iterations[] = {{0.05f, 0}, {0.2f, 0}, {0.05f, 0}, {0.05f, 0}, {0.05f, 0}, {0.05f, 0}, {0.2f, 0},
+                      {0.05f, 0}, {0.05f, 0}, {0.05f, 0}, {0.05f, 0}, {0.05f, 2}, {0.05f, 2}, {0.2f, 2}};
+    for (const auto& it : iterations) {
+        dz_max = it.dz;
+        EXPECT_FALSE(converged_with_residuals(res));
+        EXPECT_EQ(residual_stalled_segment(), it.held_now) << "after a change of " << it.dz;
+    }
+    residual_max other = res;
+    other.node = 1;
+    dz_max = 0.05f;
+    EXPECT_FALSE(converged_with_residuals(other));
+    EXPECT_EQ(residual_stalled_segment(), 2);  // held: the later stalls do not move it
+    reset_run_state();  // a further run in the process starts with none held
+    EXPECT_EQ(residual_stalled_segment(), 0);
 }

@@ -386,11 +386,19 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // of 2,880 steps at the limit where the rows switched at every crossing; now none). The same
 // hold gains seed 57 (a split with the Froude reduction, 26 of 720 steps at the limit at
 // Main/M1 103370; now 2) and seed 93 (a tree whose steep stretch runs into a junction-ended
-// reach, 137 of 1,440 at Main/M1 138884; now 6), about 1-2 s each.
+// reach, 137 of 1,440 at Main/M1 138884; now 6), about 1-2 s each. Seeds 87 (a loop with a
+// rating-curve end) and 84 (a loop with a tidal end), both with the Froude reduction, whose
+// steps ended at the iteration limit with their changes within the tolerances while one
+// segment's momentum residual stood at 1.5-4 times its own (87: 771 of 2,640 steps; 84: 191 of
+// 5,040 at Main/M1 103361, a drop to a shallow section): its flow columns took the arithmetic
+// mean's friction derivative of the shallow end, 45.7 against the residual's response of a
+// few, and each iteration cancelled a few hundredths of the residual. A segment so stalled
+// for ten iterations of a step now takes the residual's own mean in its flow columns too
+// (87: 1 step at the limit, about 8 s; 84: none, about 18 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93};
+                                    23, 44, 57, 93, 87, 84};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
