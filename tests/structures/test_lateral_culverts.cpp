@@ -273,6 +273,54 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
     EXPECT_REL(flow(1, at + d).q, over.q, 0.002);
 }
 
+// lw_clv asked for the energies' slopes gives what its secant slopes replaced by lw_clv_slopes
+// give, bit for bit, over a table of barrels and waters: outlet control part full and full, an
+// inlet control redone under outlet control (inlet at 101 ft over a tailwater above its outlet
+// energy), a free outfall, a flow too small for either. With the custom submergence cutting a
+// flow to 0.1 cfs or less (0.006 ft of energy apart: 3 % of the flow) lw_clv_slopes has no
+// slopes of its own and keeps the secant ones of the flow before the cut: over twice that flow,
+// which needs 3 times the energy difference of a full barrel with no exit loss (its velocity
+// head under the tailwater's), within the flow search's tolerance.
+TEST(LateralCulverts, EnergySlopesOnRequestAreTheSecantSlopesReplaced) {
+    struct Case {
+        const char* what;
+        clvrt_i g;
+        float eg, ws_tw;
+        bool is_cut;
+    };
+    const Case cases[] = {
+        {"part full", test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f), 101.524f, 101.5f, false},
+        {"outlet under the tailwater", test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f), 102.87f, 102.8f, false},
+        {"free outfall", test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f), 101.2f, 99.5f, false},
+        {"inlet control redone", test::make_group(1, 3.0f, 3.0f, 40.0f, 101.0f, 96.0f), 103.5f, 100.2f, false},
+        {"a trickle", test::make_group(2, 2.0f, 2.0f), 100.02f, 99.0f, false},
+        {"cut by the custom submergence", test::make_group(2, 2.0f, 2.0f), 103.0f, 102.974f, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        mod_un_custom::custom(57) = k.is_cut;
+        const float et = k.ws_tw + 0.02f;
+        const lw_clv_flow secant = lw_clv(true, 0.001f, k.g, k.eg, k.eg, et, k.ws_tw, 20);
+        const lw_clv_slope replaced = lw_clv_slopes(secant, k.eg, k.eg, et, k.ws_tw);
+        const lw_clv_flow asked = lw_clv(true, 0.001f, k.g, k.eg, k.eg, et, k.ws_tw, 20, true);
+        mod_un_custom::custom(57) = false;
+        EXPECT_EQ(asked.q, secant.q);
+        EXPECT_EQ(asked.dqdz_us, replaced.dq_up);
+        EXPECT_EQ(asked.dqdz_ds, replaced.dq_dn);
+        if (k.is_cut) {
+            const lw_clv_flow uncut = lw_clv(true, 0.001f, k.g, k.eg, k.eg, et, k.ws_tw, 20);
+            ASSERT_GT(uncut.q, 0.1f);
+            EXPECT_LE(asked.q, 0.1f);
+            EXPECT_EQ(asked.dqdz_us, uncut.dqdz_us);
+            // a secant over twice the flow, q growing as the root of the energy difference:
+            // q / (3 de), de the 0.006 ft apart less the flow search's tolerance (0.01 ft)
+            const float root_law = uncut.q / (3.0f * (k.eg - et));
+            EXPECT_GT(asked.dqdz_us, 0.9f * root_law);
+            EXPECT_LT(asked.dqdz_us, 2.0f * root_law);
+        }
+    }
+}
+
 // The slopes the network rows take for a barrel's flow (lw_clv_slopes), against central
 // differences of the flow found by bisection on the energy routine, for a wide, low box (16 x
 // 2.5 ft, 96 ft): part full with the tailwater over the outlet's critical depth 0.004 and

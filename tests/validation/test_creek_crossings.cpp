@@ -15,7 +15,8 @@
 // held_seeds (eighteen, nine of them among 1-10) to every norm; the volume and iteration figures
 // are printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (50 of 50
 // seeds meet all of them in both forms). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
-// WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
+// WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there;
+// WEP_CREEK_EXIT_LOSS=K gives every barrel the exit loss K in place of 1).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
     for (const int seed : seeds) {
         const bool is_strict =
             is_strict_all || std::find(std::begin(held_seeds), std::end(held_seeds), seed) != std::end(held_seeds);
-        const creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
+        creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
+        if (const char* kx = std::getenv("WEP_CREEK_EXIT_LOSS")) c.exit_loss = std::atof(kx);
         for (const bool is_inline : {false, true}) {
             const std::string what = "seed " + std::to_string(seed) + (is_inline ? " inline" : " family");
             SCOPED_TRACE(what);
