@@ -273,6 +273,35 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
     EXPECT_REL(flow(1, at + d).q, over.q, 0.002);
 }
 
+// A box with an exit loss of 0.5 whose headwater energy stands 0.05 ft under its outlet's crown
+// (210.07 ft) and the tailwater's energy 0.07 ft under it, within the 0.1 ft over which the
+// recovered velocity head counts the outlet full: a full outlet leaves with at least the crown's
+// stage and its velocity head, more than the headwater has at any flow, so the outlet runs part
+// full while the tailwater's energy stands under the crown. The flow is the barrel's for that
+// energy (the energy it needs is the headwater's within the search's tolerance), as the
+// part-full outlet held gives it; the full form gave no flow (a creek's step at its base flow
+// that then held the outlet full and every barrel at no flow went unstable).
+TEST(LateralCulverts, AnOutletWithAnExitLossUnderOneDoesNotFillUnderAHeadwaterBelowItsCrown) {
+    clvrt_i g = test::make_group(2, 6.5f, 16.0f, 74.0f, 203.72f, 203.57f);
+    g.kx = 0.5f;
+    const float eg = 210.018f, ws = 209.775f, et = 210.002f, wt = 209.621f;
+    const lw_clv_flow f = lw_clv(true, 0.001f, g, eg, ws, et, wt, 20);
+    ASSERT_EQ(f.e.c.control_used, 2);
+    EXPECT_FALSE(f.e.c.is_out_full);
+    ASSERT_GT(f.q, 10.0f);
+    clv_eval e;
+    e.g = g;
+    e.g.num_barrel_c = 1;
+    EXPECT_NEAR(culvert_clv_get_eg(e, eg, ws, et, wt, f.q), eg, 0.01);
+    clvrt_i held = g;
+    held.outlet_mode = 2;
+    EXPECT_REL(lw_clv(true, 0.001f, held, eg, ws, et, wt, 20).q, f.q, 0.01);
+    // with the tailwater over the crown and the headwater above it the outlet fills
+    const lw_clv_flow over = lw_clv(true, 0.001f, g, 210.6f, 210.4f, 210.35f, 210.3f, 20);
+    EXPECT_TRUE(over.e.c.is_out_full);
+    EXPECT_GT(over.q, 0.0f);
+}
+
 // lw_clv asked for the energies' slopes gives what its secant slopes replaced by lw_clv_slopes
 // give, bit for bit, over a table of barrels and waters: outlet control part full and full, an
 // inlet control redone under outlet control (inlet at 101 ft over a tailwater above its outlet
