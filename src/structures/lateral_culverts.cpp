@@ -41,13 +41,16 @@ bool energy_slopes(const lw_clv_flow& f, float eg_us, float ws_us, float eg_ds, 
     // The flow a headwater energy passes: a secant over a larger flow where a wide barrel
     // needs so little more energy for a tenth more flow that the difference is lost in the
     // energies' rounding (a secant above the flow gives no more than the tangent there).
+    // A larger flow needs more energy: a secant over which the energy falls (an outlet with an
+    // exit loss under 1 full at the flow and part full at the larger one) is widened past it,
+    // as a falling one would give the rows a flow that shrinks as the headwater rises.
     float q2 = f.q, e2 = e1;
     for (const float m : {1.1f, 2.0f, 4.0f, 8.0f, 16.0f}) {
         q2 = m * f.q;
         e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
-        if (std::fabs(e2 - e1) > 0.01f) break;
+        if (e2 - e1 > 0.01f) break;
     }
-    if (!(std::fabs(e2 - e1) > 1.0e-3f)) return false;
+    if (!(e2 - e1 > 1.0e-3f)) return false;
     s.dq_up = (q2 - f.q) / (e2 - e1);
     // The tailwater's share: the headwater energy the same flow needs with the tailwater a
     // little higher. It is the whole rise where the tailwater sets the outlet's depth (over

@@ -302,6 +302,27 @@ TEST(LateralCulverts, AnOutletWithAnExitLossUnderOneDoesNotFillUnderAHeadwaterBe
     EXPECT_GT(over.q, 0.0f);
 }
 
+// A box with an exit loss of 0.5 whose tailwater's energy stands up to 0.2 ft over the outlet's
+// crown (208.59 ft), its stage 0.1 ft under it: the outlet counts full at a flow and part full
+// at a larger one, where the barrel may need less energy. The headwater slope stays positive
+// at every such tailwater and headwater (0.1 to 0.4 ft over the tailwater's energy), as the
+// barrel's own flows rise with the headwater's energy; a secant across the change of form gave
+// slopes of the wrong sign (-10 cfs/ft held by an inline crossing's step, which went unstable).
+TEST(LateralCulverts, FlowSlopeStaysPositiveWhereTheOutletFormChangesAboveTheFlow) {
+    clvrt_i g = test::make_group(2, 6.0f, 16.0f, 62.0f, 202.71f, 202.59f);
+    g.kx = 0.5f;
+    const float crown = 202.59f + 6.0f;
+    for (int i = 0; i <= 40; ++i) {
+        const float et = crown + 0.005f * static_cast<float>(i), wt = et - 0.21f;
+        for (int k = 0; k <= 30; ++k) {
+            const float eg = et + 0.1f + 0.01f * static_cast<float>(k), ws = eg - 0.65f;
+            const lw_clv_flow f = lw_clv(true, 0.001f, g, eg, ws, et, wt, 20);
+            if (!(f.q > 0.1f)) continue;
+            EXPECT_GT(lw_clv_slopes(f, eg, ws, et, wt).dq_up, 0.0f) << et << " " << eg;
+        }
+    }
+}
+
 // lw_clv asked for the energies' slopes gives what its secant slopes replaced by lw_clv_slopes
 // give, bit for bit, over a table of barrels and waters: outlet control part full and full, an
 // inlet control redone under outlet control (inlet at 101 ft over a tailwater above its outlet

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -120,20 +121,12 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
 // at the limit, 0.55 % of the volume lost).
 constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 18, 19, 24, 25, 26, 27, 30, 31};
 
-TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
-    const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
-    const int first = env_int("WEP_CREEK_FIRST", 1), count = env_int("WEP_CREEK_COUNT", 10);
-    const bool is_strict_all = env_int("WEP_CREEK_STRICT", 0) == 1;
-    std::vector<int> seeds;
-    for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
-    if (!is_range)
-        for (const int s : held_seeds)
-            if (std::find(seeds.begin(), seeds.end(), s) == seeds.end()) seeds.push_back(s);
+// Runs each seed in both forms, prints its line and holds it to finishing, direction, energy
+// and (the family) drowning, and the seeds is_strict takes to the volume and iteration norms too.
+void check_seeds(const std::vector<int>& seeds, const std::function<bool(int)>& is_strict, double exit_loss) {
     for (const int seed : seeds) {
-        const bool is_strict =
-            is_strict_all || std::find(std::begin(held_seeds), std::end(held_seeds), seed) != std::end(held_seeds);
         creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
-        if (const char* kx = std::getenv("WEP_CREEK_EXIT_LOSS")) c.exit_loss = std::atof(kx);
+        c.exit_loss = exit_loss;
         for (const bool is_inline : {false, true}) {
             const std::string what = "seed " + std::to_string(seed) + (is_inline ? " inline" : " family");
             SCOPED_TRACE(what);
@@ -152,11 +145,39 @@ TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
             if (!is_inline) {
                 EXPECT_LT(r.under, 0.5);
             }
-            if (!is_strict) continue;
+            if (!is_strict(seed)) continue;
             EXPECT_LT(std::fabs(r.volume_pct), 0.1);
             EXPECT_LT(r.at_limit, 0.01 * r.steps);
         }
     }
+}
+
+TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
+    const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
+    const int first = env_int("WEP_CREEK_FIRST", 1), count = env_int("WEP_CREEK_COUNT", 10);
+    const bool is_strict_all = env_int("WEP_CREEK_STRICT", 0) == 1;
+    const char* kx = std::getenv("WEP_CREEK_EXIT_LOSS");
+    std::vector<int> seeds;
+    for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    if (!is_range)
+        for (const int s : held_seeds)
+            if (std::find(seeds.begin(), seeds.end(), s) == seeds.end()) seeds.push_back(s);
+    check_seeds(
+        seeds,
+        [&](int seed) {
+            return is_strict_all ||
+                   std::find(std::begin(held_seeds), std::end(held_seeds), seed) != std::end(held_seeds);
+        },
+        kx != nullptr ? std::atof(kx) : 1.0);
+}
+
+// The variant whose barrels recover half their velocity head at the outlet (exit loss 0.5;
+// scripts/creek_crossings.sh with EXIT_LOSS=0.5 runs 50 seeds, all of which meet every norm in
+// both forms), held to every norm: inline boxes whose tailwater's energy stood within 0.1 ft
+// under the outlets' crown at a step's start, where the full outlet gave no flow and the step
+// held it (38: a failed solution at 02:50, exit 4; 49: exit 3).
+TEST(CreekCrossings, SeededCrossingsWithAnExitLossOfAHalfFinishConserveAndFlowDownstream) {
+    check_seeds({38, 49}, [](int) { return true; }, 0.5);
 }
 
 // Seed 13's crossing as an inline structure at its base flow (35.4 cfs, three 6.4 ft pipes, the
