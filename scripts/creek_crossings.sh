@@ -5,7 +5,8 @@
 # STRICT=0 holds them to finishing and direction only, as CI does).
 # Usage: scripts/creek_crossings.sh [FIRST [COUNT [SHARDS]]]   (default 1 50 4)
 #   BUILD_DIR  the test build (default build/test); PLANS=DIR also writes each plan there
-#   (descriptions for tools/planbuilder); CORES pins the shards (taskset list, default none)
+#   (descriptions for tools/planbuilder); CORES pins the shards (taskset list, default none);
+#   EXIT_LOSS=K runs the variant whose barrels have the exit loss K (default 1)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 first=${1:-1}; count=${2:-50}; shards=${3:-4}
@@ -14,6 +15,7 @@ exe=${BUILD_DIR:-$root/build/test}/validation_tests
 out=$(mktemp -d)
 pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
 [ -n "${PLANS:-}" ] && export WEP_CREEK_PLANS=$PLANS
+[ -n "${EXIT_LOSS:-}" ] && export WEP_CREEK_EXIT_LOSS=$EXIT_LOSS
 per=$(( (count + shards - 1) / shards ))
 for ((k = 0; k < shards; ++k)); do
   f=$(( first + k * per )); n=$per

@@ -160,8 +160,16 @@ void c_dpth_o(const cuv_c& x, const clvrt_i& g, clvrt_c& c, c_crit& cr, c_flag& 
         // runs full where the stage that recovery gives at the crown reaches within 0.1 ft of
         // it. The step's first iteration finds it; the later ones may hold that finding
         // (outlet_mode), as for the tailwater over the crown above.
+        // A full outlet leaves with at least the crown's stage and the barrel's velocity head:
+        // with the tailwater's energy under the crown (within the 0.1 ft) the full form loses
+        // the whole excess at the exit, and needs the crown's energy and more at every flow,
+        // where the part-full outlet needs little more than the tailwater's energy at a small
+        // flow. The energy the flow needs would leap by up to 0.1 ft between the forms, and a
+        // headwater within that leap would get no flow from the full form. The outlet runs
+        // full once the tailwater's energy reaches the crown.
         const c_ws_values at_crown = c_ws_cal(x, g, c, crown);
-        if (g.outlet_mode == 0 ? at_crown.ws + 0.1f >= crown : g.outlet_mode == 1) {
+        const bool is_full_reach = at_crown.ws + 0.1f >= crown && !(x.eg_ds < crown);
+        if (g.outlet_mode == 0 ? is_full_reach : g.outlet_mode == 1) {
             set_full(c);
             c.depth_o = rise;
             done = true;

@@ -112,16 +112,14 @@ opening_flow wi_clv(const job_c& jc, const i_weir_i& iw, iw_flow_c& c, iw_flow_o
                                      (c.clv_control_held(j) == 1 || c.clv_control_held(j) == 2);
                 if (is_held) g.control_mode = c.clv_control_held(j);
                 if (c.clv_hold == 2 && c.is_clv_held_pos == c.is_flow_pos) g.outlet_mode = c.clv_outlet_held(j);
-                lw_clv_flow f = lw_clv(jc.is_unsteady, 0.001f, g, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, 20);
                 // An unsteady step's rows take the flow's slopes from the energies the barrel
-                // needs: lw_clv's own leave a wide barrel at a small difference of energy with
-                // none, and give the tailwater a tenth of the headwater's slope where the
-                // tailwater sets the outlet's depth under the crown.
-                if (c.clv_hold != 0) {
-                    const lw_clv_slope sl = lw_clv_slopes(f, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw);
-                    f.dqdz_us = sl.dq_up;
-                    f.dqdz_ds = sl.dq_dn;
-                }
+                // needs: the secant slopes leave a wide barrel at a small difference of energy
+                // with none, and give the tailwater a tenth of the headwater's slope where the
+                // tailwater sets the outlet's depth under the crown. Evaluations outside the
+                // step's held controls (known stages or flows at the structure, profiles) keep
+                // the secant slopes.
+                const lw_clv_flow f = lw_clv(jc.is_unsteady, 0.001f, g, c.eg_hw, c.ws_hw, c.eg_tw, c.ws_tw, 20,
+                                             c.clv_hold != 0);
                 if (c.clv_hold == 1) {
                     c.clv_control_held(j) = f.e.c.control_used;
                     // Full also where the tailwater stands under the crown but runs faster

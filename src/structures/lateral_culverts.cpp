@@ -30,36 +30,82 @@ lw_clv_flow solve(clv_eval& e, float tol, float eg_us, float ws_us, float eg_ds,
 
 }  // namespace
 
+namespace {
+
+// The flow's slopes from the energies the barrel needs (see lw_clv_slopes); false where the
+// flow is too small, or the energies too close, for either.
+bool energy_slopes(const lw_clv_flow& f, float eg_us, float ws_us, float eg_ds, float ws_ds, lw_clv_slope& s) {
+    if (!(f.q > 0.1f)) return false;
+    clv_eval cp = f.e;
+    const float e1 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, f.q);
+    // The flow a headwater energy passes: a secant over a larger flow where a wide barrel
+    // needs so little more energy for a tenth more flow that the difference is lost in the
+    // energies' rounding (a secant above the flow gives no more than the tangent there).
+    // A larger flow needs more energy: a secant over which the energy falls (an outlet with an
+    // exit loss under 1 full at the flow and part full at the larger one) is widened past it,
+    // as a falling one would give the rows a flow that shrinks as the headwater rises.
+    float q2 = f.q, e2 = e1;
+    for (const float m : {1.1f, 2.0f, 4.0f, 8.0f, 16.0f}) {
+        q2 = m * f.q;
+        e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
+        if (e2 - e1 > 0.01f) break;
+    }
+    if (!(e2 - e1 > 1.0e-3f)) return false;
+    s.dq_up = (q2 - f.q) / (e2 - e1);
+    // The tailwater's share: the headwater energy the same flow needs with the tailwater a
+    // little higher. It is the whole rise where the tailwater sets the outlet's depth (over
+    // the crown, or part full above the outlet's critical depth) and none where the outlet
+    // falls freely at its critical depth or the inlet governs.
+    constexpr float dz = 0.02f;
+    const float et = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds + dz, ws_ds + dz, f.q);
+    const float share = std::clamp((et - e1) / dz, 0.0f, 1.0f);
+    s.dq_dn = -share * s.dq_up;
+    return true;
+}
+
+// The secant slopes of a matched flow q (a tenth, or twice, more flow), the tailwater's a
+// tenth of the headwater's under the crown; none where the energies barely differ.
+void secant_slopes(clv_eval cp, const clvrt_i& g, float eg_us, float ws_us, float eg_ds, float ws_ds, float q,
+                   lw_clv_flow& r) {
+    const float e1 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q);
+    float q2 = 1.1f * q;
+    float e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
+    if (std::fabs(e2 - e1) < 0.03f) {
+        q2 = 2.0f * q;
+        e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
+    }
+    if (std::fabs(e2 - e1) > 0.01f) {
+        r.dqdz_us = (q2 - q) / (e2 - e1);
+        const bool is_out_sub = g.outlet_mode == 0 ? ws_ds > cp.g.inv_ds_eff + cp.g.rise : g.outlet_mode == 1;
+        if (cp.c.control_used == 1) r.dqdz_ds = 0.0f;
+        else r.dqdz_ds = is_out_sub ? -r.dqdz_us : -0.1f * r.dqdz_us;
+    }
+}
+
+}  // namespace
+
 lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, float ws_us, float eg_ds, float ws_ds,
-                   int ntrial) {
+                   int ntrial, bool is_energy_slopes) {
     clv_eval e;
     e.g = g;
     e.g.num_barrel_c = 1;
     bool is_match = false;
     lw_clv_flow r = solve(e, tol, eg_us, ws_us, eg_ds, ws_ds, 0.0f, false, ntrial, is_match);
-    if (is_match && is_unsteady && r.q > 0.1f) {
-        clv_eval cp = e;
-        const float e1 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, r.q);
-        float q2 = 1.1f * r.q;
-        float e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
-        if (std::fabs(e2 - e1) < 0.03f) {
-            q2 = 2.0f * r.q;
-            e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
-        }
-        if (std::fabs(e2 - e1) > 0.01f) {
-            r.dqdz_us = (q2 - r.q) / (e2 - e1);
-            const bool is_out_sub =
-                g.outlet_mode == 0 ? ws_ds > cp.g.inv_ds_eff + cp.g.rise : g.outlet_mode == 1;
-            if (cp.c.control_used == 1) r.dqdz_ds = 0.0f;
-            else r.dqdz_ds = is_out_sub ? -r.dqdz_us : -0.1f * r.dqdz_us;
-        }
-    }
+    // The secant slopes of an unsteady step's matched flow, unless the barrel is solved again
+    // below, which replaces them. With the energies' slopes asked for they are worked out only
+    // where those fall short (a flow the custom submergence cut to 0.1 cfs or less keeps the
+    // secant slopes of the flow before the cut).
+    const bool is_secant = is_match && is_unsteady && r.q > 0.1f;
+    const float q_matched = r.q;
+    if (is_secant && !is_energy_slopes) secant_slopes(e, g, eg_us, ws_us, eg_ds, ws_ds, q_matched, r);
+    bool is_solved_again = false;
     // Inlet control whose outlet energy stays at or below the tailwater cannot hold: the
     // barrel is solved again under outlet control from the flow found.
     if (e.c.control_used == 1 && g.control_mode == 0) {
         c_prop p{};
         c_hydpar(e.c.depth_o, r.q, e.g, p);
         if (p.spec_energy + e.g.inv_ds_eff <= ws_ds) {
+            is_solved_again = true;
             e.g.control_mode = 2;
             const float q0 = r.q;
             r = solve(e, tol, eg_us, ws_us, eg_ds, ws_ds, q0, true, ntrial, is_match);
@@ -71,33 +117,21 @@ lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, f
         if (de > 0.0f && de < 0.2f) r.q *= de / 0.2f;
     }
     r.e = e;
+    if (is_energy_slopes) {
+        lw_clv_slope s;
+        if (energy_slopes(r, eg_us, ws_us, eg_ds, ws_ds, s)) {
+            r.dqdz_us = s.dq_up;
+            r.dqdz_ds = s.dq_dn;
+        } else if (is_secant && !is_solved_again) {
+            secant_slopes(e, g, eg_us, ws_us, eg_ds, ws_ds, q_matched, r);
+        }
+    }
     return r;
 }
 
 lw_clv_slope lw_clv_slopes(const lw_clv_flow& f, float eg_us, float ws_us, float eg_ds, float ws_ds) {
     lw_clv_slope s{f.dqdz_us, f.dqdz_ds};
-    if (!(f.q > 0.1f)) return s;
-    clv_eval cp = f.e;
-    const float e1 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, f.q);
-    // The flow a headwater energy passes: a secant over a larger flow where a wide barrel
-    // needs so little more energy for a tenth more flow that the difference is lost in the
-    // energies' rounding (a secant above the flow gives no more than the tangent there).
-    float q2 = f.q, e2 = e1;
-    for (const float m : {1.1f, 2.0f, 4.0f, 8.0f, 16.0f}) {
-        q2 = m * f.q;
-        e2 = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds, ws_ds, q2);
-        if (std::fabs(e2 - e1) > 0.01f) break;
-    }
-    if (!(std::fabs(e2 - e1) > 1.0e-3f)) return s;
-    s.dq_up = (q2 - f.q) / (e2 - e1);
-    // The tailwater's share: the headwater energy the same flow needs with the tailwater a
-    // little higher. It is the whole rise where the tailwater sets the outlet's depth (over
-    // the crown, or part full above the outlet's critical depth) and none where the outlet
-    // falls freely at its critical depth or the inlet governs.
-    constexpr float dz = 0.02f;
-    const float et = culvert_clv_get_eg(cp, eg_us, ws_us, eg_ds + dz, ws_ds + dz, f.q);
-    const float share = std::clamp((et - e1) / dz, 0.0f, 1.0f);
-    s.dq_dn = -share * s.dq_up;
+    energy_slopes(f, eg_us, ws_us, eg_ds, ws_ds, s);
     return s;
 }
 
@@ -144,16 +178,11 @@ void lw_q_clv(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& 
                 if (opts.is_unsteady && us - std::max(inv_top, ds) <= 0.0f) is_pass = false;
                 if (!is_pass) continue;
                 c.is_dry = false;
-                lw_clv_flow f = lw_clv(opts.is_unsteady, opts.tol, w, us, us, ds, ds, opts.ntrial);
                 // An unsteady step's rows take the flow's slopes from the energies the barrel
-                // needs, as an inline structure's culverts do: lw_clv's own leave a wide barrel
-                // at a small difference of energy with none, and give the tailwater a tenth of
-                // the headwater's slope where the tailwater sets the outlet's depth.
-                if (opts.is_unsteady) {
-                    const lw_clv_slope sl = lw_clv_slopes(f, us, us, ds, ds);
-                    f.dqdz_us = sl.dq_up;
-                    f.dqdz_ds = sl.dq_dn;
-                }
+                // needs, as an inline structure's culverts do: the secant slopes leave a wide
+                // barrel at a small difference of energy with none, and give the tailwater a
+                // tenth of the headwater's slope where the tailwater sets the outlet's depth.
+                const lw_clv_flow f = lw_clv(opts.is_unsteady, opts.tol, w, us, us, ds, ds, opts.ntrial, opts.is_unsteady);
                 const float qs = is_neg ? -f.q : f.q;
                 const float d_hw = is_neg ? -f.dqdz_ds : f.dqdz_us, d_tw = is_neg ? -f.dqdz_us : f.dqdz_ds;
                 if (std::fabs(f.q) > 0.0f && std::fabs(f.q) < 1.0e38f) {

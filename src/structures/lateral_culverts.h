@@ -3,10 +3,10 @@
 //   lw_clv_slopes  the flow's slopes of a solution of lw_clv from the energies the barrel needs
 //   lw_clv     one barrel for upstream and downstream energies: the two-stage flow search of
 //              the culvert layer, the derivative from a second energy at 1.1 (or 2) times the
-//              flow after a first-stage match, the redo under outlet control when the inlet-
-//              control outlet energy does not reach the tailwater, the "CUV_SUBMERGE" reduction
-//              ("CUV_SUBMERGE") of a small energy difference; also the barrels of inline
-//              culvert groups
+//              flow after a first-stage match (or lw_clv_slopes' on request, those only where
+//              these fall short), the redo under outlet control when the inlet-control outlet
+//              energy does not reach the tailwater, the "CUV_SUBMERGE" reduction of a small
+//              energy difference; also the barrels of inline culvert groups
 //   lw_q_clv   all culvert groups of a structure: every barrel at its own headwater and
 //              tailwater stations (an unsteady step's slopes from lw_clv_slopes), flow direction with the inverts exchanged, one-way options,
 //              2D water surfaces and spreading, remote cell groups, group results
@@ -45,9 +45,11 @@ struct lw_clv_flow {
     float dqdz_ds = 0.0f;  // by the downstream water surface
     clv_eval e;            // the records of the solution (depths, control, end values)
 };
-// One barrel of group g (its barrel count is not used).
+// One barrel of group g (its barrel count is not used). An unsteady step's matched flow takes
+// secant slopes; with is_energy_slopes the slopes are lw_clv_slopes' instead (the secant ones
+// only where those fall short, worked out then).
 lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, float ws_us, float eg_ds, float ws_ds,
-                   int ntrial);
+                   int ntrial, bool is_energy_slopes = false);
 
 // The flow's slopes by the headwater energy and the tailwater stage for the solution f of
 // lw_clv, from the energies the barrel's flow needs: a secant in the flow, widened until the

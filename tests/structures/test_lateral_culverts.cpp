@@ -273,6 +273,104 @@ TEST(LateralCulverts, HeldOutletFormKeepsTheFlowWithAnExitLossUnderOne) {
     EXPECT_REL(flow(1, at + d).q, over.q, 0.002);
 }
 
+// A box with an exit loss of 0.5 whose headwater energy stands 0.05 ft under its outlet's crown
+// (210.07 ft) and the tailwater's energy 0.07 ft under it, within the 0.1 ft over which the
+// recovered velocity head counts the outlet full: a full outlet leaves with at least the crown's
+// stage and its velocity head, more than the headwater has at any flow, so the outlet runs part
+// full while the tailwater's energy stands under the crown. The flow is the barrel's for that
+// energy (the energy it needs is the headwater's within the search's tolerance), as the
+// part-full outlet held gives it; the full form gave no flow (a creek's step at its base flow
+// that then held the outlet full and every barrel at no flow went unstable).
+TEST(LateralCulverts, AnOutletWithAnExitLossUnderOneDoesNotFillUnderAHeadwaterBelowItsCrown) {
+    clvrt_i g = test::make_group(2, 6.5f, 16.0f, 74.0f, 203.72f, 203.57f);
+    g.kx = 0.5f;
+    const float eg = 210.018f, ws = 209.775f, et = 210.002f, wt = 209.621f;
+    const lw_clv_flow f = lw_clv(true, 0.001f, g, eg, ws, et, wt, 20);
+    ASSERT_EQ(f.e.c.control_used, 2);
+    EXPECT_FALSE(f.e.c.is_out_full);
+    ASSERT_GT(f.q, 10.0f);
+    clv_eval e;
+    e.g = g;
+    e.g.num_barrel_c = 1;
+    EXPECT_NEAR(culvert_clv_get_eg(e, eg, ws, et, wt, f.q), eg, 0.01);
+    clvrt_i held = g;
+    held.outlet_mode = 2;
+    EXPECT_REL(lw_clv(true, 0.001f, held, eg, ws, et, wt, 20).q, f.q, 0.01);
+    // with the tailwater over the crown and the headwater above it the outlet fills
+    const lw_clv_flow over = lw_clv(true, 0.001f, g, 210.6f, 210.4f, 210.35f, 210.3f, 20);
+    EXPECT_TRUE(over.e.c.is_out_full);
+    EXPECT_GT(over.q, 0.0f);
+}
+
+// A box with an exit loss of 0.5 whose tailwater's energy stands up to 0.2 ft over the outlet's
+// crown (208.59 ft), its stage 0.1 ft under it: the outlet counts full at a flow and part full
+// at a larger one, where the barrel may need less energy. The headwater slope stays positive
+// at every such tailwater and headwater (0.1 to 0.4 ft over the tailwater's energy), as the
+// barrel's own flows rise with the headwater's energy; a secant across the change of form gave
+// slopes of the wrong sign (-10 cfs/ft held by an inline crossing's step, which went unstable).
+TEST(LateralCulverts, FlowSlopeStaysPositiveWhereTheOutletFormChangesAboveTheFlow) {
+    clvrt_i g = test::make_group(2, 6.0f, 16.0f, 62.0f, 202.71f, 202.59f);
+    g.kx = 0.5f;
+    const float crown = 202.59f + 6.0f;
+    for (int i = 0; i <= 40; ++i) {
+        const float et = crown + 0.005f * static_cast<float>(i), wt = et - 0.21f;
+        for (int k = 0; k <= 30; ++k) {
+            const float eg = et + 0.1f + 0.01f * static_cast<float>(k), ws = eg - 0.65f;
+            const lw_clv_flow f = lw_clv(true, 0.001f, g, eg, ws, et, wt, 20);
+            if (!(f.q > 0.1f)) continue;
+            EXPECT_GT(lw_clv_slopes(f, eg, ws, et, wt).dq_up, 0.0f) << et << " " << eg;
+        }
+    }
+}
+
+// lw_clv asked for the energies' slopes gives what its secant slopes replaced by lw_clv_slopes
+// give, bit for bit, over a table of barrels and waters: outlet control part full and full, an
+// inlet control redone under outlet control (inlet at 101 ft over a tailwater above its outlet
+// energy), a free outfall, a flow too small for either. With the custom submergence cutting a
+// flow to 0.1 cfs or less (0.006 ft of energy apart: 3 % of the flow) lw_clv_slopes has no
+// slopes of its own and keeps the secant ones of the flow before the cut: over twice that flow,
+// which needs 3 times the energy difference of a full barrel with no exit loss (its velocity
+// head under the tailwater's), within the flow search's tolerance.
+TEST(LateralCulverts, EnergySlopesOnRequestAreTheSecantSlopesReplaced) {
+    struct Case {
+        const char* what;
+        clvrt_i g;
+        float eg, ws_tw;
+        bool is_cut;
+    };
+    const Case cases[] = {
+        {"part full", test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f), 101.524f, 101.5f, false},
+        {"outlet under the tailwater", test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f), 102.87f, 102.8f, false},
+        {"free outfall", test::make_group(2, 2.5f, 16.0f, 96.0f, 100.28f, 100.0f), 101.2f, 99.5f, false},
+        {"inlet control redone", test::make_group(1, 3.0f, 3.0f, 40.0f, 101.0f, 96.0f), 103.5f, 100.2f, false},
+        {"a trickle", test::make_group(2, 2.0f, 2.0f), 100.02f, 99.0f, false},
+        {"cut by the custom submergence", test::make_group(2, 2.0f, 2.0f), 103.0f, 102.974f, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        mod_un_custom::custom(57) = k.is_cut;
+        const float et = k.ws_tw + 0.02f;
+        const lw_clv_flow secant = lw_clv(true, 0.001f, k.g, k.eg, k.eg, et, k.ws_tw, 20);
+        const lw_clv_slope replaced = lw_clv_slopes(secant, k.eg, k.eg, et, k.ws_tw);
+        const lw_clv_flow asked = lw_clv(true, 0.001f, k.g, k.eg, k.eg, et, k.ws_tw, 20, true);
+        mod_un_custom::custom(57) = false;
+        EXPECT_EQ(asked.q, secant.q);
+        EXPECT_EQ(asked.dqdz_us, replaced.dq_up);
+        EXPECT_EQ(asked.dqdz_ds, replaced.dq_dn);
+        if (k.is_cut) {
+            const lw_clv_flow uncut = lw_clv(true, 0.001f, k.g, k.eg, k.eg, et, k.ws_tw, 20);
+            ASSERT_GT(uncut.q, 0.1f);
+            EXPECT_LE(asked.q, 0.1f);
+            EXPECT_EQ(asked.dqdz_us, uncut.dqdz_us);
+            // a secant over twice the flow, q growing as the root of the energy difference:
+            // q / (3 de), de the 0.006 ft apart less the flow search's tolerance (0.01 ft)
+            const float root_law = uncut.q / (3.0f * (k.eg - et));
+            EXPECT_GT(asked.dqdz_us, 0.9f * root_law);
+            EXPECT_LT(asked.dqdz_us, 2.0f * root_law);
+        }
+    }
+}
+
 // The slopes the network rows take for a barrel's flow (lw_clv_slopes), against central
 // differences of the flow found by bisection on the energy routine, for a wide, low box (16 x
 // 2.5 ft, 96 ft): part full with the tailwater over the outlet's critical depth 0.004 and

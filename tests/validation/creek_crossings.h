@@ -5,7 +5,8 @@
 // times it, steps of 30 s to 2 minutes. The same crossing is written as a culvert family
 // (`culvert`) or as an inline structure (`inline`).
 //
-//   creek_crossing(seed)                  the creek and crossing of a seed
+//   creek_crossing(seed)                  the creek and crossing of a seed (exit loss 1; a variant
+//                                         sets Crossing::exit_loss)
 //   creek_crossing_plan(c, is_inline)     its plan description for the plan builder
 //
 // The generator draws from its own portable sequence (a 64-bit linear congruential
@@ -58,6 +59,7 @@ struct Crossing {
     double invert_up = 0, invert_down = 0;
     std::vector<double> barrel_stations;
     double road = 0;                  // crest of the road
+    double exit_loss = 1.0;           // the barrels' exit loss coefficient (written only when not 1)
     double base = 0, peak = 0;        // cfs
     double t_rise = 0, t_peak = 0, t_fall = 0, t_end = 0;  // hours
     double slope = 0;
@@ -240,6 +242,7 @@ inline nlohmann::json creek_crossing_plan(const Crossing& c, bool is_inline) {
                {"inverts", {c.invert_up, c.invert_down}},
                {"stations", stations}};
     if (c.is_box) group["span"] = c.span;
+    if (c.exit_loss != 1.0) group["exit_loss"] = c.exit_loss;
     const double width = c.xs[c.before].x.back();
     const json structure{{"type", is_inline ? "inline" : "culvert"},
                          {"name", "Road"},

@@ -11,11 +11,19 @@
 //                  0.5 ft under the section after it at an output time while the flow runs
 //                  downstream (more than 1 cfs): the stage before a drowned crossing falls below
 //                  the stage after it only by the difference of their velocity heads
-// CI runs seeds 1 to 10 and holds them to finishing, direction and drowning, and the seeds of
+//     energy       in either form, the energy of the section after the crossing (its stage and
+//                  its mean velocity's head) stands less than 0.05 ft over the energy of the
+//                  section before it at an output time while the flow runs downstream (more
+//                  than 1 cfs): the inline form's section before may stand feet under the one
+//                  after where it runs at its critical depth into a crossing whose tailwater
+//                  drowns it (seed 32: 2.15 ft under, at 12 ft/s), but water runs downhill
+//                  in energy
+// CI runs seeds 1 to 10 and holds them to finishing, direction, drowning and energy, and the seeds of
 // held_seeds (eighteen, nine of them among 1-10) to every norm; the volume and iteration figures
 // are printed, and held to their thresholds for every seed with WEP_CREEK_STRICT=1 (50 of 50
 // seeds meet all of them in both forms). scripts/creek_crossings.sh runs more, strict (WEP_CREEK_FIRST,
-// WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there).
+// WEP_CREEK_COUNT; WEP_CREEK_PLANS=DIR also writes each plan description there;
+// WEP_CREEK_EXIT_LOSS=K gives every barrel the exit loss K in place of 1).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -47,6 +56,8 @@ struct CrossingRun {
     int steps = 0, at_limit = 0;
     double reversed = 0;  // least flow at the crossing while its headwater stood above its tailwater
     double under = 0;     // largest depth of the section before under the section after, flow downstream
+    double energy_rise = -1e30;  // largest rise of the energy (stage and mean velocity's head) from the
+                                 // section before to the section after, flow downstream
     double peak = 0;
 };
 
@@ -75,9 +86,12 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
     std::vector<hsize_t> qd, zd;
     const std::vector<double> q = h5_dataset(hdf, series + "Flow", qd);
     const std::vector<double> z = h5_dataset(hdf, series + "Water Surface", zd);
+    std::vector<hsize_t> vd;
+    const std::vector<double> v = h5_dataset(hdf, series + "Velocity Total", vd);
     EXPECT_EQ(qd.size(), 2u);
     EXPECT_EQ(qd, zd);
-    if (qd.size() != 2 || qd != zd || qd[1] != c.xs.size()) {
+    EXPECT_EQ(qd, vd);
+    if (qd.size() != 2 || qd != zd || qd != vd || qd[1] != c.xs.size()) {
         ADD_FAILURE() << "unexpected output of the sections";
         return out;
     }
@@ -86,7 +100,11 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
         const double qa = q[t * n + a], qb = q[t * n + b];
         out.peak = std::max(out.peak, qa);
         if (z[t * n + a] > z[t * n + b]) out.reversed = std::min({out.reversed, qa, qb});
-        if (qa > 1.0) out.under = std::max(out.under, z[t * n + b] - z[t * n + a]);
+        if (qa > 1.0) {
+            out.under = std::max(out.under, z[t * n + b] - z[t * n + a]);
+            const double g2 = 2.0 * 32.174, va = v[t * n + a], vb = v[t * n + b];
+            out.energy_rise = std::max(out.energy_rise, (z[t * n + b] + vb * vb / g2) - (z[t * n + a] + va * va / g2));
+        }
     }
     return out;
 }
@@ -103,41 +121,63 @@ CrossingRun run_crossing(const creek::Crossing& c, bool is_inline) {
 // at the limit, 0.55 % of the volume lost).
 constexpr int held_seeds[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 14, 18, 19, 24, 25, 26, 27, 30, 31};
 
-TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
-    const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
-    const int first = env_int("WEP_CREEK_FIRST", 1), count = env_int("WEP_CREEK_COUNT", 10);
-    const bool is_strict_all = env_int("WEP_CREEK_STRICT", 0) == 1;
-    std::vector<int> seeds;
-    for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
-    if (!is_range)
-        for (const int s : held_seeds)
-            if (std::find(seeds.begin(), seeds.end(), s) == seeds.end()) seeds.push_back(s);
+// Runs each seed in both forms, prints its line and holds it to finishing, direction, energy
+// and (the family) drowning, and the seeds is_strict takes to the volume and iteration norms too.
+void check_seeds(const std::vector<int>& seeds, const std::function<bool(int)>& is_strict, double exit_loss) {
     for (const int seed : seeds) {
-        const bool is_strict =
-            is_strict_all || std::find(std::begin(held_seeds), std::end(held_seeds), seed) != std::end(held_seeds);
-        const creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
+        creek::Crossing c = creek::creek_crossing(static_cast<uint64_t>(seed));
+        c.exit_loss = exit_loss;
         for (const bool is_inline : {false, true}) {
             const std::string what = "seed " + std::to_string(seed) + (is_inline ? " inline" : " family");
             SCOPED_TRACE(what);
             const CrossingRun r = run_crossing(c, is_inline);
             std::printf("CREEK %d %s: %s %d barrels %.1f x %.1f ft, base %.1f cfs, peak %.0f cfs, step %d s | "
                         "exit %d, volume %.5f %%, %d of %d steps at the limit, least flow while falling %.3f cfs, "
-                        "peak at the crossing %.0f cfs, before under after %.2f ft\n",
+                        "peak at the crossing %.0f cfs, before under after %.2f ft, energy after over before %.3f ft\n",
                         seed, is_inline ? "inline" : "family", c.is_box ? "box" : "pipe", c.barrels, c.rise, c.span,
                         c.base, c.peak, c.step_s, r.status, r.volume_pct, r.at_limit, r.steps, r.reversed, r.peak,
-                        r.under);
+                        r.under, r.energy_rise);
             std::fflush(stdout);
             EXPECT_EQ(r.status, 0);
             if (r.status != 0) continue;
             EXPECT_GE(r.reversed, -0.01);
+            EXPECT_LT(r.energy_rise, 0.05);
             if (!is_inline) {
                 EXPECT_LT(r.under, 0.5);
             }
-            if (!is_strict) continue;
+            if (!is_strict(seed)) continue;
             EXPECT_LT(std::fabs(r.volume_pct), 0.1);
             EXPECT_LT(r.at_limit, 0.01 * r.steps);
         }
     }
+}
+
+TEST(CreekCrossings, SeededCrossingsFinishConserveAndFlowDownstream) {
+    const bool is_range = std::getenv("WEP_CREEK_FIRST") != nullptr || std::getenv("WEP_CREEK_COUNT") != nullptr;
+    const int first = env_int("WEP_CREEK_FIRST", 1), count = env_int("WEP_CREEK_COUNT", 10);
+    const bool is_strict_all = env_int("WEP_CREEK_STRICT", 0) == 1;
+    const char* kx = std::getenv("WEP_CREEK_EXIT_LOSS");
+    std::vector<int> seeds;
+    for (int seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    if (!is_range)
+        for (const int s : held_seeds)
+            if (std::find(seeds.begin(), seeds.end(), s) == seeds.end()) seeds.push_back(s);
+    check_seeds(
+        seeds,
+        [&](int seed) {
+            return is_strict_all ||
+                   std::find(std::begin(held_seeds), std::end(held_seeds), seed) != std::end(held_seeds);
+        },
+        kx != nullptr ? std::atof(kx) : 1.0);
+}
+
+// The variant whose barrels recover half their velocity head at the outlet (exit loss 0.5;
+// scripts/creek_crossings.sh with EXIT_LOSS=0.5 runs 50 seeds, all of which meet every norm in
+// both forms), held to every norm: inline boxes whose tailwater's energy stood within 0.1 ft
+// under the outlets' crown at a step's start, where the full outlet gave no flow and the step
+// held it (38: a failed solution at 02:50, exit 4; 49: exit 3).
+TEST(CreekCrossings, SeededCrossingsWithAnExitLossOfAHalfFinishConserveAndFlowDownstream) {
+    check_seeds({38, 49}, [](int) { return true; }, 0.5);
 }
 
 // Seed 13's crossing as an inline structure at its base flow (35.4 cfs, three 6.4 ft pipes, the
