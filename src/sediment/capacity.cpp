@@ -9,6 +9,7 @@
 
 #include "sediment/fall_velocity.h"
 #include "sediment/grain_shear.h"
+#include "sediment/sed_powers.h"
 #include "sediment/sed_tables.h"
 #include "sediment/transport_kernels.h"
 #include "state/mod_data.h"
@@ -206,8 +207,9 @@ void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set,
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
         const float sg = mod_sed::g_spec_g_a(k);
+        const int pow_slot = s <= 3 ? sed_pow_slot_transport + (s - 1) * num_class_max + (k - 1) : -1;
         const float G = sedlibengelundhansen_terms(eh_terms_of(k, class_size(k).mean, sg), hyd.vel_a(s), d, W, hyd.slope, sg,
-                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio);
+                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio, pow_slot);
         cap.shear_vel = ustar;
         return G * sed_colby_cor(set, grade, s, d) * f;
     });
