@@ -369,7 +369,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
             any = true;
         }
     }
-    const float d_g = any ? std::pow(10.0f, sum_log) : 1.0f;
+    const float d_g = any ? sed_pow_at(sed_pow_slot_mean_diameter, 10.0f, sum_log) : 1.0f;
     float fs = 0.0f;
     for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, num_class_max); ++k)
         fs += grade.grad_a(row, k);

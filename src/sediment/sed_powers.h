@@ -15,11 +15,13 @@
 
 namespace wep {
 
-// Slots: the transport function's per subsection and class, then the equilibrium depth's.
+// Slots: the transport function's per subsection and class, the equilibrium depth's, the
+// geometric mean diameter's.
 constexpr int sed_pow_slot_transport = 0;                                       // + (subsection - 1) * classes + class - 1
 constexpr int sed_pow_slot_equil = sed_pow_slot_transport + 3 * num_class_max;  // + the depth's own (below)
 constexpr int sed_pow_slot_equil_count = num_class_max + 5;
-constexpr int sed_pow_slots = sed_pow_slot_equil + sed_pow_slot_equil_count;
+constexpr int sed_pow_slot_mean_diameter = sed_pow_slot_equil + sed_pow_slot_equil_count;  // the geometric mean's
+constexpr int sed_pow_slots = sed_pow_slot_mean_diameter + 1;
 
 struct sed_pow_kept {
     // pow(+0, +0) = 1: a slot never used holds a true power.
