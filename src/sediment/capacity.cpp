@@ -9,7 +9,6 @@
 
 #include "sediment/fall_velocity.h"
 #include "sediment/grain_shear.h"
-#include "sediment/sed_powers.h"
 #include "sediment/sed_tables.h"
 #include "sediment/transport_kernels.h"
 #include "state/mod_data.h"
@@ -25,10 +24,17 @@ bool has_flow(const sed_c& hyd, int s) {
     return q > 0.0f && q < 1.0e38f;
 }
 
+// v into slot `slot` of every class of subsection s. The classes' values of a slot lie a
+// class's row apart in the record: one unrolled run of stores writes them.
+void fill_classes(sed_o& cap, int s, int slot, float v) {
+    auto& classes = cap.capacity_a[s - 1];
+#pragma GCC unroll 20
+    for (int k = 0; k < num_class_max; ++k) classes[k][slot] = v;
+}
+
 // Step 1 of the common scheme: the slot undefined for every class of subsections 1..nsub.
 void slot_undefine(sed_o& cap, int slot, int nsub) {
-    for (int s = 1; s <= nsub; ++s)
-        for (int k = 1; k <= num_class_max; ++k) cap.cap(s, k, slot) = undefined;
+    for (int s = 1; s <= nsub; ++s) fill_classes(cap, s, slot, undefined);
 }
 
 // Shear velocity handed to the kernels: the smaller grain shear velocity when a grain
@@ -207,9 +213,8 @@ void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set,
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
         const float sg = mod_sed::g_spec_g_a(k);
-        const int pow_slot = s <= 3 ? sed_pow_slot_transport + (s - 1) * num_class_max + (k - 1) : -1;
         const float G = sedlibengelundhansen_terms(eh_terms_of(k, class_size(k).mean, sg), hyd.vel_a(s), d, W, hyd.slope, sg,
-                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio, pow_slot);
+                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio);
         cap.shear_vel = ustar;
         return G * sed_colby_cor(set, grade, s, d) * f;
     });
@@ -369,7 +374,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
             any = true;
         }
     }
-    const float d_g = any ? sed_pow_at(sed_pow_slot_mean_diameter, 10.0f, sum_log) : 1.0f;
+    const float d_g = any ? std::pow(10.0f, sum_log) : 1.0f;
     float fs = 0.0f;
     for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, num_class_max); ++k)
         fs += grade.grad_a(row, k);
@@ -395,7 +400,8 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     const int c_first = is_swept ? cap.swept_first : 1;
     const int c_last = is_swept ? cap.swept_last : num_class_max;
     for (int s = 1; s <= nsub; ++s) {
-        for (int k = 1; k < c_first; ++k) cap.cap(s, k, 0) = 0.0f;
+        // Every class 0 first; the classes of the range then take their values.
+        fill_classes(cap, s, 0, 0.0f);
         for (int k = c_first; k <= c_last; ++k) {
             float v = method > 0 ? cap.cap(s, k, method) : 0.0f;
             if (v < 1.0e38f) {
@@ -406,7 +412,6 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
             }
             cap.cap(s, k, 0) = v;
         }
-        for (int k = c_last + 1; k <= num_class_max; ++k) cap.cap(s, k, 0) = 0.0f;
     }
     cap.method = method;
 }

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sediment/sed_powers.h"
-
 namespace wep {
 
 sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
@@ -67,11 +65,8 @@ void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
     const float q = hyd.eff_width_a(2) > 0.0f ? hyd.q_sub_a(2) / hyd.eff_width_a(2) : 0.0f;
     const float psi = 30.0f;
     const float suk = 29.3f * 1.49f * std::sqrt((mod_sed::g_spec_g_a(num_class_all) - 1.0f) / psi);
-    // The powers are kept with the section (sed_powers.h): slot 0 the unit discharge's, 1 to
-    // 3 the bands', 4 on the finer classes', the last the stable diameter's.
-    constexpr int kept = sed_pow_slot_equil;
-    const float udf = sed_pow_at(kept, q / suk, 3.0f);
-    auto ded = [udf](int slot, float d) { return d > 0.0f ? sed_pow_at(kept + slot, udf / d, 2.0f / 7.0f) : 0.0f; };
+    const float udf = std::pow(q / suk, 3.0f);
+    auto ded = [udf](float d) { return d > 0.0f ? std::pow(udf / d, 2.0f / 7.0f) : 0.0f; };
     auto up = [&](int k) { return class_size(k).upper; };
     auto rep = [&](int k) { return class_size(k).mean; };
 
@@ -90,12 +85,12 @@ void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
     auto reach = [&](float ded2_r) {
         const float de = du + (ded2_r - du) * (1.0f - sa1) / (saa - sa1);
         hyd.depth_equil = de;
-        xs.d_stable = de > 0.0f ? udf / sed_pow_at(kept + sed_pow_slot_equil_count - 1, de, 3.5f) : rep(sand_first);
+        xs.d_stable = de > 0.0f ? udf / std::pow(de, 3.5f) : rep(sand_first);
     };
 
     // Coarsest band.
-    float ded1 = ded(1, d1);
-    float ded2 = ded(2, d2);
+    float ded1 = ded(d1);
+    float ded2 = ded(d2);
     if (ded2 >= y) {
         sa1 = saa;
         du = std::max(ded1, y);
@@ -108,7 +103,7 @@ void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
     saap = 1.5f * dp2 / rd12;
     d2 = 1.4142f * rep(ls);
     ded1 = ded2;
-    ded2 = ded(3, d2);
+    ded2 = ded(d2);
     if (ded2 >= y) {
         du = std::max(ded1, y);
         const float dldeq = ded2 - du;
@@ -122,7 +117,7 @@ void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
     for (int m = ls; m >= sand_first; --m) {
         d2 = 0.5f * d2;
         ded1 = ded2;
-        ded2 = ded(4 + ls - m, d2);
+        ded2 = ded(d2);
         if (ded2 >= y) {
             du = std::max(ded1, y);
             sa1 = saa;

@@ -278,14 +278,8 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         sed_hyd(con, sx, set, &w.rec(1), con.num_win, con.i_win_cur, sed_c_adj);
         // 2. Neighbours.
         sed_us_ds_pt(con, ct, sed_i_a, tm);
-        // 3. Bed update, with the powers kept from the section's last one.
-        {
-            const auto at = static_cast<std::size_t>(ct.nxs);
-            if (work.powers.size() <= at)
-                work.powers.resize(std::max(at, static_cast<std::size_t>(sed_xs_a.ubound())) + 1);
-            const sed_powers_scope powers(&work.powers[at]);
-            sed_xsec(work.grade, con, ct, set, sed_c_adj, work.res, sx, st, tm, f, qw_xs);
-        }
+        // 3. Bed update.
+        sed_xsec(work.grade, con, ct, set, sed_c_adj, work.res, sx, st, tm, f, qw_xs);
         // 4-5. The bed change applied to the geometry, on the section's record as its window
         // fill built it when its lines are still those it was built from.
         xs_i& xs_adj = sed_kept_section(work, ct, xs);

@@ -42,7 +42,6 @@
 #include "core/array.h"
 #include "hydraulics/hyd_records.h"
 #include "sediment/sed_formula_records.h"
-#include "sediment/sed_powers.h"
 #include "sediment/sed_window.h"
 #include "state/mod_sed.h"
 #include "state/node.h"
@@ -132,7 +131,6 @@ struct sed_work {
     std::vector<row_hydraulics> rows;   // (0..rows) each solver row's last area and velocity
     node node_rec;                      // a node's record with its current flow
     std::vector<q_dist_kept> fill_kept; // (0..sections) each cross section's last window fill
-    std::vector<sed_powers_kept> powers; // (0..sections) the powers kept with each section's bed update
     sed_sweep_cursors cursors;          // the sweep's cursors
     sed_o res;                          // the sweep's result record of the bed update
     sed_grade grade;                    // the sweep's gradation record of the bed update

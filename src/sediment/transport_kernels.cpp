@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sediment/sed_powers.h"
 #include "sediment/sed_tables.h"
 #include "state/mod_data.h"
 
@@ -118,12 +117,12 @@ sed_eh_class sed_eh_class_terms(float D, float sg) {
 }
 
 float sedlibengelundhansen_terms(const sed_eh_class& c, float V, float d, float W, float S, float sg, float gamma,
-                                 float& ustar, bool use_shear, float tr, int pow_slot) {
+                                 float& ustar, bool use_shear, float tr) {
     const float g = mod_data::gravity;
     const float tau = use_shear ? ustar * ustar * gamma / g : gamma * d * S;
     ustar = std::sqrt(tau * g / gamma);
     const float theta = tau / ((gamma * sg - gamma) * c.df);
-    const float gs = 0.05f * gamma * sg * V * V * c.root * sed_pow_at(pow_slot, theta, 1.5f) * W;
+    const float gs = 0.05f * gamma * sg * V * V * c.root * std::pow(theta, 1.5f) * W;
     return sed_capacity_end(tr * gs * day_tons);
 }
 

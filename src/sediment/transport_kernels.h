@@ -33,15 +33,14 @@ float sedlibengelundhansen(float D, float d_g, float V, float d, float W, float 
                            bool use_shear, bool hiding, float tr);
 // The Engelund-Hansen terms of a class (diameter D ft, specific gravity sg): its effective
 // diameter df (ft) and sqrt(df / ((sg - 1) g)). sedlibengelundhansen_terms(c, ...) gives
-// sedlibengelundhansen(D, ...) of the class bit for bit; its power of the Shields number is
-// kept in slot pow_slot of the section in use (sed_powers.h; -1: computed).
+// sedlibengelundhansen(D, ...) of the class bit for bit.
 struct sed_eh_class {
     float df = 0.0f;    // effective diameter (ft)
     float root = 0.0f;  // sqrt(df / ((sg - 1) g)) (s)
 };
 sed_eh_class sed_eh_class_terms(float D, float sg);
 float sedlibengelundhansen_terms(const sed_eh_class& c, float V, float d, float W, float S, float sg, float gamma,
-                                 float& ustar, bool use_shear, float tr, int pow_slot = -1);
+                                 float& ustar, bool use_shear, float tr);
 float sedliblaursen(float D, float d84, float d_g, float Q, float V, float d, float S, float w, float sg, float gamma,
                     float tc_cal, float c, float m, float& ustar, bool use_shear, bool hiding, float tr, float mr);
 float sedlibyang(float D, float d_g, float Q, float V, float S, float R, float w, float nu, float gamma, float& ustar,
