@@ -131,7 +131,6 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     if (out.wt_active < tol) fa = xs.grad_active_last_a;
 
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
-#pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
     // The potential copy: the record's diameters and fines with every fraction 1 (its
@@ -153,13 +152,11 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 10-11. Load fractions and the capacity by class.
     float total_in = 0.0f;
     for (int k = first; k <= last; ++k) total_in += mass.mass_in_a(k);
-    const float bed_frac = mod_sed::capacity_with_bed_frac, load_frac = mod_sed::capacity_with_load_frac;
-    const bool has_load = total_in > 0.0f;
     for (int k = 1; k <= num_class_max; ++k) {
-        const float f_load = has_load ? mass.mass_in_a(k) / total_in : 0.0f;
-        const float pot = cap.cap(2, k, 0);
-        out.g_rate_pot_a(k) = pot;
-        out.g_rate_capacity_a(k) = (fa(k) * bed_frac + f_load * load_frac) * pot;
+        const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
+        out.g_rate_pot_a(k) = cap.cap(2, k, 0);
+        out.g_rate_capacity_a(k) =
+            (fa(k) * mod_sed::capacity_with_bed_frac + f_load * mod_sed::capacity_with_load_frac) * out.g_rate_pot_a(k);
     }
 
     // 12-14.
