@@ -2,6 +2,7 @@
 #include "sediment/bed_adjust.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -162,7 +163,15 @@ void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& 
 float sed_xsec_adj_tol(float invert) {
     const float x = std::max(std::fabs(invert), 200.0f);
     const int n = static_cast<int>(std::log10(x) + 1.0f);
-    return n - 10 < -2 ? std::pow(10.0f, static_cast<float>(n - 10)) : 0.001f;
+    if (!(n - 10 < -2)) return 0.001f;
+    // x >= 200 gives n >= 3: the powers 10^-7 to 10^-3, each std::pow's once.
+    static const std::array<float, 5> tens = [] {
+        std::array<float, 5> t{};
+        for (int m = -7; m <= -3; ++m) t[static_cast<std::size_t>(m + 7)] = std::pow(10.0f, static_cast<float>(m));
+        return t;
+    }();
+    const int m = n - 10;
+    return m >= -7 ? tens[static_cast<std::size_t>(m + 7)] : std::pow(10.0f, static_cast<float>(m));
 }
 
 void sed_xsec_adj_trigger(int32_t node, const se_line& se) {

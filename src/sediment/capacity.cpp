@@ -24,10 +24,17 @@ bool has_flow(const sed_c& hyd, int s) {
     return q > 0.0f && q < 1.0e38f;
 }
 
+// v into slot `slot` of every class of subsection s. The classes' values of a slot lie a
+// class's row apart in the record: one unrolled run of stores writes them.
+void fill_classes(sed_o& cap, int s, int slot, float v) {
+    auto& classes = cap.capacity_a[s - 1];
+#pragma GCC unroll 20
+    for (int k = 0; k < num_class_max; ++k) classes[k][slot] = v;
+}
+
 // Step 1 of the common scheme: the slot undefined for every class of subsections 1..nsub.
 void slot_undefine(sed_o& cap, int slot, int nsub) {
-    for (int s = 1; s <= nsub; ++s)
-        for (int k = 1; k <= num_class_max; ++k) cap.cap(s, k, slot) = undefined;
+    for (int s = 1; s <= nsub; ++s) fill_classes(cap, s, slot, undefined);
 }
 
 // Shear velocity handed to the kernels: the smaller grain shear velocity when a grain
@@ -393,7 +400,8 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     const int c_first = is_swept ? cap.swept_first : 1;
     const int c_last = is_swept ? cap.swept_last : num_class_max;
     for (int s = 1; s <= nsub; ++s) {
-        for (int k = 1; k < c_first; ++k) cap.cap(s, k, 0) = 0.0f;
+        // Every class 0 first; the classes of the range then take their values.
+        fill_classes(cap, s, 0, 0.0f);
         for (int k = c_first; k <= c_last; ++k) {
             float v = method > 0 ? cap.cap(s, k, method) : 0.0f;
             if (v < 1.0e38f) {
@@ -404,7 +412,6 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
             }
             cap.cap(s, k, 0) = v;
         }
-        for (int k = c_last + 1; k <= num_class_max; ++k) cap.cap(s, k, 0) = 0.0f;
     }
     cap.method = method;
 }

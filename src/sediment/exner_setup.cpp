@@ -31,6 +31,17 @@ bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
 
 namespace {
 
+// dst(k) += src(k) over the classes and the total: the classes in one loop of a fixed count
+// over two separate arrays (the compiler adds several at once), the total after; each sum
+// is the one of its class alone.
+void add_classes_and_total(Fixed1<float, num_class_all>& dst, const Fixed1<float, num_class_all>& src) {
+    static_assert(num_class_all == num_class_max + 1);
+    float* __restrict d = dst.data();
+    const float* __restrict s = src.data();
+    for (int i = 0; i < num_class_max; ++i) d[i] += s[i];
+    d[num_class_max] += s[num_class_max];
+}
+
 // Local loads of the section: the incoming group gains each load's mass of the
 // increment. Only what a lateral-structure diversion takes is lateral-structure mass of the
 // section (its diversion results); a boundary or lateral load is inflow, not diversion.
@@ -84,7 +95,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 3. Local loads.
     exner_local_loads(con, hyd, xs, mass, thomas_inline);
     if (thomas_inline) {
-        for (int k = 1; k <= num_class_all; ++k) xs.lat_mass_cum_a(k) += xs.lat_struc_mass_div_a(k);
+        add_classes_and_total(xs.lat_mass_cum_a, xs.lat_struc_mass_div_a);
     }
 
     // 4-5. Pass-through, else the bank-failure mass joins the inflow.
@@ -97,7 +108,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
         out.is_pass_through = true;
         return;
     }
-    for (int k = 1; k <= num_class_all; ++k) mass.mass_in_a(k) += mass.mass_bank_a(k);
+    add_classes_and_total(mass.mass_in_a, mass.mass_bank_a);
 
 #ifdef WEP_BOUNDS_CHECK
     check_unused_classes_empty(first, last, xs, mass);

@@ -392,9 +392,17 @@ private:
         if (!is_new_) {
             float csum = 0.0f;
             for (int k = first_; k <= last_; ++k) csum += cover_.mass_a(k);
-            for (int k = 1; k <= num_class_max; ++k)
-                xs_.g_toff_zone_class_a(k, 1) =
-                    cap_.g_toff_zone_a(k, 1) * (csum > 0.0f ? cover_.mass_a(k) / csum : 0.0f);
+            // Zone 1 of every class on the cover's fractions, in a loop of a fixed count over
+            // separate arrays (the compiler takes several classes at once): each value is the
+            // class's own product.
+            float* __restrict zone = &xs_.g_toff_zone_class_a(1, 1);
+            const float* __restrict load = &cap_.g_toff_zone_a(1, 1);
+            const float* __restrict cover = cover_.mass_a.data();
+            if (csum > 0.0f) {
+                for (int i = 0; i < num_class_max; ++i) zone[i] = load[i] * (cover[i] / csum);
+            } else {
+                for (int i = 0; i < num_class_max; ++i) zone[i] = load[i] * 0.0f;
+            }
             exner_detail::exner_pack(con_, set_, hyd_, cap_, xs_, sta_, mass_);
         }
     }
