@@ -3,7 +3,8 @@
 //   BinaryReader   reads a file (through a window of it, so that a large table file is
 //                  never held whole) or a byte buffer and decodes fields in order:
 //                  i4, r4, r8, l4 (4-byte logical, true when the lowest bit is set),
-//                  text(n) fixed-width text, bytes(n) opaque bytes, skip(n)
+//                  text(n) fixed-width text, bytes(n) opaque bytes, skip(n), block(n)
+//                  the next n bytes in place
 //   BinaryWriter   encodes the same fields into a byte buffer and writes it to a file
 //                  (l4 writes true as all bits set, false as 0)
 //   encode_* / decode_*  the same conversions on raw byte pointers, for record images
@@ -86,6 +87,8 @@ public:
         return std::vector<uint8_t>(p, p + n);
     }
     void skip(std::size_t n) { need(n); }
+    // The next n bytes, read at once: valid until the next read of this reader.
+    const uint8_t* block(std::size_t n) { return need(n); }
 
     std::size_t offset() const { return pos_; }
     void seek(std::size_t pos);

@@ -138,9 +138,9 @@ double point_elevation(const cvar_xs& r, int32_t k) {
 //     points: a table whose areas belong to other elevations (its rows shifted, or an
 //     extra point where none was computed) breaks this at once.
 // Round-off of the writer is allowed for.
+// at: the point's offset in the file.
 void check_table_point(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, int32_t k,
-                       double& widest) {
-    const long at = static_cast<long>(in.offset()) - 28;
+                       double& widest, long at) {
     widest = std::max(widest, static_cast<double>(r.top_width(k)));
     const double flowing = static_cast<double>(r.area_ch(k)) + r.area_ob(k);
     const double depth = point_elevation(r, k) - r.z_min;
@@ -186,6 +186,43 @@ void check_storage_curve(const BinaryReader& in, std::string_view sec, int32_t j
 }
 
 namespace {
+// The np points of section i's table, seven values each, in the order of cvar_xs::pt_a. The
+// points lie in the file as one block, decoded at once; a value refused sends the reading back
+// to the block's start, value by value, which names the first fault as it comes.
+void read_table_points(BinaryReader& in, std::string_view sec, int32_t i, cvar_xs& r) {
+    constexpr int32_t nv = cvar_xs::num_values;
+    constexpr long point_bytes = 4L * nv;
+    const int32_t np = r.np;
+    const long block_at = static_cast<long>(in.offset());
+    double widest = 0.0;  // the widest top width of the points read
+    if (np > 0) {
+        const uint8_t* p = in.block(static_cast<std::size_t>(np) * static_cast<std::size_t>(point_bytes));
+        bool fit = true;
+        for (int32_t k = 1; k <= np && fit; ++k) {
+            float* const pk = r.pt_a.column(k);
+            for (int32_t c = 0; c < nv; ++c, p += 4) {
+                pk[c] = decode_r4(p);
+                fit = fit && pk[c] >= 0.0f && pk[c] < defined_limit;
+            }
+            if (fit) check_table_point(in, sec, i, r, k, widest, block_at + (k - 1) * point_bytes);
+        }
+        if (fit) return;
+        in.seek(static_cast<std::size_t>(block_at));
+        widest = 0.0;
+    }
+    for (int32_t k = 1; k <= np; ++k) {
+        const long at = static_cast<long>(in.offset());
+        r.area_ch(k) = magnitude(in, sec, "channel area", i, k);
+        r.area_ob(k) = magnitude(in, sec, "overbank area", i, k);
+        r.stor(k) = magnitude(in, sec, "storage area", i, k);
+        r.conv_ch(k) = magnitude(in, sec, "channel conveyance", i, k);
+        r.conv_ob(k) = magnitude(in, sec, "overbank conveyance", i, k);
+        r.top_width(k) = magnitude(in, sec, "top width", i, k);
+        r.alpha(k) = magnitude(in, sec, "alpha", i, k);
+        check_table_point(in, sec, i, r, k, widest, at);
+    }
+}
+
 // The sections' table points, allocated one after another as they were read, backed by large
 // pages where the system has them: every iteration of the network reads each section's
 // table, and over small pages nearly every lookup waits for an address translation.
@@ -244,17 +281,7 @@ int32_t read_cross_sections(BinaryReader& in, const job_c& job) {
         mod_cxs::slgch(i) = magnitude(in, sec, "channel length", i, 0);
         mod_cxs::slgv(i) = magnitude(in, sec, "overbank length", i, 0);
         check_levels(in, sec, i, r, block_at);
-        double widest = 0.0;   // the widest top width of the points read
-        for (int32_t k = 1; k <= np; ++k) {
-            r.area_ch(k) = magnitude(in, sec, "channel area", i, k);
-            r.area_ob(k) = magnitude(in, sec, "overbank area", i, k);
-            r.stor(k) = magnitude(in, sec, "storage area", i, k);
-            r.conv_ch(k) = magnitude(in, sec, "channel conveyance", i, k);
-            r.conv_ob(k) = magnitude(in, sec, "overbank conveyance", i, k);
-            r.top_width(k) = magnitude(in, sec, "top width", i, k);
-            r.alpha(k) = magnitude(in, sec, "alpha", i, k);
-            check_table_point(in, sec, i, r, k, widest);
-        }
+        read_table_points(in, sec, i, r);
         mod_cxs::elv(i) = r4(in, sec, "overbank elevation");
         in.skip(8);
         mod_cxs::ansfp(i) = r4(in, sec, "first section coefficient");

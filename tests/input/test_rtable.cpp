@@ -378,13 +378,15 @@ TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
         {"negative channel length", [](auto& b) { encode_r4(b.data() + block + 72, -1000.0f); },
          "byte 100: cross section 1: channel length -1000 is not a value at or above 0"},
         {"negative channel area", [&](auto& b) { encode_r4(b.data() + point(2, 0), -1.0f); },
-         "cross section 1, table point 2: channel area -1 is not a value at or above 0"},
+         "byte 136: cross section 1, table point 2: channel area -1 is not a value at or above 0"},
+        {"top width not a number", [&](auto& b) { encode_r4(b.data() + point(2, 5), std::nanf("")); },
+         "byte 156: top width is not a finite number"},
         {"undefined overbank conveyance", [&](auto& b) { encode_r4(b.data() + point(3, 4), 3.4e38f); },
          "table point 3: overbank conveyance 3.4e+38 is not a value at or above 0"},
         {"negative alpha", [&](auto& b) { encode_r4(b.data() + point(1, 6), -1.0f); },
          "table point 1: alpha -1 is not a value at or above 0"},
         {"wetted area falling", [&](auto& b) { encode_r4(b.data() + point(3, 0), 0.5f * r4_at(b, point(2, 0))); },
-         "table point 3: the wetted area"},
+         "byte 164: cross section 1, table point 3: the wetted area"},
         {"area moving from storage to the overbank as the water rises",
          [&](auto& b) {
              encode_r4(b.data() + point(2, 2), 3.0f);   // storage at point 2
