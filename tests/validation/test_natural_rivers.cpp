@@ -395,10 +395,13 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // few, and each iteration cancelled a few hundredths of the residual. A segment so stalled
 // for ten iterations of a step now takes the residual's own mean in its flow columns too
 // (87: 1 step at the limit, about 8 s; 84: none, about 18 s).
+// The same columns gain seeds 63 (a split whose warm-up blew up at nearly dry sections, Froude
+// numbers in the thousands; now none at the limit) and 76 (a split with a tidal end, 1,111 of
+// 4,440 steps at the limit at Trib 1 2304; now 8), both with the Froude reduction, 1-3 s each.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84};
+                                    23, 44, 57, 93, 87, 84, 63, 76};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
