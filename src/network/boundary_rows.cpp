@@ -732,6 +732,12 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
 
 namespace {
 
+// Every stored element of row m set to zero, before the row is written anew.
+void clear_sky_row(int32_t m) {
+    for (int32_t c = m - mod_ccomp::ileft(m); c <= m + mod_ccomp::iright(m); ++c)
+        if (skyget(m, c) != 0.0f) skyput(0.0f, m, c);
+}
+
 // The sections below the head of reach nr, headed by a storage area, whose flow at the step's
 // start ran back up the reach towards the area at more than their tables convey at their stage
 // then (a friction slope over one: tens to hundreds of cfs at a few hundredths of a foot), and
@@ -750,8 +756,6 @@ namespace {
 // up against it in steps that ended at the limit). Decided from the step's start, so that the
 // rows keep their form through the step's iterations.
 void dry_barrier_rows(const rows_context& cx, int32_t nr) {
-    const reach_un& ru = mod_un_data::reach_un_a(nr);
-    if (!ru.is_us_store || reach_us_in_2d(nr) || mod_un_data::is_modpuls_routed(nr)) return;
     const int32_t nf = mod_cbnd::nodeu(nr), nl = mod_cbnd::noded(nr);
     bool is_above_held = false;
     for (int32_t n = nf + 1; n < nl; ++n) {
@@ -760,8 +764,7 @@ void dry_barrier_rows(const rows_context& cx, int32_t nr) {
         is_above_held = is_candidate && is_beyond_its_table(n, cx.z(n), q0);
         if (!is_above_held) continue;
         const int32_t m = cx.irowz(n) + 1;  // the momentum row of the segment below n
-        for (int32_t c = m - mod_ccomp::ileft(m); c <= m + mod_ccomp::iright(m); ++c)
-            if (skyget(m, c) != 0.0f) skyput(0.0f, m, c);
+        clear_sky_row(m);
         skyput(1.0f, m, cx.irowz(n) - 1);
         cx.b(m) = -(cx.q(n) + cx.dq(n));
     }
@@ -784,15 +787,15 @@ void store_head_dry_rows(const rows_context& cx) {
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (nf >= mod_cbnd::noded(nr)) continue;
         const int32_t s = mod_cbnd::nucon(1, nr);
-        if (!is_dry_store_head(cx, nf, mod_storage::zsa(s))) continue;
-        const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
-        for (int32_t c = m - mod_ccomp::ileft(m); c <= m + mod_ccomp::iright(m); ++c)
-            if (skyget(m, c) != 0.0f) skyput(0.0f, m, c);
-        skyput(1.0f, m, cx.irowz(nf));
-        cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
-        stage_floor_hold(nf);
+        if (is_dry_store_head(cx, nf, mod_storage::zsa(s))) {
+            const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
+            clear_sky_row(m);
+            skyput(1.0f, m, cx.irowz(nf));
+            cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
+            stage_floor_hold(nf);
+        }
+        dry_barrier_rows(cx, nr);  // rows of other segments, from the step's start alone
     }
-    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) dry_barrier_rows(cx, nr);
 }
 
 int32_t usb_store_row(int32_t r) {

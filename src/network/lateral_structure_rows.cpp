@@ -120,8 +120,7 @@ void storage_tailwater_rows(const rows_context& cx, const seg_terms& t, int32_t 
             l.c_tw += th * t.dt;
             l.cz_tw += th * t.dt * mod_storage::dzsa(s);
         } else if (l.is_live) {
-            l.is_live = false;  // two storage areas: the row keeps no books of the structures
-            mod_ccomp::continuity_b_a(t.i) = std::nanf("");
+            drop_row_books(t.i);  // two storage areas: the row keeps no books of the structures
         }
     }
     skyadd(-h, rs, r);

@@ -1172,6 +1172,16 @@ struct momentum_columns {
     zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
 }
 
+// The friction and velocity-head bracket of a momentum row's flow column at end e, with its
+// friction weight w and velocity-head slope term svh, and of its stage column, with the
+// conveyance weight k: the derivatives of the mean the rows' residual takes.
+inline float friction_flow_term(float w, const end_state& e, float svh) {
+    return w * (1.0f / e.q - e.p.dcf / e.p.cf) * e.sf + svh / e.q;
+}
+inline float friction_stage_term(float k, const end_state& e, float svh) {
+    return k * e.dc * e.sf / e.c + svh * e.da / e.a;
+}
+
 // The momentum row's columns m of a segment with the derivatives of the residual's own friction
 // mean in place of the arithmetic mean's where those would hold a front or turn the row around
 // (rare: kept out of the segment loop). reversed: the flows at the two ends run against each
@@ -1182,8 +1192,6 @@ struct momentum_columns {
                                                         momentum_columns m, bool reversed, bool upwinded,
                                                         bool end_in_2d, bool checked, bool is_stalled) {
     const float theta = s.theta, gaa = s.gaa;
-    const cvar_values& p1 = e1.p;
-    const cvar_values& p2 = e2.p;
     float &qm1 = m.qm1, &zm1 = m.zm1, &qm2 = m.qm2, &zm2 = m.zm2, &brack1 = m.brack1, &brack2 = m.brack2;
     // Where the flows at the two ends run against each other, the water drawn back over a
     // nearly dry downstream end as a front comes down to it, the mean of the conveyances
@@ -1198,10 +1206,8 @@ struct momentum_columns {
     // rows' terms.
     if (reversed) {
         const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-        float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-        float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
-        float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-        float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
+        float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
         if (checked) {
             if (std::isnan(b1)) b1 = 0.0f;
             if (std::isnan(b2)) b2 = 0.0f;
@@ -1229,8 +1235,7 @@ struct momentum_columns {
     // exchange with the area is built on that tie.
     if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
         const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-        float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-        float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
         if (checked) {
             if (std::isnan(bz1)) bz1 = 0.0f;
             if (std::isnan(bz2)) bz2 = 0.0f;
@@ -1247,8 +1252,7 @@ struct momentum_columns {
         // flow terms are kept where either flow's coefficient would not stay positive. Only
         // the derivatives change: the rows' residuals, and so the solution, are the same.
         if (is_stalled) {
-            const float b1 = fw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-            const float b2 = fw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+            const float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
             const float aq1 = qm1 + theta * gaa * (b1 - brack1), aq2 = qm2 + theta * gaa * (b2 - brack2);
             if (b1 >= 0.0f && b2 >= 0.0f && aq1 > 0.0f && aq2 > 0.0f && std::isfinite(aq1) && std::isfinite(aq2)) {
                 qm1 = aq1;
