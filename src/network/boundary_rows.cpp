@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "network/network_properties.h"
 #include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
@@ -130,19 +132,62 @@ critical_stage_result end_critical_stage(const rows_context& cx, int32_t n, floa
     return critical_stage(cx.sections(n), n, q);
 }
 
-// The condition that end n passes critical flow at the iteration's estimate: the critical stage
-// of its flow, zc(Qe), or, where the section's lowest critical stage leaps with the flow (a
-// compound section whose critical flow falls as the water spreads over a floodplain) and the
-// leap lies between the end's stage and zc(Qe), the flow's condition Q = M(z), M the largest
-// critical flow of the stages up to z (critical_condition). zc(Qe) jumps across the leap by
-// feet for a few cfs, and a stage row on it sends the iterations from one side of the leap to
-// the other until the iteration limit; M is continuous. The flow's condition needs the end's
-// flow column (has_flow_column), and where M is flat at the stage it holds the flow alone:
-// without that column the row keeps the stage of zc(Qe).
+// The form of a reach end's critical condition in the step (by node n, sized as the ends
+// ask): the step it was chosen for and whether it is the flow's.
+struct end_condition_form {
+    double stamp = -1.0e300;
+    bool is_flow = false;
+};
+// The iterations of a step in which an end's critical condition may still take the flow's form.
+constexpr int32_t end_form_iterations = 2;
+std::vector<end_condition_form> end_form_store;
+WEP_KEEP_INITIAL(end_form_store);
+end_condition_form& end_form_of(int32_t n) {
+    const std::size_t k = static_cast<std::size_t>(std::max(n, 0));
+    if (end_form_store.size() <= k) end_form_store.resize(k + 1);
+    return end_form_store[k];
+}
+
+// The condition that end n passes critical flow at the iteration's estimate, for its flow
+// running either way (a downstream end's out of the reach, an upstream end's back out over
+// its head): the critical stage of its flow, zc(Qe), or, where the section's lowest critical
+// stage leaps with the flow (a compound section whose critical flow falls as the water spreads
+// over a floodplain), the flow's condition |Q| = M(z), M the largest critical flow of the
+// stages up to z (critical_condition). zc(Qe) jumps across the leap by feet for a few cfs, and
+// a stage row on it sends the iterations from one side of the leap to the other until the
+// iteration limit; M is continuous. The flow's form is taken where the leap lies between the
+// end's stage and the critical stage of its flow, at the step's start (its stage and flow
+// then) or at one of the step's first end_form_iterations iterations (the iterates there, the
+// first from the estimate the step starts with, may not yet have reached the leap that the step
+// crosses), and then held for the rest of the step (critical_flow_condition); from the
+// iteration after those the form no longer changes. Away from the leap both forms hold at the
+// same stage and flow, and a row that went back to the stage form when an iterate left the
+// leap, or took the flow's form late in the step, would change between the iterations. The
+// flow's condition needs the end's flow column (has_flow_column), and where M is flat at the
+// stage it holds the flow alone: without that column the row keeps the stage of zc(Qe).
 critical_stage_result end_critical_condition(const rows_context& cx, int32_t n, bool has_flow_column) {
-    const critical_stage_result zc = end_critical_stage(cx, n, cx.qe(n));
+    const float qe = cx.qe(n);
+    critical_stage_result zc = end_critical_stage(cx, n, qe);
     if (!zc.is_found || !has_flow_column) return zc;
-    return critical_condition(cx.sections(n), n, cx.qe(n), cx.ze(n), zc);
+    const cvar_xs& t = cx.sections(n);
+    zc.dz_dq = std::fabs(zc.dz_dq);  // the conditions on |Q|
+    end_condition_form& form = end_form_of(n);
+    const double step_end = cx.clock.d_t_end;
+    if (form.stamp != step_end || mod_ccomp::iter_last_time_step == 0) {
+        form.stamp = step_end;
+        const float q0 = std::fabs(cx.q(n));
+        const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
+        form.is_flow = zc0.is_found && critical_condition(t, n, q0, cx.z(n), zc0).is_flow_form;
+    }
+    critical_stage_result c = zc;
+    if (form.is_flow) {
+        c = critical_flow_condition(t, n, std::fabs(qe), cx.ze(n), zc);
+    } else if (mod_ccomp::iter_last_time_step < end_form_iterations) {
+        c = critical_condition(t, n, std::fabs(qe), cx.ze(n), zc);
+        form.is_flow = c.is_flow_form;
+    }
+    if (qe < 0.0f) c.dz_dq = -c.dz_dq;
+    return c;
 }
 
 // The downstream end n of a reach (row r) whose flow runs out of it while the stage below
@@ -285,9 +330,9 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
     if (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f)) return false;
     const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
     if (!zc0.is_found || !(zabove_start < zc0.z)) return false;
-    const critical_stage_result zc = end_critical_stage(cx, nf, cx.qe(nf));
+    const critical_stage_result zc = end_critical_condition(cx, nf, true);
     if (!zc.is_found) return false;
-    skyput(th, r, r + 1);
+    skyput(th * zc.stage_weight, r, r + 1);
     skyput(-th * zc.dz_dq, r, r);
     cx.b(r) = zc.z - cx.ze(nf);
     return true;

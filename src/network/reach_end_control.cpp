@@ -152,8 +152,11 @@ normal_flow_froude normal_froude(const cvar_xs& t, int32_t ics, float q, float s
     return r;
 }
 
-critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
-                                         const critical_stage_result& zc) {
+namespace {
+
+// critical_condition (forced: false) and critical_flow_condition (forced: true).
+critical_stage_result condition_of(const cvar_xs& t, int32_t ics, float q, float z_now, const critical_stage_result& zc,
+                                   bool forced) {
     if (!zc.is_found || !(q > 0.0f) || t.np < 2) return zc;
     const double g = mod_data::gravity;
     const table_stages row_stage{t};
@@ -177,14 +180,14 @@ critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q,
     const double m_now = std::max(running, here.q);
     const bool on_flat = here.q < (1.0 - critical_dip_share) * running;
     double ahead = m_now;  // the same above z_now, up to hi
-    for (; !dips && !on_flat && k <= last; ++k) {
+    for (; !forced && !dips && !on_flat && k <= last; ++k) {
         const double zk = row_stage(k);
         if (zk > hi) break;
         const double qk = critical_flow_at(ics, q, zk, g).q;
         if (qk < (1.0 - critical_dip_share) * ahead) dips = true;
         ahead = std::max(ahead, qk);
     }
-    if (!on_flat && !dips) return zc;
+    if (!forced && !on_flat && !dips) return zc;
     if (!(here.area > 0.0 && m_now > 0.0)) return zc;
     // The condition Q = M(z) about the stage now, M the largest critical flow up to z, written
     // in the stage form's scale: -theta d dQ + theta w dZ = z - z_now with d = dz/dM of the
@@ -194,7 +197,20 @@ critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q,
     r.dz_dq = static_cast<float>(d);
     r.z = static_cast<float>(z_now + d * (static_cast<double>(q) - m_now));
     r.stage_weight = on_flat ? 0.0f : 1.0f;
+    r.is_flow_form = true;
     return r;
+}
+
+}  // namespace
+
+critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                         const critical_stage_result& zc) {
+    return condition_of(t, ics, q, z_now, zc, false);
+}
+
+critical_stage_result critical_flow_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                              const critical_stage_result& zc) {
+    return condition_of(t, ics, q, z_now, zc, true);
 }
 
 }  // namespace wep

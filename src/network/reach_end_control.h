@@ -11,6 +11,8 @@
 //   critical_condition(t, ics, q, z_now, zc)
 //                               the condition that the section passes critical flow, about its
 //                               flow q > 0 and stage z_now now (zc: its critical stage at q)
+//   critical_flow_condition(t, ics, q, z_now, zc)
+//                               the same in the flow's form wherever the stage lies in the table
 //
 // Where the section's critical flow sqrt(g A^3 / T) falls as the stage rises (the top width
 // leaps as the water spreads over a floodplain), the lowest critical stage leaps with the flow:
@@ -41,6 +43,7 @@ struct critical_stage_result {
     // theta (stage_weight dZ - dz_dq dQ) = z - (stage now); 0 where the section passes a fixed
     // flow whatever its stage (critical_condition).
     float stage_weight = 1.0f;
+    bool is_flow_form = false;  // the flow's condition Q = M(z) (critical_condition)
 };
 
 // The share by which the critical flow must fall below its peak for the leap to count (the
@@ -64,5 +67,11 @@ struct normal_flow_froude {
 normal_flow_froude normal_froude(const cvar_xs& t, int32_t ics, float q, float slope, float z_from);
 critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
                                          const critical_stage_result& zc);
+// The same condition in the flow's form, Q = M(z), wherever the stage now lies within the
+// table's rows (zc where it does not, or where q is not positive): away from the leap it holds
+// at the same stage and flow as zc, so that a row may keep the flow form through the
+// iterations of a step once it has taken it.
+critical_stage_result critical_flow_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                              const critical_stage_result& zc);
 
 }  // namespace wep

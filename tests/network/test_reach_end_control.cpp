@@ -139,6 +139,60 @@ TEST_F(ReachEndControl, CriticalConditionAcrossTheFloodplainsLeap) {
     EXPECT_GT(critical_stage(t, 2, static_cast<float>(1.01 * q_peak)).z - zmin, edge + 0.05);
 }
 
+// The condition in the flow's form wherever the stage lies in the table: it drives the section
+// to M(y), the largest critical flow of the depths up to y (truth: sqrt(g A^3 / T) of the
+// section's own shape: the channel's below the edge, its peak over the leap, the floodplain's
+// above it), whether or not the leap lies between the stage and the flow's critical stage; and
+// at the critical stage of a flow away from the leap it asks for that flow, as the stage form
+// does, so that a row holding the flow form through a step solves the same equation.
+TEST_F(ReachEndControl, CriticalFlowConditionHoldsTheFlowsFormAwayFromTheLeap) {
+    const double g = 32.174, b = 20.0, plain = 2000.0, edge = 3.0;
+    const auto qc = [&](double y) {
+        const double a = b * y + (y > edge ? plain * (y - edge) : 0.0), top = b + (y > edge ? plain : 0.0);
+        return std::sqrt(g * a * a * a / top);
+    };
+    const double q_peak = qc(edge);
+    const cvar_xs& t = mod_data::cvar_xs_a(2);
+    struct Case {
+        double y_now, q;
+        double m;       // M(y_now)
+        bool on_leap;   // M is flat there: the condition holds the flow alone
+        bool same;      // the leap lies between: critical_condition gives the same
+    };
+    for (const Case& c : {Case{1.2, 400.0, qc(1.2), false, false}, Case{2.5, 300.0, qc(2.5), false, false},
+                          Case{2.5, 700.0, qc(2.5), false, true}, Case{3.05, 400.0, q_peak, true, true},
+                          Case{3.05, 650.0, q_peak, true, true}, Case{3.5, 5000.0, qc(3.5), false, false},
+                          Case{4.0, 500.0, qc(4.0), false, true}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.y_now << ", " << c.q << " cfs");
+        const float q = static_cast<float>(c.q), z_now = zmin + static_cast<float>(c.y_now);
+        const critical_stage_result zc = critical_stage(t, 2, q);
+        ASSERT_TRUE(zc.is_found);
+        const critical_stage_result r = critical_flow_condition(t, 2, q, z_now, zc);
+        EXPECT_TRUE(r.is_flow_form);
+        EXPECT_EQ(r.stage_weight, c.on_leap ? 0.0f : 1.0f);
+        const double tol = c.on_leap ? 1.5 * q_peak * dz / edge : 5e-3 * c.m;
+        EXPECT_NEAR(condition_flow(r, q, z_now), c.m, tol);
+        const critical_stage_result f = critical_condition(t, 2, q, z_now, zc);
+        EXPECT_EQ(f.is_flow_form, c.same);
+        if (c.same) {
+            EXPECT_EQ(f.z, r.z);
+            EXPECT_EQ(f.dz_dq, r.dz_dq);
+        }
+    }
+    // at the critical stage of a flow in the channel or over the floodplain beyond the leap,
+    // the flow's form asks for that flow (0.5 %: the table's rows)
+    for (const double q : {150.0, 450.0, 3000.0, 12000.0}) {
+        const critical_stage_result zc = critical_stage(t, 2, static_cast<float>(q));
+        ASSERT_TRUE(zc.is_found);
+        const critical_stage_result r = critical_flow_condition(t, 2, static_cast<float>(q), zc.z, zc);
+        EXPECT_NEAR(condition_flow(r, static_cast<float>(q), zc.z), q, 5e-3 * q) << q << " cfs";
+    }
+    // below the table or without flow: the critical stage itself
+    const critical_stage_result zc = critical_stage(t, 2, 400.0f);
+    EXPECT_FALSE(critical_flow_condition(t, 2, 400.0f, zmin - 1.0f, zc).is_flow_form);
+    EXPECT_FALSE(critical_flow_condition(t, 2, 0.0f, zmin + 1.0f, zc).is_flow_form);
+}
+
 // The normal stage of a slope, (Q/K)^2 = S, its Froude number and whether it lies where the
 // critical flow has dipped below its peak at the floodplain's edge: a flow a little under the
 // channel's largest critical flow runs supercritical at a normal stage just over the edge,
