@@ -308,7 +308,8 @@ bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_st
 //    stood under the end's critical stage: the flow leaves the reach over its head as over a
 //    free overfall, and the area's stage no longer pulls the end under it. The row
 //    theta dZ(nf) - theta dZc/dQ dQ(nf) = Zc(Qe) - Ze(nf) holds the end at the critical stage
-//    of its flow.
+//    of its flow, or over a compound section's leap at the largest critical flow of its stage
+//    (end_critical_condition, as at a downstream end).
 // Returns false (nothing written) where the area holds the head's stage.
 float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
 
