@@ -148,11 +148,10 @@ end_condition_form& end_form_of(int32_t n) {
     return end_form_store[k];
 }
 
-// The condition that end n passes critical flow at the iteration's estimate, for its flow
-// running either way (a downstream end's out of the reach, an upstream end's back out over
-// its head): the critical stage of its flow, zc(Qe), or, where the section's lowest critical
-// stage leaps with the flow (a compound section whose critical flow falls as the water spreads
-// over a floodplain), the flow's condition |Q| = M(z), M the largest critical flow of the
+// The condition that downstream end n passes critical flow at the iteration's estimate: the
+// critical stage of its flow, zc(Qe), or, where the section's lowest critical stage leaps with
+// the flow (a compound section whose critical flow falls as the water spreads over a
+// floodplain), the flow's condition Q = M(z), M the largest critical flow of the
 // stages up to z (critical_condition). zc(Qe) jumps across the leap by feet for a few cfs, and
 // a stage row on it sends the iterations from one side of the leap to the other until the
 // iteration limit; M is continuous. The flow's form is taken where the leap lies between the
@@ -167,26 +166,24 @@ end_condition_form& end_form_of(int32_t n) {
 // stage it holds the flow alone: without that column the row keeps the stage of zc(Qe).
 critical_stage_result end_critical_condition(const rows_context& cx, int32_t n, bool has_flow_column) {
     const float qe = cx.qe(n);
-    critical_stage_result zc = end_critical_stage(cx, n, qe);
+    const critical_stage_result zc = end_critical_stage(cx, n, qe);
     if (!zc.is_found || !has_flow_column) return zc;
     const cvar_xs& t = cx.sections(n);
-    zc.dz_dq = std::fabs(zc.dz_dq);  // the conditions on |Q|
     end_condition_form& form = end_form_of(n);
     const double step_end = cx.clock.d_t_end;
     if (form.stamp != step_end || mod_ccomp::iter_last_time_step == 0) {
         form.stamp = step_end;
-        const float q0 = std::fabs(cx.q(n));
+        const float q0 = cx.q(n);
         const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
         form.is_flow = zc0.is_found && critical_condition(t, n, q0, cx.z(n), zc0).is_flow_form;
     }
     critical_stage_result c = zc;
     if (form.is_flow) {
-        c = critical_flow_condition(t, n, std::fabs(qe), cx.ze(n), zc);
+        c = critical_flow_condition(t, n, qe, cx.ze(n), zc);
     } else if (mod_ccomp::iter_last_time_step < end_form_iterations) {
-        c = critical_condition(t, n, std::fabs(qe), cx.ze(n), zc);
+        c = critical_condition(t, n, qe, cx.ze(n), zc);
         form.is_flow = c.is_flow_form;
     }
-    if (qe < 0.0f) c.dz_dq = -c.dz_dq;
     return c;
 }
 
@@ -308,8 +305,8 @@ bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_st
 //    stood under the end's critical stage: the flow leaves the reach over its head as over a
 //    free overfall, and the area's stage no longer pulls the end under it. The row
 //    theta dZ(nf) - theta dZc/dQ dQ(nf) = Zc(Qe) - Ze(nf) holds the end at the critical stage
-//    of its flow, or over a compound section's leap at the largest critical flow of its stage
-//    (end_critical_condition, as at a downstream end).
+//    of its flow (the stage form only: the flow's form over a compound section's leap, as
+//    end_critical_condition gives a downstream end, ended a generated pond's run unstable).
 // Returns false (nothing written) where the area holds the head's stage.
 float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
 
@@ -331,9 +328,9 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
     if (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f)) return false;
     const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
     if (!zc0.is_found || !(zabove_start < zc0.z)) return false;
-    const critical_stage_result zc = end_critical_condition(cx, nf, true);
+    const critical_stage_result zc = end_critical_stage(cx, nf, cx.qe(nf));
     if (!zc.is_found) return false;
-    skyput(th * zc.stage_weight, r, r + 1);
+    skyput(th, r, r + 1);
     skyput(-th * zc.dz_dq, r, r);
     cx.b(r) = zc.z - cx.ze(nf);
     return true;

@@ -29,7 +29,7 @@
 // critical stage, or at the largest critical flow of its stage over a compound section's leap of
 // the critical stage: end_critical_condition, its form held through the step once taken), steep_end_row (a steep reach's end into a storage area standing below its
 // flow, at normal depth on the last segment's bed slope), critical_head_row (an upstream end at its critical stage, its flow leaving
-// the reach into the storage area above, by the same end_critical_condition), split_pool_row (the outgoing reaches of a split
+// the reach into the storage area above), split_pool_row (the outgoing reaches of a split
 // below a drop: the pool's level, or the flow over the drop as over a weir crest).
 //
 // Junction switches of the unsteady rows (module jct_un, set by the job initialisation):
