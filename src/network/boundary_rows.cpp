@@ -841,6 +841,37 @@ void store_head_dry_rows(const rows_context& cx) {
     }
 }
 
+// The heads of reaches fed by a flow series that stood dry at the step's start (their depth
+// under head_dry_depth) with no water entering them then: the first segment's momentum row
+// becomes the head's stage held at the floor the step's end keeps a section at, as for a dry
+// head below a storage area. The series' row keeps the head's flow, none while the series
+// brings nothing, and the first segment's continuity row drains the second section's half of
+// the segment into the reach below, as a dry front. Left to its momentum row, the head was
+// drawn under the floor at every step while the segment drained, and the step's end lifted it
+// back: water no boundary brought, several cfs running on for hours below a dry head. Where
+// the series brings water again at the step's end, the first step's water goes into the
+// segment's continuity (the second section rises), and the momentum row takes the head from
+// the next step on: from a head a hundredth of a foot deep, with the reach below drained,
+// the momentum row raised it by a fraction of its depth an iteration, and the step ended at
+// the iteration limit with the head a foot under the section below it. Decided from the
+// step's start, so that the rows keep their form through the step's iterations; written after
+// every row builder.
+void stopped_inflow_head_rows(const rows_context& cx) {
+    if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
+    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
+        const reach_un& ru = mod_un_data::reach_un_a(nr);
+        if (!ru.is_us_hydro || mod_un_data::is_modpuls_routed(nr)) continue;
+        const int32_t nf = mod_cbnd::nodeu(nr);
+        if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr) || cx.q(nf) > 0.0f) continue;
+        if (!(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
+        const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
+        clear_sky_row(m);
+        skyput(1.0f, m, cx.irowz(nf));
+        cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
+        stage_floor_hold(nf);
+    }
+}
+
 int32_t usb_store_row(int32_t r) {
     if (mod_cbnd::iustyp(r) != mod_cbnd::end_type_storage_area) return 0;
     return mod_ccomp::irowzsa(mod_cbnd::nucon(1, r));

@@ -24,6 +24,8 @@
 //   store_head_dry_rows(cx)   the first segment's momentum row of each reach whose head is
 //                             held dry this step below its storage area: the head's stage at
 //                             its floor (run after every other row builder)
+//   stopped_inflow_head_rows(cx)  the same for each reach whose head stood dry at the step's
+//                             start under a flow series, with no flow entering it then
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 // The rows of their own, private to the file: critical_end_row (a downstream end at its
 // critical stage, or at the largest critical flow of its stage over a compound section's leap of
@@ -71,6 +73,7 @@ float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int
 void usb457(const rows_context& cx);
 int32_t usb_store_row(int32_t r);
 void store_head_dry_rows(const rows_context& cx);
+void stopped_inflow_head_rows(const rows_context& cx);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
 struct junction_step_result {

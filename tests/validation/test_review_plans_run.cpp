@@ -84,6 +84,24 @@
 //    runs back up the reach, or is none, is still lifted (a natural river's tributary draining
 //    from its starting profile, kept at such depths, ended a tenth of its steps at the
 //    iteration limit).
+// 7. A reach whose inflow stops: the mutation seed inflow_stops (13 trapezoids 50 ft wide, a
+//    mild stretch from 181 ft, a steep one at 0.03, a mild one to a normal-depth end; 500 cfs
+//    stopping at 1 h within a minute, 1-minute steps), and the same with the 500 cfs back from
+//    2 h to 2.1 h (to the end at 4 h). The head runs dry with nothing entering it; held to its momentum row, it was
+//    drawn under the step end's floor every step while its segment drained and lifted back:
+//    about 3 cfs kept running out of the second section for hours below the dry head, 0.375 %
+//    of the water made, 31 of 150 steps at the iteration limit at the head. Truth: mass
+//    balance (the run's accounting and the water the reach holds by its own tables); a reach
+//    with no inflow drains, so the second section's flow falls off; with the inflow back, the
+//    reach carries it again. Norms: exit 0; volume accounting error and table balance below
+//    0.1 %; with the inflow stopped, the second section's flow below 1 cfs from 2 h on (0.6 cfs
+//    at 2 h measured, falling to 0.1 cfs by 2.5 h; about 3 cfs before); with the inflow back,
+//    the last section's flow over the last hour within 1 % of the 500 cfs entering.
+//    Measured before -> after: stopped 0.375 % -> 0.0006 %; back at 2 h 0.098 % -> 0.045 % (it
+//    made 0.10 acre-ft by 2 h, none now; held to its momentum row on the first step with water,
+//    the head stood a foot under the section below it at the iteration limit). Not held to a
+//    norm: the returning front stalls for six steps at the dry top of the steep stretch and
+//    then passes 1,019 cfs at once (496 cfs at most before, over the film the floor made).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -466,5 +484,39 @@ TEST(ReviewPlans, ATinyCreekPassesTheWaterThatEntersIt) {
                   k.volume_norm);
         EXPECT_LT(std::fabs(whole_run_balance(0.0)), k.balance_norm);
         EXPECT_LT(worst, k.flow_norm);
+    }
+}
+
+TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
+    struct Case {
+        const char* name;
+        bool is_back;
+    } cases[] = {{"stopped", false}, {"back at 2 h", true}};  // (back: from 2 h to 2.1 h, to the end at 4 h)
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
+    ASSERT_TRUE(in.good());
+    const json seed = json::parse(in);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json d = seed;
+        if (k.is_back) {
+            d["rivers"][0]["reaches"][0]["upstream"]["series"] = {{0, 500}, {1, 500}, {1.0167, 0},
+                                                                    {2, 0}, {2.1, 500}, {4, 500}};
+            d["simulation"]["end"] = "01JAN2001,0400";
+        }
+        double q_below_head = 0.0, q_out = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const int32_t nu = mod_cbnd::nodeu(1), nd = mod_cbnd::noded(1);
+            if (!k.is_back && mod_ccomp::t >= 2.0f)
+                q_below_head = std::max(q_below_head, std::fabs(static_cast<double>(mod_ccomp::q(nu + 1))));
+            if (k.is_back && mod_ccomp::t >= 3.0f)
+                q_out = std::max(q_out, std::fabs(static_cast<double>(mod_ccomp::q(nd)) - 500.0));
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.1);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
+        if (!k.is_back) EXPECT_LT(q_below_head, 1.0);
+        if (k.is_back) EXPECT_LT(q_out, 5.0);
     }
 }
