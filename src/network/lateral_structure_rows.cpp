@@ -11,7 +11,6 @@
 #include "network/boundary_rows.h"
 #include "network/gate_helpers.h"
 #include "network/network_properties.h"
-#include "network/network_segment_rows.h"
 #include "network/network_rows_context.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
@@ -172,18 +171,6 @@ void owed_flows(const reach_owed& o, std::vector<float>& q) {
     }
     const Array1<float>& dd = mod_ccomp::dd;
     auto at = [&dd](int32_t r) { return r >= dd.lbound() && r <= dd.ubound() ? dd(r) : 0.0f; };
-    if (!o.shared_v.empty()) {
-        // the segment's row took the area's correction but for its part in the columns its
-        // profile does not hold
-        for (const uncoupled_interval& l : lin) {
-            float t = 0.0f;
-            for (const auto& [c, x] : o.shared_v) t += x * at(c);
-            for (const auto& [c, x] : o.v)
-                if (mod_ccomp::sky_position(l.r, c) != 0) t -= x * at(c);
-            q.push_back(-l.c_store * t / o.d_store);
-        }
-        return;
-    }
     for (const uncoupled_interval& l : lin)
         q.push_back(l.c_store * at(l.rs) - l.est + l.c_own * (at(l.r) + at(l.r + 2)));
 }
@@ -296,50 +283,6 @@ bool stage_give_limit(const rows_context& cx, lw_un_rec& s) {
     const double r = bound / give;
     for (double& v : g.vol_use) v *= r;
     return true;
-}
-
-// A storage area that several structures over an uncoupled profile draw from into reaches,
-// and that nothing else couples: each one's segment rows took only its correction with every
-// segment's stage held, so the area's row and theirs settled by turns, iteration after
-// iteration, where a long crest ties the area's stage to the reach's. Its stage is eliminated
-// into every one's segment rows in each column of the stages it depends on that the row's
-// profile holds (a column it does not hold stays in the row's estimate), and the first of
-// them gives the area, after the solve, the correction its whole row gives.
-void shared_storage_terms(lateral_rows_work& w) {
-    std::vector<reach_owed>& all = w.owed_a;
-    for (reach_owed& o : all) {
-        o.shared_v.clear();
-        o.is_shared_first = false;
-    }
-    for (std::size_t n = 0; n < all.size(); ++n) {
-        reach_owed& first = all[n];
-        if (first.lin.empty() || first.is_alone || first.d_store == 0.0f || !first.shared_v.empty()) continue;
-        const int32_t rs = first.lin.front().rs;
-        auto draws_from_it = [rs](const reach_owed& o) { return !o.lin.empty() && o.lin.front().rs == rs; };
-        if (!w.is_shared_on || std::count_if(all.begin(), all.end(), draws_from_it) < 2 || !alone_on_diagonal(rs))
-            continue;
-        w.is_shared_taken = true;
-        std::vector<std::pair<int32_t, float>> v;
-        for (const reach_owed& o : all) {
-            if (!draws_from_it(o)) continue;
-            for (const auto& [c, x] : o.v) {
-                auto it = std::find_if(v.begin(), v.end(), [c](const auto& e) { return e.first == c; });
-                if (it == v.end()) v.push_back({c, x});
-                else it->second += x;
-            }
-        }
-        first.is_shared_first = true;
-        const float d = first.d_store;
-        for (reach_owed& o : all) {
-            if (!draws_from_it(o)) continue;
-            o.shared_v = v;
-            for (const uncoupled_interval& l : o.lin) {
-                const float dx = mod_ccomp::dxequiv(l.i);
-                for (const auto& [c, x] : o.v)
-                    if (x != 0.0f && mod_ccomp::sky_position(l.r, c) != 0) skyadd(l.c_store * x / d / dx, l.r, c);
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -464,14 +407,6 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         reach_owed& o = owed_of(w, k);
         o.lin.clear();
         if (iter == 0) o.is_best_set = false;  // a new step: no best iteration of it yet
-        if (iter == 0 && time != w.shared_step_time) {
-            w.shared_step_time = time;
-            const bool is_converged = rows_last_step_converged();
-            if (w.is_shared_taken && !is_converged) w.is_shared_failed = true;
-            if (!w.is_shared_taken && !is_converged) w.is_shared_on = true;
-            if (w.is_shared_failed) w.is_shared_on = false;
-            w.is_shared_taken = false;
-        }
         reach_owed_rows(cx, o);
     }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
@@ -624,17 +559,16 @@ void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w) {
                 if (x != 0.0f) skyadd(l.c_store * x / d / dx, l.r, c);
         }
     }
-    shared_storage_terms(w);
 }
 
 void latspw_after_solve(lateral_rows_work& w) {
     const Array1<float>& dd = mod_ccomp::dd;
     for (const reach_owed& o : w.owed_a) {
-        if (!(o.is_alone || o.is_shared_first) || o.lin.empty()) continue;
+        if (!o.is_alone || o.lin.empty()) continue;
         const int32_t rs = o.lin.front().rs;
         if (rs < dd.lbound() || rs > dd.ubound()) continue;
         float t = 0.0f;
-        for (const auto& [c, x] : o.is_alone ? o.v : o.shared_v)
+        for (const auto& [c, x] : o.v)
             if (c >= dd.lbound() && c <= dd.ubound()) t += x * dd(c);
         mod_ccomp::dd(rs) -= t / o.d_store;
     }

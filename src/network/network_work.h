@@ -213,12 +213,6 @@ struct reach_owed {
     float d_store = 0.0f;            // the storage area's diagonal in that assembly
     std::vector<std::pair<int32_t, float>> v;  // the storage area's outflow per ft of each
                                      // segment stage column's correction, theta in (column, cfs/ft)
-    // Several such structures drawing from one storage area alone on its diagonal: each holds
-    // the area's outflow per ft of every one's segment stage columns, which its segment rows
-    // take where the profile holds the column; after the solve the first of them gives the
-    // area the correction its whole row gives.
-    std::vector<std::pair<int32_t, float>> shared_v;
-    bool is_shared_first = false;
     std::vector<float> best;         // per interval: the flow owed after the step's best iteration (cfs)
     std::vector<int32_t> best_ics;   // per interval: the cross section of its segment
     bool is_best_set = false;        // best was kept in the current step
@@ -245,13 +239,6 @@ struct lateral_rows_work {
     std::vector<lw_reach_inflow> reach_inflow;     // the intervals of the structure in hand
                                                    // from a storage area into a reach
     std::vector<reach_owed> owed_a;                // what structures from a storage area owe
-    // The eliminated stage of a storage area several such structures draw from (reach_owed's
-    // shared_v), decided at each step's first assembly: taken from the step after one that
-    // did not converge without it, and never again once a step that took it did not converge.
-    double shared_step_time = -1.0e300;  // the step it was decided for
-    bool is_shared_on = false;           // taken in this step
-    bool is_shared_taken = false;        // an assembly of this step took it
-    bool is_shared_failed = false;       // a step that took it did not converge
                                                    // their tailwater reaches (sized as lin_a)
 };
 
