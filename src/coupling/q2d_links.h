@@ -115,10 +115,6 @@ struct q2d_links {
     std::vector<q2d_pump_link> pumps;     // by station number - 1
     std::vector<q2d_store_link> stores;   // by 2D area number - 1
     std::vector<q2d_internal_link> internals;  // structures with both sides in 2D cells
-    // The network's step falls back to its minimum-error iteration: the reach ends hand the
-    // areas that iteration's stages and flows, the ones the network keeps (set before each
-    // 2D solve of a step).
-    bool is_1d_best = false;
     // (working storage only: the bounds that use it read the links as they are)
     mutable q2d_lat_draw_work draw_work;
 };

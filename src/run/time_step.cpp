@@ -73,8 +73,6 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
-    // and the reach ends' stages and flows of the iteration the network keeps
-    areas->links.is_1d_best = net.min_err.is_fallback_due;
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
     // Result rows at a 2D sub-step time inside the 2D solve.
