@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs seeded variants of the mutation seed storage_small_pond_takers (a 0.6 acre-ft pond that
+# two weir connections join to the reach Creek/Main at two sections and one spills out of the
+# model): each seed draws the weirs' lengths (outlet A 60-1,500 ft, B 50-900 ft, the spill
+# 20-400 ft, the spill left out on about three in ten) and crests (98.5-100.5 ft), the two
+# sections the weirs enter, the pond's starting stage (100-105 ft), the base flow and its peak,
+# the iteration tolerances (1e-5 to 0.02 ft) and the step (1, 2 or 5 minutes), over 6 hours.
+# Prints one line per seed (exit status, volume accounting error, steps at the iteration limit)
+# and how many finished within 0.1 % of their water.
+# Usage: scripts/pond_takers_family.sh [FIRST [COUNT [JOBS]]]   (default 1 30 4)
+#   BUILD_DIR  a build holding WepUnsteady and tools/planbuilder (default build/rel);
+#   CORES      pins the runs (taskset list, default none); PLANS=DIR keeps the descriptions
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+first=${1:-1}; count=${2:-30}; jobs=${3:-4}
+bin=${BUILD_DIR:-$root/build/rel}
+[ -x "$bin/WepUnsteady" ] && [ -x "$bin/tools/planbuilder" ] || { echo "no WepUnsteady or tools/planbuilder in $bin" >&2; exit 1; }
+out=$(mktemp -d)
+plans=${PLANS:-$out/plans}; mkdir -p "$plans"
+python3 - "$root/tests/fixtures/mutants/plans/storage_small_pond_takers.json" "$plans" "$first" "$count" <<'PY'
+import copy, json, random, sys
+base = json.load(open(sys.argv[1]))
+out, first, count = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+stations = [x["station"] for x in base["rivers"][0]["reaches"][0]["cross_sections"]][1:-1]
+for seed in range(first, first + count):
+    rnd = random.Random(seed)
+    p = copy.deepcopy(base)
+    a, spill, b = p["structures"]
+    la = rnd.choice([60, 200, 500, 800, 1200, 1500]); lb = rnd.choice([50, 150, 400, 900]); ls = rnd.choice([20, 150, 400])
+    ca = rnd.uniform(98.5, 100.5); cb = rnd.uniform(98.5, 100.5)
+    a["weir"]["crest"] = [[0, ca], [la, ca]]
+    b["weir"]["crest"] = [[0, cb], [lb, cb]]
+    cs = 99 + rnd.uniform(0, 2)
+    spill["weir"]["crest"] = [[0, cs], [ls, cs]]
+    a["tailwater"]["station"], b["tailwater"]["station"] = rnd.sample(stations, 2)
+    q0 = rnd.choice([100, 300, 600]); qp = q0 * rnd.choice([1.5, 3, 5])
+    reach = p["rivers"][0]["reaches"][0]
+    reach["initial_flow"] = q0
+    reach["upstream"]["series"] = [[0, q0], [1, qp], [2, q0], [12, q0]]
+    p["storage_areas"][0]["initial_elevation"] = rnd.uniform(100, 105)
+    tol = rnd.choice([1e-5, 1e-4, 0.01, 0.02])
+    p["simulation"]["tolerance_wsel"] = p["simulation"]["tolerance_storage"] = tol
+    p["simulation"]["interval"] = rnd.choice(["1MIN", "2MIN", "5MIN"])
+    p["simulation"]["end"] = "01JAN2001,0600"
+    if rnd.random() < 0.3:
+        p["structures"] = [a, b]
+    json.dump(p, open("%s/seed%03d.json" % (out, seed), "w"), indent=1)
+PY
+pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+run_one() {
+  local p=$1 d=$out/runs/$(basename "$1" .json)
+  "$bin/tools/planbuilder" "$p" "$d" > /dev/null 2>&1 || { echo "$(basename "$p" .json) refused by the plan builder"; return; }
+  ( cd "$d" && OMP_NUM_THREADS=1 "${pin[@]}" timeout 600 "$bin/WepUnsteady" "$(basename "$(ls "$d"/*.c01 | head -1)")" b01 > run.log 2>&1 )
+  local rc=$?
+  local v; v=$(awk '/Percent Error/ {f = 1; next} f && NF == 2 && $2 ~ /^-?[0-9.]+(E[-+]?[0-9]+)?$/ {print $2; exit}' "$d"/*.bco01 2>/dev/null)
+  local lim; lim=$(grep -o '[0-9]* of [0-9]* time steps ended at the iteration limit' "$d/run.log" | sed 's/ time steps.*//')
+  echo "$(basename "$p" .json): exit $rc, volume ${v:-?} %, ${lim:-0} steps at the iteration limit"
+}
+export -f run_one; export bin out; export pin_list="${pin[*]}"
+ls "$plans"/seed*.json | xargs -P "$jobs" -I{} bash -c 'pin=($pin_list); run_one {}' | sort > "$out/lines.txt"
+cat "$out/lines.txt"
+echo "seeds: $(wc -l < "$out/lines.txt"), finished within 0.1 %: $(awk '$3 == "0," && $5 + 0 < 0.1 && $5 != "?"' "$out/lines.txt" | wc -l)"
+rm -rf "$out/runs"; [ -z "${PLANS:-}" ] && rm -rf "$out"
+exit 0
