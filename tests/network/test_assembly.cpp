@@ -335,3 +335,41 @@ TEST(Assembly, InertiaFadedAtCriticalHeldThroughTheStepAndRelaxedFromStepToStep)
     }
     EXPECT_GT(moved, 0);  // the inertia terms are in the rows
 }
+
+// A segment whose step starts with no flow to choose its friction and inertia from chooses
+// them at the first of the step's first iterations that finds flow at both ends, and no later:
+// a choice made late in a step, on an iterate passing between two states, changes the rows the
+// earlier iterations solved. Truth: the rows of an iterate at Froude number 1.2 are, at the
+// second iteration, those without inertia (the plan's reduction taking all of it, at a first
+// iteration); at the fourth iteration of a step without a choice, those of a step that chose
+// the inertia in full and centred friction at its first iteration (Froude number 0.6).
+TEST(Assembly, ChoiceOfAStepStartedWithoutFlowMadeOnlyInItsFirstIterations) {
+    const reach_setup s = rectangle_of_four_sections();
+    mod_un_con::is_use_froude_reduction = false;
+    const float q_crit = 320.9f;  // Froude number 1 at 2 ft in the 20 ft rectangle
+    auto rows_at = [&](float flow, int32_t iteration, double step_end) {
+        return rows_at_depth_2ft(s, flow, iteration, step_end);
+    };
+    auto unconverged = [](double step_end) {
+        storage_owed_at_step_end({.dt_sec = c_job_cont.dt_sec, .d_t_end = step_end}, false);
+    };
+    rows_at(0.0f, 0, 11.0);  // no flow: no choice
+    const std::vector<float> second = rows_at(1.2f * q_crit, 2, 11.0);
+    unconverged(11.0);
+    rows_at(0.0f, 0, 12.0);
+    const std::vector<float> fourth = rows_at(1.2f * q_crit, 4, 12.0);
+    unconverged(12.0);
+    rows_at(0.6f * q_crit, 0, 13.0);  // the inertia in full, the friction centred
+    const std::vector<float> held_full = rows_at(1.2f * q_crit, 4, 13.0);
+    unconverged(13.0);
+    mod_un_con::is_use_froude_reduction = true;
+    mod_un_con::max_froude = 0.1f;
+    mod_un_con::m_power_froude = 4.0f;
+    mod_un_con::fr_ratio = 0.5f;
+    const std::vector<float> none = rows_at(1.2f * q_crit, 0, 14.0);
+    mod_un_con::is_use_froude_reduction = false;
+    mod_ccomp::iter_last_time_step = 0;
+    EXPECT_EQ(second, none);
+    EXPECT_EQ(fourth, held_full);
+    EXPECT_NE(fourth, none);  // the inertia is in the rows
+}
