@@ -593,7 +593,15 @@ constexpr float choice_relaxation = 0.5f;
     }
 }
 // The choice itself, made at the first iteration that finds the segment with friction and
-// flow (also out of the loop).
+// flow (also out of the loop), within the step's first iterations (last_choosing_iteration):
+// a segment whose step starts with the flows at its two ends running against each other (the
+// stagnation point of a backwater from a junction up a tributary, a flow turning on the tide)
+// may meet an iterate with both running down only late in the step, briefly, on its way
+// between two states; a lean chosen there and held changes the row that the earlier
+// iterations solved, and the downstream flow then runs back under a friction leaning almost
+// wholly upstream until the iteration limit. A segment without a choice by then keeps the
+// rows' own terms for the rest of the step.
+constexpr int32_t last_choosing_iteration = 3;
 template <class KeepsInertia>
 [[gnu::noinline]] void make_step_choice(const end_state& e1, const end_state& e2, float dxe, float fr_red,
                                         bool may_lean, lean_of_step& lean, const KeepsInertia& keeps_inertia) {
@@ -629,6 +637,7 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) [[unlikely]]
         new_step_choice(lean, step_end);
     if (!lean.is_chosen) [[unlikely]] {
+        if (mod_ccomp::iter_last_time_step > last_choosing_iteration) return u;
         if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
         make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, keeps_inertia);
     }

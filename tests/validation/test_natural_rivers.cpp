@@ -398,10 +398,16 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // The same columns gain seeds 63 (a split whose warm-up blew up at nearly dry sections, Froude
 // numbers in the thousands; now none at the limit) and 76 (a split with a tidal end, 1,111 of
 // 4,440 steps at the limit at Trib 1 2304; now 8), both with the Froude reduction, 1-3 s each.
+// Seed 71 (a tree on a mild slope, 24 of 1,440 steps at the limit at Trib 1 4502, two sections
+// above the tributary's end into a junction, with errors of 1-1.6 ft), where the backwater of
+// the main stem's flood runs up the tributary against its own small flow: a segment whose step
+// started with the two flows opposed chose a full upstream lean on an iterate late in the step
+// whose downstream flow ran down for a moment, and held it while that flow ran back. Choices
+// are now made within a step's first four iterations only (7 steps at the limit, about 1 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
