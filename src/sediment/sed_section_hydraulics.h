@@ -18,6 +18,9 @@
 //                      surface and node flow; a bridge node goes to sed_hyd_q_br
 //   sed_hyd_q_fill     sed_hyd_q of the sweep's window fill, a cross section's values taken
 //                      again while its water surface, flow, limits and lines are unchanged
+//   sed_hyd_q_fill_unbuilt, sed_fill_unbuilt   the same values taken without building the
+//                      section's record where a build would give the last one again, and the
+//                      entry that stands for that record in the bed adjustment
 //   sed_hyd_q_br       a bridge pair: the mean of the second internal section and the cross
 //                      section below the bridge; moves the cursor one section on
 //   sedtran_hydpar     flow area and velocity per unit flow of a computational section (the
