@@ -122,7 +122,7 @@ void adj_invert_results(int32_t node, const sed_xs& sx) {
 }
 
 // Step 16: the dredging of the node in this increment, or the check of its triggers.
-void adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
+void adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, sed_adj_section& sec,
                 xs_o& o, se_data& se_entry, se_data& se_entry_br) {
     const int32_t node = ct.node;
     if (!mod_sed::is_dredge || !mod_sed::sed_node_dredge_a.allocated() || node < 1 ||
@@ -132,6 +132,7 @@ void adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& 
     if (mod_sed::is_dredge_this_timestep && nd.is_dredge_now) {
         const int32_t k = nd.i_event_now;
         if (k >= 1 && nd.ev_a.allocated() && k <= nd.ev_a.ubound() && nd.ev_a(k).is_now) {
+            xs_i& xs = sec.record();
             const int32_t num = xs.se.num;
             if (nd.is_template) {
                 const long cap = std::min(nd.tmpl_sta_a.allocated() ? nd.tmpl_sta_a.ubound() : 0L,
@@ -147,14 +148,15 @@ void adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& 
         }
         return;
     }
-    sed_xsec_adj_trigger(node, xs.se);
+    // A node without events of its own has no trigger to test (nor a record to read).
+    if (nd.num_event >= 1 && nd.ev_a.allocated()) sed_xsec_adj_trigger(node, sec.record().se);
 }
 
 // Steps 16 and 17: the dredging, then the invert results of the section as the increment
 // leaves it (after a cut, the cut's invert).
-void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
+void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, sed_adj_section& sec,
                 xs_o& o, se_data& se_entry, se_data& se_entry_br) {
-    adj_dredge(con, ct, set, sx, tm, xs, o, se_entry, se_entry_br);
+    adj_dredge(con, ct, set, sx, tm, sec, o, se_entry, se_entry_br);
     adj_invert_results(ct.node, sx);
 }
 
@@ -192,17 +194,34 @@ void sed_xsec_adj_trigger(int32_t node, const se_line& se) {
     }
 }
 
+xs_i& sed_adj_section::record() {
+    if (!is_built_) {
+        sed_get_xs_i(*ct_, *xs_, line_tails::left);
+        is_built_ = true;
+    }
+    return *xs_;
+}
+
+float sed_adj_section::el_min() const { return is_built_ ? xs_->elmin.w(elpos::el_min) : el_min_; }
+
 void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
                   sed_t_mass_rec& tm, xs_i& xs, xs_o& o, se_data& se_entry, se_data& se_entry_br) {
+    sed_adj_section sec(xs);
+    sed_xsec_adj(w, con, ct, set, c, sx, st, tm, sec, o, se_entry, se_entry_br);
+}
+
+void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
+                  sed_t_mass_rec& tm, sed_adj_section& sec, xs_o& o, se_data& se_entry, se_data& se_entry_br) {
     const int32_t node = ct.node;
     const int32_t nxs = ct.nxs;
-    const auto finish = [&] { adj_finish(con, ct, set, sx, tm, xs, o, se_entry, se_entry_br); };
+    const auto finish = [&] { adj_finish(con, ct, set, sx, tm, sec, o, se_entry, se_entry_br); };
 
     // 1. Subsidence.
     if (mod_sed::is_subsidence && nxs >= 1 && mod_sed::sed_subsidence_adj_a.allocated() &&
         nxs <= mod_sed::sed_subsidence_adj_a.ubound()) {
         const float s = mod_sed::sed_subsidence_adj_a(nxs);
         if (s > 0.02f && se_entry.line_a.allocated() && se_entry.line_a.ubound() >= 1) {
+            xs_i& xs = sec.record();  // as the adjustment found it, before the lines move
             se_data_line& l1 = se_entry.line_a(1);
             const int32_t n = std::min<int32_t>(l1.num, l1.el_a.allocated() ? l1.el_a.ubound() : 0);
             for (int i = 1; i <= n; ++i) l1.el_a(i) -= s;
@@ -237,7 +256,7 @@ void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i
     }
     // 9 (taken before the widths are used). Bank sections: the hydraulics and widths of the
     // section as the bank model left it.
-    if (sx.is_bank) adj_bank_hydraulics(set, c, sx, st, xs, xc, o);
+    if (sx.is_bank) adj_bank_hydraulics(set, c, sx, st, sec.record(), xc, o);
     // 5. The uniform vertical change over the control volume's plan area; a control volume
     // without length cannot take one, and keeps its pending mass like one without width.
     const float width = vol < 0.0f ? sx.width_act_conv : sx.width_act_conv + sx.width_act_out;
@@ -248,9 +267,10 @@ void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i
         mod_writ::error_stop({"FONT= RED LARGE", " ", "ERROR during Sediment Simulation", "FONT= RED", " ",
                               "Unrealistic vertical adjustment at", adj_node_place(node)});
     // 6. Tolerance by the elevation datum.
-    float delta_tol = sed_xsec_adj_tol(xs.elmin.w(elpos::el_min));
+    float delta_tol = sed_xsec_adj_tol(sec.el_min());
     if (!con.is_prof_end) delta_tol = std::max(delta_tol, con.el_adj_tol);
     if (std::fabs(vert) <= delta_tol) return finish();
+    xs_i& xs = sec.record();
     // 7.
     sed_us_ds_pt(con, ct, mod_sed::sed_i_a, tm);
     const float el = adj_el_min(xs, sx.sta_move_l, sx.sta_move_r);

@@ -55,6 +55,27 @@ namespace wep {
 
 struct sed_work;
 
+// The section record a bed adjustment works on: a record at hand, or one built from the
+// section's stored lines at its first use (sed_get_xs_i, as the sweep builds the record of a
+// section it holds none for). An adjustment that moves no point reads no more of the record
+// than its lowest ground elevation, which the section's last build from the same lines gave
+// (el_min): the record is then not built at all.
+class sed_adj_section {
+  public:
+    explicit sed_adj_section(xs_i& xs) : xs_(&xs) {}
+    // A record built into `into` at its first use; el_min: the lowest ground elevation of a
+    // build from the section's stored lines as they stand (ft).
+    sed_adj_section(xs_i& into, const sed_t_ct& ct, float el_min) : xs_(&into), ct_(&ct), el_min_(el_min), is_built_(false) {}
+    xs_i& record();
+    float el_min() const;
+
+  private:
+    xs_i* xs_;
+    const sed_t_ct* ct_ = nullptr;
+    float el_min_ = 0.0f;
+    bool is_built_ = true;
+};
+
 // The adjustment of the section under the cursor (node ct.node, section ct.nxs). xs must
 // hold the section's current geometry on entry and holds the new geometry on return.
 // se_entry is the section's station-elevation entry, se_entry_br the entry of the linked
@@ -63,6 +84,9 @@ struct sed_work;
 // of the sweep (a bridge-internal section's hydraulics, sed_se_adj_special).
 void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
                   sed_t_mass_rec& tm, xs_i& xs, xs_o& o, se_data& se_entry, se_data& se_entry_br);
+// The same on the record of `sec` (built where the adjustment needs it).
+void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
+                  sed_t_mass_rec& tm, sed_adj_section& sec, xs_o& o, se_data& se_entry, se_data& se_entry_br);
 
 // The property table of node `node`'s computational section after its bed has changed:
 // the lowest table elevation follows the new invert el_new (ft) and every row is computed

@@ -646,40 +646,55 @@ std::array<uint32_t, 16> limits_key(const sed_sta& st) {
 // computation, and its record gets the flow-distribution stations the computation sets. The
 // record is the one hyd_q_at has just built, without sediment roughness when it is built from
 // its stored lines: its working n values are its reference ones.
+// The values of a section's last fill into its record c, as its computation writes them.
+void take_kept_fill(const q_dist_kept& e, const sed_i& set, sed_c& c) {
+    c.sta_wet_l = e.sta_wet_l;
+    c.sta_wet_r = e.sta_wet_r;
+    c.num_slice = static_cast<int32_t>(e.slices.size() / 4);
+    const float* p = e.slices.data();
+    for (int i = 1; i <= c.num_slice; ++i, p += 4) {
+        c.slice_sta_l_a(i) = p[0];
+        c.slice_sta_r_a(i) = p[1];
+        c.slice_q_a(i) = p[2];
+        c.slice_area_a(i) = p[3];
+        c.is_slice_ineff_a(i) = false;
+    }
+    q_dist_write(e.v, set.depth_method, c);
+}
+
+// The last fill of a cross section applies again: the same node, water surface, flow and
+// movable limits, and the stored lines it was computed from.
+bool kept_fill_applies(const q_dist_kept& e, int32_t node, int32_t nxs, float ws, float q, const sed_sta& st) {
+    return e.is_kept && e.node == node && same_bits(e.ws, ws) && same_bits(e.q, q) && e.limits == limits_key(st) &&
+           sed_stored_lines_unchanged(nxs, e.lines);
+}
+
 void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
                  sed_sta& st) {
+    const int32_t nxs = mod_data::node_a(ct.node).nxs;
+    std::vector<q_dist_kept>& all = w.fill_kept;
+    if (nxs >= 0 && all.size() > static_cast<std::size_t>(nxs)) all[static_cast<std::size_t>(nxs)].is_unbuilt = false;
     if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_built_section(xs)) {
         sed_q_dist(ws, q, ct.node, xs, xc, o, set, c, st);
         return;
     }
-    const int32_t nxs = mod_data::node_a(ct.node).nxs;
-    std::vector<q_dist_kept>& all = w.fill_kept;
     if (all.size() <= static_cast<std::size_t>(nxs)) all.resize(static_cast<std::size_t>(nxs) + 1);
     q_dist_kept& e = all[static_cast<std::size_t>(nxs)];
     const std::array<uint32_t, 16> limits = limits_key(st);
-    if (e.is_kept && e.node == ct.node && same_bits(e.ws, ws) && same_bits(e.q, q) && e.limits == limits &&
-        sed_stored_lines_unchanged(nxs, e.lines)) {
+    if (kept_fill_applies(e, ct.node, nxs, ws, q, st)) {
         xc.is_q_dist = true;
         xs.q_dist.is_on = true;
         if (!sed_move_breaks(xs, st.ls_sed, st.rs_sed)) xs.q_dist.num = 0;
         movable_slices(xs, st);
         hyd_names(xs);  // the messages name the section, as after its computation
-        c.sta_wet_l = e.sta_wet_l;
-        c.sta_wet_r = e.sta_wet_r;
-        c.num_slice = static_cast<int32_t>(e.slices.size() / 4);
-        const float* p = e.slices.data();
-        for (int i = 1; i <= c.num_slice; ++i, p += 4) {
-            c.slice_sta_l_a(i) = p[0];
-            c.slice_sta_r_a(i) = p[1];
-            c.slice_q_a(i) = p[2];
-            c.slice_area_a(i) = p[3];
-            c.is_slice_ineff_a(i) = false;
-        }
-        q_dist_write(e.v, set.depth_method, c);
+        take_kept_fill(e, set, c);
         return;
     }
     e.is_kept = false;
     sed_stored_lines(nxs, e.lines);
+    // What the bed adjustment reads of a record built from these lines when it moves no point.
+    e.el_min = xs.elmin.w(elpos::el_min);
+    e.context = mod_writ::section_context;
     q_dist_taken v;
     const bool is_flow = q_dist_compute(ws, q, ct.node, xs, xc, o, set, c, st, v);
     sed_c_slices(o, c);
@@ -744,6 +759,58 @@ void sed_hyd_q_fill(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t
                     const Array1<wsprof>& wsprof) {
     xs_ctl xc{};
     hyd_q_at(w, con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, true);
+}
+
+namespace {
+
+// A record built again from the same stored lines is the same record: the section's other
+// data do not change in a run, but for seasonal roughness, which follows the date, and a
+// roughness-calibration factor; a bank model moves the bank stations.
+bool record_follows_lines(int32_t node) {
+    const job_c& jc = mod_data::job_c_sav;
+    return !jc.is_mann_tab_seasonal_geo && !jc.is_mann_tab_seasonal_plan && !mod_data::node_a(node).is_mann_cal &&
+           !mod_sed::sed_con.is_bank;
+}
+
+// hyd_names of the node's record.
+void name_node(int32_t node) {
+    const ::wep::node& nd = mod_data::node_a(node);
+    mod_data::hydpar_river_name = nd.river_name;
+    mod_data::hydpar_reach_name = nd.reach_name;
+    mod_data::hydpar_river_station = nd.rs_text;
+}
+
+}  // namespace
+
+bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& job, const sed_t_ct& ct,
+                            const Array1<sed_i>& sed_i_a, sed_c& c, const Array1<sed_sta>& sed_sta_a,
+                            const Array1<wsprof>& wsprof) {
+    if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !record_follows_lines(ct.node)) return false;
+    const int32_t nxs = mod_data::node_a(ct.node).nxs;
+    if (nxs < 0 || w.fill_kept.size() <= static_cast<std::size_t>(nxs)) return false;
+    q_dist_kept& e = w.fill_kept[static_cast<std::size_t>(nxs)];
+    if (!e.is_kept) return false;
+    const node& nd = sed_node_type_and_flow(w, ct.node);
+    const float ws = cursor_profile_ws(wsprof, ct.nxs);
+    float q = nd.q;
+    if (job.is_unsteady && q < 1.0f) q = 1.0f;
+    if (!kept_fill_applies(e, ct.node, nxs, ws, q, sed_sta_a(ct.nxs))) return false;
+    // What the build and the computation leave besides the record: the names of the section.
+    mod_writ::section_context = e.context;
+    name_node(ct.node);
+    take_kept_fill(e, sed_i_a(ct.nsi), c);
+    e.is_unbuilt = true;
+    if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
+    return true;
+}
+
+const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct) {
+    if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return nullptr;
+    const int32_t nxs = mod_data::node_a(ct.node).nxs;
+    if (nxs < 0 || w.fill_kept.size() <= static_cast<std::size_t>(nxs)) return nullptr;
+    const q_dist_kept& e = w.fill_kept[static_cast<std::size_t>(nxs)];
+    if (!e.is_unbuilt || e.node != ct.node || !sed_stored_lines_unchanged(nxs, e.lines)) return nullptr;
+    return &e;
 }
 
 void sed_hyd_q_br(sed_work& w, const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32_t /*last*/, xs_i& xs, xs_ctl& xc,

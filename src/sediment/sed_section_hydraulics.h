@@ -18,6 +18,9 @@
 //                      surface and node flow; a bridge node goes to sed_hyd_q_br
 //   sed_hyd_q_fill     sed_hyd_q of the sweep's window fill, a cross section's values taken
 //                      again while its water surface, flow, limits and lines are unchanged
+//   sed_hyd_q_fill_unbuilt, sed_fill_unbuilt   the same values taken without building the
+//                      section's record where a build would give the last one again, and the
+//                      entry that stands for that record in the bed adjustment
 //   sed_hyd_q_br       a bridge pair: the mean of the second internal section and the cross
 //                      section below the bridge; moves the cursor one section on
 //   sedtran_hydpar     flow area and velocity per unit flow of a computational section (the
@@ -123,6 +126,20 @@ void sed_hyd_q(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& 
 void sed_hyd_q_fill(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
                     const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                     const Array1<wsprof>& wsprof);
+
+// The window fill of a cross section without building its record: when a record built now
+// would be the one its last fill built (its stored lines bit for bit the same, nothing else of
+// the record changing in the run) and that fill's values apply again (sed_hyd_q_fill), c takes
+// them, the section's names are set as a build and its computation set them, and the entry
+// is marked (is_unbuilt) for the bed adjustment (sed_fill_unbuilt). False: nothing is done.
+bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& job, const sed_t_ct& ct,
+                            const Array1<sed_i>& sed_i_a, sed_c& c, const Array1<sed_sta>& sed_sta_a,
+                            const Array1<wsprof>& wsprof);
+
+// The fill entry of the cursor's section when its last fill took its values without building
+// the record and its stored lines are still those of the entry (nullptr otherwise): its lowest
+// ground elevation and the names of its build stand for the record's.
+const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct);
 
 // The bridge pair of the bridge under the cursor, positions first..last of the sequence
 // upstream section (1), upstream internal (2), downstream internal (3), downstream section

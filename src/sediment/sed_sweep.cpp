@@ -124,10 +124,20 @@ void sed_kept_fill_end(sed_work& w, const sed_t_ct& ct, const xs_i* xs) {
     }
 }
 
-xs_i& sed_kept_section(sed_work& w, const sed_t_ct& ct, xs_i& xs) {
+namespace {
+
+// The latest record kept for ct's section (nullptr: none).
+kept_section* kept_entry_of(sed_work& w, const sed_t_ct& ct) {
     kept_section* best = nullptr;
     for (auto& e : w.kept.entries)
         if (e->node == ct.node && ct.node >= 1 && (best == nullptr || e->order > best->order)) best = e.get();
+    return best;
+}
+
+}  // namespace
+
+xs_i& sed_kept_section(sed_work& w, const sed_t_ct& ct, xs_i& xs) {
+    kept_section* best = kept_entry_of(w, ct);
     if (best == nullptr || !is_keepable(ct) || !sed_stored_lines_unchanged(mod_data::node_a(ct.node).nxs, best->lines)) {
         if (best != nullptr) best->node = 0;
         sed_get_xs_i(ct, xs, line_tails::left);
@@ -150,14 +160,27 @@ xs_i& sed_kept_section(sed_work& w, const sed_t_ct& ct, xs_i& xs) {
     return best->xs;
 }
 
+sed_adj_section sed_adj_section_of(sed_work& w, const sed_t_ct& ct, xs_i& xs) {
+    if (kept_entry_of(w, ct) == nullptr && is_keepable(ct)) {
+        // A fill without a build: the record is built into xs where the adjustment needs it.
+        if (const q_dist_kept* e = sed_fill_unbuilt(w, ct)) {
+            mod_writ::section_context = e->context;  // as a build names the section
+            return sed_adj_section(xs, ct, e->el_min);
+        }
+    }
+    return sed_adj_section(sed_kept_section(w, ct, xs));
+}
+
 sed_window_fill sed_window_fill_section(sed_work& w, job_c& job, const sed_tran& tran) {
     return [&w, &job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
-        sed_t_ct at = ct;
-        xs_i* keep = sed_kept_fill_begin(w, ct);
-        sed_hyd_q_fill(w, sed_con, job, at, keep != nullptr ? *keep : w.fill.xs, w.fill.o, sed_i_a, tran, rec,
-                       sed_sta_a, mod_data::wsprof);
-        sed_kept_fill_end(w, ct, keep);
+        if (!sed_hyd_q_fill_unbuilt(w, sed_con, job, ct, sed_i_a, rec, sed_sta_a, mod_data::wsprof)) {
+            sed_t_ct at = ct;
+            xs_i* keep = sed_kept_fill_begin(w, ct);
+            sed_hyd_q_fill(w, sed_con, job, at, keep != nullptr ? *keep : w.fill.xs, w.fill.o, sed_i_a, tran, rec,
+                           sed_sta_a, mod_data::wsprof);
+            sed_kept_fill_end(w, ct, keep);
+        }
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };
 }
@@ -282,7 +305,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         sed_xsec(work.grade, con, ct, set, sed_c_adj, work.res, sx, st, tm, f, qw_xs);
         // 4-5. The bed change applied to the geometry, on the section's record as its window
         // fill built it when its lines are still those it was built from.
-        xs_i& xs_adj = sed_kept_section(work, ct, xs);
+        sed_adj_section xs_adj = sed_adj_section_of(work, ct, xs);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
         sed_xsec_adj(work, con, ct, set, w.rec(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));

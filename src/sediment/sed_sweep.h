@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "sediment/bed_adjust.h"
 #include "hydraulics/hyd_records.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
@@ -69,6 +70,10 @@ void sed_kept_forget(sed_work& w, int32_t num_sed_c_max);
 xs_i* sed_kept_fill_begin(sed_work& w, const sed_t_ct& ct);
 void sed_kept_fill_end(sed_work& w, const sed_t_ct& ct, const xs_i* xs);
 xs_i& sed_kept_section(sed_work& w, const sed_t_ct& ct, xs_i& xs);
+// The section record of ct's bed adjustment: sed_kept_section's, or, when no record is kept
+// and the window fill took the section's values without building one (sed_fill_unbuilt), a
+// record built into xs at the adjustment's first use of it.
+sed_adj_section sed_adj_section_of(sed_work& w, const sed_t_ct& ct, xs_i& xs);
 
 // The computational cross sections whose sections hand their load over in the sweep (the rows
 // of the concentration solver that sections supply).

@@ -10,7 +10,8 @@
 //                         row its last values with the stored lines they came from
 //   node_rec              a node's record with its current flow (sed_node_record)
 //   fill_kept             per cross section the values of its last window fill
-//                         (sed_hyd_q_fill) with what they were computed from
+//                         (sed_hyd_q_fill) with what they were computed from, and whether
+//                         the last fill took them without building the section's record
 //   cursors               the sweep's three cursors (sed_sweep.cpp)
 //   res, grade            the sweep's result and gradation records of the bed update
 //   fill                  the section and result records of the window fill
@@ -108,7 +109,10 @@ struct q_dist_kept {
     q_dist_taken v;                    // the record's values but the wetted slices
     float sta_wet_l = 0.0f, sta_wet_r = 0.0f;  // water edges (ft)
     std::vector<float> slices;         // per wetted slice: left and right station (ft), flow (ft3/s), area (ft2)
+    float el_min = 0.0f;               // the lowest ground elevation of the record built from the lines (ft)
+    std::string context;               // the section its build names in capacity stops
     bool is_kept = false;
+    bool is_unbuilt = false;           // the last fill took the values without building the record
 };
 
 // A section record the window fill built, kept for the same section's bed adjustment.

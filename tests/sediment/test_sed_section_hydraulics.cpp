@@ -805,6 +805,66 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
     mod_data::is_use_se_data = false;
 }
 
+// A window fill at the water surface, flow, movable limits and stored lines of the section's
+// last fill takes that fill's values without building the section's record. The bed
+// adjustment's section then stands for a new build: its lowest ground elevation is the lowest
+// stored point (hand value), it names the section as a build does, and the record it builds at
+// its first use is a new build's (truth: sed_get_xs_i into a record of its own). A point moved
+// before the second fill or after it, or a node in a roughness calibration, build the record.
+TEST_F(SedCursorHydraulics, FillAtItsLastInputsBuildsNoRecord) {
+    for (int k = 1; k <= 5; ++k) {
+        profile(k, 2.0f);
+        flow(k, 300.0f);
+    }
+    store_lines({1, 2});
+    const sed_window_fill fill = sed_window_fill_section(sed_run_work(), job, tran);
+    struct Case {
+        const char* what;
+        bool move_before, move_after, calibrated, unbuilt;
+    } cases[] = {{"the same inputs", false, false, false, true},
+                 {"a point moved before the fill", true, false, false, false},
+                 {"a point moved after the fill", false, true, false, false},
+                 {"a calibrated node", false, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sed_t_ct ct = at(2, 2);
+        se_data_line& line = mod_data::se_data_a(ct.nxs).line_a(1);
+        sed_run_work().fill_kept.clear();  // the first fill builds
+        sed_kept_forget(sed_run_work(), 2);
+        auto first = std::make_unique<sed_c>(), second = std::make_unique<sed_c>();
+        fill(ct, *first);
+        sed_kept_forget(sed_run_work(), 2);  // the next step's sweep
+        mod_data::node_a(ct.node).is_mann_cal = c.calibrated;
+        if (c.move_before) line.el_a(2) -= 0.5f;
+        fill(ct, *second);
+        if (!c.move_before) expect_same_record(*second, *first);
+        if (c.move_after) line.el_a(2) -= 0.5f;
+        EXPECT_EQ(sed_fill_unbuilt(sed_run_work(), ct) != nullptr, c.unbuilt);
+        md_xs_i(1, *xs);  // another section's build between (as the next fill)
+        auto sweep = std::make_unique<xs_i>();
+        sed_adj_section sec = sed_adj_section_of(sed_run_work(), ct, *sweep);
+        const std::string named = mod_writ::section_context;
+        auto fresh = std::make_unique<xs_i>();
+        sed_get_xs_i(ct, *fresh);
+        EXPECT_EQ(named, mod_writ::section_context);  // capacity stops name this section
+        float lowest = line.el_a(1);
+        for (int i = 2; i <= line.num; ++i) lowest = std::min(lowest, line.el_a(i));
+        EXPECT_EQ(sec.el_min(), lowest);
+        EXPECT_EQ(sec.el_min(), fresh->elmin.w(elpos::el_min));
+        const xs_i& got = sec.record();
+        if (c.unbuilt) EXPECT_EQ(&got, sweep.get());  // built where the adjustment asked for it
+        ASSERT_EQ(got.se.num, fresh->se.num);
+        for (int i = 1; i <= got.se.num; ++i) {
+            EXPECT_EQ(got.se.sta(i), fresh->se.sta(i)) << i;
+            EXPECT_EQ(got.se.el(i), fresh->se.el(i)) << i;
+        }
+        EXPECT_TRUE(got.elmin == fresh->elmin);
+        if (c.move_before || c.move_after) line.el_a(2) += 0.5f;
+        mod_data::node_a(ct.node).is_mann_cal = false;
+    }
+    mod_data::is_use_se_data = false;
+}
+
 // The concentration solver's area of a row (rectangle 200 ft wide: A = 200 (z - bottom)):
 // a row whose stage and stored lines are those of its last computation keeps its area; a
 // new stage, or a stored point moved at the same stage, gives the area of the section as
