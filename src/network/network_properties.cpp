@@ -315,8 +315,12 @@ float table_row_above(float e, int32_t ics) {
 namespace {
 // The areas of a lookup at z between rows k1 and k1 + 1 at fraction f (interpolate_rows' own
 // expressions; the two rows' points side by side).
+// The two rows' points are those kept beside the record where the rows' last lookup of the
+// section lay between the same two (cvar_xs::kept_points: copies of them, so the same values),
+// else the table's own.
 inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, table_area_values& r) {
-    const float* const p1 = &t.pt_a(1, k1);
+    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
+    const float* const p1 = k1 >= 1 && k1 == t.kept_k1 ? t.kept_points.data() : &t.pt_a(1, k1);
     const float* const p2 = p1 + cvar_xs::num_values;
     const auto at = [&](int32_t col) { return p1[col - 1] + f * (p2[col - 1] - p1[col - 1]); };
     r.ac = at(c_area_ch);
@@ -324,7 +328,7 @@ inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, t
         r.av = area_floor;
         r.s = !(z > t.z_stor) ? 0.0f : at(c_stor);
     } else {
-        r.av = interp_above(t, c_area_ob, k1, f, h, z, t.elv).v + area_floor;
+        r.av = interp_above(p1, c_area_ob, f, h, z, t.elv).v + area_floor;
         r.s = at(c_stor);
     }
 }
