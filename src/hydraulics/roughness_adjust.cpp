@@ -174,6 +174,11 @@ float cvar_k_seas_adj(const mann_tab_seasonal& row, k_values& kv) {
 }
 
 void cvar_k_adj(float q, int ics, k_values& kv) {
+    // A plan without roughness tables of either kind adjusts nothing: no section's pointers
+    // can name a table (looked at first, as the lookups of the network rows ask at every section).
+    if (mod_data::mann_tab_flow_geo_a.empty() && mod_data::mann_tab_flow_plan_a.empty() &&
+        mod_data::mann_tab_seasonal_geo_a.empty() && mod_data::mann_tab_seasonal_plan_a.empty())
+        return;
     const int nd = mod_tepo::ics2node(ics);
     const int p1 = mod_cxs::un_mann_tab_flow_geo_pt_a(nd);
     const int p2 = mod_cxs::un_mann_tab_flow_plan_pt_a(nd);

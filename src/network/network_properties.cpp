@@ -150,6 +150,13 @@ inline const float* kept_points(const cvar_xs& t, int32_t k1) {
     return t.kept_points.data();
 }
 
+// The points k1 and k1 + 1 kept beside the record where they are the ones kept, else null
+// (the kept copies are the table's values: a lookup that keeps nothing reads them there, next
+// to the record it reads anyway, and leaves them as they are).
+inline const float* kept_points_read(const cvar_xs& t, int32_t k1) {
+    return k1 >= 1 && k1 == t.kept_k1 ? t.kept_points.data() : nullptr;
+}
+
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
 void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
     (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
@@ -196,7 +203,7 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
             if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) mod_misc::wsel_ext_a(ics) = z;
         }
         const row_pair p = regular_pair(t, x);
-        const float* const pts = kept ? kept_points(t, p.k1) : nullptr;
+        const float* const pts = kept ? kept_points(t, p.k1) : kept_points_read(t, p.k1);
         if (pts != nullptr)
             interpolate_points(t, z, pts, p.f, t.dz, r);
         else
@@ -315,8 +322,12 @@ float table_row_above(float e, int32_t ics) {
 namespace {
 // The areas of a lookup at z between rows k1 and k1 + 1 at fraction f (interpolate_rows' own
 // expressions; the two rows' points side by side).
+// The two rows' points are those kept beside the record where the rows' last lookup of the
+// section lay between the same two (kept_points_read), else the table's own.
 inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, table_area_values& r) {
-    const float* const p1 = &t.pt_a(1, k1);
+    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
+    const float* const kept = kept_points_read(t, k1);
+    const float* const p1 = kept != nullptr ? kept : &t.pt_a(1, k1);
     const float* const p2 = p1 + cvar_xs::num_values;
     const auto at = [&](int32_t col) { return p1[col - 1] + f * (p2[col - 1] - p1[col - 1]); };
     r.ac = at(c_area_ch);
@@ -324,7 +335,7 @@ inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, t
         r.av = area_floor;
         r.s = !(z > t.z_stor) ? 0.0f : at(c_stor);
     } else {
-        r.av = interp_above(t, c_area_ob, k1, f, h, z, t.elv).v + area_floor;
+        r.av = interp_above(p1, c_area_ob, f, h, z, t.elv).v + area_floor;
         r.s = at(c_stor);
     }
 }

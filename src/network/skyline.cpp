@@ -222,36 +222,43 @@ void put_row4(int32_t i, int32_t first_col, const float v[4]) {
 }
 }  // namespace
 
-// The continuity and momentum rows take the checks and positions of row4_positions for their
-// own four columns, written out (a segment writes two such rows at every iteration).
-void skycpt(int32_t i, float a, float b_, float c, float d) {
-    // columns i-1 .. i+2: (i, i-1) left of the diagonal, the others in columns i .. i+2
-    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
-    if (!cc::sky_seen.allocated() && i >= 2 && i + 2 <= n && cc::ileft(i) >= 1 && cc::ihigh(i) >= 0 &&
-        cc::ihigh(i + 1) >= 1 && cc::ihigh(i + 2) >= 2) {
-        const int32_t di = cc::idia(i);
-        cc::asky(di + 1) = a;
-        cc::asky(di) = b_;
-        cc::asky(cc::idia(i + 1) - 1) = c;
-        cc::asky(cc::idia(i + 2) - 2) = d;
-        return;
-    }
+row4_table row4_inside;
+WEP_KEEP_INITIAL(row4_inside);
+
+namespace {
+// The bits of row4_table for row i of the present profile: continuity row i's columns i-1 ..
+// i+2 and momentum row i's columns i-2 .. i+1 inside it (rows 2..n and 3..n-1 at most).
+unsigned char row4_bits_of(int32_t i, int32_t n) {
+    unsigned char bits = 0;
+    if (i >= 2 && i + 2 <= n && cc::ileft(i) >= 1 && cc::ihigh(i) >= 0 && cc::ihigh(i + 1) >= 1 && cc::ihigh(i + 2) >= 2)
+        bits |= row4_continuity;
+    if (i >= 3 && i + 1 <= n && cc::ileft(i) >= 2 && cc::ihigh(i) >= 0 && cc::ihigh(i + 1) >= 1) bits |= row4_momentum;
+    return bits;
+}
+}  // namespace
+
+unsigned char row4_bits_made(int32_t i) {
+    row4_table& t = row4_inside;
+    const int32_t n = static_cast<int32_t>(std::min({cc::idia.ubound(), cc::ileft.ubound(), cc::ihigh.ubound()}));
+    t.inside.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    for (int32_t k = 1; k <= n; ++k) t.inside[static_cast<std::size_t>(k)] = row4_bits_of(k, n);
+    t.profile = cc::profile_generation;
+    t.is_made = true;
+    return row4_bits(i);
+}
+
+void row4_bits_check(int32_t i, unsigned char bits) {
+    const int32_t n = static_cast<int32_t>(std::min({cc::idia.ubound(), cc::ileft.ubound(), cc::ihigh.ubound()}));
+    if (bits != row4_bits_of(i, n))
+        mod_writ::error_stop({" The four-point rows' table of row " + std::to_string(i) + " is not that of the profile."});
+}
+
+void skycpt_put(int32_t i, float a, float b_, float c, float d) {
     const float v[4] = {a, b_, c, d};
     put_row4(i, i - 1, v);
 }
 
-void skympt(int32_t i, float a, float b_, float c, float d) {
-    // columns i-2 .. i+1: (i, i-2) and (i, i-1) left of the diagonal, then columns i, i+1
-    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
-    if (!cc::sky_seen.allocated() && i >= 3 && i + 1 <= n && cc::ileft(i) >= 2 && cc::ihigh(i) >= 0 &&
-        cc::ihigh(i + 1) >= 1) {
-        const int32_t di = cc::idia(i);
-        cc::asky(di + 2) = a;
-        cc::asky(di + 1) = b_;
-        cc::asky(di) = c;
-        cc::asky(cc::idia(i + 1) - 1) = d;
-        return;
-    }
+void skympt_put(int32_t i, float a, float b_, float c, float d) {
     const float v[4] = {a, b_, c, d};
     put_row4(i, i - 2, v);
 }

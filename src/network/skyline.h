@@ -39,7 +39,9 @@
 // row for the first rows asked, then the whole profile once) and kept for the solution.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/array.h"
 #include "network/network_work.h"
@@ -58,8 +60,64 @@ void sky0(Array1<float>& values, int32_t nsky, Array1<float>& rhs, int32_t n);
 void sky_clear_assembled(int32_t nrow);
 int32_t nskyindex(int32_t i, int32_t j);
 
-void skycpt(int32_t i, float a, float b, float c, float d);
-void skympt(int32_t i, float a, float b, float c, float d);
+// Which rows' four-point elements lie inside the present profile, by row (bit row4_continuity:
+// continuity row i, columns i-1 .. i+2; bit row4_momentum: momentum row i, columns i-2 .. i+1),
+// made once a profile (mod_ccomp::profile_generation) where the rows first ask: a segment
+// writes two such rows at every iteration, and the table spares each the profile's four widths.
+constexpr unsigned char row4_continuity = 1, row4_momentum = 2;
+struct row4_table {
+    bool is_made = false;
+    uint32_t profile = 0;               // mod_ccomp::profile_generation it was made for
+    std::vector<unsigned char> inside;  // (0..nrow) the bits above; 0 outside 2..n
+};
+extern row4_table row4_inside;
+// The bits of row i (0 outside the table), the table made where it is not that of the profile.
+unsigned char row4_bits_made(int32_t i);
+// The test build checks every answer against the profile as it stands (row4_bits_check).
+void row4_bits_check(int32_t i, unsigned char bits);
+inline unsigned char row4_bits(int32_t i) {
+    const row4_table& t = row4_inside;
+    if (!t.is_made || t.profile != mod_ccomp::profile_generation) return row4_bits_made(i);
+    const unsigned char bits = i >= 0 && static_cast<std::size_t>(i) < t.inside.size() ? t.inside[static_cast<std::size_t>(i)] : 0;
+#ifdef WEP_BOUNDS_CHECK
+    row4_bits_check(i, bits);
+#endif
+    return bits;
+}
+// The rows put through skyput (a record of written elements is kept, or an element lies outside).
+void skycpt_put(int32_t i, float a, float b, float c, float d);
+void skympt_put(int32_t i, float a, float b, float c, float d);
+
+// Continuity row i: columns i-1 .. i+2, (i, i-1) left of the diagonal, the others in columns
+// i .. i+2; written straight into the store when they lie inside it and no record of written
+// elements is kept.
+inline void skycpt(int32_t i, float a, float b_, float c, float d) {
+    namespace cc = mod_ccomp;
+    if (!cc::sky_seen.allocated() && (row4_bits(i) & row4_continuity) != 0) {
+        const int32_t di = cc::idia(i);
+        cc::asky(di + 1) = a;
+        cc::asky(di) = b_;
+        cc::asky(cc::idia(i + 1) - 1) = c;
+        cc::asky(cc::idia(i + 2) - 2) = d;
+        return;
+    }
+    skycpt_put(i, a, b_, c, d);
+}
+
+// Momentum row i: columns i-2 .. i+1, (i, i-2) and (i, i-1) left of the diagonal, then
+// columns i, i+1.
+inline void skympt(int32_t i, float a, float b_, float c, float d) {
+    namespace cc = mod_ccomp;
+    if (!cc::sky_seen.allocated() && (row4_bits(i) & row4_momentum) != 0) {
+        const int32_t di = cc::idia(i);
+        cc::asky(di + 2) = a;
+        cc::asky(di + 1) = b_;
+        cc::asky(di) = c;
+        cc::asky(cc::idia(i + 1) - 1) = d;
+        return;
+    }
+    skympt_put(i, a, b_, c, d);
+}
 
 // Four elements of a continuity or momentum row, in column order.
 struct sky_row4 {
