@@ -28,9 +28,10 @@
 // flow runs back up towards the pond beyond its table has that flow held for the step (0.33 %
 // before: the water a weir put in below ran up the dry sections into the pond), and 5, 14 and 18
 // since a section inside the reach that a correction empties between wet neighbours standing
-// above it keeps its stage (3.18 % with exit 4, 0.079 % and 0.197 % before). The others do not yet: most end with 0.1 to 1 % and
-// many steps at the iteration limit where the reach below the head drains to its dry limit,
-// and seeds 3, 4, 5, 11, 21, 22 and 27 end with exit 4.
+// above it keeps its stage (3.18 % with exit 4, 0.079 % and 0.197 % before). The others do
+// not yet: most end with 0.1 to 1 % and many steps at the iteration limit where the reach
+// below the head drains to its dry limit, and seeds 3, 4, 11, 21, 22, 27 and 29 end with
+// exit 4.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
