@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/state_reset.h"
@@ -110,6 +112,16 @@ float damping_of_iteration(int32_t nn) {
     return step_turns.damping;
 }
 
+// Whether node k lies inside a reach a storage area heads: in it, neither its head nor its end.
+bool is_inside_pond_reach(int32_t k) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        if (k < mod_cbnd::nodeu(r) || k > mod_cbnd::noded(r)) continue;
+        return r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store &&
+               k > mod_cbnd::nodeu(r) && k < mod_cbnd::noded(r);
+    }
+    return false;
+}
+
 // The per-node arrays of one scan over the corrections, and its largest changes kept in
 // locals until the end of the scan (a store to any float array could otherwise be taken
 // to change them).
@@ -132,7 +144,7 @@ struct section_scan {
     // twentieth of the depth it leaves (and than a twentieth of the tolerance) marks the scan
     // unsettled: where the tolerance is of the order of the depth, a change within it can
     // still leave the depth wrong by its own size.
-    float apply_stage(int32_t k, float correction) {
+    float apply_stage(int32_t k, float correction, float dz_before) {
         const long i = k - 1;
         float m = std::fabs(correction);
         const float zmin = invert_of(k);
@@ -140,6 +152,7 @@ struct section_scan {
             const float d0 = dz[i];
             dz[i] = zmin - z[i] + c_iter.tol_ws;
             stage_floor_lift(k);
+            if (is_inside_pond_reach(k)) pool_lifts.push_back({k, dz_before});
             m = std::fabs(correction) + std::fabs(dz[i] - d0);
         }
         if (m > shallow_floor && m > 0.05f * (z[i] + dz[i] - zmin)) is_shallow_unsettled = true;
@@ -158,6 +171,29 @@ struct section_scan {
         if (m > dq_max) {
             dq_max = m;
             nq_max = k;
+        }
+    }
+
+    // The sections inside a reach a storage area heads that this scan lifted from under their
+    // inverts while both their neighbours, corrected, stand wet (deeper than the depth a head
+    // is taken as dry under, twice the tolerance and at least 0.01 ft) and above the stage the
+    // section had before the correction: a low point that water runs into from both sides and
+    // cannot have drained in one iteration. The correction that emptied it overshot (a pond
+    // pouring thousands of cfs over a weir into a reach 2.6 ft deep moved its sections by
+    // -14 to +61 ft in the step's first iterations), and held at the floor the section's
+    // table, a few hundredths of a foot wide there, no longer gave the rows the width to fill
+    // it again: the step ended at the iteration limit with the section dry between 5 and
+    // 8 ft of water, and the steps after it started from there. Such a section keeps the
+    // stage it had before the correction; the change measured stays the correction's, so the
+    // iterations go on.
+    void restore_pool_lifts() {
+        const float wet = std::max(2.0f * c_iter.tol_ws, 0.01f);
+        for (const auto& [k, d_before] : pool_lifts) {
+            const long i = k - 1;
+            const float z_before = z[i] + d_before;
+            const float za = z[i - 1] + dz[i - 1], zb = z[i + 1] + dz[i + 1];
+            if (za > z_before && zb > z_before && za - invert_of(k - 1) > wet && zb - invert_of(k + 1) > wet)
+                dz[i] = d_before;
         }
     }
 
@@ -182,6 +218,7 @@ struct section_scan {
     int32_t nz_max, nq_max;
     const float shallow_floor = 0.05f * c_iter.tol_ws;  // the least change that unsettles a shallow point
     bool is_shallow_unsettled = false;
+    std::vector<std::pair<int32_t, float>> pool_lifts;  // (node, its change before the correction)
 };
 
 std::string time_text() {
@@ -281,9 +318,11 @@ void max_change_iter0() {
             s.note_flow_change(k, std::fabs(cq));
             const float cz = share * cc::dd(r);
             s.dz_error[i] = dz_error_best[i] = std::fabs(cz);
+            const float dz_before = s.dz[i];
             s.dz[i] = cz;
-            s.note_stage_change(k, s.apply_stage(k, cz));
+            s.note_stage_change(k, s.apply_stage(k, cz, dz_before));
         }
+        s.restore_pool_lifts();
         s.finish();
     }
     cc::nzsa_max = 1;
@@ -333,9 +372,11 @@ void max_change_itern(int32_t iteration) {
             s.note_flow_change(k, std::fabs(cq));
             const float cz = cc::dd(r);
             s.dz_error[i] = std::fabs(cz);
+            const float dz_before = s.dz[i];
             s.dz[i] = s.dz[i] + relaxation * cz;
-            s.note_stage_change(k, s.apply_stage(k, cz));
+            s.note_stage_change(k, s.apply_stage(k, cz, dz_before));
         }
+        s.restore_pool_lifts();
         s.finish();
     }
     cc::dzsa_max = 0.0f;

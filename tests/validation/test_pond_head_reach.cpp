@@ -26,9 +26,12 @@
 // held at its floor (0.138 % before: the dry head passed water back and forth with the
 // pond); CI runs those nine as a guard. Seed 20 meets it too since a nearly dry section whose
 // flow runs back up towards the pond beyond its table has that flow held for the step (0.33 %
-// before: the water a weir put in below ran up the dry sections into the pond). The others do not yet: most end with 0.1 to 1 % and
-// many steps at the iteration limit where the reach below the head drains to its dry limit,
-// and seeds 3, 4, 5, 11, 21, 22 and 27 end with exit 4.
+// before: the water a weir put in below ran up the dry sections into the pond), and 5, 14 and 18
+// since a section inside the reach that a correction empties between wet neighbours standing
+// above it keeps its stage (3.18 % with exit 4, 0.079 % and 0.197 % before). The others do
+// not yet: most end with 0.1 to 1 % and many steps at the iteration limit where the reach
+// below the head drains to its dry limit, and seeds 3, 4, 11, 21, 22, 27 and 29 end with
+// exit 4.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -45,6 +48,8 @@
 
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -431,5 +436,47 @@ TEST(PondHeadReach, WaterFromAWeirBelowNearlyDrySectionsRunsNotUpThemToThePond) 
             const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
             EXPECT_LT(std::fabs(err), 0.05);
         }
+    }
+}
+
+// Seeds of the generator where a pond pours over its weirs into the reach faster than the reach
+// carries the water away: a step's first corrections overshot by feet to tens of feet and left a
+// section inside the reach under its invert while both its neighbours, wet, stood above it.
+// Lifted to its floor, where its table is a few hundredths of a foot wide, the section gave the
+// rows nothing to fill it with: it stayed dry between feet of water for the rest of the step
+// and, on seed 13, at the end of 16 steps (a pool no water can leave standing dry). The section
+// now keeps the stage it had before such a correction. Norms: no step of seed 13 ends with a
+// section under 0.01 ft deep between neighbours over 1 ft deep standing above it; seeds 5, 14
+// and 18 exit 0 with their books within 0.05 % of the volume that entered (before: exit 4 with
+// 3.18 %, 0.079 % and 0.197 %).
+TEST(PondHeadReach, ASectionACorrectionEmptiesBetweenWetNeighboursAboveItIsNoDryPool) {
+    {
+        const PondHeadPlan p = pond_head_plan(13);
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        int dry_pools = 0;
+        const RunResult r = run_with_steps(dir, p.desc, [&] {
+            const int32_t nf = mod_cbnd::nodeu(1), nl = mod_cbnd::noded(1);
+            const auto depth = [](int32_t n) { return mod_ccomp::z(n) - mod_data::cvar_xs_a(n).z_min; };
+            for (int32_t n = nf + 1; n < nl; ++n) {
+                const float z = mod_ccomp::z(n);
+                if (depth(n) < 0.01f && depth(n - 1) > 1.0f && depth(n + 1) > 1.0f && mod_ccomp::z(n - 1) > z &&
+                    mod_ccomp::z(n + 1) > z) {
+                    ++dry_pools;
+                    break;
+                }
+            }
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(dry_pools, 0);
+    }
+    for (const int seed : {5, 14, 18}) {
+        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
     }
 }
