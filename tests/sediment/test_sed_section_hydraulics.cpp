@@ -637,6 +637,15 @@ TEST_F(SedCursorHydraulics, KeptRecordsComputeAsFreshOnes) {
     con().is_comp_br = false;
 }
 
+// Two sections' station-elevation points agree point by point.
+void expect_same_points(const xs_i& got, const xs_i& want) {
+    ASSERT_EQ(got.se.num, want.se.num);
+    for (int i = 1; i <= got.se.num; ++i) {
+        EXPECT_EQ(got.se.sta(i), want.se.sta(i)) << i;
+        EXPECT_EQ(got.se.el(i), want.se.el(i)) << i;
+    }
+}
+
 // Two section records agree field by field, reals bit for bit, the wetted slices in use.
 void expect_same_record(const sed_c& a, const sed_c& b) {
     const auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
@@ -779,11 +788,7 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
         EXPECT_EQ(named, mod_writ::section_context);  // capacity stops name this section
         EXPECT_EQ(got.nxs, fresh->nxs);
         EXPECT_EQ(got.num_se, fresh->num_se);
-        ASSERT_EQ(got.se.num, fresh->se.num);
-        for (int i = 1; i <= got.se.num; ++i) {
-            EXPECT_EQ(got.se.sta(i), fresh->se.sta(i)) << i;
-            EXPECT_EQ(got.se.el(i), fresh->se.el(i)) << i;
-        }
+        expect_same_points(got, *fresh);
         for (int k = 1; k <= got.num_se; ++k) {
             ASSERT_EQ(got.se_set(k).num, fresh->se_set(k).num) << k;
             for (int i = 1; i <= got.se_set(k).num; ++i) EXPECT_EQ(got.se_set(k).el(i), fresh->se_set(k).el(i));
@@ -852,12 +857,10 @@ TEST_F(SedCursorHydraulics, FillAtItsLastInputsBuildsNoRecord) {
         EXPECT_EQ(sec.el_min(), lowest);
         EXPECT_EQ(sec.el_min(), fresh->elmin.w(elpos::el_min));
         const xs_i& got = sec.record();
-        if (c.unbuilt) EXPECT_EQ(&got, sweep.get());  // built where the adjustment asked for it
-        ASSERT_EQ(got.se.num, fresh->se.num);
-        for (int i = 1; i <= got.se.num; ++i) {
-            EXPECT_EQ(got.se.sta(i), fresh->se.sta(i)) << i;
-            EXPECT_EQ(got.se.el(i), fresh->se.el(i)) << i;
+        if (c.unbuilt) {
+            EXPECT_EQ(&got, sweep.get());  // built where the adjustment asked for it
         }
+        expect_same_points(got, *fresh);
         EXPECT_TRUE(got.elmin == fresh->elmin);
         if (c.move_before || c.move_after) line.el_a(2) += 0.5f;
         mod_data::node_a(ct.node).is_mann_cal = false;

@@ -516,7 +516,10 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.1);
         EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
-        if (!k.is_back) EXPECT_LT(q_below_head, 1.0);
-        if (k.is_back) EXPECT_LT(q_out, 5.0);
+        if (k.is_back) {
+            EXPECT_LT(q_out, 5.0);
+        } else {
+            EXPECT_LT(q_below_head, 1.0);
+        }
     }
 }
