@@ -331,14 +331,16 @@ void hyd_not_finite(xs_o& o) {
     o.is_nan = true;
 }
 
-void hyd_names(const xs_i& xs) {
-    if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
-        const node& nd = mod_data::node_a(xs.ns);
+void hyd_node_names(int32_t ns) {
+    if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
+        const node& nd = mod_data::node_a(ns);
         mod_data::hydpar_river_name = nd.river_name;
         mod_data::hydpar_reach_name = nd.reach_name;
         mod_data::hydpar_river_station = nd.rs_text;
     }
 }
+
+void hyd_names(const xs_i& xs) { hyd_node_names(xs.ns); }
 
 namespace {
 

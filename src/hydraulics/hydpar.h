@@ -44,6 +44,8 @@ void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
 // The river, reach and station of the section for the messages of a computation
 // (mod_data::hydpar_river_name, _reach_name, _river_station); hydpar sets them each call.
 void hyd_names(const xs_i& xs);
+// The same by node number (none set outside the nodes).
+void hyd_node_names(int32_t ns);
 // True when a ground elevation or station of the working line or of the section's
 // sets is not a finite number.
 bool xs_ground_not_finite(const xs_i& xs);

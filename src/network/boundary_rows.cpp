@@ -171,8 +171,7 @@ critical_stage_result end_critical_condition(const rows_context& cx, int32_t n, 
     const cvar_xs& t = cx.sections(n);
     end_condition_form& form = end_form_of(n);
     const double step_end = cx.clock.d_t_end;
-    if (form.stamp != step_end || mod_ccomp::iter_last_time_step == 0) {
-        form.stamp = step_end;
+    if (is_new_choice(form.stamp, step_end)) {
         const float q0 = cx.q(n);
         const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
         form.is_flow = zc0.is_found && critical_condition(t, n, q0, cx.z(n), zc0).is_flow_form;
@@ -813,6 +812,16 @@ void dry_barrier_rows(const rows_context& cx, int32_t nr) {
     }
 }
 
+// Head nf's stage held at the floor the step's end keeps a section at, in place of the first
+// segment's momentum row.
+void head_floor_row(const rows_context& cx, int32_t nf) {
+    const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
+    clear_sky_row(m);
+    skyput(1.0f, m, cx.irowz(nf));
+    cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
+    stage_floor_hold(nf);
+}
+
 }  // namespace
 
 // The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
@@ -830,13 +839,7 @@ void store_head_dry_rows(const rows_context& cx) {
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (nf >= mod_cbnd::noded(nr)) continue;
         const int32_t s = mod_cbnd::nucon(1, nr);
-        if (is_dry_store_head(cx, nf, mod_storage::zsa(s))) {
-            const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
-            clear_sky_row(m);
-            skyput(1.0f, m, cx.irowz(nf));
-            cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
-            stage_floor_hold(nf);
-        }
+        if (is_dry_store_head(cx, nf, mod_storage::zsa(s))) head_floor_row(cx, nf);
         dry_barrier_rows(cx, nr);  // rows of other segments, from the step's start alone
     }
 }
@@ -864,11 +867,7 @@ void stopped_inflow_head_rows(const rows_context& cx) {
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr) || cx.q(nf) > 0.0f) continue;
         if (!(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
-        const int32_t m = cx.irowz(nf) + 1;  // the first segment's momentum row
-        clear_sky_row(m);
-        skyput(1.0f, m, cx.irowz(nf));
-        cx.b(m) = stage_floor(nf, c_iter.tol_ws) - (cx.z(nf) + cx.dz(nf));
-        stage_floor_hold(nf);
+        head_floor_row(cx, nf);
     }
 }
 

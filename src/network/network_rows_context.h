@@ -78,4 +78,16 @@ inline rows_context rows_context_of(const step_clock& clock) {
             clock};
 }
 
+// Whether a choice the rows make on the flow's state, stamped with the step it was made for,
+// is to be made again: at a new step, or at the first iteration of a step solved again. The
+// rows' choices are made at the step's first iteration, from the estimate it starts from, and
+// held through its iterations: a choice that follows the iterates changes the rows that
+// Newton's iterations solve, and an iterate at a choice's threshold then alternates between
+// the two forms until the iteration limit.
+inline bool is_new_choice(double& stamp, double step_end) {
+    if (stamp == step_end && mod_ccomp::iter_last_time_step != 0) return false;
+    stamp = step_end;
+    return true;
+}
+
 }  // namespace wep

@@ -18,6 +18,7 @@
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
+#include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
@@ -502,17 +503,6 @@ void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2,
     u.w.k1 = static_cast<float>(2.0 * a1 + m * mw.k1);
     u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
     u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
-}
-// Whether a choice the rows make on the flow's state, stamped with the step it was made for,
-// is to be made again: at a new step, or at the first iteration of a step solved again. The
-// rows' choices are made at the step's first iteration, from the estimate it starts from, and
-// held through its iterations: a choice that follows the iterates changes the rows that
-// Newton's iterations solve, and an iterate at a choice's threshold then alternates between
-// the two forms until the iteration limit.
-inline bool is_new_choice(double& stamp, double step_end) {
-    if (stamp == step_end && mod_ccomp::iter_last_time_step != 0) return false;
-    stamp = step_end;
-    return true;
 }
 
 // The choices of a segment's rows on the flow's state, made at the step's first iteration and

@@ -772,14 +772,6 @@ bool record_follows_lines(int32_t node) {
            !mod_sed::sed_con.is_bank;
 }
 
-// hyd_names of the node's record.
-void name_node(int32_t node) {
-    const ::wep::node& nd = mod_data::node_a(node);
-    mod_data::hydpar_river_name = nd.river_name;
-    mod_data::hydpar_reach_name = nd.reach_name;
-    mod_data::hydpar_river_station = nd.rs_text;
-}
-
 }  // namespace
 
 bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& job, const sed_t_ct& ct,
@@ -797,7 +789,7 @@ bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& jo
     if (!kept_fill_applies(e, ct.node, nxs, ws, q, sed_sta_a(ct.nxs))) return false;
     // What the build and the computation leave besides the record: the names of the section.
     mod_writ::section_context = e.context;
-    name_node(ct.node);
+    hyd_node_names(ct.node);
     take_kept_fill(e, sed_i_a(ct.nsi), c);
     e.is_unbuilt = true;
     if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
