@@ -1,8 +1,10 @@
 // The four-point continuity and momentum rows of the reach segments of one Newton
-// iteration, with the rules they carry (wetting fronts, upstream-leaning friction, the
-// controls at the tops of steep stretches and the conditions they carry down). See
-// network_segment_rows.h.
+// iteration: the plain row of a segment, the storage of its ends, and the loop over a reach's
+// segments that takes the rules on the flow's state, each in a file of its own (wetting
+// fronts, upstream-leaning friction, the controls at the tops of steep stretches and the
+// conditions they carry down: see README.md and segment_rules.h). See network_segment_rows.h.
 #include "network/network_segment_rows.h"
+#include "network/segment_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -40,28 +42,8 @@
 
 namespace wep {
 
+namespace segment_rules {
 namespace {
-
-// Quantities of one end of a segment, from the property lookup at Qe, Ze.
-struct end_state {
-    cvar_values p;      // properties at the section
-    float q = 0.0f;     // flow estimate Qe (zero replaced by 1e-12 or 1e-10)
-    float z = 0.0f;     // stage estimate Ze
-    float c = 0.0f;     // total conveyance
-    float phi = 1.0f;   // channel share of the conveyance
-    float a = 0.0f;     // total flow area
-    float da = 0.0f;    // total flow top width
-    float dc = 0.0f;    // d(c)/dz
-    float v = 0.0f;     // mean velocity
-    float beta = 1.0f;  // momentum coefficient
-    float sf = 0.0f;    // friction slope
-    float fr = 0.0f;    // Froude number
-    // the tables' change of the section's areas over the step, where the rows' linearised
-    // storage is not that change (section_storage_change)
-    bool is_linear_storage = true;
-    float d_area_ch = 0.0f;  // channel area (ft2)
-    float d_area_ob = 0.0f;  // overbank and storage areas (ft2)
-};
 
 // End quantities of section ics at node n. first: the first section of a reach
 // (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
@@ -247,11 +229,6 @@ bool is_reach_under_elevations(int32_t n_first, int32_t n_last) {
     return under != 0;
 }
 
-// Whether the rows of reach `reach` store the tables' change of the areas where a stage
-// crosses an elevation (section_storage_change).
-inline bool is_table_storage(int32_t reach) {
-    return reach > 0 && !mod_data::is_q2d && !mod_cxs::is_xs_tab && !mod_q1d::is_q1d && mod_ccomp::storage_range_a.allocated();
-}
 
 // Whether the continuity rows of the plan's reaches take nothing but their end flows, their
 // storage, the water they owe and the lateral inflows (mod_un_data::q_lat_ics_a): no
@@ -262,10 +239,6 @@ inline bool is_books_plan() {
            mod_pump::num_pump < 1 && !mod_ccomp::is_dq_error_fix && !mod_misc::is_rating_xsec;
 }
 
-// Whether the plan's segment rows take the wetting-front marks (front_marked): no structure,
-// interior boundary or storage area rewrites them after the segment rows (their rows keep
-// their own books of the points).
-inline bool is_front_marks_plan() { return mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1; }
 
 // Storage of end e of a segment over the step, per unit of its equivalent length dxe:
 // the linearised t * dz, or the tables' change of its areas over the channel and overbank
@@ -314,468 +287,17 @@ inline row_storage segment_storage(const end_state& e1, const end_state& e2, int
     return s;
 }
 
-// ---- Wetting fronts over shallow flow
-// The four-point rows book half of each point's storage in each of the two segments beside
-// it. Ahead of a wetting front over a shallow base flow that centring fails: the rows take
-// from the point below a rising one what the half of the rise booked in their segment needs,
-// and that point falls though more water reaches it than leaves it, down to its floor, while
-// its flow turns back. Where that happens to a point (mod_ccomp::storage_upstream_a,
-// is_centring_failed) its storage is booked whole in the row of the segment above it, from
-// which its water arrives; and so is the storage of the point above it, the front's head,
-// whose rise would else draw on the same row. Every point's storage stays booked once over
-// the reach, so the rows keep the reach's volume.
-
-// Whether the centred storage of the rows has failed at point m (section ics_m) of a reach
-// whose last point is m_last: over the step's estimate its stage falls while the stage of
-// the point above it rises, each beyond their round-off, the water running down at the
-// point above, m - 1, at the start of the step, and more water reaches m from above than
-// leaves it below (the flows of m - 1 and m + 1 at the estimate): its two
-// half-segments gain water and its stage still falls, which only the centring does (summing
-// the two rows beside m, its fall is what the rises beside it take beyond the water that
-// arrives). The reach's last point has only its half-segment above it, whose water leaves
-// by the point's own flow (m's flow in place of m + 1's): there the front's head above it
-// is marked, and the last segment's row stores the last point alone (the end of an inflow
-// reach at a junction, drawn down ahead of a front arriving there). The flows at m and
-// m + 1 at the start of the step may run either way: a point that an earlier step of the
-// front drained may have its flow turned back, and the rows then draw on it the more. The
-// measure of a front over shallow water: the depth at m under 0.7 of the depth above it; no
-// structure between the points. The fall itself is measured against round-off only: a fall
-// held to a share of the depth over the step would leave the front unmarked at short steps,
-// whose falls are as short as they are, while the rows draw the point down over the steps
-// all the same (to its floor, its flow turned back).
-bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
-    namespace cc = mod_ccomp;
-    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
-    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m > m_last) return false;
-    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return false;
-    if (!(cx.q(m - 1) > 0.0f)) return false;
-    const float theta = cx.theta;
-    const int32_t below = m < m_last ? m + 1 : m;
-    const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(below) + theta * cx.dq(below);
-    if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
-    const float depth = cx.z(m) - cx.sections(ics_m).z_min;
-    const float depth_above = cx.z(m - 1) - cx.sections(ics_m - 1).z_min;
-    if (!(depth < 0.7f * depth_above)) return false;
-    return !is_structure_after(ics_m - 1) && !is_structure_after(ics_m);
+[[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
+    const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
+                                              rtrim(mod_cbnd::reach_name(reach)) + ", "
+                                        : std::string();
+    mod_writ::error_stop({"The reach lengths (channel and overbanks) to the next cross section are all zero",
+                          "at " + where + "cross section " + std::to_string(ics) + ".",
+                          "The unsteady network equations need a positive length."});
 }
 
-// Whether friction holds the flow between two ends a, b over length dxe: the depth of a
-// disturbance settles back to the flow's normal depth within a fraction of the length
-// (DXE |dSf/dz| / (2 |1 - Fr^2|) above 2, |dSf/dz| summed over the ends, Fr^2 their mean).
-// There the water runs as its friction lets it, the rise of a point reaches the points
-// below it only by the water that arrives, and the rows' centred storage is what turns the
-// point below a rising one down. Deeper flows carry a rise ahead by their waves, and keep
-// the centred rows.
-bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
-    if (!(a.c > 0.0f && b.c > 0.0f && a.sf > 0.0f && b.sf > 0.0f)) return false;
-    const double dsf_dz = static_cast<double>(a.sf) * a.dc / a.c + static_cast<double>(b.sf) * b.dc / b.c;
-    const double c = std::fabs(1.0 - 0.5 * (static_cast<double>(a.fr) * a.fr + static_cast<double>(b.fr) * b.fr));
-    return dxe * dsf_dz > 4.0 * c;
-}
+}  // namespace
 
-// Whether the last point of the segment from section i, point n, of reach `reach` (last
-// point node_last) is newly marked ahead of a wetting front over the step's estimate (the
-// point ahead of the front, or the front's head above it): the point for the rest of the
-// step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a). The
-// reach keeps the books of the owed water from then on, as where a stage crosses an
-// elevation: the moved storage is the linearised one, and the books take in what the rows
-// let through beyond the accounting's change (storage_owed_at_step_end). The point's own
-// storage stays the linearised one unless its stage crosses an elevation: the tables'
-// change of the areas between their rows, against the rows' linearised derivatives, keeps
-// the iterations of a steep channel's start-up from converging.
-[[gnu::noinline]] bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
-                                    int32_t node_last, float dxe) {
-    namespace cc = mod_ccomp;
-    if (cc::storage_upstream_a(n + 1) != 0) return false;
-    if (!((is_centring_failed(cx, n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
-          (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
-        return false;
-    cc::storage_upstream_a(n + 1) = 1;
-    cc::storage_front_reach_a(reach) = 1;
-    if (cc::storage_reach_switched_a(reach) == 0) cc::storage_reach_switched_a(reach) = 1;
-    return true;
-}
-
-// How the segment's averaged friction slope, by the method the momentum residual takes,
-// moves with each end's conveyance, relative to the arithmetic mean's half share (1 for the
-// arithmetic mean): multipliers of the friction terms of the momentum row's stage
-// derivatives, which are written for the arithmetic mean.
-struct friction_weights {
-    float k1 = 1.0f, k2 = 1.0f;
-    float q1 = 1.0f, q2 = 1.0f;  // the same for each end's flow
-};
-friction_weights conveyance_weights(int32_t method, const end_state& e1, const end_state& e2) {
-    friction_weights w;
-    const double s1 = e1.sf, s2 = e2.sf;
-    auto harmonic = [&] {
-        const double sum = s1 + s2;
-        if (sum == 0.0 || (s1 < 0.0) != (s2 < 0.0)) return;
-        w.q1 = w.k1 = static_cast<float>(4.0 * s2 * s2 / (sum * sum));
-        w.q2 = w.k2 = static_cast<float>(4.0 * s1 * s1 / (sum * sum));
-    };
-    switch (method) {
-        case 1: {
-            // SF = r|r|, r = (Q1 + Q2)/(K1 + K2): dSF/dKi = -2 SF/(K1 + K2), against the
-            // arithmetic mean's -SFi/Ki.
-            const double ksum = static_cast<double>(e1.c) + e2.c;
-            if (ksum == 0.0 || s1 == 0.0 || s2 == 0.0) break;
-            const double r = (static_cast<double>(e1.q) + e2.q) / ksum;
-            const double sf = r * std::fabs(r);
-            w.q1 = static_cast<float>(2.0 * std::fabs(r) / ksum * e1.q / s1);
-            w.q2 = static_cast<float>(2.0 * std::fabs(r) / ksum * e2.q / s2);
-            w.k1 = static_cast<float>(2.0 * sf / ksum * e1.c / s1);
-            w.k2 = static_cast<float>(2.0 * sf / ksum * e2.c / s2);
-            break;
-        }
-        case 2:
-            break;
-        case 3: {
-            if (s1 == 0.0 || s2 == 0.0) break;
-            const double gm = std::sqrt(std::fabs(s1 * s2)) * (s1 < 0.0 ? -1.0 : 1.0);
-            w.q1 = w.k1 = static_cast<float>(gm / s1);
-            w.q2 = w.k2 = static_cast<float>(gm / s2);
-            break;
-        }
-        case 4:
-            harmonic();
-            break;
-        default:
-            if (!(s2 < 0.0 || s2 > s1)) harmonic();
-            break;
-    }
-    return w;
-}
-
-// Friction of a segment whose cross sections lie far apart for its flow: where the distance
-// over which the flow's depth settles back to its normal depth after a disturbance (about
-// (1 - Fr^2) / |dSf/dy|) is short against the segment, the centred friction of the
-// four-point rows leaves a disturbance alternating from section to section undamped (a
-// steep stretch at the plan's spacing, a drawdown to a drop): depths zig-zag and the
-// iterations find roots far from the flow. The centring is kept until the depths of the
-// segment's run of sections have alternated from section to section under it (see
-// `friction_may_lean`), and after that while
-//   phi = DXE |dSf/dz| / (2 |1 - r Fr^2|)
-// (|dSf/dz| summed over the two ends, Fr^2 their mean, r the inertia reduction) is at most 2,
-// where the alternating disturbance shrinks at least threefold from section to section. A
-// short spacing for the flow alone (phi above 2) does not make the centred rows fail: they
-// damp the alternation by (2 - phi)/(2 + phi) a section, and many plans run right there.
-// Above it, in a run whose depths have alternated, the friction leans towards the section the
-// flow's disturbances come from (the upstream end where the segment is subcritical): the
-// friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi the mean's share,
-// falling from 1/2 with phi), and the row's friction derivatives are those of that slope. A
-// supercritical segment (1 - Fr^2 < 0 with the inertia terms in full) has no solution the
-// network's one condition at each end can pick out: its inertia terms are reduced away, as
-// the Froude-number reduction does at and above its largest Froude number. Segments with
-// flow against the reach or without conveyance keep the rows' own terms.
-struct upwind_friction {
-    float sf = 0.0f;           // friction slope of the segment
-    float fr_red = 1.0f;       // inertia reduction of the segment
-    bool is_upwinded = false;  // the friction leans to one end
-    friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
-};
-constexpr double centred_friction_limit = 2.0;
-// The measure phi of how strongly friction holds a segment's flow against the inertia left to
-// it, c (1 - r Fr^2, or 1 for friction alone): half the segment's length times the stage
-// derivative of the two ends' friction slopes, over c.
-inline double friction_measure(const end_state& e1, const end_state& e2, float dxe, double c) {
-    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
-    return dxe * dsf_dz / (2.0 * c);
-}
-// The Froude number above which a section's flow counts as critical where the supercritical
-// controls are decided (the flow leaving a control, a section in a stretch that ends in a jump).
-constexpr float critical_froude = 0.99f;
-// The friction of a segment leaning towards one end (the downstream end where `downstream`,
-// else the upstream end) for the measure phi above the limit: the share of the mean (the
-// leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
-// alternating disturbance dies within one section, as 1/(2 phi) + (1/2 - 1/(2 phi_0))
-// (phi_0/phi)^2.
-double lean_share(double phi) {
-    const double lim = centred_friction_limit;
-    return 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
-}
-void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double psi, bool downstream) {
-    u.is_upwinded = true;
-    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
-    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
-    const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
-    u.sf = static_cast<float>((downstream ? a * e2.sf : a * e1.sf) + m * sf);
-    u.w.q1 = static_cast<float>(2.0 * a1 + m * mw.q1);
-    u.w.k1 = static_cast<float>(2.0 * a1 + m * mw.k1);
-    u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
-    u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
-}
-
-// The choices of a segment's rows on the flow's state, made at the step's first iteration and
-// held through its iterations, by the segment's upstream section: the share of the mean in
-// the friction of a segment that leans (0.5: the centred friction) and the share of the
-// inertia terms it keeps (1: in full), with the choice of the step before, from which the
-// step's own choice is relaxed (see segment_upwind_friction). Kept from step to step: psi,
-// inertia, is_chosen (the step's choice, the next step's last_*), last_psi, last_inertia,
-// has_last.
-struct lean_of_step {
-    double stamp = -1.0e300;  // the step of the choice
-    double psi = 0.5;
-    float inertia = 1.0f;
-    bool is_chosen = false;  // made in the step `stamp` (a segment without friction makes none)
-    double last_psi = 0.5;
-    float last_inertia = 1.0f;
-    bool has_last = false;  // the step before made a choice to relax from
-};
-
-// Whether the last step's iterations converged (the rows' choices of a step that ended at the
-// iteration limit are not relaxed from: see segment_upwind_friction). Kept from step to step.
-bool last_step_converged = false;
-WEP_KEEP_INITIAL(last_step_converged);
-
-// The share of the inertia terms a subcritical segment keeps: in full up to a Froude number of
-// fade_froude at its faster end, none from 1 on, and between the two 1 - s^4, s the Froude
-// number's share of the way from fade_froude to 1 (the form of the plan's Froude reduction over
-// that band), so that the rows of an iterate just under critical flow and those just over it
-// are nearly the same. With the plan's own reduction r the Froude number is that of the
-// reduced inertia, sqrt(r) Fr.
-constexpr float fade_froude = 0.9f;
-inline float inertia_fade(const end_state& e1, const end_state& e2, float fr_red) {
-    float fr = std::max(e1.fr, e2.fr);
-    if (fr_red != 1.0f) fr *= std::sqrt(fr_red);
-    if (!(fr > fade_froude)) return 1.0f;
-    if (!(fr < 1.0f)) return 0.0f;
-    const float s = (fr - fade_froude) / (1.0f - fade_froude);
-    return 1.0f - std::pow(s, 4.0f);
-}
-// The weight of a step's own choice against the choice of the step before.
-constexpr float choice_relaxation = 0.5f;
-
-// The friction and inertia of a subcritical segment (may_lean: its friction may lean). Both
-// are chosen at the step's first iteration, from the estimate it starts from, and held through
-// its iterations (lean): a share that follows the iterates changes the residual they solve,
-// and where it moves strongly with the depths (a segment into a drowned junction pool, one
-// end next to critical flow) the depths then alternate between two states, each giving the
-// share that sends the next iteration to the other, until the iteration limit.
-//  - The inertia fades out towards critical flow (inertia_fade), where the centred rows with
-//    the inertia in full have no solution the network's one condition at each end can pick
-//    out; and it is dropped where 1 - r Fr^2 (Fr^2 the ends' mean, r the inertia kept) is
-//    negative. The segments whose flow runs on at Froude numbers above fade_froude into a
-//    control or into a reach end at critical depth keep their inertia in full
-//    (keeps_inertia(), asked only where the fade would take some): the drawdown into critical
-//    depth is shaped by the inertia, and the control's rows rely on it. Plans with 2D areas
-//    keep the inertia in full (the reach ends and structures into the areas book what they
-//    pass from those rows).
-//  - The friction leans by the share of the measure phi with 1 - r Fr^2 (lean_share).
-//  - A choice held for a step sets the next step's state, from which the next choice is made:
-//    where the two move together the choices can alternate from step to step on a state that
-//    sits between them (the steady flow over a steep stretch near critical). Each step's
-//    choice is therefore taken half way from the last step's (choice_relaxation), where the
-//    last step converged and the plan has no 2D areas (a step at the iteration limit, such as
-//    the first steps from a starting profile, leaves no state to relax from).
-// The start of a step's choice (out of the rows' loop: it runs once a segment and step, and
-// again where a step is solved again): in a new step the last step's choice is the one to
-// relax from.
-[[gnu::noinline]] void new_step_choice(lean_of_step& lean, double step_end) {
-    if (lean.stamp != step_end) {
-        lean.last_inertia = lean.is_chosen ? lean.inertia : 1.0f;
-        lean.last_psi = lean.is_chosen ? lean.psi : 0.5;
-        lean.has_last = lean.is_chosen && last_step_converged && !mod_data::is_q2d;
-    }
-    if (is_new_choice(lean.stamp, step_end)) {
-        lean.inertia = 1.0f;
-        lean.psi = 0.5;
-        lean.is_chosen = false;
-    }
-}
-// The choice itself, made at the first iteration that finds the segment with friction and
-// flow (also out of the loop), within the step's first iterations (last_choosing_iteration):
-// a segment whose step starts with the flows at its two ends running against each other (the
-// stagnation point of a backwater from a junction up a tributary, a flow turning on the tide)
-// may meet an iterate with both running down only late in the step, briefly, on its way
-// between two states; a lean chosen there and held changes the row that the earlier
-// iterations solved, and the downstream flow then runs back under a friction leaning almost
-// wholly upstream until the iteration limit. A segment without a choice by then keeps the
-// rows' own terms for the rest of the step.
-constexpr int32_t last_choosing_iteration = 3;
-template <class KeepsInertia>
-[[gnu::noinline]] void make_step_choice(const end_state& e1, const end_state& e2, float dxe, float fr_red,
-                                        bool may_lean, lean_of_step& lean, const KeepsInertia& keeps_inertia) {
-    lean.is_chosen = true;
-    float kept = 1.0f;
-    if (!mod_data::is_q2d) {
-        kept = inertia_fade(e1, e2, fr_red);
-        if (kept < 1.0f && keeps_inertia()) kept = 1.0f;
-    }
-    double c_eff = 1.0 - fr_red * kept * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
-    if (c_eff < 0.0) {
-        kept = 0.0f;
-        c_eff = 1.0;
-    }
-    lean.inertia = kept;
-    if (may_lean) {
-        const double phi = friction_measure(e1, e2, dxe, c_eff);
-        lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
-    }
-    if (lean.has_last) {
-        lean.inertia = lean.last_inertia + choice_relaxation * (lean.inertia - lean.last_inertia);
-        lean.psi = lean.last_psi + choice_relaxation * (lean.psi - lean.last_psi);
-    }
-}
-template <class KeepsInertia>
-[[gnu::always_inline]] inline
-upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                        bool may_lean, lean_of_step& lean, double step_end,
-                                        const KeepsInertia& keeps_inertia) {
-    upwind_friction u;
-    u.sf = sf;
-    u.fr_red = fr_red;
-    if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) [[unlikely]]
-        new_step_choice(lean, step_end);
-    if (!lean.is_chosen) [[unlikely]] {
-        if (mod_ccomp::iter_last_time_step > last_choosing_iteration) return u;
-        if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
-        make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, keeps_inertia);
-    }
-    // A choice made holds for the rest of the step while both ends convey and the flow at
-    // the upstream end, the end the friction leans to, runs down: where the flow at the
-    // downstream end stands near zero (the stagnation point of a backwater into a tributary,
-    // a flow turning on the tide) it changes sign between the iterations, and rows that took
-    // the choice only on the iterates' flows running down at both ends would switch their
-    // friction and inertia at every crossing. Where the upstream end's flow runs back the
-    // lean towards it has no ground, and the segment keeps the rows' own terms.
-    if (!(e1.c > 0.0f && e2.c > 0.0f && e1.q > 0.0f)) return u;
-    u.fr_red = fr_red * lean.inertia;
-    if (!may_lean || !(lean.psi < 0.5)) return u;
-    lean_friction(u, e1, e2, sf, lean.psi, false);
-    return u;
-}
-
-// The same for a supercritical segment below a control, whose inertia terms stay in full:
-// there the depths follow from upstream, and the friction leans towards the downstream end
-// (the section the flow's momentum determines) by the same share, with |1 - r Fr^2| in the
-// measure. Next to critical flow that measure moves strongly with the depths (1 - Fr^2 near
-// 0), and a share that follows it from iteration to iteration changes the residual that the
-// iterations solve: the depths of the stretch then alternate between two states until the
-// iteration limit. The share is therefore set once a step, at its first iteration.
-upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                       lean_of_step& lean, double step_end) {
-    upwind_friction u;
-    u.sf = sf;
-    u.fr_red = fr_red;
-    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
-    const double c_eff =
-        std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
-    if (lean.stamp != step_end) {
-        lean.stamp = step_end;
-        const double phi = friction_measure(e1, e2, dxe, std::max(c_eff, 1e-6));
-        lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
-    }
-    if (!(lean.psi < 0.5)) return u;
-    lean_friction(u, e1, e2, sf, lean.psi, true);
-    return u;
-}
-
-// The critical-depth condition of a control at the top of a supercritical stretch, carried
-// down the stretch: aq dQ + az dZ = rho on the corrections of the node it has reached. At
-// each segment the condition and the segment's continuity and momentum rows (J x = b over the
-// columns Q1, Z1, Q2, Z2) are three equations in which node 1 is eliminated, leaving one
-// condition on node 2 to carry on; the other two keep the segment's two rows. Either the
-// continuity and momentum rows stay and the condition is carried through them, or the
-// condition takes the momentum row's place and the momentum row, node 1 eliminated by the
-// condition and the continuity row, is carried on: whichever pair holds node 1 the better
-// (next to critical flow the momentum row alone loses its hold on node 1). The equations are
-// the same either way: the supercritical stretch keeps every row of its own, and the
-// condition ends in the place of the one row that the supercritical flow does not need.
-struct control_condition {
-    bool is_active = false;
-    double aq = 0.0, az = 0.0, rho = 0.0;
-    double prev_aq = 0.0, prev_az = 0.0, prev_rho = 0.0;  // the condition on the node before
-    struct row {
-        double c1, c2, c3, c4, b;
-    };
-    void start(const critical_stage_result& zc, float theta, float z_now) {
-        is_active = true;
-        aq = -static_cast<double>(theta) * zc.dz_dq;
-        az = theta * zc.stage_weight;
-        rho = static_cast<double>(zc.z) - z_now;
-    }
-    enum class carried { failed, through, in_place };
-    // in_place: the segment's momentum row is to be replaced by the condition on node 1
-    // (prev_aq, prev_az, prev_rho).
-    carried carry(const row& cont, const row& mom) {
-        const double det_rows = cont.c1 * mom.c2 - cont.c2 * mom.c1;
-        const double det_cond = aq * cont.c2 - az * cont.c1;
-        const double n_cont = std::hypot(cont.c1, cont.c2);
-        const double hold_rows = std::fabs(det_rows) / (n_cont * std::hypot(mom.c1, mom.c2));
-        const double hold_cond = std::fabs(det_cond) / (n_cont * std::hypot(aq, az));
-        double nq = 0.0, nz = 0.0, nr = 0.0;
-        carried how = carried::failed;
-        if (hold_rows >= hold_cond && det_rows != 0.0) {
-            // w = (aq, az) A^-1 with A = [cont.c1 cont.c2; mom.c1 mom.c2]
-            const double w1 = (aq * mom.c2 - az * mom.c1) / det_rows;
-            const double w2 = (az * cont.c1 - aq * cont.c2) / det_rows;
-            nq = -(w1 * cont.c3 + w2 * mom.c3);
-            nz = -(w1 * cont.c4 + w2 * mom.c4);
-            nr = rho - (w1 * cont.b + w2 * mom.b);
-            how = carried::through;
-        } else if (det_cond != 0.0) {
-            // g = (mom.c1, mom.c2) M^-1 with M = [aq az; cont.c1 cont.c2]
-            const double g1 = (mom.c1 * cont.c2 - mom.c2 * cont.c1) / det_cond;
-            const double g2 = (mom.c2 * aq - mom.c1 * az) / det_cond;
-            nq = mom.c3 - g2 * cont.c3;
-            nz = mom.c4 - g2 * cont.c4;
-            nr = mom.b - g1 * rho - g2 * cont.b;
-            how = carried::in_place;
-        }
-        const double scale = std::max(std::fabs(nq), std::fabs(nz));
-        if (how == carried::failed || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return carried::failed;
-        prev_aq = aq;
-        prev_az = az;
-        prev_rho = rho;
-        aq = nq / scale;
-        az = nz / scale;
-        rho = nr / scale;
-        return how;
-    }
-};
-
-// The conditions that reached the end of their reach in this assembly, by reach, for the
-// reach's downstream boundary row (sized before the reaches' rows are written).
-std::vector<control_condition> end_condition_store;
-WEP_KEEP_INITIAL(end_condition_store);
-std::vector<control_condition>& end_conditions() { return end_condition_store; }
-// Whether a section is a control (0 no, 1 a supercritical stretch below, 2 a jump within the
-// segment below), and the step that decided it, by section (sized before the reaches' rows
-// are written; a section beyond the store is decided at every iteration).
-struct section_control {
-    double stamp = -1.0e300;
-    int kind = 0;
-    lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
-    lean_of_step sub_lean;  // the same where it does not
-    double storage_stamp = -1.0e300;  // the step that set the leaning storage's share of the segment below
-    float storage_share = 0.0f;
-    double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
-    bool is_end = false;
-    double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
-    bool ends_in_jump = false;
-    // By the first section of a run of segments (see `friction_may_lean`): the step that last
-    // measured the run's depths, the steps measured (counted up to 3), the steps in a row up to
-    // it whose depths alternated, whether those began in the first step's depths, and whether
-    // the run's friction may lean.
-    double alternation_stamp = -1.0e300;
-    int32_t alternation_measures = 0;
-    int32_t alternating_steps = 0;
-    bool is_startup_alternation = false;
-    bool has_alternated = false;
-    // By the first section of a reach: a section of the reach has been a control (kind)
-    bool has_control = false;
-    // the plan's inertia reduction of the segment below, and the step that set it
-    double fr_red_stamp = -1.0e300;
-    float fr_red = 1.0f;
-    // whether friction governs the segment below where it lies in a supercritical stretch
-    // (friction_governs), and the step that decided it
-    double governs_stamp = -1.0e300;
-    bool governs = false;
-    // by a control: whether the supercritical stretch below it runs to the reach's end, and
-    // the step that decided it
-    double to_end_stamp = -1.0e300;
-    bool to_end = false;
-};
 // The fields of a friction's lean (names: its fields' names in the record).
 void lean_fields(lean_of_step& l, const std::array<const char*, 7>& names, std::vector<step_field>& f) {
     f.push_back(step_time_field(names[0], l.stamp));
@@ -822,507 +344,11 @@ section_control& control_of(int32_t ics) {
     scratch = section_control();
     return scratch;
 }
-// ---- Leaning storage
-// Where the friction of a subcritical segment leans upstream (the mean's share psi under
-// 1/2), friction holds the flow there: the leaning ties the flow at the segment's upstream
-// point to that point's depth, and the water that rises the point below can come only from
-// above. The centred storage books half of the lower point's half-cell in the segment below
-// it, from which no flow from above can feed it: the rows draw it from the point below,
-// which falls while more water reaches it than leaves it, and its flow turns back (an
-// alternation that the spacing against the flow's settling length leaves undamped). There
-// the storage leans the other way, by the same share: of the lower point's half-cell in the
-// segment below, 1 - 2 psi joins the segment's row and leaves the row below (so the segment
-// weighs its two points' storage as 2 psi to 2 (1 - psi) where the spacing is even, the
-// friction as 1 - psi to psi). The share is the friction's lean at its measure with friction
-// alone (phi with 1 - r Fr^2 taken as 1): next to critical flow that factor makes the friction
-// lean far while the flow's waves still run both ways, and storage leaning there moves the
-// jump below a steep stretch (at 10 m spacing the steps then fail). Each point's storage stays
-// booked once over the reach: the reach's last point, and a point beside a structure, keep
-// the centred rows, and a reach's first point has no segment above it to move into (the first
-// segment books its half-cell whole, as it is fed by the reach's inflow: where the inflow
-// rises fast over a shallow base flow, the first point rises to about the new inflow's normal
-// depth at once and the second point still gives the water for it). Only in plans whose
-// segment rows nothing rewrites after them (the wetting fronts' plans).
-// From its first leaning storage on, a reach keeps the books of the owed water, as a reach
-// ahead of a wetting front does (front_marked): the rows' linearised storage lets water
-// through unstored where a front rises fast through the table's rows, which the books of the
-// fronts' marks took in where the centring failed; with the storage leaning it no longer
-// fails there. A reach a section of which has been a control keeps the rows' own books (the
-// owed water, carried into the start-up of a jump below a steep stretch, keeps its steps
-// from converging).
-// The share is set at the step's first iteration and held for the step: a rise that the
-// iterations pass on turns the flows below it back before they settle, and the friction
-// leans only over flows that run down the reach (ctl: the record of the segment's upstream
-// section; sub: a subcritical segment, whose friction leans upstream where uf says so).
-float leaning_storage_share(section_control& ctl, const upwind_friction& uf, const end_state& e1, const end_state& e2,
-                            float dxe, bool sub, double step_end, int32_t i, int32_t ics_last) {
-    if (ctl.storage_stamp != step_end || mod_ccomp::iter_last_time_step == 0) {
-        ctl.storage_stamp = step_end;
-        ctl.storage_share = 0.0f;
-        if (sub && uf.is_upwinded && i + 1 < ics_last && !is_structure_after(i) && !is_structure_after(i + 1)) {
-            const double phi = friction_measure(e1, e2, dxe, 1.0);
-            if (phi > centred_friction_limit) ctl.storage_share = static_cast<float>(1.0 - 2.0 * lean_share(phi));
-        }
-    }
-    return ctl.storage_share;
-}
 
-// How far the depths of the run of sections from first to last (at nodes node_first..), as
-// the last step left them, alternate from section to section: the largest of the windows of
-// three intervals in a row over which the depth rises, falls and rises again (or falls, rises
-// and falls) each by more than a share of the mean depth of the window's four sections, of the
-// least of the three changes over that mean; 0 where no window does. The centred friction
-// lets such a disturbance survive where the depth settles over a short distance against the
-// spacing; a smooth profile, however steep its drawdown, does not alternate.
-constexpr double alternation_share = 0.025;
-double depths_alternation(const rows_context& cx, int32_t ics_first, int32_t ics_last, int32_t node_first) {
-    const auto depth = [&](int32_t ics) {
-        return static_cast<double>(cx.z(node_first + (ics - ics_first))) - cx.sections(ics).z_min;
-    };
-    double largest = 0.0;
-    if (ics_last - ics_first < 3) return largest;
-    double y0 = depth(ics_first), y1 = depth(ics_first + 1), y2 = depth(ics_first + 2);
-    for (int32_t i = ics_first + 3; i <= ics_last; ++i) {
-        const double y3 = depth(i);
-        const double a = y1 - y0, b = y2 - y1, d = y3 - y2;
-        if (a * b < 0.0 && b * d < 0.0) {
-            const double w = std::min({std::fabs(a), std::fabs(b), std::fabs(d)});
-            const double mean = 0.25 * (y0 + y1 + y2 + y3);
-            if (w > alternation_share * mean) largest = std::max(largest, w / mean);
-        }
-        y0 = y1;
-        y1 = y2;
-        y2 = y3;
-    }
-    return largest;
-}
-
-// Whether the friction of the run of sections from first to last (at nodes node_first.., its
-// record `run` that of the first section) may lean at the step of the rows' clock: once its
-// depths have alternated under the centred rows, measured once a step from the depths the
-// last step left. The first steps adjust the starting profile, computed by other equations,
-// to the four-point rows, and the depths they leave may alternate while the rows recover (a
-// steep stretch whose first step empties sections of it, the next steps filling them again,
-// over up to seven steps): an alternation seen first in the depths of the first step (or in
-// the starting profile) counts only once it has lasted `startup_alternation_steps` steps in
-// a row. Any other alternation counts at once. Once it has counted, the run keeps the leaning
-// friction to the run's end: the leaning damps the alternation, and the centred rows back
-// would let it grow again. (Switched on in the middle of the first steps' adjustment, the
-// leaning can put a jump a section late or leave the steep stretch empty.)
-constexpr int32_t startup_alternation_steps = 15;
-bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics_first, int32_t ics_last,
-                       int32_t node_first) {
-    const double step_end = cx.clock.d_t_end;
-    if (run.alternation_stamp == step_end || run.has_alternated) return run.has_alternated;
-    run.alternation_stamp = step_end;
-    if (run.alternation_measures < 3) ++run.alternation_measures;
-    if (depths_alternation(cx, ics_first, ics_last, node_first) > 0.0) {
-        if (run.alternating_steps == 0) run.is_startup_alternation = run.alternation_measures <= 2;
-        ++run.alternating_steps;
-        run.has_alternated = !run.is_startup_alternation || run.alternating_steps >= startup_alternation_steps;
-    } else {
-        run.alternating_steps = 0;
-    }
-    return run.has_alternated;
-}
-
-control_condition& pending_end_condition(int32_t reach) { return end_conditions()[static_cast<std::size_t>(reach)]; }
-
-// Whether the downstream boundary row of the reach may take a condition carried to its end:
-// a normal-depth or rating-curve end, or a stage series where the row holds the end's flow
-// column (the reach's own boundary, with nothing below it).
-bool supercritical_end_takes_condition(const rows_context& cx, int32_t reach) {
-    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return false;
-    const reach_un& ru = mod_un_data::reach_un_a(reach);
-    if (!ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(reach)) return false;
-    if (ru.is_ds_normal || ru.is_ds_rating) return true;
-    const int32_t row = cx.irowz(mod_cbnd::noded(reach));
-    return ru.is_ds_hydro && mod_un_data::hydro_a(ru.hydro_ds).is_stage_now && mod_ccomp::sky_position(row, row - 1) != 0;
-}
-
-// Whether friction governs a supercritical segment: the distance over which the depth of the
-// flow it passes on to its downstream section settles back to its normal depth, about
-// |1 - Fr^2| / |dSf/dz| there, is short against the segment (the measure of
-// segment_upwind_friction above its limit, with Fr^2 in full). There the depths
-// follow from friction and the bed, and the centred rows leave the alternating disturbance
-// undamped; elsewhere the flow's inertia shapes them.
-bool friction_governs(const end_state& e2, float dxe) {
-    if (!(e2.sf > 0.0f && e2.c > 0.0f)) return false;
-    const double c_full = std::fabs(1.0 - static_cast<double>(e2.fr) * e2.fr);
-    const double dsf_dz = 2.0 * e2.sf * e2.dc / e2.c;
-    return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
-}
-
-// Whether a section below section ics (node n) to the reach's end ics_last carries its flow
-// subcritical, at a Froude number under that of critical flow, at the iteration's estimates
-// (the lookup the section's own rows make).
-bool subcritical_below(const rows_context& cx, int32_t ics, int32_t n, int32_t ics_last, float g) {
-    namespace cc = mod_ccomp;
-    for (int32_t k = 1; ics + k <= ics_last; ++k) {
-        const float q = cx.q(n + k) + cx.theta * cx.dq(n + k);
-        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cx.z(n + k) + cx.theta * cx.dz(n + k), ics + k);
-        const float a = p.ac + p.av;
-        if (!(q > 0.0f && a > 0.0f && p.topwidth > 0.0f)) continue;
-        if (q * q * p.topwidth < critical_froude * critical_froude * g * a * a * a) return true;
-    }
-    return false;
-}
-
-// Whether every node below node n up to node_last carried its flow supercritical at the last
-// iteration (from the velocity and top width it left, A = Q/V).
-bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last) {
-    namespace cc = mod_ccomp;
-    for (int32_t k = n + 1; k <= node_last; ++k) {
-        const float q = cx.q(k), v = cc::vavg(k), t = cc::xstw(k);
-        if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
-        if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
-    }
-    return true;
-}
-
-// Whether the flow from section i (node n) of reach `reach` (0: part of a reach) runs on at
-// Froude numbers above fade_froude into a control (by its latest decision: the step's before
-// at the step's first iteration) or into the reach's end at critical depth (the end's Froude
-// number within 0.99-1.02, or above it at a junction, whose rows take the flow over a drop at
-// critical depth), by the last iteration's velocities and top widths.
-bool runs_fast_into_control(const rows_context& cx, int32_t reach, int32_t i, int32_t n, int32_t ics_last) {
-    namespace cc = mod_ccomp;
-    for (int32_t k = 1; i + k <= ics_last; ++k) {
-        if (control_of(i + k).kind != 0) return true;
-        const float q = cx.q(n + k), v = cc::vavg(n + k), t = cc::xstw(n + k);
-        if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
-        const float fr2 = v * v * t * v / (mod_data::gravity * q);  // Fr^2 = V^2 T / (g Q / V)
-        if (!(fr2 > fade_froude * fade_froude)) return false;
-        if (i + k == ics_last) {
-            if (!(fr2 > critical_froude * critical_froude)) return false;
-            if (fr2 < 1.0404f) return true;
-            if (reach < 1) return false;
-            const reach_un& ru = mod_un_data::reach_un_a(reach);
-            return !ru.is_ds_bnd && !ru.is_ds_store && !reach_ds_in_2d(reach);
-        }
-    }
-    return false;
-}
-
-// The momentum row of a segment as written, with its parts in the mean area AA: the row's
-// coefficients and right-hand side move with AA as q1 + AA dq1 and so on, and its stage
-// columns hold dAA/dz = DA/2 of each end times theta P (P = (Z2 - Z1)/DXE + friction slope).
-// Kept for the segment above a section that may be a control at this step (its flow critical
-// or faster, or a control by its latest decision: this step's once made, else the step's
-// before), whose row is written again with another area where the section is a control.
-struct approach_row {
-    int32_t segment = -1;  // the segment's upstream section (-1: none)
-    int32_t row = 0;
-    float qm1 = 0.0f, zm1 = 0.0f, qm2 = 0.0f, zm2 = 0.0f, b = 0.0f;
-    float dq1 = 0.0f, dz1 = 0.0f, dq2 = 0.0f, dz2 = 0.0f, db = 0.0f;
-    float theta_p = 0.0f, a1 = 0.0f, a2 = 0.0f, da1 = 0.0f, da2 = 0.0f;
-};
-
-// The segment above a control, where the flow accelerates into critical depth: its momentum
-// row takes the area whose velocity is the mean of the ends' velocities, 2 A1 A2 / (A1 + A2),
-// in place of the mean area in its bed-force and friction terms. With that area and one flow
-// the row is the segment's energy balance, (V2^2 - V1^2)/2g + Z2 - Z1 + Sf DXE = 0. With the
-// mean area the row gains head where the area changes much within the segment, by
-// (V2 - V1) Q (A1 - A2)^2 / (2 g A1 A2 (A1 + A2)) without friction: the pool above the control
-// sits that much above the control's critical head with its losses, which a control at a
-// crest one section wide puts several percent low. The flow into a control keeps its energy
-// (no jump can stand there), and the energy balance is what fixes the head above it.
-void write_approach_row(const rows_context& cx, const approach_row& a, float g) {
-    const double sum = static_cast<double>(a.a1) + a.a2;
-    if (!(sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
-    const double aa = 0.5 * sum;
-    const double dA = 2.0 * a.a1 * a.a2 / sum - aa;
-    const double w1 = 2.0 * a.a2 * a.a2 / (sum * sum), w2 = 2.0 * a.a1 * a.a1 / (sum * sum);
-    const float qm1 = static_cast<float>(a.qm1 + dA * a.dq1);
-    const float qm2 = static_cast<float>(a.qm2 + dA * a.dq2);
-    const float zm1 = static_cast<float>(a.zm1 + dA * a.dz1 + (w1 - 0.5) * g * a.da1 * a.theta_p);
-    const float zm2 = static_cast<float>(a.zm2 + dA * a.dz2 + (w2 - 0.5) * g * a.da2 * a.theta_p);
-    skympt(a.row, qm1, zm1, qm2, zm2);
-    cx.b(a.row) = static_cast<float>(a.b + dA * a.db);
-}
-
-// A control stays one at the Froude numbers above held_control_froude, and while the head
-// below lies within held_control_head_share of the critical velocity head above the critical
-// head (see steep_stretch_control).
-constexpr float held_control_froude = 0.9f;      // the Froude numbers under which a control stays one
-constexpr float held_control_head_share = 0.3f;  // the share of the critical velocity head a control stays within
-// Whether a control held at section ics stays one over its critical flow's dip (see
-// steep_stretch_control): its stage z_now lies in the dip (its condition there holds the flow
-// at the peak, critical_condition), and the bed's normal stage at flow q (the slope of the
-// segment below) lies in the dip above the lowest critical stage zc.z with a Froude number above
-// held_control_froude, and the segment above (prev_slope) does not run supercritical at its
-// own normal depth. Rare (a held control whose critical-slope test fails): kept out of the
-// segment loop.
-[[gnu::noinline]] bool is_control_held_over_dip(const cvar_xs& t, int32_t ics, float q, float slope, float prev_slope,
-                                                const critical_stage_result& zc, float z_now) {
-    if (!(critical_condition(t, ics, q, z_now, zc).stage_weight == 0.0f)) return false;
-    const normal_flow_froude below = normal_froude(t, ics, q, slope, zc.z);
-    if (!(below.is_found && below.in_dip && below.froude > held_control_froude)) return false;
-    const normal_flow_froude above = normal_froude(t, ics, q, prev_slope, zc.z);
-    return !(above.is_found && above.in_dip && above.froude > 1.0f);
-}
-// The top of a steep stretch: the bed of the segment below section i (node n) falls faster
-// than the friction slope of the flow at the section's critical depth (the critical slope),
-// that of the segment above does not (its bed slope prev_bed_slope), and the flow leaves the
-// section supercritical (or the section below, subcritical, cannot take the flow subcritical
-// back up to it: see below). The section is then a control, where the flow passes critical
-// depth: ctl.kind 1 (a supercritical stretch below) or 2 (a jump within the segment below). A
-// stretch drowned from below keeps its rows. Whether the section is a control is decided once
-// a step, from the step's first iteration, so that the rows do not change between its
-// iterations; a section may start a control (may_start) unless it heads its reach or the
-// segment ends in a 2D area, and none starts inside a stretch below a control (in_stretch).
-// Returns the section's critical stage at the iteration's flow where it was looked for (a
-// control, or a section being decided), else nothing found. bed_fall: the segment's bed fall
-// (ft); dxe its equivalent length (ft); sf its friction slope.
-[[gnu::always_inline]] inline
-critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
-                                            bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
-                                            float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
-    critical_stage_result zc;
-    const double step_end = cx.clock.d_t_end;
-    if (ctl.stamp == step_end) {
-        if (ctl.kind != 0 && !in_stretch && e1.q > 0.0f) zc = critical_stage(cx.sections(i), i, cx.qe(n));
-        return zc;
-    }
-    ctl.stamp = step_end;
-    // A control stays one within a band about the thresholds that made it one (hysteresis):
-    // the step's flow that a control passes at critical depth leaves the control's section
-    // and the section below a little under or over critical by turns, and a control decided
-    // afresh on them comes and goes from step to step, each step's rows sending the next to
-    // the other form.
-    const int was = ctl.kind;  // the decision of the step before
-    const float fr_below = was == 1 ? held_control_froude : 1.0f;
-    ctl.kind = 0;
-    if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f &&
-          (e2.fr > fr_below || e1.fr > (was != 0 ? held_control_froude : critical_froude)) && bed_fall > 0.0f))
-        return zc;
-    const float qn = cx.qe(n);
-    zc = critical_stage(cx.sections(i), i, qn);
-    if (!zc.is_found) return zc;
-    const cvar_values pc = cvar(0.0f, qn, zc.z, i);
-    const float kc = pc.cch + pc.cv;
-    const float s_crit = kc > 0.0f ? (qn / kc) * (qn / kc) : 0.0f;
-    bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
-    // A compound section's critical flow peaks at the bank and dips as the water spreads over
-    // the floodplain. At flows a little under that peak the lowest critical stage lies in the
-    // channel, whose critical slope may be steeper than the bed; a little over it the critical
-    // stage leaps onto the floodplain, whose critical slope is milder. The critical-slope test
-    // then turns a control off and on at the peak flow from step to step: the control's
-    // condition holds the flow at the peak while the stage lies in the dip, and the next step's
-    // test at that flow finds no control. What the test stands for is whether the flow at the
-    // bed's normal depth runs supercritical, and that is continuous across the leap: a control
-    // whose flow leaves it supercritical stays one while its stage lies in the dip, where the
-    // bed's normal stage lies in the dip too and the flow there runs above held_control_froude
-    // (once the stage has fallen back into the channel the test there lets it go), unless the
-    // segment above runs
-    // supercritical at its own normal depth too. Only a control already held: a control started
-    // so at a flow well under the peak would have its condition throw the flow up to it.
-    if (!is_control && was != 0 && prev_bed_slope < s_crit && e2.fr > fr_below)
-        is_control = is_control_held_over_dip(cx.sections(i), i, qn, bed_fall / dxe, prev_bed_slope, zc, e1.z);
-    // For the same reason a control starts (none at the step before) only where the leap does
-    // not lie between its stage now and its critical stage at the flow (critical_condition's
-    // flow form): over the leap the critical stage lies on the floodplain, whose milder
-    // critical slope passes the test above at a stage the water has not reached, and the
-    // control's condition, the peak flow while the stage lies under the leap, throws the flow
-    // of the stretch below up to it. The control starts once its stage has risen over the leap
-    // (a river whose stretch was so started ran back at -1,250 cfs below it two steps later).
-    if (is_control && was == 0 && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f)
-        is_control = false;
-    // With the section below subcritical, the section is a control only where no subcritical
-    // flow reaches it from below: the head below with the segment's friction loss lies under
-    // the section's critical head. The flow then passes critical depth here and jumps within
-    // the segment.
-    if (is_control && !(e2.fr > fr_below)) {
-        const float ac = pc.ac + pc.av;
-        const float head_v = ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f;
-        const float head_c = zc.z + head_v;
-        const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
-        // a control stays one while the head below lies under its critical head and three
-        // tenths of its velocity head
-        is_control = head_below < head_c + (was != 0 ? held_control_head_share * head_v : 0.0f);
-        if (is_control) ctl.kind = 2;
-    }
-    if (is_control && ctl.kind == 0) ctl.kind = 1;
-    return zc;
-}
-
-// The scalars of one segment that its momentum row's stage columns are built from.
-struct stage_scalars {
-    float g, theta;
-    float tdxe;   // theta / DXE
-    float gaa;    // g times the mean area
-    float dzs;    // Z2 - Z1
-    float slope;  // friction slope used plus the loss slope
-};
-
-// The flow and stage columns of a segment's momentum row with its flow brackets (the friction
-// derivative terms of each end's flow).
-struct momentum_columns {
-    float qm1, zm1, qm2, zm2;
-    float brack1, brack2;
-};
-
-// The stage columns of the momentum row from the friction derivative terms bz1, bz2 of the
-// ends' stages.
-[[gnu::always_inline]] inline void stage_terms(const stage_scalars& s, const end_state& e1, const end_state& e2, float bz1,
-                                               float bz2, float& zm1, float& zm2) {
-    const float g = s.g, theta = s.theta, tdxe = s.tdxe, gaa = s.gaa, dzs = s.dzs, slope = s.slope;
-    zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
-    zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
-}
-
-// The friction and velocity-head bracket of a momentum row's flow column at end e, with its
-// friction weight w and velocity-head slope term svh, and of its stage column, with the
-// conveyance weight k: the derivatives of the mean the rows' residual takes.
-inline float friction_flow_term(float w, const end_state& e, float svh) {
-    return w * (1.0f / e.q - e.p.dcf / e.p.cf) * e.sf + svh / e.q;
-}
-inline float friction_stage_term(float k, const end_state& e, float svh) {
-    return k * e.dc * e.sf / e.c + svh * e.da / e.a;
-}
-
-// The momentum row's columns m of a segment with the derivatives of the residual's own friction
-// mean in place of the arithmetic mean's where those would hold a front or turn the row around
-// (rare: kept out of the segment loop). reversed: the flows at the two ends run against each
-// other (see below); upwinded: the friction leans upstream; end_in_2d: an end of the segment
-// lies in a 2D area.
-[[gnu::noinline]] momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1,
-                                                        const end_state& e2, const matrix_slope_values& sl,
-                                                        momentum_columns m, bool reversed, bool upwinded,
-                                                        bool end_in_2d, bool checked, bool is_stalled) {
-    const float theta = s.theta, gaa = s.gaa;
-    float &qm1 = m.qm1, &zm1 = m.zm1, &qm2 = m.qm2, &zm2 = m.zm2, &brack1 = m.brack1, &brack2 = m.brack2;
-    // Where the flows at the two ends run against each other, the water drawn back over a
-    // nearly dry downstream end as a front comes down to it, the mean of the conveyances
-    // moves with that end the other way round from its own friction slope, and by orders
-    // of magnitude less. Where that end's own friction derivative outweighs the pressure
-    // term (DXE |Sf| dK/dz > K), the arithmetic mean's derivatives hold the end's stage and
-    // flow where they are: the front stalls at the dry section while the reach above
-    // fills. There the row takes the derivatives of the residual's own mean, as long as
-    // they keep the row's response to each end's stage the right way round. Only where
-    // nothing drives the water back (the next section down stands no higher than the dry
-    // end): water drawn from below towards the dry end, to an outlet there, keeps the
-    // rows' terms.
-    if (reversed) {
-        const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-        float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
-        float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
-        if (checked) {
-            if (std::isnan(b1)) b1 = 0.0f;
-            if (std::isnan(b2)) b2 = 0.0f;
-            if (std::isnan(bz1)) bz1 = 0.0f;
-            if (std::isnan(bz2)) bz2 = 0.0f;
-        }
-        float az1, az2;
-        stage_terms(s, e1, e2, bz1, bz2, az1, az2);
-        if (az1 < 0.0f && az2 > 0.0f) {
-            qm1 += theta * gaa * (b1 - brack1);
-            qm2 += theta * gaa * (b2 - brack2);
-            brack1 = b1;
-            brack2 = b2;
-            zm1 = az1;
-            zm2 = az2;
-        }
-    }
-    // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
-    // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
-    // can outweigh the pressure term and turn the row's response to that end's stage
-    // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
-    // far less: the iterations then run away from the solution. There the stage terms take
-    // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
-    // area keeps the rows' own terms: the area holds that end to its stage, and the
-    // exchange with the area is built on that tie.
-    if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
-        const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-        float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
-        if (checked) {
-            if (std::isnan(bz1)) bz1 = 0.0f;
-            if (std::isnan(bz2)) bz2 = 0.0f;
-        }
-        stage_terms(s, e1, e2, bz1, bz2, zm1, zm2);
-        // In the segment of a step whose changes came within their tolerances while its
-        // residual stayed over its own (residual_stalled_segment, held for the rest of the
-        // step; is_stalled) the flow columns
-        // take the same mean's derivatives: with the stage terms of the residual's mean and the
-        // flow terms of the arithmetic mean, the shallow end's friction derivative in its flow
-        // column outweighs the residual's response to that flow, and each iteration cancels a
-        // few hundredths of the row's residual until the iteration limit (a drop to a shallow
-        // end, flows running against each other at a stagnation point, a nearly dry end). The
-        // flow terms are kept where either flow's coefficient would not stay positive. Only
-        // the derivatives change: the rows' residuals, and so the solution, are the same.
-        if (is_stalled) {
-            const float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
-            const float aq1 = qm1 + theta * gaa * (b1 - brack1), aq2 = qm2 + theta * gaa * (b2 - brack2);
-            if (b1 >= 0.0f && b2 >= 0.0f && aq1 > 0.0f && aq2 > 0.0f && std::isfinite(aq1) && std::isfinite(aq2)) {
-                qm1 = aq1;
-                qm2 = aq2;
-                brack1 = b1;
-                brack2 = b2;
-            }
-        }
-    }
-    return m;
-}
-
-// A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
-[[gnu::always_inline]] inline void hold_condition(const rows_context& cx, int32_t row, double aq, double az,
-                                                  double rho) {
-    skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
-    cx.b(row) = static_cast<float>(rho);
-}
-
-// The active condition `below` carried down through a segment of the stretch below a control,
-// whose continuity row is cont and whose momentum row, row mom_row, is mom.
-void carry_condition(const rows_context& cx, control_condition& below, int32_t mom_row,
-                     const control_condition::row& cont, const control_condition::row& mom) {
-    const control_condition::carried how = below.carry(cont, mom);
-    if (how == control_condition::carried::failed) {
-        // a segment through which the condition cannot be carried takes it in its momentum row
-        hold_condition(cx, mom_row, below.aq, below.az, below.rho);
-        below.is_active = false;
-    } else if (how == control_condition::carried::in_place) {
-        hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
-    }
-}
-
-// The active condition `below` at the reach's last segment (momentum row mom_row): to the
-// reach's downstream boundary row where its supercritical end takes it.
-void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t mom_row) {
-    if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
-        pending_end_condition(reach) = below;
-    } else {
-        // no boundary row to take it: the last segment's momentum row holds the
-        // condition on its upstream node
-        hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
-    }
-    below.is_active = false;
-}
-
-[[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
-    const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
-                                              rtrim(mod_cbnd::reach_name(reach)) + ", "
-                                        : std::string();
-    mod_writ::error_stop({"The reach lengths (channel and overbanks) to the next cross section are all zero",
-                          "at " + where + "cross section " + std::to_string(ics) + ".",
-                          "The unsteady network equations need a positive length."});
-}
-
-}  // namespace
-
-// The downstream boundary row of the reach, written by its boundary routine, replaced by the
-// condition carried to the end (a supercritical end, which the flow above controls).
-void apply_end_condition(const rows_context& cx, int32_t reach) {
-    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return;
-    control_condition& c = pending_end_condition(reach);
-    if (!c.is_active) return;
-    const int32_t row = cx.irowz(mod_cbnd::noded(reach));
-    skyput(static_cast<float>(c.aq), row, row - 1);
-    skyput(static_cast<float>(c.az), row, row);
-    cx.b(row) = static_cast<float>(c.rho);
-    c.is_active = false;
-}
+}  // namespace segment_rules
 
 void segment_controls_prepare() {
+    using namespace segment_rules;
     const int32_t nrch = mod_cbnd::nrch;
     if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
     if (nrch >= 1) {
@@ -1331,35 +357,8 @@ void segment_controls_prepare() {
     }
 }
 
-// The share of an iteration's changes that keeps the flow of every control over a supercritical
-// stretch within its bound (see control_change_share in the header). Reaches that never held a
-// control are passed over.
-float control_change_share(double step_end, float applied) {
-    namespace cc = mod_ccomp;
-    float share = 1.0f;
-    const std::vector<section_control>& v = section_controls();
-    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
-        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
-        if (ics_first < 0 || static_cast<std::size_t>(ics_last) >= v.size()) continue;
-        if (!v[static_cast<std::size_t>(ics_first)].has_control) continue;
-        const int32_t node_first = mod_cbnd::nodeu(r);
-        for (int32_t i = ics_first + 1; i < ics_last; ++i) {
-            const section_control& c = v[static_cast<std::size_t>(i)];
-            if (c.kind != 1 || c.stamp != step_end) continue;
-            const int32_t k = node_first + (i - ics_first);
-            const float bound = control_flow_change_share * std::fabs(cc::q(k));
-            const float change = applied * std::fabs(cc::dd(cc::irowz(k) - 1));
-            if (change > bound && bound > 0.0f) share = std::min(share, bound / change);
-        }
-    }
-    return share;
-}
-
-// Whether the last step converged, which the rows' choices of the next step relax from, as a
-// restart file keeps it.
-bool& rows_last_step_converged() { return last_step_converged; }
-
 step_table segment_controls_step_table() {
+    using namespace segment_rules;
     step_table t;
     t.name = "sections";
     t.count = [] { return mod_cbnd::nrch >= 1 ? std::max(mod_cbnd::icsd(mod_cbnd::nrch), 0) + 1 : 0; };
@@ -1375,6 +374,7 @@ step_table segment_controls_step_table() {
     return t;
 }
 
+namespace segment_rules {
 namespace {
 
 // The segment rows (segment_rows). may_book: a point of the reach may leave the rows'
@@ -1611,7 +611,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end, [&] { return runs_fast_into_control(cx, reach, i, n, ics_last); });
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end, segment_at{cx, reach, i, n, ics_last});
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         const float lean_dn =
@@ -1723,6 +723,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
 }
 
 }  // namespace
+}  // namespace segment_rules
 
 // Segment rows from cross section first to last at nodes node_first.., reach `reach`
 // (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
@@ -1731,6 +732,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
 void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first,
                   bool checked) {
     namespace cc = mod_ccomp;
+    using namespace segment_rules;
     const bool is_tables = is_table_storage(reach);
     const bool is_switched = is_tables && cc::storage_reach_switched_a(reach) != 0;
     // the points' storage is tested one by one unless the whole reach keeps under its
@@ -1750,6 +752,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
 // reach with a groundwater link keeps its full rows (the link's loss is booked there).
 bool segment_values(const rows_context& cx, int32_t reach) {
     namespace cc = mod_ccomp;
+    using namespace segment_rules;
     const int32_t ics_first = mod_cbnd::icsu(reach), ics_last = mod_cbnd::icsd(reach);
     if (mod_un_data::groundwater_ics_pt_a.allocated())
         for (int32_t i = ics_first; i < ics_last && i <= mod_un_data::groundwater_ics_pt_a.ubound(); ++i)
@@ -1803,6 +806,7 @@ bool is_reach_independent(const rows_context& cx, int32_t reach) {
 
 void section_velocities() {
     namespace cc = mod_ccomp;
+    using namespace segment_rules;
     const float g = mod_data::gravity;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         end_state e;
@@ -1847,33 +851,8 @@ void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
     segment_rows(cx, 0, first, last, first, false);
 }
 
-bool wetting_front_untested(const rows_context& cx) {
-    namespace cc = mod_ccomp;
-    if (!is_front_marks_plan()) return false;
-    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
-        if (!is_table_storage(r)) continue;
-        const int32_t ics_first = mod_cbnd::icsu(r), node_first = mod_cbnd::nodeu(r);
-        const int32_t node_end = node_first + (mod_cbnd::icsd(r) - ics_first);
-        for (int32_t m = node_first + 1; m <= node_end; ++m)
-            if (cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f && is_centring_failed(cx, m, ics_first + (m - node_first), node_end))
-                return true;
-    }
-    return false;
-}
-
-void wetting_front_marks_clear() {
-    namespace cc = mod_ccomp;
-    if (!cc::storage_front_reach_a.allocated()) return;
-    const int32_t nrch = std::min<int32_t>(mod_cbnd::nrch, static_cast<int32_t>(cc::storage_front_reach_a.ubound()));
-    for (int32_t r = 1; r <= nrch; ++r) {
-        if (cc::storage_front_reach_a(r) == 0) continue;
-        const int32_t n_last = std::min<int32_t>(mod_cbnd::noded(r), static_cast<int32_t>(cc::storage_upstream_a.ubound()));
-        for (int32_t n = mod_cbnd::nodeu(r); n <= n_last; ++n) cc::storage_upstream_a(n) = 0;
-        cc::storage_front_reach_a(r) = 0;
-    }
-}
-
 // ---------------------------------------------------------------------------
+namespace segment_rules {
 namespace {
 
 // The lateral inflow (cfs) into the segment from point n (mod_un_data::q_lat_ics_a).
@@ -1979,9 +958,11 @@ float structure_flow_change(int32_t n) {
 }
 
 }  // namespace
+}  // namespace segment_rules
 
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
+    using namespace segment_rules;
     last_step_converged = is_converged;  // for the rows' choices of the next step
     const int32_t nrch = mod_cbnd::nrch;
     if (nrch < 1 || mod_q1d::is_q1d) return;
@@ -2117,6 +1098,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
 }
 
 void continuity_inflows() {
+    using namespace segment_rules;
     namespace cc = mod_ccomp;
     if (!cc::storage_range_a.allocated() || mod_q1d::is_q1d || is_books_plan()) return;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
@@ -2132,6 +1114,7 @@ void continuity_inflows() {
 }
 
 void storage_split_prepare() {
+    using namespace segment_rules;
     namespace cc = mod_ccomp;
     const int32_t nrch = mod_cbnd::nrch;
     const int32_t last = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
@@ -2194,6 +1177,7 @@ void storage_split_prepare() {
 }
 
 void exact_continuity(int32_t node) {
+    using namespace segment_rules;
     namespace cc = mod_ccomp;
     if (node <= cc::continuity_inflow_a.ubound()) cc::continuity_inflow_a(node) = std::nanf("");  // no storage row
     const float theta = c_job_cont.theta;
