@@ -335,3 +335,62 @@ TEST(Assembly, InertiaFadedAtCriticalHeldThroughTheStepAndRelaxedFromStepToStep)
     }
     EXPECT_GT(moved, 0);  // the inertia terms are in the rows
 }
+
+// Between Froude numbers 0.9 and 1 at a segment's faster end the inertia it keeps fades as
+// 1 - s^4, s the Froude number's share of the way from 0.9 to 1 (by hand at Fr 0.95: s = 1/2,
+// 15/16 kept). Truth: the rows are linear in the share of the inertia they keep, so the faded
+// rows are the rows with none plus that share of the difference to the rows with it in full,
+// of the same state: in full where the step chose at Fr 0.6 and held it for a second iteration
+// at Fr 0.95, none where the plan's reduction takes it all. Every point at 2 ft with the same
+// flow and no change estimate: one Froude number for the whole reach.
+TEST(Assembly, InertiaFadesAsOneLessTheFourthPowerOfTheWayToCritical) {
+    const reach_setup s = rectangle_of_four_sections();
+    mod_un_con::is_use_froude_reduction = false;
+    storage_owed_at_step_end({.dt_sec = c_job_cont.dt_sec, .d_t_end = 10.0}, false);  // no step to relax from
+    const auto rows_at = [&](float flow, int32_t iteration, double step_end) {
+        set_state(s, std::vector<float>(static_cast<std::size_t>(s.n), 2.0f), flow);
+        for (int k = 1; k <= s.n; ++k) dq(k) = 0.0f;
+        mod_ccomp::iter_last_time_step = iteration;
+        sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
+        const step_clock clock{.dt_sec = c_job_cont.dt_sec, .d_t_end = step_end};
+        matrix_reach_seg(rows_context_of(clock), 1, s.n);
+        std::vector<float> v(asky.begin(), asky.end());
+        v.insert(v.end(), b.begin(), b.end());
+        return v;
+    };
+    const double g = mod_data::gravity;
+    const double q_crit = std::sqrt(g * 40.0 * 40.0 * 40.0 / 20.0);  // Froude number 1 at 2 ft in the 20 ft rectangle
+    const float flow = static_cast<float>(0.95 * q_crit);
+    rows_at(0.6f * static_cast<float>(q_crit), 0, 11.0);
+    const std::vector<float> full = rows_at(flow, 1, 11.0);
+    const std::vector<float> faded = rows_at(flow, 0, 12.0);
+    mod_un_con::is_use_froude_reduction = true;
+    mod_un_con::max_froude = 0.1f;
+    mod_un_con::m_power_froude = 4.0f;
+    mod_un_con::fr_ratio = 0.5f;
+    const std::vector<float> none = rows_at(flow, 0, 13.0);
+    mod_un_con::is_use_froude_reduction = false;
+    mod_ccomp::iter_last_time_step = 0;
+    ASSERT_EQ(faded.size(), full.size());
+    ASSERT_EQ(none.size(), full.size());
+    const double share = (static_cast<double>(flow) / q_crit - 0.9) / 0.1;
+    const double kept = 1.0 - share * share * share * share;
+    EXPECT_NEAR(kept, 15.0 / 16.0, 1e-3);
+    // the share the faded rows keep, fitted over the elements the inertia moves
+    double along = 0.0, square = 0.0;
+    int moved = 0;
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        const double d = static_cast<double>(full[k]) - none[k];
+        if (!(std::fabs(d) > 1e-3 * std::fabs(full[k]))) continue;
+        along += (static_cast<double>(faded[k]) - none[k]) * d;
+        square += d * d;
+        ++moved;
+    }
+    ASSERT_GT(moved, 0);  // the inertia terms are in the rows
+    // (a linear fade would keep 1/2, one in the square 3/4, none at all 1)
+    EXPECT_NEAR(along / square, kept, 2e-3);
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        const double want = none[k] + along / square * (static_cast<double>(full[k]) - none[k]);
+        EXPECT_NEAR(faded[k], want, 1e-4 * (std::fabs(full[k]) + std::fabs(none[k])) + 1e-9) << "element " << k;
+    }
+}
