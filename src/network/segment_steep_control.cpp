@@ -49,21 +49,6 @@ namespace segment_rules {
 // head (see steep_stretch_control).
 constexpr float held_control_froude = 0.9f;      // the Froude numbers under which a control stays one
 constexpr float held_control_head_share = 0.3f;  // the share of the critical velocity head a control stays within
-// Whether a control held at section ics stays one over its critical flow's dip (see
-// steep_stretch_control): its stage z_now lies in the dip (its condition there holds the flow
-// at the peak, critical_condition), and the bed's normal stage at flow q (the slope of the
-// segment below) lies in the dip above the lowest critical stage zc.z with a Froude number above
-// held_control_froude, and the segment above (prev_slope) does not run supercritical at its
-// own normal depth. Rare (a held control whose critical-slope test fails): kept out of the
-// segment loop.
-[[gnu::noinline]] bool is_control_held_over_dip(const cvar_xs& t, int32_t ics, float q, float slope, float prev_slope,
-                                                const critical_stage_result& zc, float z_now) {
-    if (!(critical_condition(t, ics, q, z_now, zc).stage_weight == 0.0f)) return false;
-    const normal_flow_froude below = normal_froude(t, ics, q, slope, zc.z);
-    if (!(below.is_found && below.in_dip && below.froude > held_control_froude)) return false;
-    const normal_flow_froude above = normal_froude(t, ics, q, prev_slope, zc.z);
-    return !(above.is_found && above.in_dip && above.froude > 1.0f);
-}
 // The top of a steep stretch: the bed of the segment below section i (node n) falls faster
 // than the friction slope of the flow at the section's critical depth (the critical slope),
 // that of the segment above does not (its bed slope prev_bed_slope), and the flow leaves the
@@ -105,26 +90,14 @@ critical_stage_result steep_stretch_decision(const rows_context& cx, section_con
     // A compound section's critical flow peaks at the bank and dips as the water spreads over
     // the floodplain. At flows a little under that peak the lowest critical stage lies in the
     // channel, whose critical slope may be steeper than the bed; a little over it the critical
-    // stage leaps onto the floodplain, whose critical slope is milder. The critical-slope test
-    // then turns a control off and on at the peak flow from step to step: the control's
-    // condition holds the flow at the peak while the stage lies in the dip, and the next step's
-    // test at that flow finds no control. What the test stands for is whether the flow at the
-    // bed's normal depth runs supercritical, and that is continuous across the leap: a control
-    // whose flow leaves it supercritical stays one while its stage lies in the dip, where the
-    // bed's normal stage lies in the dip too and the flow there runs above held_control_froude
-    // (once the stage has fallen back into the channel the test there lets it go), unless the
-    // segment above runs
-    // supercritical at its own normal depth too. Only a control already held: a control started
-    // so at a flow well under the peak would have its condition throw the flow up to it.
-    if (!is_control && was != 0 && prev_bed_slope < s_crit && e2.fr > fr_below)
-        is_control = is_control_held_over_dip(cx.sections(i), i, qn, bed_fall / dxe, prev_bed_slope, zc, e1.z);
-    // For the same reason a control starts (none at the step before) only where the leap does
-    // not lie between its stage now and its critical stage at the flow (critical_condition's
-    // flow form): over the leap the critical stage lies on the floodplain, whose milder
-    // critical slope passes the test above at a stage the water has not reached, and the
-    // control's condition, the peak flow while the stage lies under the leap, throws the flow
-    // of the stretch below up to it. The control starts once its stage has risen over the leap
-    // (a river whose stretch was so started ran back at -1,250 cfs below it two steps later).
+    // stage leaps onto the floodplain, whose critical slope is milder. A control therefore
+    // starts (none at the step before) only where the leap does not lie between its stage now
+    // and its critical stage at the flow (critical_condition's flow form): over the leap the
+    // critical stage lies on the floodplain, whose milder critical slope passes the test above
+    // at a stage the water has not reached, and the control's condition, the peak flow while
+    // the stage lies under the leap, throws the flow of the stretch below up to it. The
+    // control starts once its stage has risen over the leap (a river whose stretch was so
+    // started ran back at -1,250 cfs below it two steps later).
     if (is_control && was == 0 && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f)
         is_control = false;
     // With the section below subcritical, the section is a control only where no subcritical
