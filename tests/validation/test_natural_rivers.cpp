@@ -404,10 +404,15 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // started with the two flows opposed chose a full upstream lean on an iterate late in the step
 // whose downstream flow ran down for a moment, and held it while that flow ran back. Choices
 // are now made within a step's first four iterations only (7 steps at the limit, about 1 s).
+// Seeds 24 and 25 (trees with steep stretches below controls, a rating-curve and a
+// normal-depth end) hold the supercritical stretch's friction leaning downstream: without it
+// both leave the norms. 24 also holds the inertia faded between Froude 0.9 and 1 (without it
+// 0.79 % of its water, against 0.07 %), 25 the control where the flow jumps within the segment
+// below it (about 2 and 4 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76, 71};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
