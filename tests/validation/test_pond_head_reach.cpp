@@ -28,7 +28,10 @@
 // flow runs back up towards the pond beyond its table has that flow held for the step (0.33 %
 // before: the water a weir put in below ran up the dry sections into the pond), and 5, 14 and 18
 // since a section inside the reach that a correction empties between wet neighbours standing
-// above it keeps its stage (3.18 % with exit 4, 0.079 % and 0.197 % before). The others do
+// above it keeps its stage (3.18 % with exit 4, 0.079 % and 0.197 % before). Seed 29's
+// steps converge (3 of 120 at the iteration limit, 120 before) since a section a step starts
+// with dry between deep water starts the step's iterations at its neighbours' lower stage; it
+// still ends with exit 4, the water its first two steps make at the limit. The others do
 // not yet: most end with 0.1 to 1 % and many steps at the iteration limit where the reach
 // below the head drains to its dry limit, and seeds 3, 4, 11, 21, 22, 27 and 29 end with
 // exit 4.
@@ -479,4 +482,34 @@ TEST(PondHeadReach, ASectionACorrectionEmptiesBetweenWetNeighboursAboveItIsNoDry
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
     }
+}
+
+// A section inside the reach that a step starts with dry at its floor while the water on both
+// sides stands above it, feet deep: water runs into it from both sides, so it cannot stay dry
+// through the next step. Seed 29's first steps (its pond 6.5 ft over the head's bed pours into a
+// reach 2.6 ft deep) leave its second section so: before, it stayed dry between 5 and 6.6 ft of
+// water for the rest of the run, every one of its 120 steps at the iteration limit.
+TEST(PondHeadReach, ASectionADryStepStartLeavesBetweenDeepWaterFillsWithinTheStep) {
+    const PondHeadPlan p = pond_head_plan(29);
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    int dry_pools = 0, lasting = 0;
+    bool was_dry_pool = false;
+    const RunResult r = run_with_steps(dir, p.desc, [&] {
+        const int32_t nf = mod_cbnd::nodeu(1), nl = mod_cbnd::noded(1);
+        const auto depth = [](int32_t n) { return mod_ccomp::z(n) - mod_data::cvar_xs_a(n).z_min; };
+        bool is_dry_pool = false;
+        for (int32_t n = nf + 1; n < nl; ++n) {
+            const float z = mod_ccomp::z(n);
+            is_dry_pool = is_dry_pool || (depth(n) < 0.01f && depth(n - 1) > 1.0f && depth(n + 1) > 1.0f &&
+                                          mod_ccomp::z(n - 1) > z + 1.0f && mod_ccomp::z(n + 1) > z + 1.0f);
+        }
+        dry_pools += is_dry_pool ? 1 : 0;
+        lasting += is_dry_pool && was_dry_pool ? 1 : 0;
+        was_dry_pool = is_dry_pool;
+    });
+    EXPECT_GE(dry_pools, 1);  // the first steps still leave it so
+    EXPECT_EQ(lasting, 0);
+    // of its 120 steps, under a tenth at the iteration limit (the first steps' overshoot still is)
+    EXPECT_LT(std::atoi(steps_at_limit_text(r.text).c_str()), 12) << steps_at_limit_text(r.text);
 }
