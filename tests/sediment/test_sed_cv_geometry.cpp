@@ -51,6 +51,18 @@ protected:
         is_comp_br = true;
     }
     sed_xs& x(int k) { return sed_xs_a(k); }
+    // Classes 3 to 8 in use (sand from sand_first), the initial class sizes, specific
+    // gravity 2.65 and depth multipliers 1.
+    sed_con_rec& classes_3_to_8(int sand_first) {
+        sed_con_rec& con = sed_con;
+        con.class_first = 3;
+        con.class_last = 8;
+        con.class_sand_first = sand_first;
+        class_size_a = sed_class_size_initial();
+        for (int k = 1; k <= 20; ++k) g_spec_g_a(k) = 2.65f;
+        depth_grain_multiplier_a.fill(1.0f);
+        return con;
+    }
     void widths(int k, float conv, float out, float inside) {
         x(k).width_act_conv = conv;
         x(k).width_act_out = out;
@@ -252,13 +264,7 @@ TEST_F(SedCvGeometry, EntrainmentFactorTable) {
 // coarsest class follow; a previous area of 0 leaves the masses alone; the deposition
 // factor is travel time x fall velocity / depth, at most 1.
 TEST_F(SedCvGeometry, IncrementStartRescalesMassesByBedArea) {
-    sed_con_rec& con = sed_con;
-    con.class_first = 3;
-    con.class_last = 8;
-    con.class_sand_first = 6;
-    class_size_a = sed_class_size_initial();
-    for (int k = 1; k <= 20; ++k) g_spec_g_a(k) = 2.65f;
-    depth_grain_multiplier_a.fill(1.0f);
+    sed_con_rec& con = classes_3_to_8(6);
     sed_i set;
     set.temperature = 60.0f;
     set.viscosity = sedlibviscosityfromtemperature(60.0f);
@@ -327,13 +333,7 @@ TEST_F(SedCvGeometry, IncrementStartRescalesMassesByBedArea) {
 // the next (the step's temperature and viscosity, the method, a class's size and specific
 // gravity): each equals the fall velocity computed afresh.
 TEST_F(SedCvGeometry, IncrementStartFallVelocitiesFollowTheirInputs) {
-    sed_con_rec& con = sed_con;
-    con.class_first = 3;
-    con.class_last = 8;
-    con.class_sand_first = 3;
-    class_size_a = sed_class_size_initial();
-    for (int k = 1; k <= 20; ++k) g_spec_g_a(k) = 2.65f;
-    depth_grain_multiplier_a.fill(1.0f);
+    sed_con_rec& con = classes_3_to_8(3);
     sed_i set;
     sed_xs& s = x(2);
     widths(2, 100.0f, 0.0f, 0.0f);
