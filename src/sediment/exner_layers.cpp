@@ -162,7 +162,16 @@ void sed_xsec_layer(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_xs
         hyd.wt_trans_max = 0.0f;
         return;
     }
-    const float t_cover = sed_depth_uw_cover(con, set, xs).thickness;
+    sed_xsec_layer(con, set, hyd, xs, sed_depth_uw_cover(con, set, xs));
+}
+
+void sed_xsec_layer(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_xs& xs, const sed_layer_measure& cover) {
+    const float scour = hyd.depth_equil - hyd.eff_depth_a(2);
+    if (!(scour > 0.0f)) {
+        hyd.wt_trans_max = 0.0f;
+        return;
+    }
+    const float t_cover = cover.thickness;
     const float t_inactive = sed_depth_uw_inactive(con, set, xs).thickness;
     if (scour >= t_cover + t_inactive) {
         hyd.wt_trans_max = xs.cover.mass_total + xs.inactive.mass_total;

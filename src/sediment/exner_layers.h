@@ -57,5 +57,7 @@ void sed_cover_check(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_x
 // Erosion limit above the equilibrium depth: hyd.wt_trans_max from the scour depth
 // depth_equil - eff_depth_a(2) against the cover and inactive thicknesses.
 void sed_xsec_layer(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_xs& xs);
+// The same with the cover as sed_depth_uw_cover measured it at the section as it stands.
+void sed_xsec_layer(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_xs& xs, const sed_layer_measure& cover);
 
 }  // namespace wep

@@ -19,6 +19,42 @@ namespace {
 
 bool has_section(int32_t s) { return s >= 1 && s <= mod_sed::sed_xs_a.ubound(); }
 
+// What a class's fall velocity depends on: the method, the water's temperature and
+// viscosity, the grain's shape, size and specific gravity, gravity and the upper bound of
+// class 1 (the clay rule of the Toffaleti method).
+struct fall_vel_inputs {
+    int32_t method;
+    float temperature, viscosity, shape_factor, gravity, clay_upper, d, sg;
+};
+
+// A class's fall velocity is the same at every section of a step (the temperature changes
+// between steps only): each class keeps its last inputs and result, and a section whose
+// inputs are bit for bit those gets the result without computing it again.
+float fall_vel_kept(const sed_i& set, int k, float d, float sg) {
+    struct entry {
+        fall_vel_inputs in;
+        float w;
+        bool is_set;
+    };
+    thread_local entry kept[num_class_max];
+    fall_vel_inputs in;
+    std::memset(&in, 0, sizeof in);
+    in.method = set.fall_vel_method;
+    in.temperature = set.temperature;
+    in.viscosity = set.viscosity;
+    in.shape_factor = set.shape_factor;
+    in.gravity = mod_data::gravity;
+    in.clay_upper = mod_sed::class_size_a(1).upper;
+    in.d = d;
+    in.sg = sg;
+    entry& e = kept[k - 1];
+    if (e.is_set && std::memcmp(&e.in, &in, sizeof in) == 0) return e.w;
+    e.in = in;
+    e.w = sed_fall_vel(set, set.fall_vel_method, d, sg);
+    e.is_set = true;
+    return e.w;
+}
+
 bool is_node(int32_t k) { return k >= mod_data::node_a.lbound() && k <= mod_data::node_a.ubound(); }
 
 // The section across a bridge: the cross section of node k, or when k carries none (a
@@ -208,7 +244,7 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     c.dep_eff_a.fill(0.0f);
     const float vel = c.vel_a(2);
     for (int k = first; k <= last; ++k) {
-        const float w = sed_fall_vel(set, set.fall_vel_method, class_size_a(k).mean, mod_sed::g_spec_g_a(k));
+        const float w = fall_vel_kept(set, k, class_size_a(k).mean, mod_sed::g_spec_g_a(k));
         out.w_fall_a(k) = w;
         const float dd = depth * mod_sed::depth_grain_multiplier_a(k);
         if (!(vel > 0.0f) || !(dd > 0.0f)) {

@@ -13,7 +13,8 @@
 //                      group stays for the bed update, which books it),
 //                      recomputes the bed areas and rescales the layer masses by the change
 //                      of conveying bed area, inactive fractions and layer totals,
-//                      entrainment and deposition factors, fall velocities
+//                      entrainment and deposition factors, fall velocities (a class's
+//                      kept from its last inputs: the same at every section of a step)
 //   sed_c_slices       copies the wetted slices and water edges of a flow distribution
 //                      into the section hydraulics record (called by sed_q_dist)
 //   sed_c_copy_used    copies a section hydraulics record with its slice tables only as far

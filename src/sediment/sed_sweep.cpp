@@ -201,7 +201,7 @@ void sed_xsec(sed_grade& grade, sed_con_rec& con, const sed_t_ct& ct, const sed_
         sed_exner_active(con, set, grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else if (con.is_thomas) {
         const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
-        sed_xsec_layer(con, set, sed_c_adj, sx);
+        sed_xsec_layer(con, set, sed_c_adj, sx, cover);
         sed_cover_check(con, set, sed_c_adj, sx, cover.thickness, cover.unit_wt);
         sed_exner5(con, set, grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else {

@@ -51,6 +51,18 @@ protected:
         is_comp_br = true;
     }
     sed_xs& x(int k) { return sed_xs_a(k); }
+    // Classes 3 to 8 in use (sand from sand_first), the initial class sizes, specific
+    // gravity 2.65 and depth multipliers 1.
+    sed_con_rec& classes_3_to_8(int sand_first) {
+        sed_con_rec& con = sed_con;
+        con.class_first = 3;
+        con.class_last = 8;
+        con.class_sand_first = sand_first;
+        class_size_a = sed_class_size_initial();
+        for (int k = 1; k <= 20; ++k) g_spec_g_a(k) = 2.65f;
+        depth_grain_multiplier_a.fill(1.0f);
+        return con;
+    }
     void widths(int k, float conv, float out, float inside) {
         x(k).width_act_conv = conv;
         x(k).width_act_out = out;
@@ -252,13 +264,7 @@ TEST_F(SedCvGeometry, EntrainmentFactorTable) {
 // coarsest class follow; a previous area of 0 leaves the masses alone; the deposition
 // factor is travel time x fall velocity / depth, at most 1.
 TEST_F(SedCvGeometry, IncrementStartRescalesMassesByBedArea) {
-    sed_con_rec& con = sed_con;
-    con.class_first = 3;
-    con.class_last = 8;
-    con.class_sand_first = 6;
-    class_size_a = sed_class_size_initial();
-    for (int k = 1; k <= 20; ++k) g_spec_g_a(k) = 2.65f;
-    depth_grain_multiplier_a.fill(1.0f);
+    sed_con_rec& con = classes_3_to_8(6);
     sed_i set;
     set.temperature = 60.0f;
     set.viscosity = sedlibviscosityfromtemperature(60.0f);
@@ -321,6 +327,56 @@ TEST_F(SedCvGeometry, IncrementStartRescalesMassesByBedArea) {
     c->vel_a.fill(0.0f);
     sed_xs_beg(con, set, g, *c, *out, s, class_size_a, sed_sta_a(2), m);
     EXPECT_EQ(c->dep_eff_a(5), 1.0f);
+}
+
+// The increment start's fall velocities follow every input they depend on from one call to
+// the next (the step's temperature and viscosity, the method, a class's size and specific
+// gravity): each equals the fall velocity computed afresh.
+TEST_F(SedCvGeometry, IncrementStartFallVelocitiesFollowTheirInputs) {
+    sed_con_rec& con = classes_3_to_8(3);
+    sed_i set;
+    sed_xs& s = x(2);
+    widths(2, 100.0f, 0.0f, 0.0f);
+    s.length_us = s.length_ds = 200.0f;
+    s.length_us_cv = s.length_ds_cv = 45.0f;
+    sed_t_mass_rec m;
+    m.nxs = 2;
+    auto c = std::make_unique<sed_c>();
+    c->eff_depth_a.fill(3.0f);
+    c->vel_a.fill(2.0f);
+    auto out = std::make_unique<sed_o>();
+    sed_grade g;
+    struct change {
+        const char* what;
+        float temperature;
+        int method;
+        float size_5;  // mean diameter of class 5 (ft)
+        float sg_6;    // specific gravity of class 6
+    };
+    const float d5 = class_size_a(5).mean;
+    const change cases[] = {
+        {"start", 60.0f, 3, d5, 2.65f},        {"same inputs again", 60.0f, 3, d5, 2.65f},
+        {"warmer water", 80.0f, 3, d5, 2.65f}, {"another method", 80.0f, 1, d5, 2.65f},
+        {"Report 12", 80.0f, 4, d5, 2.65f},    {"larger class 5", 80.0f, 4, 1.5f * d5, 2.65f},
+        {"heavier class 6", 80.0f, 4, 1.5f * d5, 3.1f}, {"back to the start", 60.0f, 3, d5, 2.65f},
+    };
+    for (const change& ch : cases) {
+        set.temperature = ch.temperature;
+        set.viscosity = sedlibviscosityfromtemperature(ch.temperature);
+        set.shape_factor = 0.7f;
+        set.fall_vel_method = ch.method;
+        class_size_a(5).mean = ch.size_5;
+        g_spec_g_a(6) = ch.sg_6;
+        sed_xs_beg(con, set, g, *c, *out, s, class_size_a, sed_sta_a(2), m);
+        for (int k = 3; k <= 8; ++k) {
+            const float w = sed_fall_vel(set, ch.method, class_size_a(k).mean, g_spec_g_a(k));
+            EXPECT_GT(w, 0.0f) << ch.what << " class " << k;
+            EXPECT_EQ(out->w_fall_a(k), w) << ch.what << " class " << k;
+        }
+    }
+    // The cases change each input: class 5's velocity differs between its two sizes.
+    set.fall_vel_method = 3;
+    EXPECT_NE(sed_fall_vel(set, 3, d5, 2.65f), sed_fall_vel(set, 3, 1.5f * d5, 2.65f));
 }
 
 }  // namespace
