@@ -8,13 +8,16 @@
 # accounting error, steps at the iteration limit).
 # Usage: scripts/inflow_stop_seeds.sh BUILD_DIR OUT_DIR [count]   (BUILD_DIR absolute: it holds
 #        WepUnsteady and tools/planbuilder, as build/rel does; default 30 seeds from 1)
+#        FV=1: the same reaches solved by the finite-volume method, each seed twice: its
+#        inflow that stops (fvNN) and a flood from its base flow to three times it at 1.5 h
+#        and back at 2.5 h (flNN).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?absolute build dir}; out=${2:?output dir}; count=${3:-30}
 mkdir -p "$out/plans"
-python3 - "$root/tests/fixtures/mutants/plans/inflow_stops.json" "$out/plans" "$count" <<'PY'
+python3 - "$root/tests/fixtures/mutants/plans/inflow_stops.json" "$out/plans" "$count" "${FV:-0}" <<'PY'
 import json, random, sys
-seed_plan, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+seed_plan, out, n, fv = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == '1'
 base = json.load(open(seed_plan))
 for seed in range(1, n + 1):
     rnd = random.Random(seed)
@@ -50,7 +53,13 @@ for seed in range(1, n + 1):
     r['downstream'] = {'type': 'normal_depth', 'slope': round(rnd.uniform(0.0005, 0.003), 5)}
     p['simulation']['end'] = '01JAN2001,0400'
     p['simulation']['interval'] = rnd.choice(['1MIN', '2MIN', '5MIN'])
-    json.dump(p, open('%s/stop%02d.json' % (out, seed), 'w'), indent=1)
+    if not fv:
+        json.dump(p, open('%s/stop%02d.json' % (out, seed), 'w'), indent=1)
+        continue
+    p['simulation']['plan_hdf'] = {'methodology': 'Finite Volume'}
+    json.dump(p, open('%s/fv%02d.json' % (out, seed), 'w'), indent=1)
+    r['upstream']['series'] = [[0, q0], [0.5, q0], [1.5, 3 * q0], [2.5, q0], [4, q0]]
+    json.dump(p, open('%s/fl%02d.json' % (out, seed), 'w'), indent=1)
 PY
 cd "$out/plans"
-for f in stop*.json; do bash /work/shared/plans/run-plans.sh "$build" "$out/runs" "$f"; done
+for f in $(ls stop*.json fv*.json fl*.json 2>/dev/null); do bash /work/shared/plans/run-plans.sh "$build" "$out/runs" "$f"; done

@@ -118,6 +118,26 @@ void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
         all(off{}, on{});
 }
 
+void updatefacestateat(GridBathState1D& s, int32_t i, double level) {
+    gridbathymetry1d::updatefacewselat(*s.bath, i, level,
+                                       {s.facewsel, s.facearea_chan, s.facehydrad_chan, s.facemann_chan, s.facearea_left,
+                                        s.facehydrad_left, s.facemann_left, s.facearea_right, s.facehydrad_right,
+                                        s.facemann_right});
+    const double cc = conv_by_area(s.facehydrad_chan(i), s.facemann_chan(i));
+    const double cl = conv_by_area(s.facehydrad_left(i), s.facemann_left(i));
+    const double cr = conv_by_area(s.facehydrad_right(i), s.facemann_right(i));
+    if (s.keepconvbyarea) {
+        s.convbyarea_chan(i) = cc;
+        s.convbyarea_left(i) = cl;
+        s.convbyarea_right(i) = cr;
+    }
+    if (s.keepconv) {
+        s.conv_chan(i) = cc * s.facearea_chan(i);
+        s.conv_left(i) = cl * s.facearea_left(i);
+        s.conv_right(i) = cr * s.facearea_right(i);
+    }
+}
+
 namespace {
 double conveyance(const GridBathState1D& s, int32_t i, const Array1<double>& k, const Array1<double>& kbya,
                   const Array1<double>& a, const Array1<double>& r, const Array1<double>& n) {

@@ -8,6 +8,7 @@
 //   initbathstatefaces(s, bath, nf, kbya, k)     face-only state (the coefficient data's)
 //   initbathstate, allocatebathstate(cells, faces), deallocatebathstate(cells, faces)
 //   updatecellstate(s, cellws), updatefacestate(s, cellws)
+//   updatefacestateat(s, i, level)               face i alone at the given level
 //   getfaceareastate(all), getface{chan,floodl,floodr}conveyancestate, getfaceconveyancestate(all),
 //   getface{chan,floodl,floodr}convbyareastate, getfaceconvbyareastate(all)
 //
@@ -54,6 +55,7 @@ void deallocatebathstatefaces(GridBathState1D& s);
 
 void updatecellstate(GridBathState1D& s, const Array1<double>& cellws);
 void updatefacestate(GridBathState1D& s, const Array1<double>& cellws);
+void updatefacestateat(GridBathState1D& s, int32_t i, double level);
 
 inline double getfaceareastate(const GridBathState1D& s, int32_t i) {
     return s.facearea_chan(i) + s.facearea_left(i) + s.facearea_right(i);

@@ -250,7 +250,10 @@ double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, i
 }
 
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {
-    const double level = facewaterlevel(b, cellws, iface);
+    updatefacewselat(b, iface, facewaterlevel(b, cellws, iface), s);
+}
+
+void updatefacewselat(GridBathymetry1D& b, int32_t iface, double level, const FaceStateArrays& s) {
     const int32_t i = iface;
     gridbathface1d::updatebathface(b.bathfaces(i), level, (*b.facelength_chan)(i), (*b.facelength_left)(i),
                                    (*b.facelength_right)(i), s.facewsel(i),

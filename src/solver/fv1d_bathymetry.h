@@ -13,6 +13,7 @@
 //   rescalebath(b, f)                     lengths times f
 //   updatecellwselall / updatecellwsel    cell tables at cellws
 //   updatefacewselall / updatefacewsel    face tables at the face levels from cellws
+//   updatefacewselat(b, i, level, s)      face table i at the given level
 //   facewaterlevel(b, cellws, i)          the level of face i
 //   facelevel(b, cellws, i)               that level, and whether it is the upwind cell's own
 //   markpoolfaces(b)                      facemaypool from the bottoms and the views (after
@@ -105,5 +106,6 @@ inline double cellbottomfall(const GridBathymetry1D& b, int32_t c) {
 }
 void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s);
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface);
+void updatefacewselat(GridBathymetry1D& b, int32_t iface, double level, const FaceStateArrays& s);
 
 }  // namespace wep::gridbathymetry1d

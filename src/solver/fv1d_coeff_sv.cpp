@@ -15,7 +15,7 @@ using solvercontrol::SolverControl;
 void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
     deallocate_all(d.cellwsel_avg, d.facevel_avg, d.faceflow_avg, d.faceeddy, d.facefriction, d.faceadvvel,
                    d.facelaplacian, d.faceadvmix, d.facebterm, d.faceheldflow, d.faceheldrate, d.faceheldws,
-                   d.faceheldcell);
+                   d.faceheldcell, d.facerelaxed, d.facelevellast);
     facelaplace1d::deallocatefacelaplace(d.facelap);
     gridbathstate1d::deallocatebathstate(d.facestate);
     equivlength1d::deallocateequivlength(d.eqlength);
@@ -32,7 +32,7 @@ void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
     // held cell of zero is no face held
     allocate_all(std::max(nfaces, 0), d.facevel_avg, d.faceflow_avg, d.faceeddy, d.facefriction, d.faceadvvel,
                  d.facelaplacian, d.faceadvmix, d.facebterm, d.faceheldflow, d.faceheldrate, d.faceheldws,
-                 d.faceheldcell);
+                 d.faceheldcell, d.facerelaxed, d.facelevellast);
 }
 
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
@@ -210,6 +210,44 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
     }
 }
 
+namespace {
+// Upwind depth under which a face's level is relaxed, in steps of the bed across the face: the
+// level differs from the upwind level below two steps; the third takes in a cell the step's
+// iterations raise into that range.
+constexpr double relaxed_depth_steps = 3.0;
+
+// The relaxed faces of the step, from its start levels ws0 (upwind cell as the face level takes it).
+void mark_relaxed_faces(SolverCoeffSV1D& d, const Array1<double>& ws0) {
+    const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
+    const gridbathymetry1d::GridBathymetry1D& bath = d.geom->bath;
+    const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
+    int32_t count = 0;
+    for (int32_t f = 1; f <= n; ++f) {
+        d.facerelaxed(f) = 0;
+        const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f);
+        const double step = std::fabs(bath.faceminelevdiff(f));
+        if ((*d.facebdrycell)(f) >= 1 || !(step > 0.0)) continue;
+        if (gridbathymetry1d::cellbottomfall(bath, c1) < 0.0 || gridbathymetry1d::cellbottomfall(bath, c2) < 0.0) continue;
+        const int32_t u = ws0(c1) < ws0(c2) ? c2 : c1;
+        if (!(ws0(u) - bath.cellminelev(u) < relaxed_depth_steps * step)) continue;
+        d.facerelaxed(f) = 1;
+        ++count;
+    }
+    d.numrelaxed = count;
+}
+void keep_relaxed_levels(SolverCoeffSV1D& d) {
+    const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
+    for (int32_t f = 1; f <= n; ++f)
+        if (d.facerelaxed(f)) d.facelevellast(f) = d.facestate.facewsel(f);
+}
+void relax_face_levels(SolverCoeffSV1D& d) {
+    const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
+    for (int32_t f = 1; f <= n; ++f)
+        if (d.facerelaxed(f))
+            gridbathstate1d::updatefacestateat(d.facestate, f, 0.5 * (d.facelevellast(f) + d.facestate.facewsel(f)));
+}
+}  // namespace
+
 void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setup, const Array1<double>& ws0,
                 const Array1<double>& ws, const Array1<double>& v0, const Array1<double>& q1, const Array1<double>& v,
                 const Array1<double>& q2, StructureFlowsHook structureflows, bool notfirst) {
@@ -221,6 +259,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
     };
     if (!notfirst) {
         gridbathstate1d::updatefacestate(d.facestate, ws0);
+        mark_relaxed_faces(d, ws0);
         boundaries();
         computefacefrictionall(d, v0, control.dt, control.gravity, mix > 0.0);
         if (control.init_type != init_kind::repeat_step && mix > 0.0)
@@ -236,7 +275,9 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
             d.facevel_avg(f) = 0.5 * (v0(f) + v(f));
             d.faceflow_avg(f) = 0.5 * (q1(f) + q2(f));
         }
+        if (d.numrelaxed > 0) keep_relaxed_levels(d);
         gridbathstate1d::updatefacestate(d.facestate, d.cellwsel_avg);
+        if (d.numrelaxed > 0) relax_face_levels(d);
         boundaries();
         computefacefrictionall(d, d.facevel_avg, control.dt, control.gravity, mix > 0.0);
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, d.facevel_avg,

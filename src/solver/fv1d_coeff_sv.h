@@ -70,6 +70,18 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> faceheldflow;   // (nfaces) its critical flow, signed as the face flow (ft^3/s)
     Array1<double> faceheldrate;   // (nfaces) the flow's change per foot of the upwind level (ft^2/s)
     Array1<double> faceheldws;     // (nfaces) the upwind level the flow was linearised at (ft)
+    // Face levels relaxed through the step's later outer iterations: at a face between two reach
+    // cells where the bed steps down and the upwind cell stood, at the step's start, less than
+    // three steps deep over its bottom (facerelaxed 1; numrelaxed such faces), each later level
+    // is the mean of the last outer iteration's level and the one the new cell levels give.
+    // There the face level spreads the upwind level over the step and rises up to 1.7 times as
+    // fast as it, and the face's area and flow with it: taken whole, each outer iteration
+    // overshot the one before (cells 1 ft up and down, face flows 15 <-> 650 cfs at 200 cfs on a
+    // 0.01 slope at 200 ft spacing), every step to the iteration limit. The levels the
+    // iterations settle at are the same; the faces are chosen once a step.
+    Array1<uint8_t> facerelaxed;   // (nfaces)
+    Array1<double> facelevellast;  // (nfaces) a relaxed face's level of the last outer iteration
+    int32_t numrelaxed = 0;
     facelaplace1d::FaceLaplace1D facelap;
     // face part; it keeps the conveyances (friction, boundaries) but not R^(2/3)/n, which no
     // step reads: the getters form it from the state when asked

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -298,6 +299,85 @@ INSTANTIATE_TEST_SUITE_P(
         SteepCase{"JunctionDrop", [] { return y_plan(10.0, 10.0, slopes(10)); }, {}},
         SteepCase{"LowBaseFlowStep", low_flow_step_plan, {}}),
     case_name);
+
+// Reaches whose cells hold less water than their bed falls across the next face, so that each
+// face level spreads its upwind cell's level over that fall: a uniform bed of slope 0.01 in
+// trapezoids (bottom 40 ft, side slope 1, n 0.035) 150 or 250 ft apart at a steady 200 cfs
+// (normal depth about 1.1 ft, falls of 1.5 and 2.5 ft a cell) for an hour, and the mutation
+// seed of a mild reach falling 80 ft over eight 200 ft cells at 0.05 into a stage 0.2 ft
+// above its last bed (200 cfs rising to 2,000 cfs and back over 3 h), both at 1-minute steps.
+// Truth: continuity (steady: every section carries the inflow) and the flood's own range.
+// Norms: finished successfully, the volume accounting error below 0.05 %; on the uniform bed
+// every section's flow within 2 % of 200 cfs at the end (the region settles from the starting
+// profile's levels: 1.3-1.4 % measured after the hour); on the fall every flow between -1 cfs
+// and 1.5 times the 2,000 cfs peak and every stage at or above its bed. Before the faces'
+// levels were relaxed through a step's outer iterations every step of each ended at the
+// iteration limit: 13.6 % and 18.7 % on the uniform beds, 166.7 % on the fall with interior
+// faces swinging between about 9,000 cfs and none.
+json uniform_fall_plan(double cell) {
+    const int cells = static_cast<int>(std::lround(2400.0 / cell));
+    json xs = json::array();
+    for (int i = 0; i <= cells; ++i) {
+        const double len = i < cells ? cell : 0.0;
+        xs.push_back(json{{"station", std::to_string(static_cast<long>(cell * (cells - i)))},
+                          {"shape", {{"type", "trapezoid"}, {"bottom_width", 40.0}, {"side_slope", 1.0},
+                                     {"height", 12.0}, {"invert", 120.0 - 0.01 * cell * i}}},
+                          {"n", {0.035, 0.035, 0.035}},
+                          {"lengths", {len, len, len}}});
+    }
+    json reach{{"name", "Fall"},
+               {"initial_flow", 200.0},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {1, 200}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.01}}}};
+    json p = fv_plan({{{"name", "Creek"}, {"reaches", {reach}}}}, json::array());
+    p["simulation"]["end"] = "01MAR2001,0100";
+    return p;
+}
+
+TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
+    struct Case {
+        const char* name;
+        double cell;  // ft between sections, 0: the mutation seed's fall
+    } cases[] = {{"uniform at 150 ft", 150.0}, {"uniform at 250 ft", 250.0}, {"fall into a low stage", 0.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json d;
+        if (k.cell > 0.0) {
+            d = uniform_fall_plan(k.cell);
+        } else {
+            std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/steep_fall_low_stage.json");
+            ASSERT_TRUE(in.good());
+            d = json::parse(in);
+            d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+        }
+        double least_q = 1e30, most_q = -1e30, under_bed = -1e30, worst_end = 0.0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n) {
+                const double q = mod_ccomp::q(n);
+                least_q = std::min(least_q, q);
+                most_q = std::max(most_q, q);
+                under_bed = std::max(under_bed, mod_data::cvar_xs_a(n).z_min - static_cast<double>(mod_ccomp::z(n)));
+                if (k.cell > 0.0 && mod_time::time_step_end > 0.99f)
+                    worst_end = std::max(worst_end, std::fabs(q - 200.0) / 200.0);
+            }
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        std::printf("%s: volume error %.5f%%, flows %.1f to %.1f cfs, %.3f ft under a bed at most, end flows within %.4f\n",
+                    k.name, err, least_q, most_q, under_bed, worst_end);
+        EXPECT_LT(std::fabs(err), 0.05);
+        if (k.cell > 0.0) {
+            EXPECT_LT(worst_end, 0.02);
+        } else {
+            EXPECT_GT(least_q, -1.0);
+            EXPECT_LT(most_q, 3000.0);
+            EXPECT_LE(under_bed, 0.0);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace wep
