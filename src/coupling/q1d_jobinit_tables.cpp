@@ -353,14 +353,30 @@ void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs
     // restore of its n at every row (hydpar_kept: the same result).
     const bool kept = hyd_keeps_section(xs) && !xs_ground_not_finite(xs);
     if (kept) hyd_names(xs);
+    // The check of the network's tables computed the same ground at many of these surfaces
+    // (the same single-precision value, by the same computation): its areas are taken.
+    const mod_q1d::ground_areas& known = mod_q1d::ground_areas_k;
+    const float* ws_from = nullptr;
+    const float* ws_to = nullptr;
+    if (static_cast<std::size_t>(f) < known.first.size() && known.node[static_cast<std::size_t>(f - 1)] == node &&
+        (known.kept[static_cast<std::size_t>(f - 1)] != 0) == kept) {
+        ws_from = known.ws.data() + known.first[static_cast<std::size_t>(f - 1)];
+        ws_to = known.ws.data() + known.first[static_cast<std::size_t>(f)];
+    }
     for (const std::size_t j : rows) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        if (kept)
-            hydpar_kept(static_cast<float>(z[j]), 1.0f, xs, xc, o);
-        else
-            hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        const float ws = static_cast<float>(z[j]);
         tab.push_back(face.area_left(k) + face.area_chan(k) + face.area_right(k));
-        geo.push_back(o.is_nan || !is_defined(o.hp.area(1)) ? 0.0 : static_cast<double>(o.hp.area(1)));
+        const float* const at = std::find(ws_from, ws_to, ws);
+        if (at != ws_to) {
+            geo.push_back(static_cast<double>(known.area[static_cast<std::size_t>(at - known.ws.data())]));
+        } else {
+            if (kept)
+                hydpar_kept(ws, 1.0f, xs, xc, o);
+            else
+                hydpar(ws, 1.0f, xs, xc, o);
+            geo.push_back(o.is_nan || !is_defined(o.hp.area(1)) ? 0.0 : static_cast<double>(o.hp.area(1)));
+        }
         ref = std::max(ref, geo.back());
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -543,6 +559,7 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
         b.faceminelev(f) = std::as_const(b.bathfaces(f)).elev(1);
         check_face_ground(f, std::as_const(b.bathfaces(f)), *xs, *xo);
     }
+    mod_q1d::ground_areas_k = {};
     if (face_rows) std::vector<float>().swap(*face_rows);
 
     // cell tables, in cell order: junctions, storage areas, reach cells, reach ends

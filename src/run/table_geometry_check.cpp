@@ -15,6 +15,7 @@
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
 #include "services/mod_writ.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/run_files.h"
@@ -43,7 +44,7 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
     return table_geometry_compare(ics, xs, *o);
 }
 
-table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o) {
+table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o, mod_q1d::ground_areas* keep) {
     table_geometry_fit r;
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     // A section of several ground lines, with ice, debris or a pilot channel takes its
@@ -64,6 +65,7 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o) {
     // of its ground and the setting of its names at every row (hydpar_kept: the same
     // result); a ground that is not finite gives no row a result.
     const bool kept = r.is_conv;
+    if (keep) keep->kept.back() = kept ? 1 : 0;
     if (kept) {
         if (xs_ground_not_finite(xs)) return r;
         hyd_names(xs);
@@ -72,6 +74,10 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o) {
         const int32_t k = static_cast<int32_t>(j) + 1;
         if (kept) hydpar_kept(static_cast<float>(z[j]), 1.0f, xs, xc, o);
         else hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        if (keep) {
+            keep->ws.push_back(static_cast<float>(z[j]));
+            keep->area.push_back(o.is_nan || !is_defined(o.hp.area(1)) ? 0.0f : o.hp.area(1));
+        }
         if (o.is_nan) continue;
         table_geometry_point p;
         p.point = k;
@@ -94,14 +100,32 @@ void check_tables_against_geometry() {
     auto xs = std::make_unique<xs_i>();
     auto o = std::make_unique<xs_o>();
     const int32_t ncs = std::min<int32_t>(mod_cxs::ncs, static_cast<int32_t>(mod_data::cvar_xs_a.ubound()));
+    mod_q1d::ground_areas& kept_areas = mod_q1d::ground_areas_k;
+    kept_areas = {};
+    mod_q1d::ground_areas* const keep = mod_q1d::is_q1d ? &kept_areas : nullptr;
+    if (keep) keep->first.push_back(0);
+    // the section's entries of the kept areas (no surface, node 0 where it is not compared)
+    auto open_section = [keep](int32_t node) {
+        if (!keep) return;
+        keep->node.push_back(node);
+        keep->kept.push_back(0);
+    };
+    auto close_section = [keep] {
+        if (keep) keep->first.push_back(static_cast<int64_t>(keep->ws.size()));
+    };
     for (int32_t ics = 1; ics <= ncs; ++ics) {
         if (ics > mod_tepo::ics2node.ubound()) break;
         const int32_t n = mod_tepo::ics2node(ics);
-        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section)
+        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section) {
+            open_section(0);
+            close_section();
             continue;
+        }
         const node& nd = mod_data::node_a(n);
         md_xs_i(n, *xs);
-        const table_geometry_fit f = table_geometry_compare(ics, *xs, *o);
+        open_section(n);
+        const table_geometry_fit f = table_geometry_compare(ics, *xs, *o, keep);
+        close_section();
         const cvar_xs& t = mod_data::cvar_xs_a(ics);
         std::vector<std::string> why;
         if (!f.points.empty() && !fits(t.z_min, f.invert, 0.0, 1.0e-6, 0.0, invert_tol))

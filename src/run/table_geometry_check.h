@@ -15,7 +15,11 @@
 //   check_tables_against_geometry()   every cross section of the network: its table's
 //                                     invert, wetted areas, conveyances and lengths to the
 //                                     next section against the geometry file; stops the
-//                                     run naming both files, the section and the value
+//                                     run naming both files, the section and the value.
+//                                     For a finite-volume network the ground's areas it
+//                                     computed are kept (mod_q1d::ground_areas_k) for the
+//                                     check of the face tables, which holds many of the
+//                                     same surfaces
 //
 // Reads mod_data::cvar_xs_a, mod_cxs (ncs, is_xs_tab, slgch, slgv), mod_tepo::ics2node,
 // the node records and the sections of the geometry file (through md_xs_i, as prepared
@@ -32,6 +36,9 @@
 namespace wep {
 
 struct xs_o;
+namespace mod_q1d {
+struct ground_areas;
+}
 
 struct table_geometry_point {
     int32_t point = 0;                      // table point
@@ -50,8 +57,10 @@ struct table_geometry_fit {
 
 table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs);
 // The same in the result record o, reused from section to section (made fresh through its
-// counts first).
-table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o);
+// counts first); with keep, the section's flowing area at every surface computed is
+// added to it too (mod_q1d::ground_areas: its surfaces and areas, and whether the section
+// was computed as kept; the node and the section's places are the caller's to set).
+table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o, mod_q1d::ground_areas* keep = nullptr);
 void check_tables_against_geometry();
 
 }  // namespace wep

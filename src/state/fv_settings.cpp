@@ -25,6 +25,7 @@ float q1d_res_ratio = 0.0f;
 int32_t q1d_res_node = 0;
 int32_t q1d_iter = 0;
 Array1<bool> is_node_dry_a;
+ground_areas ground_areas_k;
 
 bool methodology_is_q1d(const std::string& text, bool has_1d_sections) {
     return text.size() == 13 && has_1d_sections;
@@ -73,7 +74,7 @@ WEP_KEEP_INITIAL(is_q2d_face_op_turbulence, num_face_op_var, face_op_name_a, is_
                  is_q2d_wet, q2d_nthreads, num_q2d);
 }  // namespace wep::mod_q2d
 namespace wep::mod_q1d {
-WEP_KEEP_INITIAL(nsa2ncsa, ncsa2nsa, is_node_dry_a, q1d_iter, q1d_err_ratio, q1d_err, q1d_res, q1d_res_ratio,
+WEP_KEEP_INITIAL(ground_areas_k, nsa2ncsa, ncsa2nsa, is_node_dry_a, q1d_iter, q1d_err_ratio, q1d_err, q1d_res, q1d_res_ratio,
                  q1d_res_node, q1d_tol, num_store,
                  pt_first_q1d_bdry_cell, pt_first_q1d_linear_cell, pt_first_q1d_sa_cell, num_of_q1d_cells, q1d_nthreads,
                  is_q1d);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 
@@ -52,6 +53,21 @@ extern float q1d_res_ratio;             // q1d_res / the region's inner toleranc
 extern int32_t q1d_res_node;            // section of that residual's cell
 extern int32_t q1d_iter;                // iterations of the last step
 extern Array1<bool> is_node_dry_a;      // per node: the section is dry
+
+// The flowing areas of the sections' ground lines that the check of the network's tables
+// computed, kept for the check of the network's face tables against the same ground at the
+// surfaces both tables hold: per cross section its node, whether its areas came from the
+// property computation that leaves the section as it found it, and the place of its first
+// surface; per surface computed the surface and the area
+// of the computation's first result (0 where it gave none). All in a few long lists, so
+// that releasing them hands their memory back.
+struct ground_areas {
+    std::vector<int32_t> node;       // (sections)
+    std::vector<unsigned char> kept;  // (sections)
+    std::vector<int64_t> first;      // (sections + 1): section i's surfaces are first[i-1] .. first[i]-1
+    std::vector<float> ws, area;     // (surfaces)
+};
+extern ground_areas ground_areas_k;  // empty unless kept; released once the face check ran
 
 // "1D Methodology" text of the plan: the finite-volume method when it has 13
 // characters (and the model has 1D cross sections).

@@ -6,6 +6,7 @@
 // while the files as written fit (the run goes on and ends normally).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "hydraulics/xs_fixture.h"
 #include "run/table_geometry_check.h"
 #include "run_fixture.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/topology.h"
@@ -162,6 +164,46 @@ TEST(TableGeometryCheck, ReusedRecordComparesAsAFreshOne) {
             EXPECT_EQ(a.points[j].point, b.points[j].point) << ics;
             EXPECT_EQ(a.points[j].area_geo, b.points[j].area_geo) << ics << " " << j;
             EXPECT_EQ(a.points[j].conv_geo, b.points[j].conv_geo) << ics << " " << j;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 1);
+}
+
+// The areas the check keeps for the finite-volume network's check of its face tables: at
+// every surface it computed, the flowing area of the section's ground line, with the
+// section marked as computed by the record-keeping property computation. Truth: the run
+// fixture's rectangles, width times the depth below the surface (to single precision).
+TEST(TableGeometryCheck, KeptAreasAreTheGroundLinesAreas) {
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(test::uniform::plan()), dir.path().string());
+    {
+        test::CaptureOutput out;
+        units::close_all();
+        ASSERT_EQ(run_program({dir.file(f.table), f.run_arg}), 0) << test::tail(out.text());
+        units::close_all();
+    }
+    auto xs = std::make_unique<xs_i>();
+    auto o = test::make_result();
+    int compared = 0;
+    for (int32_t ics = 1; ics <= mod_cxs::ncs; ++ics) {
+        const int32_t n = mod_tepo::ics2node(ics);
+        if (mod_data::node_a(n).node_type != node_kind::cross_section) continue;
+        md_xs_i(n, *xs);
+        float invert = xs->se.el(1);
+        for (int32_t k = 2; k <= xs->se.num; ++k) invert = std::min(invert, xs->se.el(k));
+        mod_q1d::ground_areas keep;
+        keep.node.push_back(n);
+        keep.kept.push_back(0);
+        const table_geometry_fit fit = table_geometry_compare(ics, *xs, *o, &keep);
+        ASSERT_FALSE(fit.points.empty()) << ics;
+        ASSERT_EQ(keep.ws.size(), fit.points.size()) << ics;
+        ASSERT_EQ(keep.area.size(), keep.ws.size()) << ics;
+        EXPECT_EQ(keep.kept[0], 1) << ics;
+        for (std::size_t j = 0; j < keep.ws.size(); ++j) {
+            EXPECT_EQ(keep.ws[j], static_cast<float>(fit.points[j].elevation)) << ics << " " << j;
+            const double area = test::uniform::width * (static_cast<double>(keep.ws[j]) - invert);
+            EXPECT_NEAR(keep.area[j], area, 1.0e-5 * area + 1.0e-3) << ics << " " << j;
         }
         ++compared;
     }
