@@ -93,17 +93,6 @@ void q2d_solve_area_end_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r
             for (int32_t c : rl.us.link_cell)
                 if (c >= 1 && c <= st.cell_bc_flow_a.size()) f += st.cell_bc_flow_a(c);
             l->us.q_2d = static_cast<float>(f);
-            // the growth of the outflow with a lower end stage, from the head between the
-            // cells inside and the end cells (a face's flow grows as the root of its head)
-            double zh = 0.0, zi = 0.0;
-            int32_t nh = 0, ni = 0;
-            for (int32_t c : rl.us.link_cell)
-                if (c >= 1 && c <= r.wsel.size()) { zh += r.wsel(c); ++nh; }
-            for (int32_t c : l->us.cell_in_a)
-                if (c >= 1 && c <= r.wsel.size()) { zi += r.wsel(c); ++ni; }
-            l->us.wsel_held = nh > 0 ? static_cast<float>(zh / nh) : reach_2d_unset;
-            const double head = nh > 0 && ni > 0 ? std::fabs(zi / ni - zh / nh) : 0.0;
-            l->us.k_out = nh > 0 && ni > 0 ? static_cast<float>(std::fabs(f) / (2.0 * std::max(head, 0.05))) : 0.0f;
             if (f > 0.0)
                 st.vol_reach_out += std::fabs(f * dt);
             else

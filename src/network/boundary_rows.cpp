@@ -722,11 +722,6 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             // an end without a known flow yet holds the flow it has
             const float qbc = reach_2d_upstream_flow(nr);
             cx.b(r) = (qbc > defined_limit ? cx.q(nf) : qbc) - (cx.q(nf) + cx.dq(nf));
-            float k = 0.0f, zh = 0.0f;
-            if (qbc <= defined_limit && reach_2d_upstream_growth(nr, k, zh)) {
-                skyput(k, r, r + 1);
-                cx.b(r) -= k * (cx.z(nf) + cx.dz(nf) - zh);
-            }
         } else {
             if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nf, mod_storage::zsa(s))) {
                 if (!mod_time::is_ratio_warmup_flow && jet_head_row(cx, r, nr, s)) {

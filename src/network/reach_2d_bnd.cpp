@@ -64,25 +64,9 @@ float reach_2d_upstream_flow(int32_t nr) {
         const float rho = mod_time::ratio_warmup_flow;
         e.q_bc = rho * e.q_warmup + (1.0f - rho) * e.q_2d;
     } else {
-        e.q_bc = e.q_2d + (e.k_out > 0.0f ? e.q_owed : 0.0f);
+        e.q_bc = e.q_2d;
     }
     return e.q_bc;
-}
-
-bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held) {
-    const reach_2d_links* l = reach_2d_of(nr);
-    if (!l || l->us.is_redo_q || mod_time::is_ratio_warmup_flow) return false;
-    if (!(l->us.k_out > 0.0f) || !(l->us.wsel_held < unset_above)) return false;
-    k = l->us.k_out;
-    z_held = l->us.wsel_held;
-    return true;
-}
-
-void reach_2d_keep_owed(int32_t nr, float q_taken) {
-    reach_2d_links* l = reach_2d_of(nr);
-    if (!l) return;
-    float k = 0.0f, z = 0.0f;
-    l->us.q_owed = reach_2d_upstream_growth(nr, k, z) && l->us.q_bc < unset_above ? l->us.q_bc - q_taken : 0.0f;
 }
 
 }  // namespace wep

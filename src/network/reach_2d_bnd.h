@@ -34,11 +34,5 @@ float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
-// The upstream end's flow row takes the area's outflow as growing by k per foot the end's
-// stage lies below z_held; false when the end has no such growth (warm-up, redo, unset).
-bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held);
-// After the step's solve: the flow the area gave the upstream end that its head did not take
-// (q_taken, the head's flow at the step's end) is owed to the head in the next step.
-void reach_2d_keep_owed(int32_t nr, float q_taken);
 
 }  // namespace wep

@@ -37,7 +37,6 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
-#include "state/reach_2d_link.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -425,34 +424,10 @@ step_table velocities_table() {
     return t;
 }
 
-// The upstream ends of reaches leaving 2D areas: the growth of the area's outflow the end's
-// flow row takes, the stage the area held the end at, and the flow the head still owes to
-// take, one record a reach.
-step_table reach_heads_2d_table() {
-    step_table t;
-    t.name = "reach_heads_2d";
-    // (a plan that joins no reach end to an area holds no records)
-    t.count = [] { return static_cast<int32_t>(std::min<long>(std::max(mod_cbnd::nrch, 0), mod_reach2d::link_a.size())); };
-    t.fields = [](int32_t k, std::vector<step_field>& f) {
-        reach_2d_link& e = mod_reach2d::link_a(k).us;
-        constexpr double q_max = 1.0e9;  // ft3/s and ft3/s per ft: beyond any river's flow
-        f.push_back(step_field_of("k_out", e.k_out, 0.0, q_max));
-        f.push_back(step_field_of("wsel_held", e.wsel_held, -restart_elevation_limit, restart_elevation_limit, reach_2d_unset));
-        f.push_back(step_field_of("q_owed", e.q_owed, -q_max, q_max));
-    };
-    t.start = [st = std::make_shared<reach_2d_link>()](std::vector<step_field>& f) {
-        *st = reach_2d_link{};
-        f.push_back(step_field_of("k_out", st->k_out, 0.0, 0.0));
-        f.push_back(step_field_of("wsel_held", st->wsel_held, 0.0, 0.0, reach_2d_unset));
-        f.push_back(step_field_of("q_owed", st->q_owed, 0.0, 0.0));
-    };
-    return t;
-}
-
 // The tables of the solvers' step-to-step states a restart file keeps.
 std::vector<step_table> step_tables() {
     return {segment_controls_step_table(), storage_books_table(), storage_reaches_table(), velocities_table(),
-            run_scalars_table(), reach_heads_2d_table()};
+            run_scalars_table()};
 }
 // The file held the velocities: the first result row's velocities (rdintc_first_row_values)
 // leave the read ones in place for the first step's choices and its result row.

@@ -9,7 +9,6 @@
 
 #include "coupling/q2d_lateral_accept.h"
 #include "coupling/q2d_solve.h"
-#include "network/reach_2d_bnd.h"
 #include "hydraulics/mann_cal.h"
 #include "output/hdf_output.h"
 #include "run/output_handoff.h"
@@ -30,7 +29,6 @@
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
-#include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
 
@@ -75,13 +73,6 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
-    // the flow the reach heads leaving an area did not take of what it gave them
-    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
-        if (!reach_us_in_2d(nr)) continue;
-        const int32_t ics = mod_tepo::node2ics(mod_data::reach(nr).node_first);
-        const Array1<float>& dq = net.min_err.is_fallback_due ? mod_ccomp::dq_best : mod_ccomp::dq;
-        reach_2d_keep_owed(nr, mod_ccomp::q(ics) + dq(ics));
-    }
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
     // Result rows at a 2D sub-step time inside the 2D solve.

@@ -52,9 +52,6 @@ struct reach_2d_link {
     bool is_rating = false;
     float wsel_2d_step = reach_2d_unset;
     bool is_critical = false;
-    float k_out = 0.0f;                 // upstream end: growth of the area's outflow with a lower end stage
-    float wsel_held = reach_2d_unset;   // upstream end: stage the area's end cells were held at
-    float q_owed = 0.0f;                // upstream end: flow the area gave that the head has not taken yet
     float q_assumed = 0.0f, wsel_assumed = 0.0f;
     bool is_redo_q = false, is_redo_wsel = false;
 };
