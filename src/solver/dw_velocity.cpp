@@ -10,14 +10,16 @@ void computefaceveldw(SolverCoeffDW& c, Array1<double>& vn, const SolverControl&
     Array1<double>& wt = c.ws;
     const double theta = control.theta, omt = control.one_minus_theta;
     // one region: the time-weighted surfaces, their gradients, the velocities (a barrier
-    // between each, as each reads the last one's values of other elements)
+    // between each, as each reads the last one's values of other elements: the record's,
+    // which spins a while before it sleeps)
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
         gridops::for_each_member_team(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
                                       [&](int32_t j) { wt(j) = theta * w(j) + omt * w0(j); });
-#pragma omp barrier
+        shares.barrier();
         facegradient::computefacewetgradnall_team(c.facegrad, wt, c.facestate.facehydrad, c.gradn, partial, pg);
-#pragma omp barrier
+        shares.barrier();
         gridops::for_each_member_team(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())),
                                       [&](int32_t f) { vn(f) = (c.facestate.facekbya(f) * c.gterm(f)) * c.gradn(f); });
     }

@@ -219,12 +219,15 @@ void computeinterpwetfacesnodes(const FaceInterp& fi, const GridGeometry& g, con
                                 const Array1<int32_t>& bdry, const Array1<bool>& bflag, const Array1<double>& vn,
                                 Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv,
                                 bool partial, const GridPartialGeometry* pg, bool withpoints) {
+    // the face points read the faces' vectors of other threads: the record's barrier between
+    // (a spin before it sleeps)
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
         gridops::for_each_member_team(gridops::face_members(partial, pg, g.nfaces),
                                       [&](int32_t f) { computeinterponewetface(fi, g, wet, bdry, vn, u, v, f); });
         if (withpoints) {
-#pragma omp barrier
+            shares.barrier();
             gridops::for_each_member_team(gridops::facepoint_members(partial, pg, g.nfacepoints),
                                           [&](int32_t p) { wet_rule(g, wet, bflag, u, v, pu, pv, p, false); });
         }

@@ -460,15 +460,20 @@ void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& se
     const long n = e.cell_work.size();
     const long nc = e.wsel.size();
     long lo = n + 1, hi = 0;
+    // the waits between the passes through the record's barrier (a spin before sleeping),
+    // but for the reduction's, which the runtime ends
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nw))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nw)) nowait
         for (long i = 0; i < nw; ++i) work[i] = 0.0;
+        shares.barrier();
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsource)) nowait
         for (int32_t i = 1; i <= nsource; ++i) computecellvolimbalancecell(e, i, i);
         // A cell is listed once (one code per cell), so every entry writes its own element.
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nflow))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nflow)) nowait
         for (int32_t k = 1; k <= nflow; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
+        shares.barrier();
         // The first and last boundary cell holding an imbalance; the ordered sum between
         // them (the cells left out hold 0, whose addition changes no sum that starts at +0).
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(min : lo) reduction(max : hi)
@@ -637,7 +642,9 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     // One parallel region: the clears and copies side by side; the cell state at the step's
     // surfaces after the copy that writes them (from the start-of-step surfaces); the
     // start-of-step volumes after the cell state. Every element is written by one thread
-    // with the values the separate passes gave.
+    // with the values the separate passes gave. The waits between them spin a while before
+    // they sleep (the record's barrier), as most of them end within a few microseconds.
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nheld)) nowait
@@ -649,11 +656,13 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
         // whether any cell has a source flow (a NaN differs from 0, a negative zero does not)
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nq)) reduction(|| : any_source) nowait
         for (long i = 0; i < nq; ++i) any_source = any_source || q[i] != 0.0;
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
         for (long i = 0; i < nws; ++i) ws_to[i] = ws_from[i];
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate))
+        shares.barrier();
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
         for (int32_t i = 1; i <= nstate; ++i)
             gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+        shares.barrier();
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvol)) nowait
         for (long i = 0; i < nvol; ++i) e.volume_start.data()[i] = bs.cellvol.data()[i];
     }

@@ -72,6 +72,9 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
             computefacebtermone(c, bterm, !partial, f);
         });
     };
+    // the wait before the advected velocities through the record's barrier (a spin before it
+    // sleeps)
+    gridops::TeamShares waits;
 #pragma omp parallel
     {
         gridops::for_each_member_team(faces, [&](int32_t f) {
@@ -83,7 +86,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
             fitinterp::computefitinterponenode(c.fit_points, *c.grid, *vnfit, c.point_fit_vel_x, c.point_fit_vel_y, p);
         });
         if (!laplacians) {
-#pragma omp barrier
+            waits.barrier();
             advected_and_bterm();
         }
     }

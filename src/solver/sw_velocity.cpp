@@ -11,14 +11,16 @@ void computefacevelsv(SolverCoeffSV& c, Array1<double>& vn, const SolverControl&
     Array1<double>& wt = c.wsel_theta;
     // One region: the time-weighted surfaces, their gradient (formed in vn), the velocity
     // turned from it in place (a barrier between each, as each reads the last one's values
-    // of other elements or of other threads' faces).
+    // of other elements or of other threads' faces: the record's, which spins a while before
+    // it sleeps).
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
         gridops::for_each_member_team(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
                                       [&](int32_t i) { wt(i) = omt * w0(i) + theta * w(i); });
-#pragma omp barrier
+        shares.barrier();
         facegradient::computefacegradnall_team(c.face_grad, wt, vn, partial, pg);
-#pragma omp barrier
+        shares.barrier();
         gridops::for_each_member_team(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())),
                                       [&](int32_t f) { vn(f) = c.face_friction_factor(f) * (c.face_bterm(f) + vn(f) * ndg); });
     }
