@@ -42,11 +42,12 @@ reach_setup rectangle_of_four_sections() {
 }
 
 // The segment rows of the reach (matrix and right-hand side) at 2 ft depth and flow `flow`,
-// estimates of the flow's change 2k at point k, at iteration `iteration` of the step ending at
-// step_end.
-std::vector<float> rows_at_depth_2ft(const reach_setup& s, float flow, int32_t iteration, double step_end) {
+// estimates of the flow's change `change_per_point` k at point k (2k unless given), at iteration
+// `iteration` of the step ending at step_end.
+std::vector<float> rows_at_depth_2ft(const reach_setup& s, float flow, int32_t iteration, double step_end,
+                                     float change_per_point = 2.0f) {
     set_state(s, std::vector<float>(static_cast<std::size_t>(s.n), 2.0f), flow);
-    for (int k = 1; k <= s.n; ++k) dq(k) = 2.0f * static_cast<float>(k);
+    for (int k = 1; k <= s.n; ++k) dq(k) = change_per_point * static_cast<float>(k);
     mod_ccomp::iter_last_time_step = iteration;
     sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
     const step_clock clock{.dt_sec = c_job_cont.dt_sec, .d_t_end = step_end};
@@ -348,15 +349,7 @@ TEST(Assembly, InertiaFadesAsOneLessTheFourthPowerOfTheWayToCritical) {
     mod_un_con::is_use_froude_reduction = false;
     storage_owed_at_step_end({.dt_sec = c_job_cont.dt_sec, .d_t_end = 10.0}, false);  // no step to relax from
     const auto rows_at = [&](float flow, int32_t iteration, double step_end) {
-        set_state(s, std::vector<float>(static_cast<std::size_t>(s.n), 2.0f), flow);
-        for (int k = 1; k <= s.n; ++k) dq(k) = 0.0f;
-        mod_ccomp::iter_last_time_step = iteration;
-        sky0(asky, idia(2 * s.n) + ileft(2 * s.n), b, 2 * s.n);
-        const step_clock clock{.dt_sec = c_job_cont.dt_sec, .d_t_end = step_end};
-        matrix_reach_seg(rows_context_of(clock), 1, s.n);
-        std::vector<float> v(asky.begin(), asky.end());
-        v.insert(v.end(), b.begin(), b.end());
-        return v;
+        return rows_at_depth_2ft(s, flow, iteration, step_end, 0.0f);
     };
     const double g = mod_data::gravity;
     const double q_crit = std::sqrt(g * 40.0 * 40.0 * 40.0 / 20.0);  // Froude number 1 at 2 ft in the 20 ft rectangle

@@ -60,6 +60,15 @@ struct Case {
     const char* fault;   // "" : the files fit
 };
 
+// Builds the run fixture's plan in dir and runs it, which leaves its sections loaded.
+void run_uniform_fixture(const test::TempDir& dir) {
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(test::uniform::plan()), dir.path().string());
+    test::CaptureOutput out;
+    units::close_all();
+    ASSERT_EQ(run_program({dir.file(f.table), f.run_arg}), 0) << test::tail(out.text());
+    units::close_all();
+}
+
 }  // namespace
 
 TEST(TableGeometryCheck, TablesThatDoNotFitTheGroundLinesAreRefused) {
@@ -129,13 +138,7 @@ TEST(TableGeometryCheck, TablesThatDoNotFitTheGroundLinesAreRefused) {
 // Truth: the comparison in a fresh record, point by point and bit for bit.
 TEST(TableGeometryCheck, ReusedRecordComparesAsAFreshOne) {
     test::TempDir dir;
-    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(test::uniform::plan()), dir.path().string());
-    {
-        test::CaptureOutput out;
-        units::close_all();
-        ASSERT_EQ(run_program({dir.file(f.table), f.run_arg}), 0) << test::tail(out.text());
-        units::close_all();
-    }
+    ASSERT_NO_FATAL_FAILURE(run_uniform_fixture(dir));
     auto used = test::make_result();
     {
         auto wide = test::make_section({{0, 12}, {40, 6}, {50, 0}, {60, 0}, {70, 6}, {110, 12}},
@@ -176,13 +179,7 @@ TEST(TableGeometryCheck, ReusedRecordComparesAsAFreshOne) {
 // fixture's rectangles, width times the depth below the surface (to single precision).
 TEST(TableGeometryCheck, KeptAreasAreTheGroundLinesAreas) {
     test::TempDir dir;
-    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(test::uniform::plan()), dir.path().string());
-    {
-        test::CaptureOutput out;
-        units::close_all();
-        ASSERT_EQ(run_program({dir.file(f.table), f.run_arg}), 0) << test::tail(out.text());
-        units::close_all();
-    }
+    ASSERT_NO_FATAL_FAILURE(run_uniform_fixture(dir));
     auto xs = std::make_unique<xs_i>();
     auto o = test::make_result();
     int compared = 0;
