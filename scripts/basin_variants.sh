@@ -35,14 +35,7 @@ variant("theta_0.6", lambda p: p["simulation"].update(theta=0.6))
 variant("steps_10min", lambda p: p["simulation"].update(interval="10MIN"))
 PY
 pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
-for p in "$plans"/*.json; do
-  d=$out/runs/$(basename "$p" .json)
-  "$bin/tools/planbuilder" "$p" "$d" > /dev/null 2>&1 || { echo "$(basename "$p" .json) refused by the plan builder"; continue; }
-  ( cd "$d" && OMP_NUM_THREADS=1 "${pin[@]}" timeout 600 "$bin/WepUnsteady" "$(basename "$(ls "$d"/*.c01 | head -1)")" b01 > run.log 2>&1 )
-  rc=$?
-  v=$(awk '/Percent Error/ {f = 1; next} f && NF == 2 && $2 ~ /^-?[0-9.]+(E[-+]?[0-9]+)?$/ {print $2; exit}' "$d"/*.bco01 2>/dev/null)
-  lim=$(grep -o '[0-9]* of [0-9]* time steps ended at the iteration limit' "$d/run.log" | sed 's/ time steps.*//')
-  echo "$(basename "$p" .json): exit $rc, volume ${v:-?} %, ${lim:-0} steps at the iteration limit"
-done
+source "$root/scripts/plan_line.sh"
+for p in "$plans"/*.json; do plan_line "$p" 600; done
 rm -rf "$out/runs"; [ -z "${PLANS:-}" ] && rm -rf "$out"
 exit 0

@@ -47,16 +47,9 @@ for seed in range(first, first + count):
     json.dump(p, open("%s/seed%03d.json" % (out, seed), "w"), indent=1)
 PY
 pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
-run_one() {
-  local p=$1 d=$out/runs/$(basename "$1" .json)
-  "$bin/tools/planbuilder" "$p" "$d" > /dev/null 2>&1 || { echo "$(basename "$p" .json) refused by the plan builder"; return; }
-  ( cd "$d" && OMP_NUM_THREADS=1 "${pin[@]}" timeout 600 "$bin/WepUnsteady" "$(basename "$(ls "$d"/*.c01 | head -1)")" b01 > run.log 2>&1 )
-  local rc=$?
-  local v; v=$(awk '/Percent Error/ {f = 1; next} f && NF == 2 && $2 ~ /^-?[0-9.]+(E[-+]?[0-9]+)?$/ {print $2; exit}' "$d"/*.bco01 2>/dev/null)
-  local lim; lim=$(grep -o '[0-9]* of [0-9]* time steps ended at the iteration limit' "$d/run.log" | sed 's/ time steps.*//')
-  echo "$(basename "$p" .json): exit $rc, volume ${v:-?} %, ${lim:-0} steps at the iteration limit"
-}
-export -f run_one; export bin out; export pin_list="${pin[*]}"
+source "$root/scripts/plan_line.sh"
+run_one() { plan_line "$1" 600 || true; }
+export -f plan_line run_one; export bin out; export pin_list="${pin[*]}"
 ls "$plans"/seed*.json | xargs -P "$jobs" -I{} bash -c 'pin=($pin_list); run_one {}' | sort > "$out/lines.txt"
 cat "$out/lines.txt"
 echo "seeds: $(wc -l < "$out/lines.txt"), finished within 0.1 %: $(awk '$3 == "0," && $5 + 0 < 0.1 && $5 != "?"' "$out/lines.txt" | wc -l)"

@@ -43,17 +43,12 @@ for seed in range(1, seeds + 1):
             round(r.uniform(0.0005, 0.002), 5))
 PY
 pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+source "$root/scripts/plan_line.sh"
 run_one() {
-  local p=$1 d=$out/runs/$(basename "$1" .json) rc v lim
-  "$bin/tools/planbuilder" "$p" "$d" > /dev/null 2>&1 || { echo "$(basename "$p" .json) refused by the plan builder"; return; }
-  ( cd "$d" && OMP_NUM_THREADS=1 "${pin[@]}" timeout 1200 "$bin/WepUnsteady" "$(basename "$(ls "$d"/*.c01 | head -1)")" b01 > run.log 2>&1 )
-  rc=$?
-  v=$(awk '/Percent Error/ {f = 1; next} f && NF == 2 && $2 ~ /^-?[0-9.]+(E[-+]?[0-9]+)?$/ {print $2; exit}' "$d"/*.bco01 2>/dev/null)
-  lim=$(grep -o '[0-9]* of [0-9]* time steps ended at the iteration limit' "$d/run.log" | sed 's/ time steps.*//')
-  echo "$(basename "$p" .json): exit $rc, volume ${v:-?} %, ${lim:-0} steps at the iteration limit"
-  [ "$rc" -ne 0 ] && grep -i -m 4 -E 'unstable|cell|face|nan' "$d/run.log" | sed 's/^/    /'
+  plan_line "$1" 1200 && return
+  grep -i -m 4 -E 'unstable|cell|face|nan' "$out/runs/$(basename "$1" .json)/run.log" 2>/dev/null | sed 's/^/    /'
 }
-export -f run_one; export out bin; export pin_s="${pin[*]}"
+export -f plan_line run_one; export out bin; export pin_s="${pin[*]}"
 for p in "$plans"/*.json; do echo "$p"; done | xargs -P "$jobs" -I{} bash -c 'pin=($pin_s); run_one {}' | sort
 rm -rf "$out/runs"; [ -z "${PLANS:-}" ] && rm -rf "$out"
 exit 0

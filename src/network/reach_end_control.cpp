@@ -113,45 +113,6 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
     return r;
 }
 
-normal_flow_froude normal_froude(const cvar_xs& t, int32_t ics, float q, float slope, float z_from) {
-    normal_flow_froude r;
-    if (!(q > 0.0f && slope > 0.0f) || t.np < 2) return r;
-    const double g = mod_data::gravity;
-    const double k_normal = static_cast<double>(q) / std::sqrt(static_cast<double>(slope));
-    const auto conveyance = [&](double z) {
-        const cvar_values p = cvar(0.0f, q, static_cast<float>(z), ics);
-        return static_cast<double>(p.cch) + p.cv;
-    };
-    // The normal stage: the table's rows walked up to the first that conveys the flow at the
-    // slope, then bisected (the conveyance rises with the stage). The largest critical flow of
-    // the rows passed from z_from up is kept to tell a dip.
-    const table_stages row_stage{t};
-    const int32_t last = row_stage.last();
-    double lo = row_stage(0), hi = lo;
-    double peak = 0.0;
-    int32_t k = 0;
-    for (; k <= last; ++k) {
-        hi = row_stage(k);
-        if (conveyance(hi) >= k_normal) break;
-        if (hi >= z_from) peak = std::max(peak, critical_flow_at(ics, q, hi, g).q);
-        lo = hi;
-    }
-    if (k > last) return r;  // the table does not convey the flow at the slope
-    for (int it = 0; it < 40 && hi - lo > 1e-3; ++it) {
-        const double z = 0.5 * (lo + hi);
-        if (conveyance(z) >= k_normal) hi = z;
-        else lo = z;
-    }
-    const double zn = 0.5 * (lo + hi);
-    const critical_flow c = critical_flow_at(ics, q, zn, g);
-    if (!(c.q > 0.0)) return r;
-    r.is_found = true;
-    r.z = static_cast<float>(zn);
-    r.froude = static_cast<float>(static_cast<double>(q) / c.q);
-    r.in_dip = zn > z_from && c.q < (1.0 - critical_dip_share) * peak;
-    return r;
-}
-
 namespace {
 
 // critical_condition (forced: false) and critical_flow_condition (forced: true).

@@ -5,9 +5,6 @@
 //
 //   critical_stage(t, ics, q)   critical stage of section ics (its property table t) at flow |q|
 //                               and d(stage)/dQ
-//   normal_froude(t, ics, q, slope, z_from)
-//                               the normal stage of bed slope `slope` at flow q, the Froude
-//                               number there and whether it lies in a dip of the critical flow
 //   critical_condition(t, ics, q, z_now, zc)
 //                               the condition that the section passes critical flow, about its
 //                               flow q > 0 and stage z_now now (zc: its critical stage at q)
@@ -52,19 +49,6 @@ inline constexpr double critical_dip_share = 1e-3;
 
 critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q);
 
-// The flow at the normal stage of a bed slope: the stage at which the section's conveyance
-// K = cch + cv passes flow q at friction slope `slope` ((Q/K)^2 = slope, to 0.001 ft), its
-// Froude number there (q over the critical flow sqrt(g A^3 / T) of that stage), and whether
-// that stage lies in a dip of the critical flow above z_from (the critical flow there below the
-// largest of the table's rows from z_from up to it). is_found false: no flow or slope, or the
-// table does not convey the flow at that slope.
-struct normal_flow_froude {
-    bool is_found = false;
-    float z = 0.0f;
-    float froude = 0.0f;
-    bool in_dip = false;
-};
-normal_flow_froude normal_froude(const cvar_xs& t, int32_t ics, float q, float slope, float z_from);
 critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
                                          const critical_stage_result& zc);
 // The same condition in the flow's form, Q = M(z), wherever the stage now lies within the

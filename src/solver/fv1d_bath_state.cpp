@@ -79,34 +79,41 @@ inline double conv_by_area(double r, double n) { return r > 0.0 && n > 0.0 ? std
 // The same from the face state at each call, as a getter computes it when nothing is kept.
 inline double computed_conv_by_area(double r, double n) { return n > 0.0 ? std::pow(r, two_thirds) / n : 0.0; }
 
+// The face state's arrays the water level of a face sets.
+gridbathymetry1d::FaceStateArrays face_arrays(GridBathState1D& s) {
+    return {s.facewsel,       s.facearea_chan,  s.facehydrad_chan, s.facemann_chan,    s.facearea_left,
+            s.facehydrad_left, s.facemann_left, s.facearea_right,  s.facehydrad_right, s.facemann_right};
+}
+
+// Face i's kept conveyances from its own entries: R^(2/3), / n, zero where R (or n) is not
+// positive, * A; what is kept chosen at compile time, so that no face of a loop tests it.
+template <bool kbya_on, bool k_on>
+inline void keep_face_conveyance(GridBathState1D& s, int32_t i) {
+    const double cc = conv_by_area(s.facehydrad_chan(i), s.facemann_chan(i));
+    const double cl = conv_by_area(s.facehydrad_left(i), s.facemann_left(i));
+    const double cr = conv_by_area(s.facehydrad_right(i), s.facemann_right(i));
+    if constexpr (kbya_on) {
+        s.convbyarea_chan(i) = cc;
+        s.convbyarea_left(i) = cl;
+        s.convbyarea_right(i) = cr;
+    }
+    if constexpr (k_on) {
+        s.conv_chan(i) = cc * s.facearea_chan(i);
+        s.conv_left(i) = cl * s.facearea_left(i);
+        s.conv_right(i) = cr * s.facearea_right(i);
+    }
+}
+
 }  // namespace
 
 void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
-    gridbathymetry1d::updatefacewselall(*s.bath, cellws,
-                                        {s.facewsel, s.facearea_chan, s.facehydrad_chan, s.facemann_chan, s.facearea_left,
-                                         s.facehydrad_left, s.facemann_left, s.facearea_right, s.facehydrad_right,
-                                         s.facemann_right});
+    gridbathymetry1d::updatefacewselall(*s.bath, cellws, face_arrays(s));
     if (!s.keepconvbyarea && !s.keepconv) return;
     const int32_t m = static_cast<int32_t>(s.facewsel.size());
-    // Every face from its own entries: R^(2/3), / n, zero where R (or n) is not positive, * A;
-    // one loop for each choice of what is kept, so that no face tests the choice.
+    // one loop for each choice of what is kept
     const auto all = [&](auto kbya_on, auto k_on) {
 #pragma omp parallel for schedule(static)
-        for (int32_t i = 1; i <= m; ++i) {
-            const double cc = conv_by_area(s.facehydrad_chan(i), s.facemann_chan(i));
-            const double cl = conv_by_area(s.facehydrad_left(i), s.facemann_left(i));
-            const double cr = conv_by_area(s.facehydrad_right(i), s.facemann_right(i));
-            if constexpr (decltype(kbya_on)::value) {
-                s.convbyarea_chan(i) = cc;
-                s.convbyarea_left(i) = cl;
-                s.convbyarea_right(i) = cr;
-            }
-            if constexpr (decltype(k_on)::value) {
-                s.conv_chan(i) = cc * s.facearea_chan(i);
-                s.conv_left(i) = cl * s.facearea_left(i);
-                s.conv_right(i) = cr * s.facearea_right(i);
-            }
-        }
+        for (int32_t i = 1; i <= m; ++i) keep_face_conveyance<decltype(kbya_on)::value, decltype(k_on)::value>(s, i);
     };
     using on = std::true_type;
     using off = std::false_type;
@@ -119,23 +126,13 @@ void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
 }
 
 void updatefacestateat(GridBathState1D& s, int32_t i, double level) {
-    gridbathymetry1d::updatefacewselat(*s.bath, i, level,
-                                       {s.facewsel, s.facearea_chan, s.facehydrad_chan, s.facemann_chan, s.facearea_left,
-                                        s.facehydrad_left, s.facemann_left, s.facearea_right, s.facehydrad_right,
-                                        s.facemann_right});
-    const double cc = conv_by_area(s.facehydrad_chan(i), s.facemann_chan(i));
-    const double cl = conv_by_area(s.facehydrad_left(i), s.facemann_left(i));
-    const double cr = conv_by_area(s.facehydrad_right(i), s.facemann_right(i));
-    if (s.keepconvbyarea) {
-        s.convbyarea_chan(i) = cc;
-        s.convbyarea_left(i) = cl;
-        s.convbyarea_right(i) = cr;
-    }
-    if (s.keepconv) {
-        s.conv_chan(i) = cc * s.facearea_chan(i);
-        s.conv_left(i) = cl * s.facearea_left(i);
-        s.conv_right(i) = cr * s.facearea_right(i);
-    }
+    gridbathymetry1d::updatefacewselat(*s.bath, i, level, face_arrays(s));
+    if (s.keepconvbyarea && s.keepconv)
+        keep_face_conveyance<true, true>(s, i);
+    else if (s.keepconvbyarea)
+        keep_face_conveyance<true, false>(s, i);
+    else if (s.keepconv)
+        keep_face_conveyance<false, true>(s, i);
 }
 
 namespace {
