@@ -432,44 +432,74 @@ bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const crit
 // -theta on m's) and change what they drive to zero. Returns false, writing nothing, where the
 // pool's reach lies at or above m's critical stage (or no reach starts lower than m), and for a
 // reach that takes its water from m: the equal-stage rows then hold.
-bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, const junction& jn) {
-    if (jn.num_ds < 1 || jn.num_us != 1) return false;
-    const float q0 = cx.q(m);
-    if (!(q0 > 0.0f) || !(cx.qe(m) > 0.0f)) return false;
-    auto invert = [&cx](int32_t f) { return cx.sections(f).z_min; };
-    auto first_node = [&](int32_t k) { return mod_cbnd::nodeu(jn.reach_ds(k)); };
-    if (!(invert(nf) < invert(m))) return false;
+// The drop of a split whose one incoming reach ends at node m, as the step's start sets it:
+// the lowest first stage among the outgoing reaches whose beds start lower than m's (the pool)
+// and m's critical stage of its flow then. is_found is false where the split has no such
+// drop to judge (m's flow not downstream at the step's start or now, no critical stage).
+struct split_drop {
+    const rows_context& cx;
+    const junction& jn;
+    int32_t m;
+    float q0 = 0.0f;
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
-    for (int32_t k = 1; k <= jn.num_ds; ++k)
-        if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
-    const critical_stage_result zc0 = end_critical_stage(cx, m, q0);
-    if (!zc0.is_found) return false;
+    critical_stage_result zc0{};
+    bool is_found = false;
+
+    split_drop(const rows_context& c, int32_t mm, const junction& j) : cx(c), jn(j), m(mm) {
+        if (jn.num_ds < 1 || jn.num_us != 1) return;
+        q0 = cx.q(m);
+        if (!(q0 > 0.0f) || !(cx.qe(m) > 0.0f)) return;
+        for (int32_t k = 1; k <= jn.num_ds; ++k)
+            if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
+        zc0 = end_critical_stage(cx, m, q0);
+        is_found = zc0.is_found;
+    }
+    float invert(int32_t f) const { return cx.sections(f).z_min; }
+    int32_t first_node(int32_t k) const { return mod_cbnd::nodeu(jn.reach_ds(k)); }
     // (a reach whose first stage at the step's start stands at or above m's critical stage
     // is not below the drop, whatever the pool: its water is m's, at m's stage)
-    auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool && cx.z(f) < zc0.z; };
+    bool is_below(int32_t f) const { return invert(f) < invert(m) && invert(f) < z_pool && cx.z(f) < zc0.z; }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope).
-    auto is_shut = [&](int32_t f) {
+    bool is_shut(int32_t f) const {
         if (is_below(f) || !(invert(f) < invert(m)) || !(cx.z(f) < zc0.z)) return false;
         const float len = mod_cxs::slgch(f);
         const float slope = len > 0.0f ? (invert(f) - invert(f + 1)) / len : 0.0f;
         if (!(slope > 0.0f)) return false;
         const cvar_values cv = cvar_storage_quiet(zc0.z, f);
         return std::sqrt(slope) * (cv.cch + cv.cv) > q0;
-    };
-    if (!is_below(nf) && !is_shut(nf)) return false;
-    int32_t pool = 0;  // first node of the pool's reach
+    }
+    // the first node of the pool's reach (0 where no reach lies below the drop), and whether
+    // every outgoing reach lies below it or is shut, and whether every one starts lower than m
+    int32_t pool(bool& is_all_below, bool& is_all_lower) const {
+        int32_t p = 0;
+        is_all_below = true;
+        is_all_lower = true;
+        for (int32_t k = 1; k <= jn.num_ds; ++k) {
+            const int32_t f = first_node(k);
+            if (is_below(f) && p == 0) p = f;
+            is_all_below = is_all_below && (is_below(f) || is_shut(f));
+            is_all_lower = is_all_lower && invert(f) < invert(m);
+        }
+        return p;
+    }
+};
+
+bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, const junction& jn) {
+    if (jn.num_ds < 1 || jn.num_us != 1) return false;
+    if (!(cx.q(m) > 0.0f) || !(cx.qe(m) > 0.0f)) return false;
+    if (!(cx.sections(nf).z_min < cx.sections(m).z_min)) return false;
+    const split_drop sd(cx, m, jn);
+    if (!sd.is_found) return false;
+    const float q0 = sd.q0;
+    const critical_stage_result& zc0 = sd.zc0;
+    if (!sd.is_below(nf) && !sd.is_shut(nf)) return false;
     bool is_all_below = true;
     bool is_all_lower = true;  // every outgoing reach's bed starts lower than m's
-    for (int32_t k = 1; k <= jn.num_ds; ++k) {
-        const int32_t f = first_node(k);
-        if (is_below(f) && pool == 0) pool = f;
-        is_all_below = is_all_below && (is_below(f) || is_shut(f));
-        is_all_lower = is_all_lower && invert(f) < invert(m);
-    }
+    const int32_t pool = sd.pool(is_all_below, is_all_lower);  // first node of the pool's reach
     if (pool == 0 || !(cx.z(pool) < zc0.z)) return false;
     const float th = cx.theta;
-    if (!is_below(nf)) {
+    if (!sd.is_below(nf)) {
         // a head on a sill above the pool, shut
         skyput(1.0f, r, r);
         cx.b(r) = -(cx.q(nf) + cx.dq(nf));
@@ -494,6 +524,31 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     skyput(-th, r, cx.irowz(m));
     cx.b(r) = target - cx.ze(nf);
     return true;
+}
+
+// The split junction whose pool rows (split_pool_row) may write reach nr's upstream row: the
+// one its head takes its water from, neither a combining junction nor one split by the energy
+// option; 0 for any other head.
+int32_t split_pool_junction(int32_t nr) {
+    const int32_t j = mod_data::reach(nr).jct_us;
+    if (j < 1) return 0;
+    if (j <= jct_un::is_combining_a.ubound() && jct_un::is_combining_a(j)) return 0;
+    if (mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step) return 0;
+    return j;
+}
+
+// Whether split_pool_row shuts the head of reach nr (first node nf) this iteration: a head on
+// a sill above the pool of its split, Q(nf) = 0.
+bool is_split_head_shut(const rows_context& cx, int32_t nr, int32_t nf) {
+    const int32_t j = split_pool_junction(nr);
+    if (j < 1) return false;
+    const int32_t m = mod_cbnd::nucon(1, nr);
+    if (!(cx.sections(nf).z_min < cx.sections(m).z_min)) return false;
+    const split_drop sd(cx, m, mod_data::junction(j));
+    if (!sd.is_found || !sd.is_shut(nf)) return false;
+    bool is_all_below = true, is_all_lower = true;
+    const int32_t pool = sd.pool(is_all_below, is_all_lower);
+    return pool != 0 && cx.z(pool) < sd.zc0.z;
 }
 
 }  // namespace
@@ -762,7 +817,7 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             const int32_t m = mod_cbnd::nucon(1, nr);
             // the energy-split option keeps its own row (its fallback gives the critical stage)
             const bool is_energy = j >= 1 && mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step;
-            if (j >= 1 && !is_energy && split_pool_row(cx, r, nf, m, mod_data::junction(j))) return;
+            if (split_pool_junction(nr) >= 1 && split_pool_row(cx, r, nf, m, mod_data::junction(j))) return;
             skyput(th, r, r + 1);
             skyput(-th, r, cx.irowz(m));
             float delta = 0.0f;
@@ -868,6 +923,19 @@ void stopped_inflow_head_rows(const rows_context& cx) {
         if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr) || cx.q(nf) > 0.0f) continue;
         if (!(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
         head_floor_row(cx, nf);
+    }
+    // The heads of a split's outgoing reaches that stand on a sill above the split's pool, shut
+    // (split_pool_row), and stood dry at the step's start: the same row. Left to its momentum
+    // row, the dry head was drawn under its floor while the segment below drained and the
+    // step's end lifted it back, and the section below went on passing about half the reach's
+    // first flow for hours (11.5 cfs out of a reach shut at 20 cfs), every step at the iteration
+    // limit there.
+    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
+        const reach_un& ru = mod_un_data::reach_un_a(nr);
+        if (ru.is_us_store || ru.is_us_hydro || mod_un_data::is_modpuls_routed(nr)) continue;
+        const int32_t nf = mod_cbnd::nodeu(nr);
+        if (nf >= mod_cbnd::noded(nr) || !(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
+        if (is_split_head_shut(cx, nr, nf)) head_floor_row(cx, nf);
     }
 }
 
