@@ -66,7 +66,14 @@
 //    flow): 97, 95 ft, 160/1,000 cfs: 317.8 % -> 0.011 %; 96, 94 ft, 160/800: 480.8 % ->
 //    0.0097 %; 97, 95 ft, 160/320: 549.5 % -> 0.012 %. A reach on a sill that conveys less
 //    than Upper brings takes its water from Upper as before (97, 99 ft, 80/160: 0.0004 %), and
-//    the seed's one low branch (100, 94 ft) is unchanged.
+//    the seed's one low branch (100, 94 ft) is unchanged. At low flows the reach on the sill is
+//    shut with its head gone dry: held at its floor in place of the first segment's momentum
+//    row it drains as a dry front (left to that row, the section below passed about half the
+//    reach's first flow for hours, every step at the iteration limit), and it stays shut until
+//    the pool rises over its bed (opened from dry once Upper's flow outgrew its conveyance, its
+//    head was tied to Upper's stage a drop above it within a step). Measured before -> after:
+//    98.5, 97.5 ft, 20/80 cfs: 9.47 % (198 of 360 steps at the limit) -> 0.084 %; 97.5, 99 ft,
+//    20/40: 10.7 % -> 0.00002 %; 99, 95 ft, 40/240: 7.92 %, Upper at -360 cfs -> 0.063 %.
 // 6. A tiny creek: the golden small plan (three rectangles 20 ft wide, 1,000 ft apart, slope
 //    0.001, n 0.035, a normal-depth end; 100 cfs rising to 200 and back by 4 h) with its flows
 //    x 0.01 and x 0.001, at the default water-surface tolerance of 0.02 ft. The sections' table
@@ -419,7 +426,8 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
     struct Case {
         double left_drop, right_drop, base, peak;
     } cases[] = {{-3.0, -5.0, 160.0, 1000.0}, {-4.0, -6.0, 160.0, 800.0}, {-3.0, -5.0, 160.0, 320.0},
-                 {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0}};
+                 {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0},  {-1.5, -2.5, 20.0, 80.0},
+                 {-2.5, -1.0, 20.0, 40.0},    {-1.0, -5.0, 40.0, 240.0}};
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/split_low_branch.json");
     ASSERT_TRUE(in.good());
     const json seed = json::parse(in);
