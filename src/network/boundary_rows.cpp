@@ -884,17 +884,19 @@ void head_floor_row(const rows_context& cx, int32_t nf) {
 
 // The dry head nf of reach nr held at its floor (head_floor_row), and with it each section
 // below it down to the first that stood wet at the step's start (its depth then at or over
-// head_dry_depth): a run of dry sections under a dry head with nothing entering it at the
-// step's start holds them all at the floor, and the first wet section drains through the last
-// of them as a dry front. Left to their momentum rows, the dry sections of a steep stretch
-// below the head passed the film the floor keeps on them (2.5 cfs for hours at a hundredth of
-// a foot) and the step's end lifted them back: water no boundary brought. Where the head's
-// water comes back within the step, the held sections pass it on to the first wet one, and
-// their momentum rows take them from the next step on. (Holding the head alone in that step
-// lost more of the returning water at the front: 0.15 % in place of 0.000001 %.)
-void dry_head_floor_rows(const rows_context& cx, int32_t nr) {
+// head_dry_depth): a run of dry sections under a dry head with nothing entering it holds them
+// all at the floor, and the first wet section drains through the last of them as a dry front.
+// Left to their momentum rows, the dry sections of a steep stretch below the head passed the
+// film the floor keeps on them (2.5 cfs for hours at a hundredth of a foot) and the step's end
+// lifted them back: water no boundary brought. Where water enters the head by the step's end
+// (q_in > 0) the head alone is held, so that the returning water goes into the first segment:
+// held too, the dry sections passed it on to the first wet one within the step, and in the
+// next step their momentum rows met that flow over a dry bed (the solver unstable, steps at
+// the iteration limit).
+void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
     const int32_t nf = mod_cbnd::nodeu(nr), nl = mod_cbnd::noded(nr);
     head_floor_row(cx, nf);
+    if (q_in > 0.0f) return;
     for (int32_t n = nf + 1; n < nl && cx.z(n) - cx.sections(n).z_min < head_dry_depth(); ++n) head_floor_row(cx, n);
 }
 
@@ -943,7 +945,7 @@ void stopped_inflow_head_rows(const rows_context& cx) {
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr) || cx.q(nf) > 0.0f) continue;
         if (!(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
-        dry_head_floor_rows(cx, nr);
+        dry_head_floor_rows(cx, nr, mod_un_data::hydro_a(ru.hydro_us).flow);
     }
     // The heads of a split's outgoing reaches that stand on a sill above the split's pool, shut
     // (split_pool_row), and stood dry at the step's start: the same row. Left to its momentum
@@ -956,7 +958,7 @@ void stopped_inflow_head_rows(const rows_context& cx) {
         if (ru.is_us_store || ru.is_us_hydro || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (nf >= mod_cbnd::noded(nr) || !(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
-        if (is_split_head_shut(cx, nr, nf)) dry_head_floor_rows(cx, nr);
+        if (is_split_head_shut(cx, nr, nf)) dry_head_floor_rows(cx, nr, 0.0f);
     }
 }
 

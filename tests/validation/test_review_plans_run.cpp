@@ -109,6 +109,14 @@
 //    the head stood a foot under the section below it at the iteration limit). Not held to a
 //    norm: the returning front stalls for six steps at the dry top of the steep stretch and
 //    then passes 1,019 cfs at once (496 cfs at most before, over the film the floor made).
+//    The same with the steep stretch moved up to start at the second section: the sections
+//    of the steep stretch, dry under the dry head, passed about 1 cfs each for the whole last
+//    hour (the film the floor keeps on them, lifted back at every step's end): exit 4, 0.22 %,
+//    9 steps at the iteration limit and one unstable; held at the floor with the head, down
+//    to the first section wet at the step's start, they pass none: 0.070 %, one step at the
+//    limit. Norms: the flows of the four sections below the head under 1 cfs from 2 h on; the
+//    table balance under 0.2 % there (0.10 % measured: the steep sections, drained under the
+//    floor's depth as they join the held run, are lifted to it once, 0.04 acre-ft).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -499,13 +507,27 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
     struct Case {
         const char* name;
         bool is_back;
-    } cases[] = {{"stopped", false}, {"back at 2 h", true}};  // (back: from 2 h to 2.1 h, to the end at 4 h)
+        int dry_below;  // the sections below the head whose flow is held to the norm
+        bool is_steep_from_second;
+        double balance_norm;
+    } cases[] = {{"stopped", false, 1, false, 1e-3},
+                 {"back at 2 h", true, 1, false, 1e-3},  // (back: from 2 h to 2.1 h, to the end at 4 h)
+                 {"stopped, steep from the second section", false, 4, true, 2e-3}};
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
     ASSERT_TRUE(in.good());
     const json seed = json::parse(in);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         json d = seed;
+        if (k.is_steep_from_second) {
+            // the seed's steep stretch (five intervals at 0.03) moved up to start at the second
+            // section, its mild stretches after it
+            const double inverts[] = {181.0, 180.5, 165.5, 150.5, 135.5, 120.5, 105.5,
+                                      105.0, 104.5, 104.0, 103.5, 103.0, 102.5};
+            json& xs = d["rivers"][0]["reaches"][0]["cross_sections"];
+            ASSERT_EQ(xs.size(), 13u);
+            for (std::size_t i = 0; i < xs.size(); ++i) xs[i]["shape"]["invert"] = inverts[i];
+        }
         if (k.is_back) {
             d["rivers"][0]["reaches"][0]["upstream"]["series"] = {{0, 500}, {1, 500}, {1.0167, 0},
                                                                     {2, 0}, {2.1, 500}, {4, 500}};
@@ -516,14 +538,15 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
         const RunResult r = run_with_steps(dir, d, [&] {
             const int32_t nu = mod_cbnd::nodeu(1), nd = mod_cbnd::noded(1);
             if (!k.is_back && mod_ccomp::t >= 2.0f)
-                q_below_head = std::max(q_below_head, std::fabs(static_cast<double>(mod_ccomp::q(nu + 1))));
+                for (int32_t n = nu + 1; n <= nu + k.dry_below; ++n)
+                    q_below_head = std::max(q_below_head, std::fabs(static_cast<double>(mod_ccomp::q(n))));
             if (k.is_back && mod_ccomp::t >= 3.0f)
                 q_out = std::max(q_out, std::fabs(static_cast<double>(mod_ccomp::q(nd)) - 500.0));
         });
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.1);
-        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), k.balance_norm);
         if (k.is_back) {
             EXPECT_LT(q_out, 5.0);
         } else {
