@@ -25,7 +25,10 @@
 //                             held dry this step below its storage area: the head's stage at
 //                             its floor (run after every other row builder)
 //   stopped_inflow_head_rows(cx)  the same for each reach whose head stood dry at the step's
-//                             start under a flow series, with no flow entering it then
+//                             start under a flow series, with no flow entering it then, and
+//                             for each split's outgoing reach shut on its sill with its head
+//                             dry; while nothing enters the head by the step's end, the dry
+//                             sections below it, down to the first wet one, are held too
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 // The rows of their own, private to the file: critical_end_row (a downstream end at its
 // critical stage, or at the largest critical flow of its stage over a compound section's leap of
