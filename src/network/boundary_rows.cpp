@@ -461,16 +461,17 @@ struct split_drop {
     bool is_below(int32_t f) const { return invert(f) < invert(m) && invert(f) < z_pool && cx.z(f) < zc0.z; }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope), and
-    // where its head stood dry at the step's start: it stays shut until the pool rises over its
-    // bed. (Opened from dry once m's flow outgrew that conveyance, its head was tied to m's
-    // stage a drop above it within one step: 1,776 cfs out of a 110 cfs flow, and m's reach ran
-    // back at -207 cfs.)
+    // where its head stood dry at the step's start, or carried nothing then while it stood
+    // under m's bed: it stays shut until the pool rises over its bed. (Opened from there once
+    // m's flow outgrew that conveyance, its head was tied to m's stage a drop above it within
+    // one step: 1,776 cfs out of a 110 cfs flow, and m's reach ran back at -207 cfs.)
     bool is_shut(int32_t f) const {
         if (is_below(f) || !(invert(f) < invert(m)) || !(cx.z(f) < zc0.z)) return false;
         const float len = mod_cxs::slgch(f);
         const float slope = len > 0.0f ? (invert(f) - invert(f + 1)) / len : 0.0f;
         if (!(slope > 0.0f)) return false;
         if (cx.z(f) - invert(f) < head_dry_depth()) return true;
+        if (!(cx.q(f) > 0.0f) && cx.z(f) < invert(m)) return true;
         const cvar_values cv = cvar_storage_quiet(zc0.z, f);
         return std::sqrt(slope) * (cv.cch + cv.cv) > q0;
     }

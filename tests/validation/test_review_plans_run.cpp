@@ -430,6 +430,32 @@ TEST(ReviewPlans, DISABLED_RandomPlansOnOneSmallPond) {
     }
 }
 
+// Runs split plan d and holds it to the split norms: finished; no stage above a section's
+// walls (14 ft over its lowest point) at any step end; no flow below -1 cfs from 0.25 h on;
+// and, where is_volume_held, the volume accounting error and the reaches' table balance under
+// 0.1 %.
+namespace review_plans {
+void expect_split_runs_right(const json& d, bool is_volume_held) {
+    double q_least = 0.0, over_walls = -1e30;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        const int32_t nn = mod_cbnd::noded(mod_cbnd::nrch);
+        for (int32_t n = 1; n <= nn; ++n) {
+            if (mod_ccomp::t > 0.25f) q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
+            over_walls = std::max(over_walls, static_cast<double>(mod_ccomp::z(n) - mod_data::cvar_xs_a(n).z_min) - 14.0);
+        }
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    if (is_volume_held) {
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.1);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
+    }
+    EXPECT_GT(q_least, -1.0);
+    EXPECT_LT(over_walls, 0.0);
+}
+}  // namespace review_plans
+
 TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
     struct Case {
         double left_drop, right_drop, base, peak;
@@ -455,22 +481,22 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
         upper["initial_flow"] = k.base;
         left["initial_flow"] = 0.5 * k.base;
         right["initial_flow"] = 0.5 * k.base;
-        double q_least = 0.0, over_walls = -1e30;
-        TempDir dir;
-        const RunResult r = run_with_steps(dir, d, [&] {
-            const int32_t nn = mod_cbnd::noded(mod_cbnd::nrch);
-            for (int32_t n = 1; n <= nn; ++n) {
-                if (mod_ccomp::t > 0.25f) q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
-                over_walls = std::max(over_walls, static_cast<double>(mod_ccomp::z(n) - mod_data::cvar_xs_a(n).z_min) - 14.0);
-            }
-        });
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
-                  0.1);
-        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
-        EXPECT_GT(q_least, -1.0);
-        EXPECT_LT(over_walls, 0.0);
+        review_plans::expect_split_runs_right(d, true);
     }
+}
+
+// The split of natural sections (split_sill_natural): Left's head, 1 ft under Upper's end and
+// above the pool Right holds 6 ft under it, is shut from the first step and keeps a few tenths
+// of a foot of water in its channel's lowest notch. Opened once Upper's flow outgrew Left's
+// conveyance at Upper's critical stage (1.5 h), its head was tied to Upper's stage 2.2 ft above
+// it within a step: 468 cfs out of Upper at 1.8 h under a 160 cfs peak, Left's head at -65 cfs,
+// exit 4 (6.8 %). A head that carried nothing at the step's start and stood under Upper's bed
+// stays shut. Its volume is not held to the norm: 0.42 %, lost within the first ten minutes,
+// while Left's starting flow (35 cfs) is cut at its shut head.
+TEST(ReviewPlans, ASplitReachShutOnItsSillStaysShutWhileItsHeadStandsUnderTheReachAbove) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/split_sill_natural.json");
+    ASSERT_TRUE(in.good());
+    review_plans::expect_split_runs_right(json::parse(in), false);
 }
 
 
