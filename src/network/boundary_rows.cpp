@@ -457,8 +457,13 @@ struct split_drop {
     float invert(int32_t f) const { return cx.sections(f).z_min; }
     int32_t first_node(int32_t k) const { return mod_cbnd::nodeu(jn.reach_ds(k)); }
     // (a reach whose first stage at the step's start stands at or above m's critical stage
-    // is not below the drop, whatever the pool: its water is m's, at m's stage)
-    bool is_below(int32_t f) const { return invert(f) < invert(m) && invert(f) < z_pool && cx.z(f) < zc0.z; }
+    // is not below the drop, whatever the pool: its water is m's, at m's stage; nor one the
+    // pool stands over by no more than the depth of a dry head: tied to a pool under the floor
+    // its head is held at, every iteration drew the head under that floor and the step's end
+    // lifted it back, 2.9 % of the water made)
+    bool is_below(int32_t f) const {
+        return invert(f) < invert(m) && invert(f) + head_dry_depth() < z_pool && cx.z(f) < zc0.z;
+    }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope), and
     // where its head stood dry at the step's start, or carried nothing then while it stood

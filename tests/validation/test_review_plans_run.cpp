@@ -73,7 +73,11 @@
 //    the pool rises over its bed (opened from dry once Upper's flow outgrew its conveyance, its
 //    head was tied to Upper's stage a drop above it within a step). Measured before -> after:
 //    98.5, 97.5 ft, 20/80 cfs: 9.47 % (198 of 360 steps at the limit) -> 0.084 %; 97.5, 99 ft,
-//    20/40: 10.7 % -> 0.00002 %; 99, 95 ft, 40/240: 7.92 %, Upper at -360 cfs -> 0.063 %.
+//    20/40: 10.7 % -> 0.00002 %; 99, 95 ft, 40/240: 7.92 %, Upper at -360 cfs -> 0.063 %. A
+//    reach counts as below the drop only where the pool stands over its bed by more than the
+//    depth a dry head keeps: falling to within it, the reach was tied to a pool under the floor
+//    its head is held at, every iteration drew the head under that floor and the step's end
+//    lifted it back (97.5, 95.5 ft, 40/160: 2.89 %, exit 4 -> 0.0002 %).
 // 6. A tiny creek: the golden small plan (three rectangles 20 ft wide, 1,000 ft apart, slope
 //    0.001, n 0.035, a normal-depth end; 100 cfs rising to 200 and back by 4 h) with its flows
 //    x 0.01 and x 0.001, at the default water-surface tolerance of 0.02 ft. The sections' table
@@ -461,7 +465,7 @@ TEST(ReviewPlans, ASplitWhoseOutgoingReachesBothStartBelowTheReachAbove) {
         double left_drop, right_drop, base, peak;
     } cases[] = {{-3.0, -5.0, 160.0, 1000.0}, {-4.0, -6.0, 160.0, 800.0}, {-3.0, -5.0, 160.0, 320.0},
                  {-3.0, -1.0, 80.0, 160.0},   {0.0, -6.0, 800.0, 5000.0},  {-1.5, -2.5, 20.0, 80.0},
-                 {-2.5, -1.0, 20.0, 40.0},    {-1.0, -5.0, 40.0, 240.0}};
+                 {-2.5, -1.0, 20.0, 40.0},    {-1.0, -5.0, 40.0, 240.0},   {-2.5, -4.5, 40.0, 160.0}};
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/split_low_branch.json");
     ASSERT_TRUE(in.good());
     const json seed = json::parse(in);
