@@ -402,7 +402,8 @@ bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const crit
 
 // The upstream row r of a reach (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
-// lowest first stage at the step's start among those whose beds start lower than m's, and
+// lowest first stage at the step's start among those whose beds start lower than m's (by
+// more than the depth of a dry head, head_dry_depth), and
 // whose first stage at the step's start stands under m's critical stage, lie below a drop and
 // share the pool below it; the others (at m's level, above the pool, or with their water
 // standing at or above m's critical stage: counted in the pool there, they tied every head,
