@@ -456,7 +456,9 @@ double q2d_cell_change_volume(solverregion2d::SolverRegion2D& r, int32_t c, doub
     cells.assign(1, c);
     w.ring.assign(1, c);
     double all = plan_area_at(*bath, c, r.wsel(c));
-    for (int n = 0; n < 1 || all < min_area; ++n) {
+    // (at most about 4,000 cells: a bound on the search, far beyond what a step's exchange
+    // through a reach end's faces needs)
+    for (int n = 0; n < 1 || (all < min_area && cells.size() < 4096); ++n) {
         next_ring(r, w.ring, w.seen, w.next);
         if (w.next.empty()) break;
         w.ring.swap(w.next);

@@ -77,9 +77,10 @@ void q2d_reach_heads_settle(const q2d_area& a, const q2d_area_state& st, SolverR
         // the water the area gave through the end's faces that the reach did not take (or
         // took beyond it) goes back into (comes out of) the cells inside each face, in
         // proportion to the face's flow, and the rings of cells around them until they cover
-        // 4 k_out dt: the rise it makes there grows the next step's outflow (by about k_out a
-        // foot the cells inside rise) by at most a quarter of the flow put back, where in the
-        // cells inside alone, over a shallow head, it would swing the outflow more each step
+        // 4 k_out dt and the plan area it would raise by 0.01 ft: the rise it makes there grows
+        // the next step's outflow (by about k_out a foot the cells inside rise) by at most a
+        // quarter of the flow put back, where in the cells inside alone, over a shallow head,
+        // it would swing the outflow more each step
         const std::size_t n = std::min(re.link_cell.size(), e.cell_in_a.size());
         const auto flow_of = [&](std::size_t k) {
             const int32_t c = re.link_cell[k];
@@ -88,7 +89,7 @@ void q2d_reach_heads_settle(const q2d_area& a, const q2d_area_state& st, SolverR
         double f = 0.0, w = 0.0, left = 0.0;
         for (std::size_t k = 0; k < n; ++k) f += flow_of(k), w += std::fabs(flow_of(k));
         const double dv = (f - static_cast<double>(e.q_taken)) * dt;
-        const double spread = 4.0 * static_cast<double>(e.k_out) * dt;
+        const double spread = std::max(4.0 * static_cast<double>(e.k_out) * dt, std::fabs(dv) / 0.01);
         for (std::size_t k = 0; k < n; ++k) {
             const double share = w > 0.0 ? std::fabs(flow_of(k)) / w : 1.0 / static_cast<double>(n);
             left += q2d_cell_change_volume(r, e.cell_in_a[k], dv * share, spread * share, links.draw_work);

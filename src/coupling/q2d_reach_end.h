@@ -28,7 +28,8 @@
 //       the growth in the step, the water the area gave through the end's faces that the
 //       reach did not take (the faces' flow less q_taken, over the step) goes back into the
 //       cells inside the faces, in proportion to each face's flow, and the rings of cells
-//       around them until they cover 4 k_out dt (taken out of them where the reach took
+//       around them until they cover 4 k_out dt and the plan area the water would raise by
+//       0.01 ft (taken out of them where the reach took
 //       more; q2d_cell_change_volume): the exchange is settled within the step, nothing is
 //       owed to the next (q_left: what no cell held)
 //   q2d_reach_heads_growth(a, r, links)   k_out and wsel_held from the area's state (after a

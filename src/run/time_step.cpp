@@ -77,13 +77,15 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
     // the flow each reach leaving an area took in the step, where its row took the area's
-    // growing outflow: the iteration the network keeps, time-weighted as the area's flows
+    // growing outflow or, before the area's first step, held the reach's own flow: the
+    // iteration the network keeps, time-weighted as the area's flows
     const Array1<float>& dq = net.min_err.is_fallback_due ? mod_ccomp::dq_best : mod_ccomp::dq;
     for (long nr = 1; nr <= mod_reach2d::link_a.size(); ++nr) {
         reach_2d_link& e = mod_reach2d::link_a(nr).us;
         float k = 0.0f, z_held = 0.0f;
         e.q_taken = reach_2d_unset;
-        if (!reach_2d_upstream_growth(static_cast<int32_t>(nr), k, z_held)) continue;
+        const bool is_own = e.is_linked && !mod_redo::is_redo_any && !(e.q_2d < defined_limit);
+        if (!is_own && !reach_2d_upstream_growth(static_cast<int32_t>(nr), k, z_held)) continue;
         const int32_t ics = mod_tepo::node2ics(mod_data::reach(static_cast<int32_t>(nr)).node_first);
         e.q_taken = mod_ccomp::q(ics) + c_job_cont.theta * dq(ics);
     }

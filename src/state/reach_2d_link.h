@@ -18,8 +18,9 @@
 //                             the area's state after its last step
 //                  wsel_held  mean stage of the end's virtual cells after the area's last step
 //                  q_taken    the end's time-weighted flow in the network's solve of the
-//                             step, when its flow row took the growth (unset otherwise): the
-//                             area settles its outflow to it within the same step
+//                             step, when its flow row took the growth or, before the area's
+//                             first step, the reach's own flow (unset otherwise): the area
+//                             settles its outflow to it within the same step
 //   downstream end wsel_bc    stage imposed at the reach's downstream boundary
 //                  wsel_2d    conveyance-weighted water surface of the area at the end
 //                  is_rating  the downstream boundary took the section's rating curve

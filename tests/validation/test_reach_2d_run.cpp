@@ -1070,8 +1070,9 @@ TEST(Reach2dRun, AReachEndAboveTheBasinsWaterPassesCriticalDepthAndKeepsTheBooks
 // the basin) and the run's own volume accounting.
 // Norms: exit 0; the run's volume accounting error and the balance, over what entered and
 // the water held at the start, below `norm` % (measured before -> after: momentum equations
-// 22.8 % exit 4 -> 0.015 %; network theta 0.6 0.79 % -> 0.0004 %; area theta 0.6 0.057 % ->
-// 0.0071 %; 2.5 cfs 7.03 % exit 4 -> 0.88 %).
+// 22.8 % exit 4 -> 0.0041 %; network theta 0.6 0.79 % -> 0.000002 %; area theta 0.6 0.057 %
+// -> 0.000007 %; 2.5 cfs 7.03 % exit 4 -> 0.57 %, where the basin's start, 0.8 ft above the
+// head of "Down", drains through it).
 TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/river_through_basin.json");
     ASSERT_TRUE(in.good());
