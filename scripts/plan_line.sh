@@ -13,3 +13,26 @@ plan_line() {
   echo "$(basename "$p" .json): exit $rc, volume ${v:-?} %, ${lim:-0} steps at the iteration limit"
   return $rc
 }
+
+# The seeded family scripts. family_begin FIRST COUNT JOBS (root set by the caller): the
+# family's seeds and parallel runs, the build (BUILD_DIR, default build/rel, checked), a
+# scratch directory out and the plans directory plans (PLANS, kept when given), the pin
+# (CORES). family_end: runs every plans/seed*.json by plan_line, JOBS at once, prints their
+# lines in seed order and how many finished within 0.1 % of their water, and clears out.
+family_begin() {
+  first=$1; count=$2; jobs=$3
+  bin=${BUILD_DIR:-$root/build/rel}
+  [ -x "$bin/WepUnsteady" ] && [ -x "$bin/tools/planbuilder" ] || { echo "no WepUnsteady or tools/planbuilder in $bin" >&2; return 1; }
+  out=$(mktemp -d)
+  plans=${PLANS:-$out/plans}; mkdir -p "$plans"
+  pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+  return 0
+}
+family_end() {
+  run_one() { plan_line "$1" 600 || true; }
+  export -f plan_line run_one; export bin out; export pin_list="${pin[*]}"
+  ls "$plans"/seed*.json | xargs -P "$jobs" -I{} bash -c 'pin=($pin_list); run_one {}' | sort > "$out/lines.txt"
+  cat "$out/lines.txt"
+  echo "seeds: $(wc -l < "$out/lines.txt"), finished within 0.1 %: $(awk '$3 == "0," && $5 + 0 < 0.1 && $5 != "?"' "$out/lines.txt" | wc -l)"
+  rm -rf "$out/runs"; [ -z "${PLANS:-}" ] && rm -rf "$out"
+}

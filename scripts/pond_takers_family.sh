@@ -12,11 +12,8 @@
 #   CORES      pins the runs (taskset list, default none); PLANS=DIR keeps the descriptions
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-first=${1:-1}; count=${2:-30}; jobs=${3:-4}
-bin=${BUILD_DIR:-$root/build/rel}
-[ -x "$bin/WepUnsteady" ] && [ -x "$bin/tools/planbuilder" ] || { echo "no WepUnsteady or tools/planbuilder in $bin" >&2; exit 1; }
-out=$(mktemp -d)
-plans=${PLANS:-$out/plans}; mkdir -p "$plans"
+source "$root/scripts/plan_line.sh"
+family_begin "${1:-1}" "${2:-30}" "${3:-4}" || exit 1
 python3 - "$root/tests/fixtures/mutants/plans/storage_small_pond_takers.json" "$plans" "$first" "$count" <<'PY'
 import copy, json, random, sys
 base = json.load(open(sys.argv[1]))
@@ -46,12 +43,5 @@ for seed in range(first, first + count):
         p["structures"] = [a, b]
     json.dump(p, open("%s/seed%03d.json" % (out, seed), "w"), indent=1)
 PY
-pin=(); [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
-source "$root/scripts/plan_line.sh"
-run_one() { plan_line "$1" 600 || true; }
-export -f plan_line run_one; export bin out; export pin_list="${pin[*]}"
-ls "$plans"/seed*.json | xargs -P "$jobs" -I{} bash -c 'pin=($pin_list); run_one {}' | sort > "$out/lines.txt"
-cat "$out/lines.txt"
-echo "seeds: $(wc -l < "$out/lines.txt"), finished within 0.1 %: $(awk '$3 == "0," && $5 + 0 < 0.1 && $5 != "?"' "$out/lines.txt" | wc -l)"
-rm -rf "$out/runs"; [ -z "${PLANS:-}" ] && rm -rf "$out"
+family_end
 exit 0

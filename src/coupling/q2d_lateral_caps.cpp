@@ -415,4 +415,78 @@ void q2d_lat_caps_clear() {
     for (lw_un_rec& u : mod_lw_un::rec_a) u.st.c.hw_draw.is_q_max = u.st.c.tw_draw.is_q_max = u.st.c.is_q_limited = false;
 }
 
+namespace {
+
+// The plan area of cell c at surface z (at its bottom where z lies below it), from its table.
+double plan_area_at(const gridbathymetry::GridBathymetry& bath, int32_t c, double z) {
+    const double zs = std::max(z, bath.cellminelev(c)) + 0.01;
+    return std::max((cell_volume(bath, c, zs + 0.01) - cell_volume(bath, c, zs)) / 0.01, 0.0);
+}
+
+// Volume d (ft^3) taken out of every wet cell of the area in proportion to its water; returns
+// what they did not hold.
+double take_from_area(solverregion2d::SolverRegion2D& r, const gridbathymetry::GridBathymetry& bath, double d) {
+    const Array1<bool>* bdry = r.engine.is_bdry_cell;
+    const auto nc = static_cast<int32_t>(std::min<long>(r.wsel.size(), bath.cells.size()));
+    const auto is_inside = [&](int32_t m) { return !(bdry && m <= bdry->size() && (*bdry)(m)); };
+    double held = 0.0;
+    for (int32_t m = 1; m <= nc; ++m)
+        if (is_inside(m)) held += cell_volume(bath, m, r.wsel(m));
+    const double take = std::min(d, held);
+    if (take > 0.0)
+        for (int32_t m = 1; m <= nc; ++m) {
+            const double v = is_inside(m) ? cell_volume(bath, m, r.wsel(m)) : 0.0;
+            if (v > 0.0) r.wsel(m) = surface_of_volume(bath, m, v - take * (v / held), r.wsel(m));
+        }
+    return d - take;
+}
+
+}  // namespace
+
+double q2d_cell_change_volume(solverregion2d::SolverRegion2D& r, int32_t c, double dv, double min_area,
+                              q2d_lat_draw_work& w) {
+    const gridbathymetry::GridBathymetry* bath = r.engine.bath_state.bath;
+    if (bath == nullptr || c < 1 || c > r.wsel.size() || c > bath->cells.size() || !(dv != 0.0))
+        return std::max(-dv, 0.0);
+    r.engine.cell_state_current = false;
+    // the cell and the rings around it, ring by ring, until they cover min_area (at least
+    // the cells that share a face with it)
+    std::vector<int32_t>& cells = w.ring_1;
+    w.seen.assign(1, c);
+    cells.assign(1, c);
+    w.ring.assign(1, c);
+    double all = plan_area_at(*bath, c, r.wsel(c));
+    // (at most about 4,000 cells: a bound on the search, far beyond what a step's exchange
+    // through a reach end's faces needs)
+    for (int n = 0; n < 1 || (all < min_area && cells.size() < 4096); ++n) {
+        next_ring(r, w.ring, w.seen, w.next);
+        if (w.next.empty()) break;
+        w.ring.swap(w.next);
+        for (int32_t m : w.ring) all += plan_area_at(*bath, m, r.wsel(m));
+        cells.insert(cells.end(), w.ring.begin(), w.ring.end());
+    }
+    if (dv > 0.0) {
+        // a gain raises them alike: each takes its share by its plan area
+        for (int32_t m : cells) {
+            const double v = cell_volume(*bath, m, r.wsel(m));
+            const double add = all > 0.0 ? dv * plan_area_at(*bath, m, r.wsel(m)) / all : (m == c ? dv : 0.0);
+            if (!(add > 0.0)) continue;
+            double hi = std::max(r.wsel(m), bath->cellminelev(m)), rise = 0.01;
+            for (int k = 0; k < 60 && cell_volume(*bath, m, hi) < v + add; ++k, rise *= 2.0) hi += rise;
+            r.wsel(m) = surface_of_volume(*bath, m, v + add, hi);
+        }
+        return 0.0;
+    }
+    // a loss comes from their water in proportion to it, the rest from the area's wet cells
+    double held = 0.0;
+    for (int32_t m : cells) held += cell_volume(*bath, m, r.wsel(m));
+    const double take = std::min(-dv, held);
+    if (take > 0.0)
+        for (int32_t m : cells) {
+            const double v = cell_volume(*bath, m, r.wsel(m));
+            if (v > 0.0) r.wsel(m) = surface_of_volume(*bath, m, v - take * (v / held), r.wsel(m));
+        }
+    return -dv - take > 0.0 ? take_from_area(r, *bath, -dv - take) : 0.0;
+}
+
 }  // namespace wep

@@ -61,6 +61,13 @@
 //       a connection between two areas, and after each solve of an area for a connection
 //       between it and a storage area and for the tailwater side of a structure from a reach
 //       into it (without the area's volume check).
+//   q2d_cell_change_volume(r, c, dv, min_area, w)
+//       changes the water of cell c of area r by dv (ft^3) at once, over c and the rings of
+//       cells around it until they cover min_area (ft^2 of plan area; at least the cells
+//       sharing a face with c): a gain raises them alike (each by its plan area); a loss is
+//       taken from their water in proportion to it, what they lack from the area's wet cells
+//       in proportion to theirs. Returns the loss no cell held (ft^3, >= 0). The engine's cell
+//       state is marked for renewal.
 //   q2d_lat_caps_clear()
 //       every lateral structure's cap flags cleared (hw_draw.is_q_max, tw_draw.is_q_max, is_q_limited),
 //       when a redo step is over
@@ -87,6 +94,7 @@ struct SolverRegion2D;
 struct q2d_area;
 struct q2d_area_state;
 struct q2d_links;
+struct q2d_lat_draw_work;
 struct q2d_lat_link;
 struct lw_un_rec;
 
@@ -103,5 +111,7 @@ void q2d_lat_remote_reach(const solverregion2d::SolverRegion2D& r_hw, const solv
 void q2d_lat_draw_bounds(const solverregion2d::SolverRegion2D* r_hw, const solverregion2d::SolverRegion2D* r_tw,
                          const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u);
 void q2d_lat_caps_clear();
+double q2d_cell_change_volume(solverregion2d::SolverRegion2D& r, int32_t c, double dv, double min_area,
+                              q2d_lat_draw_work& w);
 
 }  // namespace wep

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/markers.h"
+#include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_line_flow.h"
 #include "state/mod_data.h"
 #include "state/reach_2d_link.h"
@@ -41,7 +42,71 @@ float run_data_start_flow(int32_t node_first) {
     return q;
 }
 
+// The growth of the area's outflow into the reach leaving it through end e (ft^2/s per ft
+// the end's stage falls), and the stage the area held the end's virtual cells at, from the
+// area's state: the outflow q_2d over the faces grows as the root of the head between the
+// cells inside and the virtual cells (a head under 0.05 ft counts as 0.05 ft).
+void head_growth(reach_2d_link& e, const q2d_reach_end& re, const SolverRegion2D& r) {
+    e.k_out = 0.0f;
+    e.wsel_held = reach_2d_unset;
+    double zh = 0.0, zi = 0.0;
+    int32_t nh = 0, ni = 0;
+    for (int32_t c : re.link_cell)
+        if (c >= 1 && c <= r.wsel.size()) zh += r.wsel(c), ++nh;
+    for (int32_t c : e.cell_in_a)
+        if (c >= 1 && c <= r.wsel.size()) zi += r.wsel(c), ++ni;
+    if (nh < 1 || ni < 1 || !(e.q_2d < defined_limit)) return;
+    const double head = std::max(std::fabs(zi / ni - zh / nh), 0.05);
+    e.wsel_held = static_cast<float>(zh / nh);
+    e.k_out = static_cast<float>(std::fabs(static_cast<double>(e.q_2d)) / (2.0 * head));
+}
+
 }  // namespace
+
+void q2d_reach_heads_settle(const q2d_area& a, const q2d_area_state& st, SolverRegion2D& r, const q2d_links& links,
+                            double dt) {
+    for (int32_t i = 1; i <= std::min<long>(a.num_reach_con, a.reach_con_a.size()); ++i) {
+        const int32_t nr = a.reach_con_a(i);
+        reach_2d_links* l = reach_2d_of(nr);
+        if (!l || nr < 1 || static_cast<std::size_t>(nr) > links.reaches.size()) continue;
+        const q2d_reach_end& re = links.reaches[static_cast<std::size_t>(nr - 1)].us;
+        reach_2d_link& e = l->us;
+        e.q_left = 0.0;
+        e.is_settled = re.is_2d && re.nqd == a.nqd && e.q_taken < defined_limit;
+        if (!e.is_settled) continue;
+        // the water the area gave through the end's faces that the reach did not take (or
+        // took beyond it) goes back into (comes out of) the cells inside each face, in
+        // proportion to the face's flow, and the rings of cells around them until they cover
+        // 4 k_out dt and the plan area it would raise by 0.01 ft: the rise it makes there grows
+        // the next step's outflow (by about k_out a foot the cells inside rise) by at most a
+        // quarter of the flow put back, where in the cells inside alone, over a shallow head,
+        // it would swing the outflow more each step
+        const std::size_t n = std::min(re.link_cell.size(), e.cell_in_a.size());
+        const auto flow_of = [&](std::size_t k) {
+            const int32_t c = re.link_cell[k];
+            return c >= 1 && c <= st.cell_bc_flow_a.size() ? st.cell_bc_flow_a(c) : 0.0;
+        };
+        double f = 0.0, w = 0.0, left = 0.0;
+        for (std::size_t k = 0; k < n; ++k) f += flow_of(k), w += std::fabs(flow_of(k));
+        const double dv = (f - static_cast<double>(e.q_taken)) * dt;
+        const double spread = std::max(4.0 * static_cast<double>(e.k_out) * dt, std::fabs(dv) / 0.01);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double share = w > 0.0 ? std::fabs(flow_of(k)) / w : 1.0 / static_cast<double>(n);
+            left += q2d_cell_change_volume(r, e.cell_in_a[k], dv * share, spread * share, links.draw_work);
+        }
+        e.q_left = dt > 0.0 ? left / dt : 0.0;
+    }
+}
+
+void q2d_reach_heads_growth(const q2d_area& a, const SolverRegion2D& r, const q2d_links& links) {
+    for (int32_t i = 1; i <= std::min<long>(a.num_reach_con, a.reach_con_a.size()); ++i) {
+        const int32_t nr = a.reach_con_a(i);
+        reach_2d_links* l = reach_2d_of(nr);
+        if (!l || nr < 1 || static_cast<std::size_t>(nr) > links.reaches.size()) continue;
+        const q2d_reach_end& re = links.reaches[static_cast<std::size_t>(nr - 1)].us;
+        if (re.is_2d && re.nqd == a.nqd) head_growth(l->us, re, r);
+    }
+}
 
 void q2d_reach_links_from_model(q2d_links& links) {
     const long n = static_cast<long>(mod_reach2d::link_a.size());
@@ -93,6 +158,11 @@ void q2d_solve_area_end_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r
             for (int32_t c : rl.us.link_cell)
                 if (c >= 1 && c <= st.cell_bc_flow_a.size()) f += st.cell_bc_flow_a(c);
             l->us.q_2d = static_cast<float>(f);
+            // settled within the step, the area gave what the reach took (less what no cell
+            // held when the reach took more)
+            if (l->us.is_settled) f = static_cast<double>(l->us.q_taken) - l->us.q_left;
+            l->us.is_settled = false;
+            head_growth(l->us, rl.us, r);
             if (f > 0.0)
                 st.vol_reach_out += std::fabs(f * dt);
             else

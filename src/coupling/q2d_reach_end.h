@@ -19,8 +19,23 @@
 //       conveyance-weighted water surface over the cells inside its faces, measured from the
 //       lowest face bottom (wsel_2d; the lowest bottom itself when no face conveys), and its
 //       faces show the slice velocities given at the start of the step
+//       and an upstream end the growth of the area's outflow with a falling end stage and
+//       the stage its virtual cells stood at (k_out, wsel_held: the growth its flow row takes
+//       through the network's next step); the reach outflow is the flow the end took when
+//       the area settled it
+//   q2d_reach_heads_settle(a, st, r, links, dt)
+//       after the area's solve, before its results: for each upstream end whose flow row took
+//       the growth in the step, the water the area gave through the end's faces that the
+//       reach did not take (the faces' flow less q_taken, over the step) goes back into the
+//       cells inside the faces, in proportion to each face's flow, and the rings of cells
+//       around them until they cover 4 k_out dt and the plan area the water would raise by
+//       0.01 ft (taken out of them where the reach took
+//       more; q2d_cell_change_volume): the exchange is settled within the step, nothing is
+//       owed to the next (q_left: what no cell held)
+//   q2d_reach_heads_growth(a, r, links)   k_out and wsel_held from the area's state (after a
+//       restart file is read, as after the step that wrote it)
 //
-// Module data written: mod_reach2d::link_a (q_bc, q_2d, wsel_2d). Units: ft, s, ft^3/s, ft^3.
+// Module data written: mod_reach2d::link_a (q_bc, q_2d, wsel_2d, k_out, wsel_held, q_left). Units: ft, s, ft^3/s, ft^3.
 #pragma once
 
 #include "coupling/q2d_links.h"
@@ -31,6 +46,9 @@ namespace wep {
 
 void q2d_reach_links_from_model(q2d_links& links);
 void q2d_reach_start_flows_to_model(const q2d_links& links);
+void q2d_reach_heads_settle(const q2d_area& a, const q2d_area_state& st, solverregion2d::SolverRegion2D& r,
+                            const q2d_links& links, double dt);
+void q2d_reach_heads_growth(const q2d_area& a, const solverregion2d::SolverRegion2D& r, const q2d_links& links);
 void q2d_solve_area_end_reach(q2d_area& a, q2d_area_state& st, solverregion2d::SolverRegion2D& r, q2d_links& links,
                               double dt);
 

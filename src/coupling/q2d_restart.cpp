@@ -11,6 +11,7 @@
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
+#include "coupling/q2d_reach_end.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_end.h"
 #include "core/text.h"
@@ -313,6 +314,7 @@ void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(
         restart_engine(reg);
         std::copy(ws_read.begin(), ws_read.end(), reg.wsel.begin());
         refresh_area(reg, a, st, run.links);
+        q2d_reach_heads_growth(a, reg, run.links);
     }
 }
 

@@ -219,6 +219,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         internal_flows(r, st);
         if (eng.postprocessvelocities) eng.postprocessvelocities(r);
         if (eng.postprocessbcflow) eng.postprocessbcflow(r, st.cell_bc_flow_a);
+        if (a.num_reach_con > 0) q2d_reach_heads_settle(a, st, r, links, dt);
         flow_line_velocities(r, a, hydros);
         // the step's results per cell and face, element by element, in one region: surfaces
         // (each cell's surface tested for a number while the run has not reported an

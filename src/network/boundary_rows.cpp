@@ -789,6 +789,14 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             // an end without a known flow yet holds the flow it has
             const float qbc = reach_2d_upstream_flow(nr);
             cx.b(r) = (qbc > defined_limit ? cx.q(nf) : qbc) - (cx.q(nf) + cx.dq(nf));
+            // the area's outflow grows as the end's stage falls below the stage the area held
+            // it at: taken in the row, the lag of a flow handed on a step late does not swing
+            // the end's small storage; the area settles its outflow to it in the same step
+            float k = 0.0f, z_held = 0.0f;
+            if (qbc <= defined_limit && reach_2d_upstream_growth(nr, k, z_held)) {
+                skyput(k, r, r + 1);
+                cx.b(r) -= k * (cx.z(nf) + cx.dz(nf) - z_held);
+            }
         } else {
             if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nf, mod_storage::zsa(s))) {
                 if (!mod_time::is_ratio_warmup_flow && jet_head_row(cx, r, nr, s)) {

@@ -69,4 +69,14 @@ float reach_2d_upstream_flow(int32_t nr) {
     return e.q_bc;
 }
 
+bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held) {
+    const reach_2d_links* l = reach_2d_of(nr);
+    if (!l || !l->us.is_linked || mod_redo::is_redo_any || mod_time::is_ratio_warmup_flow) return false;
+    const reach_2d_link& e = l->us;
+    if (!(e.k_out > 0.0f) || !(e.wsel_held < unset_above) || !(e.q_2d < unset_above)) return false;
+    k = e.k_out;
+    z_held = e.wsel_held;
+    return true;
+}
+
 }  // namespace wep

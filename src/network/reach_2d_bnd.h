@@ -21,6 +21,11 @@
 //                                            the end held none); kept as the end's flow.
 //                                            Before the area's first step the end keeps the
 //                                            flow it has (unset above 1e38 when none is known)
+//   reach_2d_upstream_growth(nr, k, z_held)  whether the upstream end's flow row takes the
+//                                            area's outflow as growing by k (ft^2/s) per foot
+//                                            its stage lies below z_held: outside warm-up and
+//                                            redo, with the area's growth set by its last step
+//                                            (decided from values held through the step)
 // Units: ft, ft^3/s.
 #pragma once
 
@@ -34,5 +39,6 @@ float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
+bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held);
 
 }  // namespace wep

@@ -9,6 +9,7 @@
 
 #include "coupling/q2d_lateral_accept.h"
 #include "coupling/q2d_solve.h"
+#include "network/reach_2d_bnd.h"
 #include "hydraulics/mann_cal.h"
 #include "output/hdf_output.h"
 #include "run/output_handoff.h"
@@ -28,7 +29,9 @@
 #include "state/q2d_area.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
+#include "state/reach_2d_link.h"
 #include "state/shared_blocks.h"
+#include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
 
@@ -73,6 +76,19 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
+    // the flow each reach leaving an area took in the step, where its row took the area's
+    // growing outflow or, before the area's first step, held the reach's own flow: the
+    // iteration the network keeps, time-weighted as the area's flows
+    const Array1<float>& dq = net.min_err.is_fallback_due ? mod_ccomp::dq_best : mod_ccomp::dq;
+    for (long nr = 1; nr <= mod_reach2d::link_a.size(); ++nr) {
+        reach_2d_link& e = mod_reach2d::link_a(nr).us;
+        float k = 0.0f, z_held = 0.0f;
+        e.q_taken = reach_2d_unset;
+        const bool is_own = e.is_linked && !mod_redo::is_redo_any && !(e.q_2d < defined_limit);
+        if (!is_own && !reach_2d_upstream_growth(static_cast<int32_t>(nr), k, z_held)) continue;
+        const int32_t ics = mod_tepo::node2ics(mod_data::reach(static_cast<int32_t>(nr)).node_first);
+        e.q_taken = mod_ccomp::q(ics) + c_job_cont.theta * dq(ics);
+    }
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
     // Result rows at a 2D sub-step time inside the 2D solve.

@@ -13,6 +13,14 @@
 //   upstream end   q_bc       flow imposed at the reach's upstream boundary
 //                  q_2d       flow the area gave the reach in its last step
 //                  q_warmup   q_bc when the warm-up blend started
+//                  k_out      growth of the area's outflow per foot the end's stage lies
+//                             below wsel_held (ft^2/s; 0: the end takes q_bc as it is), from
+//                             the area's state after its last step
+//                  wsel_held  mean stage of the end's virtual cells after the area's last step
+//                  q_taken    the end's time-weighted flow in the network's solve of the
+//                             step, when its flow row took the growth or, before the area's
+//                             first step, the reach's own flow (unset otherwise): the area
+//                             settles its outflow to it within the same step
 //   downstream end wsel_bc    stage imposed at the reach's downstream boundary
 //                  wsel_2d    conveyance-weighted water surface of the area at the end
 //                  is_rating  the downstream boundary took the section's rating curve
@@ -48,6 +56,9 @@ struct reach_2d_link {
     std::vector<int32_t> cell_ext_a;    // per face: its virtual boundary cell
     float el_min = reach_2d_unset;      // lowest bottom elevation of the faces
     float q_bc = reach_2d_unset, q_2d = reach_2d_unset, q_warmup = reach_2d_unset;
+    float k_out = 0.0f, wsel_held = reach_2d_unset, q_taken = reach_2d_unset;
+    double q_left = 0.0;                // of q_taken, the flow no cell of the area held (ft^3/s)
+    bool is_settled = false;            // the area's last solve settled its outflow to q_taken
     float wsel_bc = reach_2d_unset, wsel_2d = reach_2d_unset;
     bool is_rating = false;
     float wsel_2d_step = reach_2d_unset;

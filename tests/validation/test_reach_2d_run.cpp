@@ -10,12 +10,18 @@
 //      over the cells behind the joint's faces, every step;
 //   c. bad joints stop the run with the reader's message and a non-zero exit status;
 //   d. with 1D/2D iterations and a consistent start (case 1) the whole run keeps its volume
-//      within 1e-4 of the inflow and both joints keep their stages together at every output.
+//      within 1e-4 of the inflow and both joints keep their stages together at every output;
+//   e. the mutation seed river_through_basin (the basin starting 0.8 ft above the head of
+//      "Down") with the area's momentum equations, theta 0.6 in the network or the area, and
+//      at 2.5 cfs: the head of "Down" takes the basin's outflow as growing as its stage falls,
+//      and the basin gives what the head took within the same step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1054,5 +1060,55 @@ TEST(Reach2dRun, AReachEndAboveTheBasinsWaterPassesCriticalDepthAndKeepsTheBooks
             << "stored " << stored << " in " << v_in << " out " << v_out;
         EXPECT_LE(worst_froude, 1.35);
         EXPECT_LE(worst_below, 0.01);
+    }
+}
+
+// The mutation seed river_through_basin in the variants a review found losing or making
+// water: the head of "Down" took the basin's outflow of the step before, and on the head's
+// small storage that lag grew each swing. Truth: mass balance (what entered the head of "Up"
+// less what left the end of "Down" against the change of the water in both reaches and in
+// the basin) and the run's own volume accounting.
+// Norms: exit 0; the run's volume accounting error and the balance, over what entered and
+// the water held at the start, below `norm` % (measured before -> after: momentum equations
+// 22.8 % exit 4 -> 0.0041 %; network theta 0.6 0.79 % -> 0.000002 %; area theta 0.6 0.057 %
+// -> 0.000007 %; 2.5 cfs 7.03 % exit 4 -> 0.57 %, where the basin's start, 0.8 ft above the
+// head of "Down", drains through it).
+TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/river_through_basin.json");
+    ASSERT_TRUE(in.good());
+    const json seed = json::parse(in);
+    struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+        double norm;  // percent
+    };
+    const auto area = [](json& p) -> json& { return p["storage_areas"][0]["area_2d"]["parameters"]; };
+    const Case cases[] = {
+        {"momentum equations", [&](json& p) { area(p)["equation_set"] = "Momentum"; }, 0.05},
+        {"network theta 0.6", [](json& p) { p["simulation"]["theta"] = 0.6; }, 0.05},
+        {"area theta 0.6", [&](json& p) { area(p)["theta"] = 0.6; }, 0.05},
+        {"2.5 cfs",
+         [](json& p) {
+             for (json& r : p["rivers"][0]["reaches"]) {
+                 r["initial_flow"] = 2.5;
+                 if (r["upstream"]["type"] == "flow_hydrograph")
+                     for (json& pt : r["upstream"]["series"]) pt[1] = 2.5;
+             }
+         },
+         1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json plan = seed;
+        c.change(plan);
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), c.norm);
+        const auto [v_in, v_out, stored] = run_volumes(areas.get());
+        const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
+        EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), c.norm)
+            << "stored " << stored << " in " << v_in << " out " << v_out;
     }
 }
