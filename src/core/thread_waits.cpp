@@ -10,7 +10,7 @@ namespace wep::threads {
 EnvSetting wait_default(EnvLookup lookup) {
     // A variable set, even to an empty or unusable value, is the user's choice.
     if (lookup("OMP_WAIT_POLICY") != nullptr || lookup("GOMP_SPINCOUNT") != nullptr) return {};
-    return {"OMP_WAIT_POLICY", "passive"};
+    return {"GOMP_SPINCOUNT", wait_spin_count};
 }
 
 void apply_wait_default(char** argv) {

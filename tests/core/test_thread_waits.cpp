@@ -1,6 +1,6 @@
-// The wait behaviour the program gives its thread team at start: idle threads sleep
-// (OMP_WAIT_POLICY=passive) only when the user set neither OMP_WAIT_POLICY nor
-// GOMP_SPINCOUNT; any value of either, an empty one included, is left as the user's choice.
+// The wait behaviour the program gives its thread team at start: idle threads spin a short
+// while and then sleep (GOMP_SPINCOUNT=1000) only when the user set neither OMP_WAIT_POLICY
+// nor GOMP_SPINCOUNT; any value of either, an empty one included, is left as the user's choice.
 // Truth: the rule as stated, case by case.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ const char* lookup(const char* name) {
     return "unexpected";  // another variable asked for: the rule would see it as set
 }
 
-TEST(ThreadWaits, PassiveOnlyWhenTheUserChoseNoWaitBehaviour) {
+TEST(ThreadWaits, ShortSpinOnlyWhenTheUserChoseNoWaitBehaviour) {
     struct Case {
         const char* policy;
         const char* spincount;
@@ -38,8 +38,8 @@ TEST(ThreadWaits, PassiveOnlyWhenTheUserChoseNoWaitBehaviour) {
         const wep::threads::EnvSetting s = wep::threads::wait_default(lookup);
         SCOPED_TRACE(std::string(c.policy ? c.policy : "(unset)") + " / " + (c.spincount ? c.spincount : "(unset)"));
         if (c.sets) {
-            EXPECT_EQ(s.name, "OMP_WAIT_POLICY");
-            EXPECT_EQ(s.value, "passive");
+            EXPECT_EQ(s.name, "GOMP_SPINCOUNT");
+            EXPECT_EQ(s.value, "1000");
         } else {
             EXPECT_TRUE(s.name.empty());
         }

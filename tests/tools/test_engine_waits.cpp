@@ -112,7 +112,7 @@ TEST(EngineWaits, EachWayOfStartingTheEngineStartsItAsOftenAsItNeeds) {
         {"started from a test", "env", 1, harness_chose(own) ? reference[0] : "", ""},
         // the user's choice wins, as the runtime took it, and needs no new start
         {"the user's wait policy", kNoWaitChoice + " OMP_WAIT_POLICY=active", 1, "", "OMP_WAIT_POLICY = 'ACTIVE'"},
-        {"the user's spin count", kNoWaitChoice + " GOMP_SPINCOUNT=1000", 1, "", "GOMP_SPINCOUNT = '1000'"},
+        {"the user's spin count", kNoWaitChoice + " GOMP_SPINCOUNT=300", 1, "", "GOMP_SPINCOUNT = '300'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
