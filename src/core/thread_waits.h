@@ -3,7 +3,10 @@
 //   wait_default(getenv)    the setting that makes the team's idle threads spin a short while
 //                           and then sleep when the user has chosen no wait behaviour:
 //                           GOMP_SPINCOUNT=wait_spin_count when neither OMP_WAIT_POLICY nor
-//                           GOMP_SPINCOUNT is set, else nothing
+//                           GOMP_SPINCOUNT is set, else nothing; nothing either when the
+//                           user binds the threads (OMP_PROC_BIND or OMP_PLACES set): the
+//                           runtime binds the starting thread to the first place as it loads,
+//                           and a new start would give the whole team that one processor
 //   apply_wait_default(argv) at the very start of the program: sets that variable and starts
 //                           the program image again (same process, same arguments), because
 //                           the OpenMP runtime reads its settings once, when it is loaded,
