@@ -10,7 +10,11 @@ namespace wep::threads {
 EnvSetting wait_default(EnvLookup lookup) {
     // A variable set, even to an empty or unusable value, is the user's choice.
     if (lookup("OMP_WAIT_POLICY") != nullptr || lookup("GOMP_SPINCOUNT") != nullptr) return {};
-    return {"OMP_WAIT_POLICY", "passive"};
+    // Threads bound to places: the runtime has bound this thread to the first place when it
+    // was loaded, and a new start would inherit that one place as all it may use (the whole
+    // team on one processor); the user who places the threads keeps the runtime's waits.
+    if (lookup("OMP_PROC_BIND") != nullptr || lookup("OMP_PLACES") != nullptr) return {};
+    return {"GOMP_SPINCOUNT", wait_spin_count};
 }
 
 void apply_wait_default(char** argv) {

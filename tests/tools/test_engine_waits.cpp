@@ -6,7 +6,8 @@
 // Started with neither wait variable, the engine makes its own setting and starts again:
 // two reports, the second with the settings of a start that was given that setting. The
 // test executable puts the setting into its own environment, and the mutation tool's runs
-// put it into the engine's: an engine started from either starts once.
+// put it into the engine's: an engine started from either starts once. So does one whose
+// threads the user binds to places.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -73,7 +74,7 @@ threads::EnvSetting own_setting() {
     return threads::wait_default([](const char*) -> const char* { return nullptr; });
 }
 
-const std::string kNoWaitChoice = "env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT";
+const std::string kNoWaitChoice = "env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT -u OMP_PROC_BIND -u OMP_PLACES";
 
 // The shell prefix that gives the engine its own setting, and nothing else of the kind.
 std::string own_setting_given(const threads::EnvSetting& own) {
@@ -112,7 +113,10 @@ TEST(EngineWaits, EachWayOfStartingTheEngineStartsItAsOftenAsItNeeds) {
         {"started from a test", "env", 1, harness_chose(own) ? reference[0] : "", ""},
         // the user's choice wins, as the runtime took it, and needs no new start
         {"the user's wait policy", kNoWaitChoice + " OMP_WAIT_POLICY=active", 1, "", "OMP_WAIT_POLICY = 'ACTIVE'"},
-        {"the user's spin count", kNoWaitChoice + " GOMP_SPINCOUNT=1000", 1, "", "GOMP_SPINCOUNT = '1000'"},
+        {"the user's spin count", kNoWaitChoice + " GOMP_SPINCOUNT=300", 1, "", "GOMP_SPINCOUNT = '300'"},
+        // threads bound by the user: a new start would inherit the one processor the
+        // runtime bound the first start's thread to, so there is none
+        {"the user's thread binding", kNoWaitChoice + " OMP_PROC_BIND=close OMP_PLACES=threads", 1, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
