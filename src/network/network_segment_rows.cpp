@@ -1113,6 +1113,14 @@ void continuity_inflows() {
     }
 }
 
+namespace {
+
+bool is_store_headed(int32_t r) {
+    return r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store;
+}
+
+}  // namespace
+
 void storage_split_prepare() {
     using namespace segment_rules;
     namespace cc = mod_ccomp;
@@ -1172,6 +1180,21 @@ void storage_split_prepare() {
             const auto below = [](float row) { return std::nextafter(row, -std::numeric_limits<float>::infinity()); };
             cc::storage_top_a(n) =
                 std::min(std::min(z.elv, z.z_stor), std::min(below(z.elv_row_above), below(z.z_stor_row_above)));
+        }
+        // A reach a storage area heads drains to its dry limit when the area falls below the
+        // head's bed and fills again when it rises: its stages sweep the rows of its tables
+        // through the notch, the channel and the banks, where the widths change from row to
+        // row. Its points keep the tables' storage and its books from the start, as points
+        // and reaches whose stages have crossed an elevation: the rows store the tables'
+        // change of the areas across every row the stages pass, and a converged step owes
+        // the next what its rows let through unstored. With the linearised storage (the widths
+        // at the estimate times the change) the drained and refilled natural sections let
+        // 0.1-0.5 % of the water that entered through unbooked, the first step's swing from
+        // the starting flow to the pond's alone the most of it.
+        if (is_store_headed(r) && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r)) {
+            for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r) && n <= last; ++n)
+                cc::storage_zone_a(n).is_switched = true;
+            cc::storage_reach_switched_a(r) = 1;
         }
     }
 }
