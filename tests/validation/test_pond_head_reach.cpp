@@ -55,6 +55,7 @@
 
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/result_generations.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 #include "validation_fixture.h"
@@ -555,3 +556,26 @@ TEST(PondHeadReach, ASectionADryStepStartLeavesBetweenDeepWaterFillsWithinTheSte
     }
 }
 
+
+// A pond drained out of the model by a gate (10 x 4 ft, its sill 100.51 ft) cut 6 ft under the
+// crest of its 206 ft weir, and by a second weir out at 97.67 ft; no inflow (seed 11). The level
+// outside stood at the lowest crest, 106.51 ft, above the pond: the gate ran backwards and let
+// 472 cfs into the pond all through the run, and the run ended with exit 4 (1.04 %). Norms (no
+// water enters a pond through an outlet out of the model, and with no inflow a pond cannot rise):
+// the outlets' flows at every step's end out of the pond or none; the pond's stage at every
+// step's end no higher than at the step before; exit 0.
+TEST(PondHeadReach, AGateOutOfTheModelUnderItsWeirsCrestTakesNoWaterIn) {
+    const PondHeadPlan p = pond_head_plan(11);
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    float least_out = 0.0f, most_rise = 0.0f, last = std::nanf("");
+    const RunResult r = run_with_steps(dir, p.desc, [&] {
+        for (int32_t k : {2, 3}) least_out = std::min(least_out, mod_qvx_best::l_weir_qvx_best_a(k).flow_total);
+        const float z = mod_storage::zsa(1);
+        if (!std::isnan(last)) most_rise = std::max(most_rise, z - last);
+        last = z;
+    });
+    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(least_out, -0.01f);
+    EXPECT_LT(most_rise, 1e-4f);
+}
