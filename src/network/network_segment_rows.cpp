@@ -1113,6 +1113,34 @@ void continuity_inflows() {
     }
 }
 
+namespace {
+
+// Whether the channel of table ics widens or narrows with the stage below its banks (by more
+// than a twentieth of its width): a notch, sloping banks, a natural bed; not a rectangle.
+bool is_channel_width_varying(int32_t ics) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    const float top = t.elv < 1e38f && t.elv > t.z_min ? t.elv : t.z_min + 10.0f;
+    float lo = std::numeric_limits<float>::infinity(), hi = 0.0f;
+    for (const float f : {0.05f, 0.35f, 0.65f, 0.95f}) {
+        const float w = cvar_storage_quiet(t.z_min + f * (top - t.z_min), ics).dac;
+        lo = std::min(lo, w);
+        hi = std::max(hi, w);
+    }
+    return hi > 1.05f * lo;
+}
+
+// Whether reach r is headed by a storage area and has a section whose channel width changes
+// with the stage.
+bool is_store_headed_natural(int32_t r) {
+    if (r > mod_un_data::reach_un_a.ubound() || !mod_un_data::reach_un_a(r).is_us_store) return false;
+    for (int32_t i = mod_cbnd::icsu(r); i <= mod_cbnd::icsd(r); ++i)
+        if (i >= mod_data::cvar_xs_a.lbound() && i <= mod_data::cvar_xs_a.ubound() && is_channel_width_varying(i))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void storage_split_prepare() {
     using namespace segment_rules;
     namespace cc = mod_ccomp;
@@ -1172,6 +1200,22 @@ void storage_split_prepare() {
             const auto below = [](float row) { return std::nextafter(row, -std::numeric_limits<float>::infinity()); };
             cc::storage_top_a(n) =
                 std::min(std::min(z.elv, z.z_stor), std::min(below(z.elv_row_above), below(z.z_stor_row_above)));
+        }
+        // A reach a storage area heads drains to its dry limit when the area falls below the
+        // head's bed and fills again when it rises: its stages sweep the rows of its tables
+        // through the notch, the channel and the banks. Where a section's channel widens with
+        // its stage (is_channel_width_varying; a rectangle's linearised storage is exact) its
+        // points keep the tables' storage and its books from the start, as points
+        // and reaches whose stages have crossed an elevation: the rows store the tables'
+        // change of the areas across every row the stages pass, and a converged step owes
+        // the next what its rows let through unstored. With the linearised storage (the widths
+        // at the estimate times the change) the drained and refilled natural sections let
+        // 0.1-0.5 % of the water that entered through unbooked, the first step's swing from
+        // the starting flow to the pond's alone the most of it.
+        if (is_store_headed_natural(r) && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r)) {
+            for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r) && n <= last; ++n)
+                cc::storage_zone_a(n).is_switched = true;
+            cc::storage_reach_switched_a(r) = 1;
         }
     }
 }

@@ -91,6 +91,7 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
     s.ratio_tw = s.su.tw.frac;
     s.is_use_ws = rec.is_hw_ws();
     s.el_crest_min = s.su.elmin_weir < defined_limit ? s.su.elmin_weir : s.su.elmin;
+    s.el_outside = std::min(s.el_crest_min, s.su.elmin);
     s.st.elmin = s.su.elmin;
     s.st.elmin_weir = s.su.elmin_weir;
     // Gate groups at their stations along the working crest; their openings are cut out of it.
@@ -350,10 +351,15 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
             break;
         case lw_un_side::storage_area: flat_tw(store_value(s.in.tw.nst, dz_ds)); break;
         case lw_un_side::outside:
-            // The flow leaves the system over the lowest crest; an outside level takes no offset.
-            std::fill(c.tw_xs_head.begin(), c.tw_xs_head.end(), s.el_crest_min);
-            std::fill(c.ws_sta_tw.begin(), c.ws_sta_tw.end(), s.el_crest_min);
-            for (lw_seg_lines& ln : st.lines) ln.ws_tw.c = s.el_crest_min;
+            // The flow leaves the system freely: the outside level stands at the structure's
+            // lowest opening, its lowest crest or the sill of a gate or a culvert under it, and
+            // takes no offset. At the lowest crest it stood above the sills of gates cut lower
+            // into the structure, which then ran backwards: an outlet out of the model took
+            // water into it (472 cfs into a pond through a 10 ft gate 6 ft under its weir's
+            // crest, the pond standing 2.5 ft over the sill).
+            std::fill(c.tw_xs_head.begin(), c.tw_xs_head.end(), s.el_outside);
+            std::fill(c.ws_sta_tw.begin(), c.ws_sta_tw.end(), s.el_outside);
+            for (lw_seg_lines& ln : st.lines) ln.ws_tw.c = s.el_outside;
             break;
     }
 

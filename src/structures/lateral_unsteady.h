@@ -148,7 +148,8 @@ struct lw_un_rec {
     bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
     bool is_use_ws = true;           // works on water surfaces (false: energies)
     float ratio_tw = 1.0f;           // weight of the first tailwater section
-    float el_crest_min = undefined;  // lowest crest: the level of an outside tailwater
+    float el_crest_min = undefined;  // lowest crest
+    float el_outside = undefined;    // lowest opening (crest, gate sill, culvert): the level of an outside tailwater
     lw_cell_state rule_saved;        // storage the gate rules keep the cell state in
     // Work records of the derivatives by perturbation, sized at the structure's first
     // evaluation (perturbed or not) and kept, so that later evaluations allocate nothing, also
