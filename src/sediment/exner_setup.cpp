@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/state_reset.h"
 #include "sediment/capacity.h"
@@ -31,14 +32,20 @@ bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
 
 namespace {
 
-// dst(k) += src(k) over the classes and the total: the classes in one loop of a fixed count
-// over two separate arrays (the compiler adds several at once), the total after; each sum
-// is the one of its class alone.
+// dst(k) += src(k) over the classes and the total: the classes four at a time, the total
+// after; each sum is the one of its class alone (the same single-precision addition).
 void add_classes_and_total(Fixed1<float, num_class_all>& dst, const Fixed1<float, num_class_all>& src) {
-    static_assert(num_class_all == num_class_max + 1);
-    float* __restrict d = dst.data();
-    const float* __restrict s = src.data();
-    for (int i = 0; i < num_class_max; ++i) d[i] += s[i];
+    static_assert(num_class_all == num_class_max + 1 && num_class_max % 4 == 0);
+    using four = float __attribute__((vector_size(16)));
+    float* d = dst.data();
+    const float* s = src.data();
+    for (int i = 0; i < num_class_max; i += 4) {
+        four a, b;
+        std::memcpy(&a, d + i, sizeof a);
+        std::memcpy(&b, s + i, sizeof b);
+        a += b;
+        std::memcpy(d + i, &a, sizeof a);
+    }
     d[num_class_max] += s[num_class_max];
 }
 

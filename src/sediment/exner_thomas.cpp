@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/text.h"
 #include "sediment/exner_layers.h"
@@ -392,16 +393,21 @@ private:
         if (!is_new_) {
             float csum = 0.0f;
             for (int k = first_; k <= last_; ++k) csum += cover_.mass_a(k);
-            // Zone 1 of every class on the cover's fractions, in a loop of a fixed count over
-            // separate arrays (the compiler takes several classes at once): each value is the
-            // class's own product.
-            float* __restrict zone = &xs_.g_toff_zone_class_a(1, 1);
-            const float* __restrict load = &cap_.g_toff_zone_a(1, 1);
-            const float* __restrict cover = cover_.mass_a.data();
-            if (csum > 0.0f) {
-                for (int i = 0; i < num_class_max; ++i) zone[i] = load[i] * (cover[i] / csum);
-            } else {
-                for (int i = 0; i < num_class_max; ++i) zone[i] = load[i] * 0.0f;
+            // Zone 1 of every class on the cover's fractions, four classes at a time: each
+            // value is the class's own quotient and product in single precision.
+            static_assert(num_class_max % 4 == 0);
+            using four = float __attribute__((vector_size(16)));
+            float* zone = &xs_.g_toff_zone_class_a(1, 1);
+            const float* load = &cap_.g_toff_zone_a(1, 1);
+            const float* cover = cover_.mass_a.data();
+            const four sum = {csum, csum, csum, csum};
+            const bool has_cover = csum > 0.0f;
+            for (int i = 0; i < num_class_max; i += 4) {
+                four l, c;
+                std::memcpy(&l, load + i, sizeof l);
+                std::memcpy(&c, cover + i, sizeof c);
+                const four z = has_cover ? l * (c / sum) : l * 0.0f;
+                std::memcpy(zone + i, &z, sizeof z);
             }
             exner_detail::exner_pack(con_, set_, hyd_, cap_, xs_, sta_, mass_);
         }

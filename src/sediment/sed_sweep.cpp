@@ -65,9 +65,13 @@ void movable_limits_out(const sed_xs& sx) {
 // Asks the memory system for the bytes [p, p + n) ahead of their use (no effect on what
 // the program computes: a section's records are read from memory while the one before it
 // is computed, rather than each read waiting on its own).
-void prefetch_bytes(const void* p, std::size_t n) {
+// The record's size is known when the program is built: the requests are one unrolled run
+// of prefetches, without a loop's count and test for each line.
+template <std::size_t N>
+void prefetch_bytes(const void* p) {
     const char* c = static_cast<const char*>(p);
-    for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(c + i, 1, 3);
+#pragma GCC unroll 128
+    for (std::size_t i = 0; i < N; i += 64) __builtin_prefetch(c + i, 1, 3);
 }
 
 }  // namespace
@@ -296,7 +300,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // The section after this one, whose record the window holds already: its bed record
         // is fetched while this section is computed.
         if (cur.ct_end.nxs != ct.nxs && cur.ct_end.nxs >= sed_xs_a.lbound() && cur.ct_end.nxs <= sed_xs_a.ubound())
-            prefetch_bytes(&sed_xs_a(cur.ct_end.nxs), sizeof(sed_xs));
+            prefetch_bytes<sizeof(sed_xs)>(&sed_xs_a(cur.ct_end.nxs));
         // 1. Averaged hydraulics of the window.
         sed_hyd(con, sx, set, &w.rec(1), con.num_win, con.i_win_cur, sed_c_adj);
         // 2. Neighbours.
