@@ -136,7 +136,7 @@ void sed_xsec_volume(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx
 void sed_xsec_volumes(sed_con_rec& con) {
     // One record for the pass: the neighbour search writes its node and section numbers only.
     sed_t_mass_rec nb;
-    sed_each_section(con, mod_sed::sed_i_a, [&con, &nb](const sed_t_ct& ct) {
+    sed_each_section_plain(con, [&con, &nb](const sed_t_ct& ct) {
         sed_us_ds_pt(con, ct, mod_sed::sed_i_a, nb);
         sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, mod_sed::sed_xs_a(ct.nxs), false);
     });
