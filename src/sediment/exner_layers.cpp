@@ -4,30 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace wep {
 
 sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
+    float total = 0.0f;
+    for (int k = 1; k <= num_class_max; ++k) total += ly.mass_a(k);
+    ly.mass_total = total;
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, num_class_max);
-#ifdef WEP_BOUNDS_CHECK
-    // The checked build's proof of what the sum relies on: a layer holds nothing outside
-    // the classes in use.
-    for (int k = 1; k <= num_class_max; ++k) {
-        if ((k < first || k > last) && ly.mass_a(k) != 0.0f) {
-            std::fprintf(stderr, "layer measure: class %d outside the classes in use (%d to %d) holds mass\n", k, first,
-                         last);
-            std::abort();
-        }
-    }
-#endif
-    // The classes outside those in use hold nothing: the sum over those in use, from 0, is
-    // the sum over all, bit for bit.
-    float total = 0.0f;
-    for (int k = first; k <= last; ++k) total += ly.mass_a(k);
-    ly.mass_total = total;
     const float area = xs.bed_area;
     float thick = 0.0f;
     if (area > 0.0f) {

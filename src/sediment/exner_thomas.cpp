@@ -239,7 +239,12 @@ private:
         xs_.mass_capacity_a(k) += rate / n;
         const float capm = rate * su_.time_delta_day;
         if (!is_new_) {
-            for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
+            // A class without zone loads (every function but Toffaleti's) adds a zero to each
+            // zone: a finite share leaves the sums as they are (never -0: they start at +0).
+            const bool has_zones = cap_.g_toff_zone_a(k, 1) != 0.0f || cap_.g_toff_zone_a(k, 2) != 0.0f ||
+                                   cap_.g_toff_zone_a(k, 3) != 0.0f || cap_.g_toff_zone_a(k, 4) != 0.0f;
+            if (has_zones || !std::isfinite(fk))
+                for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
             xs_.mass_capacity_cum_a(k) += capm;
         }
         const float incoming = su_.mass_incoming_a(k);
