@@ -10,6 +10,7 @@
 #include "sediment/exner_layers.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/exner_shared.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
 #include "state/mod_data.h"
@@ -385,8 +386,8 @@ private:
         xs_.subsurface_thickness = sed_depth_uw_surface(con_, set_, xs_).thickness;
         exner_detail::exner_layer_copies(xs_);
         cover_.mass_total = surface_.mass_total = inactive_.mass_total = 0.0f;
-        xs_.mass_out_a.fill(0.0f);
-        xs_.mass_bed_change_a.fill(0.0f);
+        sed_fill(xs_.mass_out_a, 0.0f);
+        sed_fill(xs_.mass_bed_change_a, 0.0f);
         exner_detail::exner_outflow_total(con_, mass_);
         if (xs_.is_bc_load) {
             // An equilibrium-load section receives what it delivers.
@@ -401,7 +402,7 @@ private:
             // Zone 1 of every class on the cover's fractions, four classes at a time: each
             // value is the class's own quotient and product in single precision.
             static_assert(num_class_max % 4 == 0);
-            using four = float __attribute__((vector_size(16)));
+            using sed_four_detail::four;
             float* zone = &xs_.g_toff_zone_class_a(1, 1);
             const float* load = &cap_.g_toff_zone_a(1, 1);
             const float* cover = cover_.mass_a.data();

@@ -13,6 +13,7 @@
 #include "sediment/exner_layers.h"
 #include "sediment/exner_thomas.h"
 #include "sediment/sed_binary_file.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/grain_shear.h"
 #include "state/mod_sed_loads.h"
@@ -288,7 +289,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
     // The lateral group belongs to the flow between two sections of one segment.
-    tm.mass_extra_a.fill(0.0f);
+    sed_fill(tm.mass_extra_a, 0.0f);
     // The bed updates' layer masses of their first exchange steps, written and never read:
     // one record for the segment's sections rather than a cleared one for each.
     sed_qw_xs qw_xs;
