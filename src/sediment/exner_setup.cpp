@@ -121,6 +121,8 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     if (out.wt_active < tol) fa = xs.grad_active_last_a;
 
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
+    // (one unrolled run of copies into the record's second gradation)
+#pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
     // The potential copy: the record's diameters and fines with every fraction 1 (its

@@ -29,11 +29,14 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, num_class_max>& 
 
 namespace {
 
-// Class sizes of the percent-finer curves (upper bounds, or geometric means when asked).
+// Class sizes of the percent-finer curves (upper bounds, or geometric means when asked), in
+// one unrolled run of copies.
 void diam_sizes(const Fixed1<sed_class_size, num_class_max>& class_size, float* sizes) {
     if (mod_sed::is_pf_geo_mean) {
+#pragma GCC unroll 20
         for (int j = 1; j <= num_class_max; ++j) sizes[j - 1] = class_size(j).mean;
     } else {
+#pragma GCC unroll 20
         for (int j = 1; j <= num_class_max; ++j) sizes[j - 1] = class_size(j).upper;
     }
 }
