@@ -144,6 +144,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 10-11. Load fractions and the capacity by class.
     float total_in = 0.0f;
     for (int k = first; k <= last; ++k) total_in += mass.mass_in_a(k);
+#pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) {
         const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
         out.g_rate_pot_a(k) = cap.cap(2, k, 0);

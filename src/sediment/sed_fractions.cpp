@@ -195,6 +195,7 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
 // where they stand in the record, in one pass without a branch.
 bool kept_fractions_are(const sed_diam_kept& kept, const sed_grade& grade, int g) {
     std::uint32_t diff = 0;
+#pragma GCC unroll 20
     for (int j = 1; j <= num_class_max; ++j)
         diff |= std::bit_cast<std::uint32_t>(kept.frac(j)) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
     return diff == 0;
