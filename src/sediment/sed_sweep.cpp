@@ -63,11 +63,10 @@ void movable_limits_out(const sed_xs& sx) {
     ho::hdf_sed_move_toe_elv_r_a(ics) = el_r * mod_data::si_feet;
 }
 
-// Asks the memory system for the bytes [p, p + n) ahead of their use (no effect on what
+// Asks the memory system for the bytes [p, p + N) ahead of their use (no effect on what
 // the program computes: a section's records are read from memory while the one before it
-// is computed, rather than each read waiting on its own).
-// The record's size is known when the program is built: the requests are one unrolled run
-// of prefetches, without a loop's count and test for each line.
+// is computed, rather than each read waiting on its own). N is the record's size, known when
+// the program is built: the requests are one unrolled run, without a count and test a line.
 template <std::size_t N>
 void prefetch_bytes(const void* p) {
     const char* c = static_cast<const char*>(p);
