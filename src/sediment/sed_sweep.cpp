@@ -229,9 +229,9 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
     using namespace mod_hdf_output;
     const int32_t ics = ics_of(sx);
     if (!skyseddata::is_adv_dif_transport) {
-        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
+        tm.mass_in_a = tm.mass_out_a;
     } else if (ics < 1) {
-        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
+        sed_fill(tm.mass_in_a, 0.0f);  // no row of the solver: nothing passes
     } else {
         // The section's net supply goes to the concentration solver as a source (all it lets
         // pass at the first row of a network head, which takes nothing from other rows); what
@@ -271,7 +271,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_concentration_a(ics, j);
         hdf_sed_concentration_a(ics, n + 1) = sum;
     }
-    for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_out_a(k) = 0.0f;
+    sed_fill(tm.mass_out_a, 0.0f);
 }
 
 void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran,
@@ -325,7 +325,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // section; what the structures take from the section's outflow leaves it (booked,
         // negative, as lateral-structure mass of the next section, whose inflow it reduces),
         // and what waits at the next node joins it (positive).
-        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_extra_a(k) = 0.0f;
+        sed_fill(tm.mass_extra_a, 0.0f);
         const int32_t ix = i_xs_of(ct.node);
         if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)
             sed_seg_lw(job, con, ct, tm, sed_lw_exchange_of_run(job), sed_store_a);
