@@ -18,6 +18,7 @@
 #include "sediment/bed_adjust_methods.h"
 #include "state/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_dredging.h"
 #include "sediment/sed_section_hydraulics.h"
@@ -235,16 +236,17 @@ void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i
     xs_ctl xc;
     u_xs_c(xc);
     // 3. Pending mass.
-    Fixed1<float, num_class_all> mass_adj;
+    // (the channel's and the overbank's parts four classes at a time, then their sum in class order)
+    Fixed1<float, num_class_all> mass_adj = sx.mass_adj_ch_a;
+    sed_add_each(mass_adj, sx.mass_adj_ob_a);
     float mass_sum = 0.0f;
-    for (int k = 1; k <= num_class_all; ++k) {
-        mass_adj(k) = sx.mass_adj_ch_a(k) + sx.mass_adj_ob_a(k);
-        mass_sum += mass_adj(k);
-    }
+#pragma GCC unroll 21
+    for (int k = 1; k <= num_class_all; ++k) mass_sum += mass_adj(k);
     if (adj_bad(mass_sum)) mod_writ::error_stop({"Undefined sediment mass adjust at", adj_node_place(node)});
     // 4. Volumes of the active classes.
     Fixed1<float, num_class_all> vol_scour, vol_dep;
-    for (int k = 1; k <= num_class_all; ++k) vol_scour(k) = vol_dep(k) = 0.0f;
+    sed_fill(vol_scour, 0.0f);
+    sed_fill(vol_dep, 0.0f);
     float vol = 0.0f;
     const int k_first = std::max<int32_t>(con.class_first, 1),
               k_last = std::min<int32_t>(con.class_last, num_class_max);

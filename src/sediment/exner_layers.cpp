@@ -8,7 +8,9 @@
 namespace wep {
 
 sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
+    // The twenty masses in class order, in one unrolled run of additions.
     float total = 0.0f;
+#pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) total += ly.mass_a(k);
     ly.mass_total = total;
     const int first = std::max(con.class_first, 1);

@@ -13,6 +13,7 @@
 #include "sediment/cohesive.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/exner_shared.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_fractions.h"
 
 namespace wep {
@@ -30,17 +31,6 @@ bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
 }
 
 namespace {
-
-// dst(k) += src(k) over the classes and the total: the classes in one loop of a fixed count
-// over two separate arrays (the compiler adds several at once), the total after; each sum
-// is the one of its class alone.
-void add_classes_and_total(Fixed1<float, num_class_all>& dst, const Fixed1<float, num_class_all>& src) {
-    static_assert(num_class_all == num_class_max + 1);
-    float* __restrict d = dst.data();
-    const float* __restrict s = src.data();
-    for (int i = 0; i < num_class_max; ++i) d[i] += s[i];
-    d[num_class_max] += s[num_class_max];
-}
 
 // Local loads of the section: the incoming group gains each load's mass of the
 // increment. Only what a lateral-structure diversion takes is lateral-structure mass of the
@@ -88,14 +78,14 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 1-2. Switches, exposure factors, lateral mass of the increment.
     out.is_wt_non = false;
     out.is_pass_through = false;
-    xs.armor_reduction_a.fill(undefined);
+    sed_fill(xs.armor_reduction_a, undefined);
     xs.armor_reduction = undefined;
     xs.lat_struc_mass_div_a = mass.mass_extra_a;
 
     // 3. Local loads.
     exner_local_loads(con, hyd, xs, mass, thomas_inline);
     if (thomas_inline) {
-        add_classes_and_total(xs.lat_mass_cum_a, xs.lat_struc_mass_div_a);
+        sed_add_each(xs.lat_mass_cum_a, xs.lat_struc_mass_div_a);
     }
 
     // 4-5. Pass-through, else the bank-failure mass joins the inflow.
@@ -108,14 +98,14 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
         out.is_pass_through = true;
         return;
     }
-    add_classes_and_total(mass.mass_in_a, mass.mass_bank_a);
+    sed_add_each(mass.mass_in_a, mass.mass_bank_a);
 
 #ifdef WEP_BOUNDS_CHECK
     check_unused_classes_empty(first, last, xs, mass);
 #endif
     // 6-8. Active-layer fractions.
     Fixed1<float, num_class_all>& fa = out.frac_active_a;
-    fa.fill(0.0f);
+    sed_fill(fa, 0.0f);
     // The layers and loads hold nothing outside the classes in use (first..last): the sums
     // over those classes are the sums over all, and their fractions stay 0.
     float w = 0.0f;
@@ -131,6 +121,8 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     if (out.wt_active < tol) fa = xs.grad_active_last_a;
 
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
+    // (one unrolled run of copies into the record's second gradation)
+#pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
     // The potential copy: the record's diameters and fines with every fraction 1 (its
@@ -152,6 +144,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 10-11. Load fractions and the capacity by class.
     float total_in = 0.0f;
     for (int k = first; k <= last; ++k) total_in += mass.mass_in_a(k);
+#pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) {
         const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
         out.g_rate_pot_a(k) = cap.cap(2, k, 0);
@@ -167,7 +160,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     out.time_delta_day = dt / (static_cast<float>(n) * 24.0f);
     out.wt_trans = 0.0f;
     out.wt_mass_in = 0.0f;
-    out.ly_wt_fines_a.fill(0.0f);
+    sed_fill(out.ly_wt_fines_a, 0.0f);
     const bool cohesive = con.is_cohesive && set.is_cohesive_set;
     out.ngs_start_norm = cohesive ? con.class_sand_first : con.class_first;
     for (int k = std::max(out.ngs_start_norm, 1); k <= last; ++k) out.ly_wt_supply_a(k) = out.g_rate_capacity_a(k);

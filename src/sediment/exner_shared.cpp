@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "sediment/exner_layers.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_results.h"
@@ -17,7 +18,7 @@ namespace wep {
 namespace exner_detail {
 
 void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass) {
-    xs.mass_held_a.fill(0.0f);
+    sed_fill(xs.mass_held_a, 0.0f);
     const float res = xs.residence_hours;
     if (!(xs.is_hold_back && con.dt < res && res < defined_limit)) return;
     const float ratio = std::min(std::max(1.0f - con.dt / res, 0.0f), 1.0f);

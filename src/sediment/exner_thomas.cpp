@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/text.h"
 #include "sediment/exner_layers.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/exner_shared.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
 #include "state/mod_data.h"
@@ -238,7 +240,12 @@ private:
         xs_.mass_capacity_a(k) += rate / n;
         const float capm = rate * su_.time_delta_day;
         if (!is_new_) {
-            for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
+            // A class without zone loads (every function but Toffaleti's) adds a zero to each
+            // zone: a finite share leaves the sums as they are (never -0: they start at +0).
+            const bool has_zones = cap_.g_toff_zone_a(k, 1) != 0.0f || cap_.g_toff_zone_a(k, 2) != 0.0f ||
+                                   cap_.g_toff_zone_a(k, 3) != 0.0f || cap_.g_toff_zone_a(k, 4) != 0.0f;
+            if (has_zones || !std::isfinite(fk))
+                for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
             xs_.mass_capacity_cum_a(k) += capm;
         }
         const float incoming = su_.mass_incoming_a(k);
@@ -379,8 +386,8 @@ private:
         xs_.subsurface_thickness = sed_depth_uw_surface(con_, set_, xs_).thickness;
         exner_detail::exner_layer_copies(xs_);
         cover_.mass_total = surface_.mass_total = inactive_.mass_total = 0.0f;
-        xs_.mass_out_a.fill(0.0f);
-        xs_.mass_bed_change_a.fill(0.0f);
+        sed_fill(xs_.mass_out_a, 0.0f);
+        sed_fill(xs_.mass_bed_change_a, 0.0f);
         exner_detail::exner_outflow_total(con_, mass_);
         if (xs_.is_bc_load) {
             // An equilibrium-load section receives what it delivers.
@@ -392,16 +399,21 @@ private:
         if (!is_new_) {
             float csum = 0.0f;
             for (int k = first_; k <= last_; ++k) csum += cover_.mass_a(k);
-            // Zone 1 of every class on the cover's fractions, in a loop of a fixed count over
-            // separate arrays (the compiler takes several classes at once): each value is the
-            // class's own product.
-            float* __restrict zone = &xs_.g_toff_zone_class_a(1, 1);
-            const float* __restrict load = &cap_.g_toff_zone_a(1, 1);
-            const float* __restrict cover = cover_.mass_a.data();
-            if (csum > 0.0f) {
-                for (int i = 0; i < num_class_max; ++i) zone[i] = load[i] * (cover[i] / csum);
-            } else {
-                for (int i = 0; i < num_class_max; ++i) zone[i] = load[i] * 0.0f;
+            // Zone 1 of every class on the cover's fractions, four classes at a time: each
+            // value is the class's own quotient and product in single precision.
+            static_assert(num_class_max % 4 == 0);
+            using sed_four_detail::four;
+            float* zone = &xs_.g_toff_zone_class_a(1, 1);
+            const float* load = &cap_.g_toff_zone_a(1, 1);
+            const float* cover = cover_.mass_a.data();
+            const four sum = {csum, csum, csum, csum};
+            const bool has_cover = csum > 0.0f;
+            for (int i = 0; i < num_class_max; i += 4) {
+                four l, c;
+                std::memcpy(&l, load + i, sizeof l);
+                std::memcpy(&c, cover + i, sizeof c);
+                const four z = has_cover ? l * (c / sum) : l * 0.0f;
+                std::memcpy(zone + i, &z, sizeof z);
             }
             exner_detail::exner_pack(con_, set_, hyd_, cap_, xs_, sta_, mass_);
         }

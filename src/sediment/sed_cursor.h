@@ -8,6 +8,7 @@
 //   sed_us_ds_pt           the current section and its neighbours into the load record
 //   sed_each_section       every position of every transport segment in turn, a bridge's
 //                          internal sections included (sed_con.i_sed_tran the segment's)
+//   sed_each_section_plain the same walk with the cursor's place and structure flags only
 //
 // Module data read: mod_sed::sed_xs_a (adjacency and flow-change flags of the sections),
 // the parameter sets' node ranges (sed_i.node_first, node_last), sed_con.tran_a and
@@ -68,6 +69,33 @@ void sed_each_section(sed_con_rec& con, const Array1<sed_i>& sed_i_a, F&& f) {
         while (!ct.is_end) {
             f(static_cast<const sed_t_ct&>(ct));
             sed_tran_inc(tran, ct, sed_i_a, 1);
+        }
+    }
+}
+
+// f(cursor) at the positions and sections of sed_each_section, in its order, the cursor
+// holding its position, row, node and section and the section's structure flags (what the
+// neighbour search sed_us_ds_pt reads); its other flags and its parameter set are not set.
+// For a pass over the sections and their neighbours, without the cursor's steps.
+template <class F>
+void sed_each_section_plain(sed_con_rec& con, F&& f) {
+    for (int32_t n = 1; n <= std::min<int32_t>(con.num_sed_tran, con.tran_a.ubound()); ++n) {
+        const sed_tran& tran = con.tran_a(n);
+        if (tran.num_sec < 1) continue;
+        con.i_sed_tran = n;
+        sed_t_ct ct;
+        for (int32_t pos = 1; pos <= tran.num_sec; ++pos) {
+            ct.i_pos = pos;
+            ct.node = tran.sec_a(1, pos);
+            // The position's first section, then a bridge's downstream internal section.
+            for (int32_t row = 2; row <= 3 && (row == 2 || tran.sec_a(3, pos) >= 1); ++row) {
+                ct.i_row = row;
+                ct.nxs = tran.sec_a(row, pos);
+                const sed_xs& x = mod_sed::sed_xs_a(ct.nxs);
+                ct.is_struc_us = x.is_struc_us;
+                ct.is_struc_ds = x.is_struc_ds;
+                f(static_cast<const sed_t_ct&>(ct));
+            }
         }
     }
 }

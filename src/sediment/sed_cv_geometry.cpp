@@ -9,6 +9,7 @@
 
 #include "core/markers.h"
 #include "sediment/fall_velocity.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_fractions.h"
 #include "state/mod_data.h"
@@ -136,7 +137,7 @@ void sed_xsec_volume(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx
 void sed_xsec_volumes(sed_con_rec& con) {
     // One record for the pass: the neighbour search writes its node and section numbers only.
     sed_t_mass_rec nb;
-    sed_each_section(con, mod_sed::sed_i_a, [&con, &nb](const sed_t_ct& ct) {
+    sed_each_section_plain(con, [&con, &nb](const sed_t_ct& ct) {
         sed_us_ds_pt(con, ct, mod_sed::sed_i_a, nb);
         sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, mod_sed::sed_xs_a(ct.nxs), false);
     });
@@ -196,7 +197,7 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     // 1. The increment's outgoing mass. The lateral group (what joined or left the flow
     // entering the section at lateral structures since the section above) stays for the bed
     // update, which books it as the section's lateral-structure mass.
-    mass.mass_out_a.fill(0.0f);
+    sed_fill(mass.mass_out_a, 0.0f);
     // 2.-3. Bed areas and the masses that follow the conveying bed area.
     const float a0 = sx.bed_area;
     sed_xsec_bed_area(mass.nxs, mass.nxs_us, mass.nxs_ds, sx);
@@ -233,15 +234,15 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     // 6. Entrainment factors over the control volume's mean length.
     const float depth = c.eff_depth_a(2);
     const float mean_length = (sx.length_us_cv + sx.length_ds_cv) * 0.5f;
-    c.ero_eff_a.fill(0.0f);
+    sed_fill(c.ero_eff_a, 0.0f);
     if (!con.is_depth_grain_mult) {
-        c.ero_eff_a.fill(sed_entrain_factor(mean_length, depth));
+        sed_fill(c.ero_eff_a, sed_entrain_factor(mean_length, depth));
     } else {
         for (int k = first; k <= last; ++k)
             c.ero_eff_a(k) = sed_entrain_factor(mean_length, depth * mod_sed::depth_grain_multiplier_a(k));
     }
     // 7. Fall velocities and deposition factors over the travel time through the volume.
-    c.dep_eff_a.fill(0.0f);
+    sed_fill(c.dep_eff_a, 0.0f);
     const float vel = c.vel_a(2);
     for (int k = first; k <= last; ++k) {
         const float w = fall_vel_kept(set, k, class_size_a(k).mean, mod_sed::g_spec_g_a(k));

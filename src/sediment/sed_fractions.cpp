@@ -29,11 +29,14 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, num_class_max>& 
 
 namespace {
 
-// Class sizes of the percent-finer curves (upper bounds, or geometric means when asked).
+// Class sizes of the percent-finer curves (upper bounds, or geometric means when asked), in
+// one unrolled run of copies.
 void diam_sizes(const Fixed1<sed_class_size, num_class_max>& class_size, float* sizes) {
     if (mod_sed::is_pf_geo_mean) {
+#pragma GCC unroll 20
         for (int j = 1; j <= num_class_max; ++j) sizes[j - 1] = class_size(j).mean;
     } else {
+#pragma GCC unroll 20
         for (int j = 1; j <= num_class_max; ++j) sizes[j - 1] = class_size(j).upper;
     }
 }
@@ -192,6 +195,7 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
 // where they stand in the record, in one pass without a branch.
 bool kept_fractions_are(const sed_diam_kept& kept, const sed_grade& grade, int g) {
     std::uint32_t diff = 0;
+#pragma GCC unroll 20
     for (int j = 1; j <= num_class_max; ++j)
         diff |= std::bit_cast<std::uint32_t>(kept.frac(j)) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
     return diff == 0;

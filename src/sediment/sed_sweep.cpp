@@ -13,6 +13,7 @@
 #include "sediment/exner_layers.h"
 #include "sediment/exner_thomas.h"
 #include "sediment/sed_binary_file.h"
+#include "sediment/sed_class_arrays.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/grain_shear.h"
 #include "state/mod_sed_loads.h"
@@ -62,12 +63,15 @@ void movable_limits_out(const sed_xs& sx) {
     ho::hdf_sed_move_toe_elv_r_a(ics) = el_r * mod_data::si_feet;
 }
 
-// Asks the memory system for the bytes [p, p + n) ahead of their use (no effect on what
+// Asks the memory system for the bytes [p, p + N) ahead of their use (no effect on what
 // the program computes: a section's records are read from memory while the one before it
-// is computed, rather than each read waiting on its own).
-void prefetch_bytes(const void* p, std::size_t n) {
+// is computed, rather than each read waiting on its own). N is the record's size, known when
+// the program is built: the requests are one unrolled run, without a count and test a line.
+template <std::size_t N>
+void prefetch_bytes(const void* p) {
     const char* c = static_cast<const char*>(p);
-    for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(c + i, 1, 3);
+#pragma GCC unroll 128
+    for (std::size_t i = 0; i < N; i += 64) __builtin_prefetch(c + i, 1, 3);
 }
 
 }  // namespace
@@ -225,9 +229,9 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
     using namespace mod_hdf_output;
     const int32_t ics = ics_of(sx);
     if (!skyseddata::is_adv_dif_transport) {
-        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
+        tm.mass_in_a = tm.mass_out_a;
     } else if (ics < 1) {
-        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
+        sed_fill(tm.mass_in_a, 0.0f);  // no row of the solver: nothing passes
     } else {
         // The section's net supply goes to the concentration solver as a source (all it lets
         // pass at the first row of a network head, which takes nothing from other rows); what
@@ -267,7 +271,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_concentration_a(ics, j);
         hdf_sed_concentration_a(ics, n + 1) = sum;
     }
-    for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_out_a(k) = 0.0f;
+    sed_fill(tm.mass_out_a, 0.0f);
 }
 
 void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran,
@@ -284,7 +288,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
     // The lateral group belongs to the flow between two sections of one segment.
-    tm.mass_extra_a.fill(0.0f);
+    sed_fill(tm.mass_extra_a, 0.0f);
     // The bed updates' layer masses of their first exchange steps, written and never read:
     // one record for the segment's sections rather than a cleared one for each.
     sed_qw_xs qw_xs;
@@ -296,7 +300,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // The section after this one, whose record the window holds already: its bed record
         // is fetched while this section is computed.
         if (cur.ct_end.nxs != ct.nxs && cur.ct_end.nxs >= sed_xs_a.lbound() && cur.ct_end.nxs <= sed_xs_a.ubound())
-            prefetch_bytes(&sed_xs_a(cur.ct_end.nxs), sizeof(sed_xs));
+            prefetch_bytes<sizeof(sed_xs)>(&sed_xs_a(cur.ct_end.nxs));
         // 1. Averaged hydraulics of the window.
         sed_hyd(con, sx, set, &w.rec(1), con.num_win, con.i_win_cur, sed_c_adj);
         // 2. Neighbours.
@@ -321,7 +325,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // section; what the structures take from the section's outflow leaves it (booked,
         // negative, as lateral-structure mass of the next section, whose inflow it reduces),
         // and what waits at the next node joins it (positive).
-        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_extra_a(k) = 0.0f;
+        sed_fill(tm.mass_extra_a, 0.0f);
         const int32_t ix = i_xs_of(ct.node);
         if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)
             sed_seg_lw(job, con, ct, tm, sed_lw_exchange_of_run(job), sed_store_a);

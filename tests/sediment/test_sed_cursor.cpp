@@ -216,5 +216,27 @@ TEST_F(SedCursor, NeighbourSearch) {
     }
 }
 
+// The plain walk of the step's end visits the sections of both segments in the cursor's order
+// (the bridge's two internal sections in turn), each with the neighbours of the hand table
+// above, and leaves the last segment current.
+TEST_F(SedCursor, PlainWalkGivesEverySectionWithItsNeighbours) {
+    // segment, node, section, node and section upstream, node and section downstream
+    using Seen = std::array<int, 7>;
+    const std::vector<Seen> want{
+        {1, 1, 1, 0, 0, 2, 2}, {1, 2, 2, 1, 1, 4, 3}, {1, 4, 3, 2, 2, 4, 4}, {1, 4, 4, 4, 3, 5, 5},
+        {1, 5, 5, 4, 4, 0, 0}, {2, 6, 6, 0, 0, 7, 7}, {2, 7, 7, 6, 6, 0, 0}, {2, 8, 8, 0, 0, 0, 0},
+    };
+    std::vector<Seen> seen;
+    sed_con.num_sed_tran = 2;
+    sed_con.i_sed_tran = 0;
+    sed_each_section_plain(sed_con, [&seen](const sed_t_ct& ct) {
+        sed_t_mass_rec m;
+        sed_us_ds_pt(sed_con, ct, sed_i_a, m);
+        seen.push_back({sed_con.i_sed_tran, m.node, m.nxs, m.node_us, m.nxs_us, m.node_ds, m.nxs_ds});
+    });
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(sed_con.i_sed_tran, 2);
+}
+
 }  // namespace
 }  // namespace wep
