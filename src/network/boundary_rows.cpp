@@ -400,6 +400,19 @@ bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const crit
     return zc.is_found && !(zc.z + 0.75f * qk * zc.dz_dq < zc0.z);
 }
 
+// Whether a reach below a split's drop whose head carried q at the step's start is the pool's
+// reach in place of the one found so far, whose head carried q_pool. The pool's
+// row keeps the coefficients of an equal-stage row (its head's stage against m's) while it
+// drives m's condition: each iteration moves the difference of the two stages by what the
+// condition leaves, and m's stage follows through the water the pool's head draws from m. On
+// the head that carries the most of m's water it follows nearly one for one; on a head that
+// carries little (a reach just under m's bed beside one a drop below it), m's stage hardly
+// moves with it, the head's stage and flow circled over the iterations, its flow ran back into
+// m, and every step of the warm-up ended at the iteration limit. Taken from the step's
+// starting flows, so the row's place does not change between the iterations; the converged
+// rows are the same whichever head holds it (m at its condition, the heads below at one stage).
+bool is_larger_pool_flow(float q, float q_pool) { return q > q_pool; }
+
 // The upstream row r of a reach (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
 // lowest first stage at the step's start among those whose beds start lower than m's, and
@@ -407,8 +420,9 @@ bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const crit
 // share the pool below it; the others (at m's level, above the pool, or with their water
 // standing at or above m's critical stage: counted in the pool there, they tied every head,
 // m's and the pool's too, to m's critical stage, and the pool's reach ran back uphill into m
-// for hours) take their water from m. Where the first reach below the drop (the pool's reach) has its first
-// stage at the step's start under m's critical stage, the flow falls into the pool:
+// for hours) take their water from m. The pool's reach is the reach below the drop that carried
+// the most water at the step's start (the first of equal flows; is_larger_pool_flow). Where its first
+// stage at the step's start stands under m's critical stage, the flow falls into the pool:
 //  - Where every outgoing reach lies below the drop, the reach above passes critical depth
 //    into the pool, as over a free overfall: the pool's reach's row drives the difference of
 //    m's stage from its critical stage to zero.
@@ -463,7 +477,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     bool is_all_lower = true;  // every outgoing reach's bed starts lower than m's
     for (int32_t k = 1; k <= jn.num_ds; ++k) {
         const int32_t f = first_node(k);
-        if (is_below(f) && pool == 0) pool = f;
+        if (is_below(f) && (pool == 0 || is_larger_pool_flow(cx.q(f), cx.q(pool)))) pool = f;
         is_all_below = is_all_below && (is_below(f) || is_shut(f));
         is_all_lower = is_all_lower && invert(f) < invert(m);
     }
