@@ -425,7 +425,13 @@ bool is_larger_pool_flow(float q, float q_pool) { return q > q_pool; }
 // stage at the step's start stands under m's critical stage, the flow falls into the pool:
 //  - Where every outgoing reach lies below the drop, the reach above passes critical depth
 //    into the pool, as over a free overfall: the pool's reach's row drives the difference of
-//    m's stage from its critical stage to zero.
+//    m's stage from its critical stage to zero. The critical condition is the one a reach's
+//    downstream end takes (end_critical_condition): where m's section's lowest critical stage
+//    leaps with the flow (the water spreading over a floodplain), the flow's form Q = M(z),
+//    taken within the step's first iterations and held, whose residual in the stage's scale,
+//    d (Q - M(Ze)), is continuous. (zc(Qe) itself leapt by 1.4 ft between 5,572 and 5,589
+//    cfs, well within what one step's iterates move, and the steps at a flood's peak ended at
+//    the iteration limit.)
 //  - Where some take their water from m, those keep their equal-stage rows with m (m's stage
 //    is the water they share; tied to the pool instead, m's stage, and with it theirs, would be
 //    drawn down to the pool's), and the pool's reach takes the flow that leaves m's end over
@@ -500,7 +506,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     } else if (nf == pool) {
         // every reach below the drop, or m's end standing at the critical stage of its whole
         // flow
-        const critical_stage_result zc = end_critical_stage(cx, m, cx.qe(m));
+        const critical_stage_result zc = end_critical_condition(cx, m, true);
         if (!zc.is_found) return false;
         target = cx.ze(nf) + (cx.ze(m) - zc.z);
     }

@@ -413,11 +413,15 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // while the other starts 0.7 ft under the split's upstream end) hold the split's pool row on
 // the branch that carries the most water: on the branch listed first, 184 had 20 of 1,290 steps
 // at the iteration limit and 186 101 of 5,760 with 0.107 % of its water (now 4 and 13 steps,
-// 0.005 %; about 1 and 3 s).
+// 0.005 %; about 1 and 3 s). Seeds 157 and 189 (a loop and a split whose branches start 0.25-2.1
+// ft below the split's upstream end) hold the pool row on the split's critical condition in
+// the flow's form where the section's critical stage leaps at its banks: on the stage of the
+// flow's critical depth 157 lost 0.17 % of its water and 189 had 16 of 1,440 steps at the
+// iteration limit (about 3 and 2 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 184, 186};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 184, 186, 157, 189};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
