@@ -400,6 +400,19 @@ bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const crit
     return zc.is_found && !(zc.z + 0.75f * qk * zc.dz_dq < zc0.z);
 }
 
+// Whether a reach below a split's drop whose head carried q at the step's start is the pool's
+// reach in place of the one found so far, whose head carried q_pool. The pool's
+// row keeps the coefficients of an equal-stage row (its head's stage against m's) while it
+// drives m's condition: each iteration moves the difference of the two stages by what the
+// condition leaves, and m's stage follows through the water the pool's head draws from m. On
+// the head that carries the most of m's water it follows nearly one for one; on a head that
+// carries little (a reach just under m's bed beside one a drop below it), m's stage hardly
+// moves with it, the head's stage and flow circled over the iterations, its flow ran back into
+// m, and every step of the warm-up ended at the iteration limit. Taken from the step's
+// starting flows, so the row's place does not change between the iterations; the converged
+// rows are the same whichever head holds it (m at its condition, the heads below at one stage).
+bool is_larger_pool_flow(float q, float q_pool) { return q > q_pool; }
+
 // The upstream row r of a reach (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
 // lowest first stage at the step's start among those whose beds start lower than m's (by
@@ -408,11 +421,18 @@ bool is_over_drop_weir(const rows_context& cx, int32_t m, int32_t nf, const crit
 // share the pool below it; the others (at m's level, above the pool, or with their water
 // standing at or above m's critical stage: counted in the pool there, they tied every head,
 // m's and the pool's too, to m's critical stage, and the pool's reach ran back uphill into m
-// for hours) take their water from m. Where the first reach below the drop (the pool's reach) has its first
-// stage at the step's start under m's critical stage, the flow falls into the pool:
+// for hours) take their water from m. The pool's reach is the reach below the drop that carried
+// the most water at the step's start (the first of equal flows; is_larger_pool_flow). Where its first
+// stage at the step's start stands under m's critical stage, the flow falls into the pool:
 //  - Where every outgoing reach lies below the drop, the reach above passes critical depth
 //    into the pool, as over a free overfall: the pool's reach's row drives the difference of
-//    m's stage from its critical stage to zero.
+//    m's stage from its critical stage to zero. The critical condition is the one a reach's
+//    downstream end takes (end_critical_condition): where m's section's lowest critical stage
+//    leaps with the flow (the water spreading over a floodplain), the flow's form Q = M(z),
+//    taken within the step's first iterations and held, whose residual in the stage's scale,
+//    d (Q - M(Ze)), is continuous. (zc(Qe) itself leapt by 1.4 ft between 5,572 and 5,589
+//    cfs, well within what one step's iterates move, and the steps at a flood's peak ended at
+//    the iteration limit.)
 //  - Where some take their water from m, those keep their equal-stage rows with m (m's stage
 //    is the water they share; tied to the pool instead, m's stage, and with it theirs, would be
 //    drawn down to the pool's), and the pool's reach takes the flow that leaves m's end over
@@ -481,7 +501,8 @@ struct split_drop {
         const cvar_values cv = cvar_storage_quiet(zc0.z, f);
         return std::sqrt(slope) * (cv.cch + cv.cv) > q0;
     }
-    // the first node of the pool's reach (0 where no reach lies below the drop), and whether
+    // the first node of the pool's reach (the one below the drop that carried the most water at
+    // the step's start; 0 where no reach lies below the drop), and whether
     // every outgoing reach lies below it or is shut, and whether every one starts lower than m
     int32_t pool(bool& is_all_below, bool& is_all_lower) const {
         int32_t p = 0;
@@ -489,7 +510,7 @@ struct split_drop {
         is_all_lower = true;
         for (int32_t k = 1; k <= jn.num_ds; ++k) {
             const int32_t f = first_node(k);
-            if (is_below(f) && p == 0) p = f;
+            if (is_below(f) && (p == 0 || is_larger_pool_flow(cx.q(f), cx.q(p)))) p = f;
             is_all_below = is_all_below && (is_below(f) || is_shut(f));
             is_all_lower = is_all_lower && invert(f) < invert(m);
         }
@@ -528,7 +549,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     } else if (nf == pool) {
         // every reach below the drop, or m's end standing at the critical stage of its whole
         // flow
-        const critical_stage_result zc = end_critical_stage(cx, m, cx.qe(m));
+        const critical_stage_result zc = end_critical_condition(cx, m, true);
         if (!zc.is_found) return false;
         target = cx.ze(nf) + (cx.ze(m) - zc.z);
     }

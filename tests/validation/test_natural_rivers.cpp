@@ -409,10 +409,19 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // both leave the norms. 24 also holds the inertia faded between Froude 0.9 and 1 (without it
 // 0.79 % of its water, against 0.07 %), 25 the control where the flow jumps within the segment
 // below it (about 2 and 4 s).
+// Seeds 26 and 174 (a split and a loop whose branches start 0.5-0.6 and 2.1-2.4 ft below the
+// split's upstream end) hold the split's pool row on the branch that carries the most water:
+// on the branch listed first, the one just under the end, which carried little, its head
+// circled over the iterations (26: 208 of 2,880 steps at the iteration limit, 174: 389 and
+// 0.28 % of its water; now 20 and 15 steps). Seeds 157 and 189 (a loop and a split whose
+// branches start 0.25-2.1 ft below the split's upstream end) hold the pool row on the split's
+// critical condition in the flow's form where the section's critical stage leaps at its banks:
+// on the stage of the flow's critical depth 157 lost 0.17 % of its water and 189 had 16 of
+// 1,440 steps at the iteration limit (about 2-4 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);

@@ -42,6 +42,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -368,6 +369,36 @@ std::string step_case_name(const ::testing::TestParamInfo<StepCase>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NetworkSteps, ::testing::ValuesIn(step_cases()), step_case_name);
+
+// Splits whose first branch, A, starts just under Up's end (0.25 or 0.5 ft) and whose second,
+// B, starts a drop below it (2 or 3 ft), at low base flows (60 or 200 cfs, floods of ten times
+// that): both lie below the drop and share B's pool, into which nearly all of Up's water falls.
+// The pool's row, which holds Up's end at its critical stage, sits on the branch that carried
+// the most water at the step's start, B. On A, the branch listed first, which carries a few cfs,
+// its head circled over the iterations (before: 36, 45 and 256 of 2,880 steps at the iteration
+// limit, volume errors of 0.16-0.39 %, and at 0.5 ft / 2 ft exit 4 with 2.0 % lost). Norms:
+// finished, under 1 % of the steps at the iteration limit, the run's volume error under 0.05 %.
+// (The branches' reversed flows, which the table above holds at every split, still run back
+// here, before as after, for a few steps where B's pool falls under A's bed or rises over it.)
+TEST(NetworkSplitPool, TheBranchCarryingTheWaterHoldsTheDropIntoItsPool) {
+    struct Case {
+        double drop_a, drop_b, q0;
+    };
+    for (const Case& k : {Case{0.25, 2.0, 60.0}, Case{0.25, 3.0, 60.0}, Case{0.25, 3.0, 200.0}, Case{0.5, 2.0, 60.0}}) {
+        const StepCase c{"split", split_network(k.drop_a, k.drop_b, k.q0, 10.0 * k.q0), {{"Up", ch_low}}};
+        test::validation::RunResult r;
+        run_case(c, r);
+        const std::string limits = test::validation::steps_at_limit_text(r.text);
+        const int at_limit = std::atoi(limits.c_str());
+        std::printf("split A %.2f ft, B %.1f ft, base %.0f cfs: %s steps at the limit, volume error %.5f %%\n", k.drop_a,
+                    k.drop_b, k.q0, limits.c_str(), static_cast<double>(vol_act::last.errpct));
+        SCOPED_TRACE(testing::Message() << "A " << k.drop_a << " ft, B " << k.drop_b << " ft, base " << k.q0 << " cfs");
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        EXPECT_FALSE(mod_misc::is_unstable);
+        EXPECT_LT(at_limit, 29);  // under 1 % of 2,880
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05);
+    }
+}
 
 // The water surfaces of every section of the reaches at the end of a run, by reach name, and
 // their inverts (the property tables' lowest points).
