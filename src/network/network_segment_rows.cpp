@@ -319,8 +319,6 @@ void section_control_fields(section_control& c, std::vector<step_field>& f) {
     f.push_back(step_field_of("storage_share", c.storage_share, 0.0, 1.0));
     f.push_back(step_time_field("end_stamp", c.end_stamp));
     f.push_back(step_field_of("is_end", c.is_end));
-    f.push_back(step_time_field("end_kind_stamp", c.end_kind_stamp));
-    f.push_back(step_field_of("ends_in_jump", c.ends_in_jump));
     f.push_back(step_time_field("alternation_stamp", c.alternation_stamp));
     f.push_back(step_field_of("alternation_measures", c.alternation_measures, 0, 1 << 30));
     f.push_back(step_field_of("alternating_steps", c.alternating_steps, 0, 1 << 30));
@@ -423,7 +421,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
     control_condition below_control;
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
-    float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -567,11 +564,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             const int32_t node_last = node_first + (ics_last - ics_first);
             if (is_new_choice(ctl.to_end_stamp, clock.d_t_end)) ctl.to_end = supercritical_to_end(cx, n, node_last);
             stretch_to_end = ctl.to_end;
-            if (ctl.end_kind_stamp != clock.d_t_end) {
-                ctl.end_kind_stamp = clock.d_t_end;
-                ctl.ends_in_jump = subcritical_below(cx, i, n, ics_last, g);
-            }
-            fr_stretch_end = ctl.ends_in_jump ? critical_froude : 1.0f;
         }
         // decided once a step, as the stretch's end below
         const auto governs = [&] {
@@ -584,17 +576,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // Where the supercritical flow leaves the stretch (its section below subcritical) is
         // decided once a step too, at the step's first iteration that reaches the segment: a
         // stretch's end that moves from iteration to iteration changes the rows the iterations
-        // solve. Where the stretch ends in a jump (a section below carries its flow at a Froude
-        // number under that of critical flow, `critical_froude`, at the estimates of the step's
-        // first iteration), a section at critical depth does not end it: the flow there has
-        // not jumped (a stretch that starts at critical depth, from a starting profile that
-        // found no subcritical solution there, holds Froude numbers within the critical
-        // depth's tolerance of 1 on both sides), and the control's condition is carried on to
-        // the jump. A stretch at critical depth to the reach's end keeps the end at the first
-        // section not above 1.
+        // solve. The stretch ends at its first section whose flow is not above Froude 1.
         if (below_control.is_active && ctl.end_stamp != clock.d_t_end) {
             ctl.end_stamp = clock.d_t_end;
-            ctl.is_end = !(e2.fr > fr_stretch_end);
+            ctl.is_end = !(e2.fr > 1.0f);
         }
         if (below_control.is_active && (ctl.is_end || governed)) {
             continuity_row(lean_in, 0.0f);

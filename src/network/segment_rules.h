@@ -98,7 +98,7 @@ inline double friction_measure(const end_state& e1, const end_state& e2, float d
     return dxe * dsf_dz / (2.0 * c);
 }
 // The Froude number above which a section's flow counts as critical where the supercritical
-// controls are decided (the flow leaving a control, a section in a stretch that ends in a jump).
+// controls are decided (the flow leaving a control).
 constexpr float critical_froude = 0.99f;
 // The choices of a segment's rows on the flow's state, made at the step's first iteration and
 // held through its iterations, by the segment's upstream section: the share of the mean in
@@ -214,8 +214,6 @@ struct section_control {
     float storage_share = 0.0f;
     double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
     bool is_end = false;
-    double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
-    bool ends_in_jump = false;
     // By the first section of a run of segments (see `friction_may_lean`): the step that last
     // measured the run's depths, the steps measured (counted up to 3), the steps in a row up to
     // it whose depths alternated, whether those began in the first step's depths, and whether
@@ -247,7 +245,6 @@ float leaning_storage_share(section_control& ctl, const upwind_friction& uf, con
 bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics_first, int32_t ics_last,
                        int32_t node_first);
 bool friction_governs(const end_state& e2, float dxe);
-bool subcritical_below(const rows_context& cx, int32_t ics, int32_t n, int32_t ics_last, float g);
 bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last);
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last);
 bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,

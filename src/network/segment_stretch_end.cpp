@@ -1,7 +1,6 @@
 // Where a supercritical stretch below a control ends: friction governs a stretch that runs to
-// the reach's end where DXE dSf/dz > 4 |1 - Fr^2| (it keeps the friction rows); a stretch
-// ends in a jump where a section below carries its flow under Fr 0.99; the stretch runs to
-// the end where every node below ran supercritical at the last iteration.
+// the reach's end where DXE dSf/dz > 4 |1 - Fr^2| (it keeps the friction rows); the stretch
+// runs to the end where every node below ran supercritical at the last iteration.
 #include "network/segment_rules.h"
 
 
@@ -53,21 +52,6 @@ bool friction_governs(const end_state& e2, float dxe) {
     const double c_full = std::fabs(1.0 - static_cast<double>(e2.fr) * e2.fr);
     const double dsf_dz = 2.0 * e2.sf * e2.dc / e2.c;
     return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
-}
-
-// Whether a section below section ics (node n) to the reach's end ics_last carries its flow
-// subcritical, at a Froude number under that of critical flow, at the iteration's estimates
-// (the lookup the section's own rows make).
-bool subcritical_below(const rows_context& cx, int32_t ics, int32_t n, int32_t ics_last, float g) {
-    namespace cc = mod_ccomp;
-    for (int32_t k = 1; ics + k <= ics_last; ++k) {
-        const float q = cx.q(n + k) + cx.theta * cx.dq(n + k);
-        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cx.z(n + k) + cx.theta * cx.dz(n + k), ics + k);
-        const float a = p.ac + p.av;
-        if (!(q > 0.0f && a > 0.0f && p.topwidth > 0.0f)) continue;
-        if (q * q * p.topwidth < critical_froude * critical_froude * g * a * a * a) return true;
-    }
-    return false;
 }
 
 // Whether every node below node n up to node_last carried its flow supercritical at the last
