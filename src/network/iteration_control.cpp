@@ -15,6 +15,7 @@
 #include "network/modified_puls.h"
 #include "network/network_segment_rows.h"
 #include "network/pump_rows.h"
+#include "network/reach_2d_bnd.h"
 #include "network/row_residuals.h"
 #include "network/update_unknowns.h"
 #include "services/mod_writ.h"
@@ -312,6 +313,32 @@ void failed_correction(int32_t iteration, bool is_node) {
 
 bool is_failed(float c) { return std::isnan(c) || std::fabs(c) > 1e38f; }
 
+// The first solve of a step in a reach a storage area heads, on a stage inconsistent with the
+// area's and the flow over its structures, can correct its sections by tens of feet (+51 to
+// +61 ft in a reach 2 ft deep under a pond 8.7 ft above its bottom): water the reach cannot
+// hold, which the next iterations then pour out of its head and lower sections. Water enters
+// such a reach from the area alone, so after the first iteration no section stands higher than
+// the higher of its own stage at the step's start and the area's stage, corrected, by more
+// than the tolerance. The change measured stays the correction's, so the iterations go on and
+// later iterations may raise it further where the rows need.
+void hold_first_rises_under_pond(int32_t nn) {
+    if (mod_storage::nsa < 1 || nn < 1) return;
+    float* const dz = first_of(mod_ccomp::dz, nn);
+    const float* const z = first_of(mod_ccomp::z, nn);
+    for (int32_t r = 1; r <= mod_cbnd::nrch && r <= mod_un_data::reach_un_a.ubound(); ++r) {
+        if (!mod_un_data::reach_un_a(r).is_us_store || reach_us_in_2d(r) || mod_un_data::is_modpuls_routed(r)) continue;
+        const int32_t sa = mod_cbnd::nucon(1, r);
+        if (sa < 1 || sa > mod_storage::nsa) continue;
+        const float top = std::max(mod_storage::zsa(sa), mod_storage::zsa(sa) + mod_storage::dzsa(sa)) + c_iter.tol_ws;
+        for (int32_t k = mod_cbnd::nodeu(r); k <= mod_cbnd::noded(r) && k <= nn; ++k) {
+            if (is_modpuls_node(k)) continue;
+            const long i = k - 1;
+            const float lim = std::max(z[i], top);
+            if (z[i] + dz[i] > lim) dz[i] = lim - z[i];
+        }
+    }
+}
+
 }  // namespace
 
 void max_change_iter0() {
@@ -372,6 +399,7 @@ void max_change_iter0() {
             cc::nzsa_max = j;
         }
     }
+    hold_first_rises_under_pond(nn);
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
     step_turns.damping = 1.0f;

@@ -40,7 +40,10 @@
 // end with 0.07 to 0.37 %, the water made in steps accepted at the iteration limit with
 // errors of tenths to tens of feet, and seeds 21, 27 and 29 end with exit 4; 11 ends with
 // exit 0 and 0.65 % (exit 4 before) since a gate out of the model cut under its weir's crest no
-// longer runs backwards into the pond.
+// longer runs backwards into the pond. Since a step's first solve raises no section of the reach
+// above the higher of its own starting stage and the pond's, seeds 5, 20, 29, 34, 47, 63, 73,
+// 80, 88, 95 and 99 meet the norm too (of seeds 1 to 100, 58 -> 69; 29 and 73 ended with exit 4,
+// the others with 0.05 to 0.86 %).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -527,12 +530,14 @@ TEST(PondHeadReach, ASectionACorrectionEmptiesBetweenWetNeighboursAboveItIsNoDry
 // water for the rest of the run, every one of its 120 steps at the iteration limit. Seeds 5 and
 // 88 (ponds 8 ft over their bottoms pouring over weirs into the reach's lower sections) leave such
 // a pool at the end of some of their first steps: without the fill it lasted through 201 and 11
-// steps. Norms: no such pool lasts from one step's end to the next; seeds 5 and 88 make one (the
-// case the rule meets); of seed 29's first 60 steps (two hours), under a tenth at the iteration
+// steps; since a step's first solve raises no section above its own and the pond's stages they
+// make none, and seed 3 (a pond 3.2 ft over its bottom with three weirs into the reach) makes two.
+// Norms: no such pool lasts from one step's end to the next; seed 3 makes one (the case the rule
+// meets); of seed 29's first 60 steps (two hours), under a tenth at the iteration
 // limit. (From 2.5 h on, its head following the pond down as a gate drains it out of the model,
 // its steps end at the limit with errors of 0.001 to 0.02 ft at the head: not yet mended.)
 TEST(PondHeadReach, ASectionADryStepStartLeavesBetweenDeepWaterFillsWithinTheStep) {
-    for (const int seed : {29, 5, 88}) {
+    for (const int seed : {29, 5, 88, 3}) {
         const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
         SCOPED_TRACE(p.what);
         TempDir dir;
@@ -553,11 +558,34 @@ TEST(PondHeadReach, ASectionADryStepStartLeavesBetweenDeepWaterFillsWithinTheSte
             was_dry_pool = is_dry_pool;
         });
         EXPECT_EQ(lasting, 0);
-        if (seed != 29) {
+        if (seed == 3) {
             EXPECT_GE(dry_pools, 1);  // the first steps still leave one
-        } else {
+        } else if (seed == 29) {
             EXPECT_LT(10 * early_at_limit, 60) << early_at_limit << " of the first 60 steps at the limit";
         }
+    }
+}
+
+
+// A step's first solve on a start inconsistent with the pond's stage and its structures' flow
+// can correct the reach's sections by tens of feet: seed 29's (a pond 6.5 ft over the head's bed
+// pouring into a reach 2.6 ft deep) by +51 to +61 ft, water the next iterations poured out of its
+// head and upper sections, so the first steps ended at the iteration limit with errors of feet
+// and the run with exit 4; seed 20's first step lost 0.54 acre-ft and its second ended at the
+// limit with a 15 ft error (0.30 %); seeds 34 and 88 ended with 0.75 and 0.86 %. Water enters
+// these reaches from the pond alone, so the first solve now raises no section above the higher
+// of its own stage and the pond's. Norms (the run's own books against what entered and left):
+// exit 0 and the books within 0.05 %.
+TEST(PondHeadReach, AFirstSolveRaisingTheReachAboveItsPondMakesNoWater) {
+    for (const int seed : {20, 29, 34, 88}) {
+        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        if (r.status != 0) continue;
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.05);
     }
 }
 
