@@ -537,8 +537,17 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
         b.is_live = b.is_set = false;
         const auto k = static_cast<int32_t>(n + 1);
         if (dq == 0.0f || k > mod_qvx_best::l_weir_qvx_best_a.ubound() || k > mod_qvx_best::l_weir_qvx_a.ubound()) continue;
-        for (l_weir_qvx* r : {&mod_qvx_best::l_weir_qvx_a(k), &mod_qvx_best::l_weir_qvx_best_a(k)})
-            if (r->flow_total < 1.0e38f) r->flow_total += dq;
+        const l_weir_qvx& kept = mod_qvx_best::l_weir_qvx_best_a(k);
+        if (!(kept.flow_total < 1.0e38f)) continue;
+        const bool leaves = kept.flow_total >= 0.0f;
+        for (l_weir_qvx* r : {&mod_qvx_best::l_weir_qvx_a(k), &mod_qvx_best::l_weir_qvx_best_a(k)}) r->flow_total += dq;
+        // and the storage area's own accounts of the flow
+        const int32_t nst = mod_lw_un::rec_a[n].in.hw.nst;
+        if (nst < 1 || nst > mod_qvx_best::store_qvx_a.ubound() || nst > mod_qvx_best::store_qvx_best_a.ubound()) continue;
+        for (store_qvx* r : {&mod_qvx_best::store_qvx_a(nst), &mod_qvx_best::store_qvx_best_a(nst)}) {
+            (leaves ? r->flow_out : r->flow_in) += leaves ? dq : -dq;
+            r->flow_net -= dq;
+        }
     }
 }
 
