@@ -211,6 +211,14 @@ bool lw_rows_to_2d(const lw_un_rec& s) {
            (s.hw == lw_un_side::area_2d && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::reach));
 }
 
+// A storage area drained by a structure whose water leaves the model: the books take the
+// outflow its row took (the evaluated flow moved by its linear term times the correction of
+// the iteration the step ends with), not the evaluated flow alone, which the row only meets
+// once the step has converged.
+bool lw_rows_out_of_storage(const lw_un_rec& s) {
+    return s.hw == lw_un_side::storage_area && s.tw == lw_un_side::outside;
+}
+
 float sum(const std::vector<float>& v) {
     float s = 0.0f;
     for (float x : v) s += x;
@@ -411,7 +419,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
     // into a storage area: the area takes what the network's rows took
-    if (lw_rows_to_2d(s)) {
+    if (lw_rows_to_2d(s) || lw_rows_out_of_storage(s)) {
         if (w.best_a.size() < w.lin_a.size()) w.best_a.resize(w.lin_a.size());
         best_rows& b = w.best_a[static_cast<std::size_t>(k - 1)];
         b.is_live = true;
@@ -519,6 +527,27 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
             o.vol.push_back(static_cast<double>(q[n]) * static_cast<double>(dt_sec));
         o.lin.clear();
         o.is_best_set = false;
+    }
+    // Out of a storage area and the model: the step's books and results take the outflow the
+    // area's row took at the iteration the step ends with (kept with that iteration's record).
+    for (std::size_t n = 0; n < w.best_a.size() && n < mod_lw_un::rec_a.size(); ++n) {
+        best_rows& b = w.best_a[n];
+        if (!b.is_set || !lw_rows_out_of_storage(mod_lw_un::rec_a[n])) continue;
+        const float dq = sum(b.dq);
+        b.is_live = b.is_set = false;
+        const auto k = static_cast<int32_t>(n + 1);
+        if (dq == 0.0f || k > mod_qvx_best::l_weir_qvx_best_a.ubound() || k > mod_qvx_best::l_weir_qvx_a.ubound()) continue;
+        const l_weir_qvx& kept = mod_qvx_best::l_weir_qvx_best_a(k);
+        if (!(kept.flow_total < 1.0e38f)) continue;
+        const bool leaves = kept.flow_total >= 0.0f;
+        for (l_weir_qvx* r : {&mod_qvx_best::l_weir_qvx_a(k), &mod_qvx_best::l_weir_qvx_best_a(k)}) r->flow_total += dq;
+        // and the storage area's own accounts of the flow
+        const int32_t nst = mod_lw_un::rec_a[n].in.hw.nst;
+        if (nst < 1 || nst > mod_qvx_best::store_qvx_a.ubound() || nst > mod_qvx_best::store_qvx_best_a.ubound()) continue;
+        for (store_qvx* r : {&mod_qvx_best::store_qvx_a(nst), &mod_qvx_best::store_qvx_best_a(nst)}) {
+            (leaves ? r->flow_out : r->flow_in) += leaves ? dq : -dq;
+            r->flow_net -= dq;
+        }
     }
 }
 

@@ -233,4 +233,46 @@ TEST(ValidationLateralStorageBottom, OutletsOfOnePondShareItsWater) {
     }
 }
 
+// A small pond of constant area (5 acres, lowest elevation 95 ft) starting at 105.5 ft drains out
+// of the model over a weir (crest 104 ft) in steps that end at the iteration limit (1 to 3
+// iterations, 5- and 10-minute steps). The step ends at the stages of its last solve, where the
+// pond's row took the weir's flow linearised about the stages before it; the flow the step
+// books is that row's flow, not the weir's evaluation before the solve (before, the books took
+// the evaluation, which the weir's steep derivative over a small pond puts far from what the
+// pond lost: 14 % to 136 % of the loss in these cases). What remains is the part of the last
+// correction that the relaxed update did not apply (0.3 of it), which no flow accounts for.
+// Truth: the pond's loss, 5 acres times its fall. Norm: the time integral of the booked flow
+// within the case's share of the loss (measured 0.113, 0.062 and 0.021; the evaluation alone
+// 1.36, 0.77 and 0.14).
+TEST(ValidationLateralStorageBottom, UnconvergedStepsBookTheFlowThePondsRowTook) {
+    constexpr double area = 5.0;
+    struct Case {
+        int iterations;
+        const char* interval;
+        double share;  // of the pond's loss
+    };
+    for (const Case& cs : {Case{1, "10MIN", 0.2}, Case{2, "10MIN", 0.1}, Case{3, "5MIN", 0.04}}) {
+        SCOPED_TRACE(std::to_string(cs.iterations) + " iterations, " + cs.interval);
+        json d = plan(json{{"type", "connection"}, {"name", "Outlet"}, {"from", "Pond"}, {"weir", weir(104.0)}}, 95.0);
+        d["storage_areas"] =
+            json::array({json{{"name", "Pond"}, {"area", area}, {"min_elevation", 95.0}, {"initial_elevation", 105.5}}});
+        d["simulation"]["max_iterations"] = cs.iterations;
+        d["simulation"]["interval"] = cs.interval;
+        d["simulation"]["mapping_output"] = cs.interval;
+        d["simulation"]["tolerance_storage"] = 1e-7;
+        d["simulation"]["tolerance_wsel"] = 1e-7;
+        double v = 0.0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            v += mod_qvx_best::l_weir_qvx_best_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+        });
+        ASSERT_NE(r.text.find("ended at the iteration limit"), std::string::npos) << tail_of(r.text);
+        const double loss = area * sqft_per_acre * (105.5 - mod_storage::zsa_d_a(1));
+        ASSERT_GT(loss, 0.9 * area * sqft_per_acre * 1.5) << "the pond drains to near its crest";
+        EXPECT_LT(std::fabs(v - loss), cs.share * loss) << "the pond's loss " << loss << " against the booked flow's " << v;
+        std::printf("unconverged pond steps (%d iterations, %s): loss %.6e ft3, booked %.6e (rel %.3e); run error %.4f %%\n",
+                    cs.iterations, cs.interval, loss, v, (v - loss) / loss, vol_act::last.errpct);
+    }
+}
+
 }  // namespace storage_bottom
