@@ -3,7 +3,9 @@
 #include "sediment/exner_layers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace wep {
 
@@ -57,28 +59,20 @@ float sed_depth_bed_layers(const sed_xs& xs) {
     return total;
 }
 
-void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& xs,
-                     const Fixed1<sed_class_size, num_class_max>& class_size,
-                     const Fixed1<float, num_class_all>& frac) {
-    const int ls = std::clamp(con.class_last, 1, num_class_max);
-    const int sand_first = std::clamp(con.class_sand_first, 1, ls);
-    const float y = hyd.eff_depth_a(2);
-    // No effective width: no unit discharge (and no 0/0 from a dry section).
-    const float q = hyd.eff_width_a(2) > 0.0f ? hyd.q_sub_a(2) / hyd.eff_width_a(2) : 0.0f;
-    const float psi = 30.0f;
-    const float suk = 29.3f * 1.49f * std::sqrt((mod_sed::g_spec_g_a(num_class_all) - 1.0f) / psi);
+namespace {
+
+// The equilibrium depth from its inputs (sed_depth_equil's computation): the unit discharge
+// q and its scale suk, the effective depth y, the coarse band's bounds d1 and d2, the last
+// class ls in use and the first sand class.
+void depth_equil_of(sed_c& hyd, sed_xs& xs, const Fixed1<sed_class_size, num_class_max>& class_size,
+                    const Fixed1<float, num_class_all>& frac, float y, float q, float suk, float d1, float d2,
+                    int ls, int sand_first) {
     const float udf = std::pow(q / suk, 3.0f);
     auto ded = [udf](float d) { return d > 0.0f ? std::pow(udf / d, 2.0f / 7.0f) : 0.0f; };
-    auto up = [&](int k) { return class_size(k).upper; };
     auto rep = [&](int k) { return class_size(k).mean; };
 
-    // A section whose walk left no largest class (an empty base) takes the last class in use.
-    const int nmax = xs.class_max >= 1 ? std::min(xs.class_max, num_class_max) : ls;
-    const int nend = std::clamp(std::min(con.last_armor_class, nmax), 1, num_class_max);
-    const float d1 = up(nmax);
-    float d2 = up(nend);
     const float rd12 = std::sqrt(d1 * d2);
-    const float rd2l = std::sqrt(up(nend) * rep(ls) * 1.414f);
+    const float rd2l = std::sqrt(d2 * rep(ls) * 1.414f);
     float fr = 0.0f;
     for (int k = sand_first; k <= ls; ++k) fr += frac(k);
     const float dp2 = 1.0f - fr;
@@ -89,7 +83,6 @@ void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
         hyd.depth_equil = de;
         xs.d_stable = de > 0.0f ? udf / std::pow(de, 3.5f) : rep(sand_first);
     };
-
     // Coarsest band.
     float ded1 = ded(d1);
     float ded2 = ded(d2);
@@ -132,6 +125,58 @@ void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
     }
     hyd.depth_equil = ded2;
     xs.d_stable = rep(sand_first);
+}
+
+}  // namespace
+
+void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& xs,
+                     const Fixed1<sed_class_size, num_class_max>& class_size,
+                     const Fixed1<float, num_class_all>& frac) {
+    const int ls = std::clamp(con.class_last, 1, num_class_max);
+    const int sand_first = std::clamp(con.class_sand_first, 1, ls);
+    const float y = hyd.eff_depth_a(2);
+    // No effective width: no unit discharge (and no 0/0 from a dry section).
+    const float q = hyd.eff_width_a(2) > 0.0f ? hyd.q_sub_a(2) / hyd.eff_width_a(2) : 0.0f;
+    const float psi = 30.0f;
+    const float suk = 29.3f * 1.49f * std::sqrt((mod_sed::g_spec_g_a(num_class_all) - 1.0f) / psi);
+    // A section whose walk left no largest class (an empty base) takes the last class in use.
+    const int nmax = xs.class_max >= 1 ? std::min(xs.class_max, num_class_max) : ls;
+    const int nend = std::clamp(std::min(con.last_armor_class, nmax), 1, num_class_max);
+    const float d1 = class_size(nmax).upper;
+    const float d2 = class_size(nend).upper;
+
+    // The depth is kept with all its inputs and given again only when every one is the same,
+    // bit for bit: most sections' flow and bed stand still over many steps.
+    sed_equil_kept& e = xs.equil_kept;
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    bool is_same = e.is_set && same(e.y, y) && same(e.q, q) && same(e.suk, suk) && same(e.d1, d1) &&
+                   same(e.d2, d2) && same(e.rep_last, class_size(ls).mean) && e.class_max == nmax &&
+                   e.class_end == nend && e.class_last == ls && e.class_sand_first == sand_first;
+    for (int k = sand_first; is_same && k <= ls; ++k)
+        is_same = same(e.frac(k), frac(k)) && same(e.rep(k), class_size(k).mean);
+    if (is_same) {
+        hyd.depth_equil = e.depth_equil;
+        xs.d_stable = e.d_stable;
+        return;
+    }
+    depth_equil_of(hyd, xs, class_size, frac, y, q, suk, d1, d2, ls, sand_first);
+    e.y = y;
+    e.q = q;
+    e.suk = suk;
+    e.d1 = d1;
+    e.d2 = d2;
+    e.rep_last = class_size(ls).mean;
+    e.class_max = nmax;
+    e.class_end = nend;
+    e.class_last = ls;
+    e.class_sand_first = sand_first;
+    for (int k = sand_first; k <= ls; ++k) {
+        e.frac(k) = frac(k);
+        e.rep(k) = class_size(k).mean;
+    }
+    e.depth_equil = hyd.depth_equil;
+    e.d_stable = xs.d_stable;
+    e.is_set = true;
 }
 
 void sed_cover_check(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& xs, float cover_thickness,

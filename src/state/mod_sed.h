@@ -123,6 +123,19 @@ struct sed_diam_kept {
     bool is_set = false;                 // d belongs to frac and sizes
 };
 
+// Equilibrium depth of a section kept with every input it was computed from (bit for bit),
+// so that a section whose flow and bed fractions stand from one step to the next has it
+// again without its powers (sediment/exner_layers.h).
+struct sed_equil_kept {
+    float y = 0.0f, q = 0.0f, suk = 0.0f;             // effective depth, unit discharge, its scale
+    float d1 = 0.0f, d2 = 0.0f, rep_last = 0.0f;       // the two band bounds, last class's size
+    int32_t class_max = 0, class_end = 0, class_last = 0, class_sand_first = 0;
+    Fixed1<float, num_class_max> frac;                 // the fractions of sand_first..last
+    Fixed1<float, num_class_max> rep;                  // the sizes of sand_first..last
+    float depth_equil = 0.0f, d_stable = 0.0f;         // what the inputs gave
+    bool is_set = false;
+};
+
 // Cover, surface and inactive layer of a section.
 struct sed_ly {
     Fixed1<float, num_class_max> mass_a;     // tons by class (fractions right after input)
@@ -483,6 +496,7 @@ struct sed_xs {
     Fixed1<float, num_class_all> mass_adj_ch_a, mass_adj_ob_a;  // pending mass of the bed adjustment
     Fixed1<float, 2> el_min_a;
     float d_stable = 0.0f, gessler_bsf = 0.0f;
+    sed_equil_kept equil_kept;  // the equilibrium depth with its inputs
     Fixed1<float, num_class_all> mass_held_a;
     float d90_bed = 0.0f;
     float krone_shear = 0.0f, krone_mass = 0.0f, erosion_rate = 0.0f, mass_rate = 0.0f;

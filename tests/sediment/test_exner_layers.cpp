@@ -5,7 +5,12 @@
 // unit weight.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "exner_fixture.h"
 #include "sediment/exner_layers.h"
@@ -144,6 +149,74 @@ TEST_F(EquilibriumDepth, CoarserBedArmoursShallower) {
     EXPECT_GT(fine, hyd.eff_depth_a(2));
     EXPECT_GT(coarse, hyd.eff_depth_a(2));
     EXPECT_LT(coarse, fine);
+}
+
+// The depth is kept with its inputs and given again only when all of them stand: after a
+// first call, each case changes one input (one that moves the depth or the stable size)
+// and calls again on the same record; the result must be a fresh computation's (a record
+// without a kept depth), bit for bit, and a call with nothing changed must give the kept
+// result. Two beds: a fifth of it coarser than sand (the coarse bands' bounds count), and
+// a bed all sand with hardly any of class 8 (the cover completes in class 7's band, so
+// that class's size counts).
+TEST_F(EquilibriumDepth, KeptDepthFollowsEveryInput) {
+    con.class_first = con.class_sand_first = 6;
+    xs.class_max = 8;
+    const float sg_all = mod_sed::g_spec_g_a(21);
+    using sizes_t = Fixed1<sed_class_size, 20>;
+    struct change {
+        const char* name;
+        bool is_sand_bed;
+        std::function<void(sed_con_rec&, sed_c&, sed_xs&, Fixed1<float, 21>&, sizes_t&)> apply;
+    };
+    const std::vector<change> cases = {
+        {"nothing", false, [](auto&, auto&, auto&, auto&, auto&) {}},
+        {"nothing, sand bed", true, [](auto&, auto&, auto&, auto&, auto&) {}},
+        {"depth", false, [](auto&, sed_c& h, auto&, auto&, auto&) { h.eff_depth_a(2) = 7.0f; }},
+        {"flow", false, [](auto&, sed_c& h, auto&, auto&, auto&) { h.q_sub_a(2) = 1200.0f; }},
+        {"width", false, [](auto&, sed_c& h, auto&, auto&, auto&) { h.eff_width_a(2) = 80.0f; }},
+        {"fraction", false, [](auto&, auto&, auto&, Fixed1<float, 21>& f, auto&) { f(6) = 0.4f, f(8) = 0.2f; }},
+        {"largest class", false, [](auto&, auto&, sed_xs& x, auto&, auto&) { x.class_max = 7; }},
+        {"armour class", false, [](sed_con_rec& c, auto&, auto&, auto&, auto&) { c.last_armor_class = 7; }},
+        {"last class", false, [](sed_con_rec& c, auto&, auto&, auto&, auto&) { c.class_last = 7; }},
+        {"first sand class", false, [](sed_con_rec& c, auto&, auto&, auto&, auto&) { c.class_sand_first = 7; }},
+        {"class size", true, [](auto&, auto&, auto&, auto&, sizes_t& z) { z(7).mean *= 1.1f; }},
+        {"last class size", false, [](auto&, auto&, auto&, auto&, sizes_t& z) { z(8).mean *= 1.1f; }},
+        {"band bound", false, [](auto&, auto&, auto&, auto&, sizes_t& z) { z(8).upper *= 1.2f; }},
+        {"specific gravity", false, [](auto&, auto&, auto&, auto&, auto&) { mod_sed::g_spec_g_a(21) = 2.5f; }},
+    };
+    for (const change& c : cases) {
+        SCOPED_TRACE(c.name);
+        sed_con_rec con1 = con;
+        sed_c hyd1 = hyd;
+        sed_xs xs1 = xs;
+        Fixed1<float, 21> frac1;
+        frac1.fill(0.0f);
+        if (c.is_sand_bed) {
+            frac1(6) = 0.6999f, frac1(7) = 0.3f, frac1(8) = 0.0001f;
+        } else {
+            frac1(6) = 0.5f, frac1(7) = 0.2f, frac1(8) = 0.1f;
+        }
+        sizes_t sizes1 = mod_sed::class_size_a;
+        sed_depth_equil(con1, set, hyd1, xs1, sizes1, frac1);
+        const float de0 = hyd1.depth_equil, ds0 = xs1.d_stable;
+        c.apply(con1, hyd1, xs1, frac1, sizes1);
+        sed_c hyd2 = hyd1;
+        sed_xs xs2 = xs1;
+        xs2.equil_kept = sed_equil_kept{};
+        sed_depth_equil(con1, set, hyd2, xs2, sizes1, frac1);  // fresh
+        hyd1.depth_equil = -1.0f;
+        xs1.d_stable = -1.0f;
+        sed_depth_equil(con1, set, hyd1, xs1, sizes1, frac1);  // on the kept record
+        mod_sed::g_spec_g_a(21) = sg_all;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(hyd1.depth_equil), std::bit_cast<std::uint32_t>(hyd2.depth_equil));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(xs1.d_stable), std::bit_cast<std::uint32_t>(xs2.d_stable));
+        if (std::string(c.name).starts_with("nothing")) {
+            EXPECT_EQ(hyd1.depth_equil, de0);
+            EXPECT_EQ(xs1.d_stable, ds0);
+        } else {
+            EXPECT_TRUE(hyd2.depth_equil != de0 || xs2.d_stable != ds0) << "the change moves nothing";
+        }
+    }
 }
 
 // The cover limit: at the limit nothing moves; above it the cover keeps
