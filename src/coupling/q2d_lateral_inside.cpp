@@ -448,10 +448,13 @@ void distribute(const q2d_internal_link& l, const lw_un_rec& u, const hs::Hydrau
 // into that range. At a converged iterate q_eq lies beyond the flow itself, so the bound
 // holds only the iterations of long steps, where the crest's flow at one iterate would
 // otherwise empty its headwater cells and overshoot, from overshooting.
-void bound_by_equalising_flow(const q2d_hyd_lat& h, lw_un_rec& u, const Array1<double>& ws,
+void bound_by_equalising_flow(const q2d_hyd_lat& h, const l_weir_i& rec, lw_un_rec& u, const Array1<double>& ws,
                               const Array1<double>& inv_area, double dt_sec) {
     lw_calc& c = u.st.c;
-    if (!(dt_sec > 0.0)) return;
+    // only a crest whose segments pass its weir's (and breach's) flow alone: a flow series or
+    // a rating curve gives its flow whatever the two sides stand at, and gates and culverts
+    // add flows of their own to the segments
+    if (!(dt_sec > 0.0) || rec.is_q_ts || rec.is_rc || rec.num_gate > 0 || rec.is_clv) return;
     auto side = [&](const std::vector<int32_t>& cells, double& area, double& wsel) {
         std::vector<int32_t> seen;
         double a = 0.0, aw = 0.0;
@@ -491,8 +494,7 @@ void bound_by_equalising_flow(const q2d_hyd_lat& h, lw_un_rec& u, const Array1<d
     auto scale = [s](float& x) {
         if (std::isfinite(x) && std::fabs(x) < defined_limit) x = static_cast<float>(s * x);
     };
-    for (float* x : {&u.o.q_weir, &u.o.q_gate, &u.o.q_pipe, &u.o.q_brch}) scale(*x);
-    if (!u.remote.is_remote) scale(u.o.q_clv);
+    for (float* x : {&u.o.q_weir, &u.o.q_pipe, &u.o.q_brch}) scale(*x);
 }
 
 // The evaluation arguments of the 2D callers.
@@ -584,7 +586,7 @@ bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_
             }
         }
         // 8b. The crest's segment flows bounded by the water the iterate leaves to move.
-        bound_by_equalising_flow(h, u, ws, inv_area, dt_sec);
+        bound_by_equalising_flow(h, rec, u, ws, inv_area, dt_sec);
         // 9. The remote ends spread anew (kept in their records, not yet in the values).
         if (u.remote.is_remote) q2d_solve_area_beg_lat_remote(zb, setup, nlw, u, true, true, false, v);
         // 10. Does the flow still change? The headwater side and the remote ends.

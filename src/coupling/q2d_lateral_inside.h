@@ -49,11 +49,12 @@
 //       one structure: the first call-back of a step (iter_outer 0) puts its flows as they
 //       stand into the internal-flow values; every later one first recomputes it from the
 //       iterate (its water surfaces, its flows by wl_un, the custom submergence weir, its
-//       segment flows bounded by the flow that would level its two sides by the step's end,
-//       from the cells' plan areas 1/inv_area, its remote ends spread anew), tests whether its flow still changes (headwater segments
-//       and remote ends against the redo flow tolerances), relaxes the new flows against
-//       those of the previous iteration with a weight chosen by the iteration and by whether
-//       the computed flow still moves, packs and relaxes its results; a structure whose crest
+//       weir's segment flows (a crest without gates, culverts, flow series or rating curve)
+//       bounded by the flow that would level its two sides by the step's end, from the
+//       cells' plan areas 1/inv_area, its remote ends spread anew), tests whether its flow
+//       still changes (headwater segments and remote ends against the redo flow
+//       tolerances), relaxes the new flows against those of the previous iteration with a
+//       weight chosen by the iteration and by whether the computed flow still moves, packs and relaxes its results; a structure whose crest
 //       the 2D equations carry alone adds nothing. Returns whether its flow still changes.
 //   q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces)
 //       one call-back for an area of the run's regions multi with its links: counts the
