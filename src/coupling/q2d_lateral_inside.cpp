@@ -438,6 +438,65 @@ void distribute(const q2d_internal_link& l, const lw_un_rec& u, const hs::Hydrau
     if (u.remote.is_remote) q2d_solve_area_beg_lat_remote_flow(setup, l.nlw, u, true, true, v);
 }
 
+// The crest's segment flows at an outer iteration, bounded by the flow that would bring the
+// two sides level by the step's end. The iterate was solved with the previous flows q_prev and
+// left the headwater cells (plan area A_h, area-weighted mean surface w_h) and the tailwater
+// cells (A_t, w_t); passing q instead moves the two surfaces together by
+// (q - q_prev) dt (1/A_h + 1/A_t), so q_eq = q_prev + (w_h - w_t) / (dt (1/A_h + 1/A_t))
+// levels them. A weir passes water from the higher side to the lower one only while that side
+// stays higher: its flow lies between 0 and q_eq, and both sides' segment flows are scaled
+// into that range. At a converged iterate q_eq lies beyond the flow itself, so the bound
+// holds only the iterations of long steps, where the crest's flow at one iterate would
+// otherwise empty its headwater cells and overshoot, from overshooting.
+void bound_by_equalising_flow(const q2d_hyd_lat& h, const l_weir_i& rec, lw_un_rec& u, const Array1<double>& ws,
+                              const Array1<double>& inv_area, double dt_sec) {
+    lw_calc& c = u.st.c;
+    // only a crest whose segments pass its weir's (and breach's) flow alone: a flow series or
+    // a rating curve gives its flow whatever the two sides stand at, and gates and culverts
+    // add flows of their own to the segments
+    if (!(dt_sec > 0.0) || rec.is_q_ts || rec.is_rc || rec.num_gate > 0 || rec.is_clv) return;
+    auto side = [&](const std::vector<int32_t>& cells, double& area, double& wsel) {
+        std::vector<int32_t> seen;
+        double a = 0.0, aw = 0.0;
+        for (int32_t cell : cells) {
+            if (cell < 1 || cell > ws.ubound() || cell > inv_area.ubound() || !(inv_area(cell) > 0.0)) return false;
+            if (std::find(seen.begin(), seen.end(), cell) != seen.end()) continue;
+            seen.push_back(cell);
+            const double ac = 1.0 / inv_area(cell);
+            a += ac;
+            aw += ac * ws(cell);
+        }
+        if (!(a > 0.0)) return false;
+        area = a;
+        wsel = aw / a;
+        return true;
+    };
+    double a_hw = 0.0, w_hw = 0.0, a_tw = 0.0, w_tw = 0.0;
+    const std::size_t nh = std::min(h.cell_hw.size(), c.hw_cell_q.size());
+    const std::size_t nt = std::min(h.cell_tw.size(), c.tw_cell_q.size());
+    if (nh == 0 || nt == 0 || h.q_seg_hw_prev.size() < nh) return;
+    if (!side(std::vector<int32_t>(h.cell_hw.begin(), h.cell_hw.begin() + static_cast<std::ptrdiff_t>(nh)), a_hw, w_hw) ||
+        !side(std::vector<int32_t>(h.cell_tw.begin(), h.cell_tw.begin() + static_cast<std::ptrdiff_t>(nt)), a_tw, w_tw))
+        return;
+    double q = 0.0, q_prev = 0.0;
+    for (std::size_t k = 0; k < nh; ++k) q += c.hw_cell_q[k], q_prev += h.q_seg_hw_prev[k];
+    if (q == 0.0) return;
+    const double q_eq = q_prev + (w_hw - w_tw) / (dt_sec * (1.0 / a_hw + 1.0 / a_tw));
+    double s = 1.0;
+    if (q * q_eq <= 0.0)
+        s = 0.0;
+    else if (std::fabs(q) > std::fabs(q_eq))
+        s = q_eq / q;
+    if (s >= 1.0) return;
+    for (std::size_t k = 0; k < nh; ++k) c.hw_cell_q[k] = static_cast<float>(s * c.hw_cell_q[k]);
+    for (std::size_t k = 0; k < nt; ++k) c.tw_cell_q[k] = static_cast<float>(s * c.tw_cell_q[k]);
+    // the flows the results report, those of the segments (remote ends keep theirs)
+    auto scale = [s](float& x) {
+        if (std::isfinite(x) && std::fabs(x) < defined_limit) x = static_cast<float>(s * x);
+    };
+    for (float* x : {&u.o.q_weir, &u.o.q_pipe, &u.o.q_brch}) scale(*x);
+}
+
 // The evaluation arguments of the 2D callers.
 wl_un_args args_2d(const l_weir_i& rec, float time, double dt_sec) {
     wl_un_args a;
@@ -475,7 +534,7 @@ l_weir_qvx* best_of(int32_t n) {
 bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_link& l, lw_un_rec& u,
                            const gridbathstate::GridBathState& fs, const hs::HydraulicSetup& setup,
                            const Array1<double>& ws, const Array1<double>& zb, const Array1<double>& vn,
-                           const hs::ValueView& v, int32_t iter_outer) {
+                           const Array1<double>& inv_area, const hs::ValueView& v, int32_t iter_outer) {
     q2d_hyd_lat& h = l.hyd;
     const int32_t nlw = l.nlw;
     if (nlw < 1 || nlw > mod_data::l_weir_i_a.ubound()) return false;
@@ -526,6 +585,8 @@ bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_
                 wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
             }
         }
+        // 8b. The crest's segment flows bounded by the water the iterate leaves to move.
+        bound_by_equalising_flow(h, rec, u, ws, inv_area, dt_sec);
         // 9. The remote ends spread anew (kept in their records, not yet in the values).
         if (u.remote.is_remote) q2d_solve_area_beg_lat_remote(zb, setup, nlw, u, true, true, false, v);
         // 10. Does the flow still change? The headwater side and the remote ends.
@@ -803,7 +864,8 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
             lw_un_rec* u = lw_un_rec_if_set_up(n);
             if (!l || !u) continue;
             const bool is_iterate =
-                q2d_compute1d_hyd_lat(clock, dt_sec, *l, *u, fs, setup, ws, zb, vn, v, cb.iter_outer);
+                q2d_compute1d_hyd_lat(clock, dt_sec, *l, *u, fs, setup, ws, zb, vn,
+                                      multi.regions(area).geometry.grid.cellinvarea, v, cb.iter_outer);
             if (is_iterate && cb.iter_outer < a.max_iter) solvercontrol::initsolvercontrolcheckouterconv(control, false);
         }
         // 8. The remote ends of the area's other connections.

@@ -45,14 +45,16 @@
 //
 // Inside the area's outer iterations (the coefficient routine's call-back of every outer
 // iteration, installed when some structure lies inside an area):
-//   q2d_compute1d_hyd_lat(clock, dt_sec, l, u, fs, setup, ws, zb, vn, v, iter_outer)
+//   q2d_compute1d_hyd_lat(clock, dt_sec, l, u, fs, setup, ws, zb, vn, inv_area, v, iter_outer)
 //       one structure: the first call-back of a step (iter_outer 0) puts its flows as they
 //       stand into the internal-flow values; every later one first recomputes it from the
 //       iterate (its water surfaces, its flows by wl_un, the custom submergence weir, its
-//       remote ends spread anew), tests whether its flow still changes (headwater segments
-//       and remote ends against the redo flow tolerances), relaxes the new flows against
-//       those of the previous iteration with a weight chosen by the iteration and by whether
-//       the computed flow still moves, packs and relaxes its results; a structure whose crest
+//       weir's segment flows (a crest without gates, culverts, flow series or rating curve)
+//       bounded by the flow that would level its two sides by the step's end, from the
+//       cells' plan areas 1/inv_area, its remote ends spread anew), tests whether its flow
+//       still changes (headwater segments and remote ends against the redo flow
+//       tolerances), relaxes the new flows against those of the previous iteration with a
+//       weight chosen by the iteration and by whether the computed flow still moves, packs and relaxes its results; a structure whose crest
 //       the 2D equations carry alone adds nothing. Returns whether its flow still changes.
 //   q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces)
 //       one call-back for an area of the run's regions multi with its links: counts the
@@ -138,7 +140,7 @@ void q2d_solve_area_beg_lat_remote_flow(const hydraulicsetup::HydraulicSetup& se
 bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_link& l, lw_un_rec& u,
                            const gridbathstate::GridBathState& fs, const hydraulicsetup::HydraulicSetup& setup,
                            const Array1<double>& ws, const Array1<double>& zb, const Array1<double>& vn,
-                           const hydraulicsetup::ValueView& v, int32_t iter_outer);
+                           const Array1<double>& inv_area, const hydraulicsetup::ValueView& v, int32_t iter_outer);
 
 // The test of 35.102 step 10: the flow still changes (computed q_calc against the previous
 // q_assume, with the relative and the minimum flow tolerance).

@@ -12,6 +12,7 @@
 // tables built from the crest, bottom at the crest), and the water of the two halves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
+#include "state/unsteady_arrays.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "q2d_basins.h"
@@ -216,4 +218,46 @@ TEST(ValidationQ2dInsideWeir, RainAndInflowStayWhileTheIterationsRecomputeTheWei
     // the 20 solves a step may make
     EXPECT_GE(min_calls, 1);
     EXPECT_LE(max_calls, 21);
+}
+
+// Long steps: "Basin" at 5 ft with its crest at or below the water, 200 cfs flowing in along
+// its west side for three hours, at steps of 10 to 30 minutes (the crest's flow over one step
+// would move several times the water its headwater cells hold). The area's iterations must
+// keep the weir from overshooting: the run finishes, the basin gains exactly its inflow, and
+// the weir never passes more than the inflow that feeds its headwater half (the two halves
+// rise together, so it passes about half of it). Truth: ΔV_basin = 200 t; |Q_weir| <= 200.
+// Norms: |ΔV - 200 t| < 1e-3 of 200 t; the run's own volume accounting within 0.1 %;
+// max |Q_weir| <= 1.05 x 200 cfs.
+TEST(ValidationQ2dInsideWeir, LongStepsKeepTheWeirWithinItsInflowAndTheBasinsWater) {
+    struct long_step {
+        const char* interval;
+        double crest;
+    };
+    for (const long_step& c : {long_step{"10MIN", 5.0}, long_step{"15MIN", 5.0}, long_step{"15MIN", 4.0},
+                               long_step{"30MIN", 5.5}}) {
+        SCOPED_TRACE(std::string(c.interval) + " steps, crest " + std::to_string(c.crest));
+        Areas2D areas;
+        json d = inside_plan(5.0, c.crest, "01JAN2000,0300");
+        d["simulation"]["interval"] = c.interval;
+        d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array({json{
+            {"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
+        double t0 = -1.0, t1 = 0.0, v0 = 0.0, v1 = 0.0, worst_q = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            q2d_run* run = areas.get();
+            if (!run || run->links.internals.size() != 1) return;
+            const double t = mod_time::d_time_step_end * 3600.0, v = volume(*run, 1);
+            if (t0 < 0.0) t0 = t, v0 = v;
+            t1 = t, v1 = v;
+            worst_q = std::max(worst_q, std::fabs(static_cast<double>(
+                                            mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_total)));
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_GT(t1 - t0, 7000.0);
+        const double expect = 200.0 * (t1 - t0);
+        EXPECT_LT(std::fabs(v1 - v0 - expect), 1e-3 * expect) << "basin gain " << v1 - v0;
+        EXPECT_LT(std::fabs(mod_un_data::vol_acc_err_per_d), 0.1) << "the run's own volume accounting (percent)";
+        EXPECT_LE(worst_q, 1.05 * 200.0) << "the weir's largest flow (cfs)";
+        EXPECT_GT(worst_q, 20.0) << "the weir passes water to the east half";
+    }
 }
