@@ -189,6 +189,13 @@ reach_owed& owed_of(lateral_rows_work& w, int32_t k) {
     return w.owed_a[static_cast<std::size_t>(k - 1)];
 }
 
+// The cap on structure k's backward draw out of its tailwater reach this step.
+back_draw_cap& back_cap_of(lateral_rows_work& w, int32_t k) {
+    const auto n = static_cast<std::size_t>(std::max<int32_t>(k, mod_data::l_weir_i_a.ubound()));
+    if (w.back_cap_a.size() < n) w.back_cap_a.resize(n);
+    return w.back_cap_a[static_cast<std::size_t>(k - 1)];
+}
+
 // The linear terms of structure k (1 <= k <= the structures of the model), with room for
 // every headwater section interval of its evaluation s: made at the structure's first
 // assembly, so that the assemblies after it allocate nothing, also when its flow starts
@@ -293,6 +300,34 @@ bool stage_give_limit(const rows_context& cx, lw_un_rec& s) {
     return true;
 }
 
+// What a structure out of a storage area draws from its tailwater reach when its flow runs
+// backwards (the area below the reach): the tailwater section intervals' flows, which count
+// the flow leaving the reach (cfs).
+float reach_back_draw(const lw_un_rec& s) {
+    const lw_calc& c = s.st.c;
+    float draw = 0.0f;
+    for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j) draw += c.tw_cell_q[j];
+    return draw;
+}
+
+// The most such a backward flow may draw in a step: what the reach brings its first tailwater
+// section interval at the step's start (cfs; negative: no bound). The structure's flow from
+// the two stages takes water the reach's sections do not hold: a 1,200 ft weir drew 334 cfs
+// from a reach carrying 30 cfs, the sections along and below it sat at their beds, the stage
+// floor made the water back and the iterations cycled.
+float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
+    const std::vector<int32_t>& node = s.su.tw.node;
+    if (node.size() < 2) return -1.0f;
+    // (a reach a storage area heads draws its head's water from the area by its own rows: not
+    // its first interval's inflow)
+    const int32_t head = mod_tepo::node2ics(node.front());
+    for (int32_t k = 1; k <= mod_cbnd::nrch; ++k)
+        if (head >= mod_cbnd::nodeu(k) && head <= mod_cbnd::noded(k) && mod_data::reach(k).is_store_us) return -1.0f;
+    const int32_t first = mod_tepo::node2ics(node[1]) - 1;
+    if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
+    return std::max(cx.q(first), 0.0f);
+}
+
 }  // namespace
 
 void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
@@ -391,6 +426,23 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             // the evaluation and its results records scaled together, so that the books take
             // the flow the rows take (no tailwater reach: no flow of one to record)
             lw_q_sum_scale(s.l, s.st.c, s.o, r);
+            qc = s.st.c.q_total;
+            lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
+        }
+    }
+    if (s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach) {
+        // A backward draw out of the reach beyond what the reach brings (the bound taken at the
+        // step's first iteration, from its start) is held to that bound from the first
+        // iteration it exceeds it to the step's end: the flows scaled to the bound with their
+        // changes with the stages, so that the rows still see the draw fall with the reach's
+        // stage (with none the reach's stages and the area's overshoot from one iteration to
+        // the next).
+        back_draw_cap& cap = back_cap_of(w, k);
+        if (iter == 0) cap = {reach_back_bound(cx, s), false};
+        const float draw = qc == 0.0f || qc >= 1.0e38f ? 0.0f : reach_back_draw(s);
+        if (cap.bound >= 0.0f && draw > cap.bound) cap.is_held = true;
+        if (cap.is_held && draw > 0.0f) {
+            lw_q_sum_scale(s.l, s.st.c, s.o, cap.bound / draw, lw_slopes_kept::both);
             qc = s.st.c.q_total;
             lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
         }

@@ -226,6 +226,12 @@ struct reach_owed {
 // routines that fill it (network/lateral_structure_rows.cpp), and so are the constructors,
 // copies and destructor of this record: this header does not carry the structures' records.
 struct best_rows;
+// The cap on a storage area's structure drawing backwards out of its tailwater reach in a step.
+struct back_draw_cap {
+    float bound = -1.0f;   // the most it may draw (cfs; negative: no bound)
+    bool is_held = false;  // the draw has exceeded it in the step: held at the bound to its end
+};
+
 struct lateral_rows_work {
     lateral_rows_work();
     lateral_rows_work(const lateral_rows_work&);
@@ -240,6 +246,8 @@ struct lateral_rows_work {
                                                    // from a storage area into a reach
     std::vector<reach_owed> owed_a;                // what structures from a storage area owe
                                                    // their tailwater reaches (sized as lin_a)
+    std::vector<back_draw_cap> back_cap_a;         // each structure's cap on its backward draw
+                                                   // out of its tailwater reach this step
 };
 
 // The minimum-error fallback of the last solve.

@@ -16,6 +16,18 @@
 // Before the draw was held to what the reach brings, the culvert took the reach's sections below
 // their beds and the stage floor made the water back: 15 % of the inflow made (77.7 % with the
 // seed's pond), steps at the iteration limit from the first.
+//
+// A pond's weir whose flow runs backwards, out of the reach into the pond: the project's
+// mutation seed of a small pond with three takers, its outlet A (crest 99 ft, at the reach's
+// 4000-3000 ft interval, beds 99.5 and 99 ft) 1,200 ft long and the creek's flow cut to a 30 cfs
+// base. Once the pond falls below the reach the weir would take some 300-1,100 cfs from the
+// reach's stage; the reach brings 30.
+//   Norms, 12 hours in 2-minute steps, for a steady 30 cfs and for a 30 -> 90 -> 30 cfs wave:
+//     the run finishes (exit 0);
+//     volume   |volume accounting error| < 0.1 %.
+// Before the draw was held to what the reach brings, the sections along and below the weir sat
+// at their beds, the stage floor made the water back and every step ended at the iteration
+// limit: the steady case ended unfinished (exit 4, 2.9 %), the wave at 0.13 %.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,6 +77,37 @@ TEST(LateralDrawBelowBed, CulvertUnderTheBedTakesNoMoreThanTheCreekBrings) {
     const std::vector<double> q = h5_dataset(hdf, base + "Cross Sections/Flow", qd);
     ASSERT_EQ(qd.size(), 2u);
     for (double v : q) EXPECT_GE(v, -0.01);
+}
+
+TEST(LateralDrawBelowBed, BackwardWeirIntoAPondTakesNoMoreThanTheCreekBrings) {
+    struct flow_case {
+        const char* name;
+        std::vector<std::vector<double>> series;  // hours, cfs
+    };
+    const std::vector<flow_case> cases = {
+        {"steady 30 cfs", {{0, 30}, {12, 30}}},
+        {"30 -> 90 -> 30 cfs", {{0, 30}, {1, 90}, {2, 30}, {12, 30}}},
+    };
+    for (const flow_case& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
+        ASSERT_TRUE(in.good());
+        nlohmann::json desc = nlohmann::json::parse(in);
+        nlohmann::json& a = desc["structures"][0];
+        ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
+        a["weir"]["crest"] = {{0, 99.0}, {1200, 99.0}};
+        nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = 30.0;
+        reach["upstream"]["series"] = fc.series;
+
+        TempDir dir;
+        const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+        const ChildRun r = run_child_built(dir, files);
+        ASSERT_EQ(r.status, 0) << r.text;
+        const double vol =
+            h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(vol), 0.1);
+    }
 }
 
 }  // namespace
