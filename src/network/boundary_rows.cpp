@@ -516,6 +516,19 @@ struct split_drop {
         }
         return p;
     }
+    // Whether the pool's head (first node p) stands, at the step's start, at or above the stage
+    // m's end would hold over the drop as over a broad weir's crest for the flow the head
+    // carried then (the weir form of split_pool_row): the weir is drowned, the pool is no
+    // pool below m but water at m's level, and the equal-stage rows hold. (Held at the crest
+    // stage of its share while a reach beside it continued at m's level, m's end stood 1.7 ft
+    // under the pool it fed; once the rising pool reached m's critical stage the equal-stage
+    // rows lifted m to it within one step, and the pool's reach ran back into m at -4,700 cfs.)
+    bool is_drowned(int32_t p, bool is_all_below, bool is_all_lower) const {
+        if (is_all_below || (is_all_lower && !is_over_drop_weir(cx, m, p, zc0))) return false;
+        const float qk = std::max(cx.q(p), 1.0e-3f * q0);
+        const critical_stage_result zc = end_critical_stage(cx, m, qk);
+        return zc.is_found && !(cx.z(p) < zc.z + 0.75f * qk * zc.dz_dq);
+    }
 };
 
 bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, const junction& jn) {
@@ -530,7 +543,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     bool is_all_below = true;
     bool is_all_lower = true;  // every outgoing reach's bed starts lower than m's
     const int32_t pool = sd.pool(is_all_below, is_all_lower);  // first node of the pool's reach
-    if (pool == 0 || !(cx.z(pool) < zc0.z)) return false;
+    if (pool == 0 || !(cx.z(pool) < zc0.z) || sd.is_drowned(pool, is_all_below, is_all_lower)) return false;
     const float th = cx.theta;
     if (!sd.is_below(nf)) {
         // a head on a sill above the pool, shut
@@ -581,7 +594,7 @@ bool is_split_head_shut(const rows_context& cx, int32_t nr, int32_t nf) {
     if (!sd.is_found || !sd.is_shut(nf)) return false;
     bool is_all_below = true, is_all_lower = true;
     const int32_t pool = sd.pool(is_all_below, is_all_lower);
-    return pool != 0 && cx.z(pool) < sd.zc0.z;
+    return pool != 0 && cx.z(pool) < sd.zc0.z && !sd.is_drowned(pool, is_all_below, is_all_lower);
 }
 
 }  // namespace

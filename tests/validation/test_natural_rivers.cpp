@@ -417,11 +417,17 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // branches start 0.25-2.1 ft below the split's upstream end) hold the pool row on the split's
 // critical condition in the flow's form where the section's critical stage leaps at its banks:
 // on the stage of the flow's critical depth 157 lost 0.17 % of its water and 189 had 16 of
-// 1,440 steps at the iteration limit (about 2-4 s each).
+// 1,440 steps at the iteration limit (about 2-4 s each). Seed 287 (a split whose main branch
+// continues at the upstream end's level and whose side branch starts 1.25 ft below it) holds
+// the side branch's head, fed over the drop as over a weir's crest, to equal stages with the
+// end once the branch's water stands at or above that crest: held at the crest stage of its
+// share, the end stood 1.7 ft under the branch it fed until the rising branch reached the
+// end's critical stage, and the equal-stage rows then lifted the end within one step while the
+// branch ran back into it at -4,727 cfs (27 of 5,040 steps at the limit; now none, about 2 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
