@@ -369,6 +369,9 @@ step_table segment_controls_step_table() {
         *st = section_control();
         section_control_fields(*st, f);
     };
+    // the stretch's end at the Froude number of critical flow where a subcritical section lay
+    // below, which files written before it went still hold
+    t.retired = {{"end_kind_stamp", step_field::kind::r8}, {"ends_in_jump", step_field::kind::l4}};
     return t;
 }
 

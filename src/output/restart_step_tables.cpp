@@ -17,6 +17,9 @@ constexpr std::size_t field_name_bytes = 32;
 
 std::size_t value_bytes(step_field::kind t) { return t == step_field::kind::r8 ? 8 : 4; }
 
+// the place in a table's field map of a field the records no longer hold (step_table::retired)
+constexpr int retired_field = -2;
+
 const char* type_text(step_field::kind t) {
     switch (t) {
         case step_field::kind::r8: return "R8";
@@ -167,7 +170,12 @@ std::vector<std::string> restart_step_tables_read(BinaryReader& r, std::size_t e
             record_bytes += value_bytes(types[static_cast<std::size_t>(j)]);
             for (std::size_t m = 0; m < model.size(); ++m)
                 if (fname == model[m].name) of_file[static_cast<std::size_t>(j)] = static_cast<int>(m);
+            for (const auto& [retired_name, retired_type] : t->retired)
+                if (of_file[static_cast<std::size_t>(j)] < 0 && fname == retired_name &&
+                    types[static_cast<std::size_t>(j)] == retired_type)
+                    of_file[static_cast<std::size_t>(j)] = retired_field;
             const int m = of_file[static_cast<std::size_t>(j)];
+            if (m == retired_field) continue;
             if (m < 0 && model_rec > 0)
                 does_not_fit(r, "table \"" + name + "\", field \"" + fname + "\"", "not a field of this model's records");
             if (m >= 0 && model[static_cast<std::size_t>(m)].type != types[static_cast<std::size_t>(j)])
@@ -185,6 +193,10 @@ std::vector<std::string> restart_step_tables_read(BinaryReader& r, std::size_t e
             model.clear();
             t->fields(k, model);
             for (int32_t j = 0; j < n_fld; ++j) {
+                if (of_file[static_cast<std::size_t>(j)] == retired_field) {
+                    r.skip(value_bytes(types[static_cast<std::size_t>(j)]));
+                    continue;
+                }
                 step_field f = model[static_cast<std::size_t>(of_file[static_cast<std::size_t>(j)])];
                 const std::string item = name + " record " + std::to_string(k) + ", " + f.name;
                 read_value(r, f, item);  // (a time is on the continued run's clock already)

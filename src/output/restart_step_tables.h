@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/binary_stream.h"
@@ -88,6 +89,9 @@ struct step_table {
     // the fields of a record at its starting values (none: not given); a table whose every
     // record holds them is written with no records, as one the run does not hold
     std::function<void(std::vector<step_field>& out)> start;
+    // fields the records once held and no longer do, by name and type: a file written before
+    // they went still holds them, and their values are passed over when it is read
+    std::vector<std::pair<std::string, step_field::kind>> retired;
 };
 
 void restart_step_tables_write(BinaryWriter& w, const std::vector<step_table>& tables, double clock);

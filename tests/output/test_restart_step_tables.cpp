@@ -112,6 +112,40 @@ TEST(RestartStepTables, FileWithoutAFieldOrItsRecordsReads) {
     for (const demo_rec& r : start) EXPECT_EQ(r.count, 0);
 }
 
+// A file written while the records still held a field the model has since retired reads past
+// its values; the same name of another type, or a field never retired, is still refused.
+TEST(RestartStepTables, FileWithARetiredFieldReadsPastIt) {
+    std::vector<demo_rec> recs = written;
+    const std::vector<uint8_t> older = block_of(recs, 5.0);  // with "count"
+    const auto read_retired = [&older](std::vector<demo_rec>& back, step_field::kind type) {
+        step_table t = demo_table(back, false);
+        t.retired = {{"count", type}};
+        BinaryReader r(older, "given.rst");
+        r.skip(restart_block_head_bytes);
+        restart_step_tables_read(r, older.size(), {t});
+    };
+    std::vector<demo_rec> back(3);
+    read_retired(back, step_field::kind::i4);
+    const double stamps[] = {0.0, -0.5, -1.0e300};  // on the continued run's clock
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(back[k].stamp, stamps[k]);
+        EXPECT_EQ(back[k].share, written[k].share);
+        EXPECT_EQ(back[k].flag, written[k].flag);
+        EXPECT_EQ(back[k].count, 0);
+    }
+    for (const bool is_retired : {false, true}) {
+        SCOPED_TRACE(is_retired ? "retired as a logical" : "not retired");
+        std::vector<demo_rec> other(3);
+        test::CaptureOutput out;
+        if (is_retired)
+            EXPECT_THROW(read_retired(other, step_field::kind::l4), RunStop);
+        else
+            EXPECT_THROW(read_block(older, other, false), RunStop);
+        EXPECT_NE(out.text().find("field \"count\""), std::string::npos) << out.text();
+    }
+}
+
 TEST(RestartStepTables, DamagedBlocksAreRefusedNamingTheItem) {
     std::vector<demo_rec> recs = written;
     const std::vector<uint8_t> good = block_of(recs, 5.0);
