@@ -123,6 +123,22 @@ void next_ring(const solverregion2d::SolverRegion2D& r, std::span<const int32_t>
     }
 }
 
+// Takes volume d (ft^3) out of the cells each_cell gives (each_cell(f) calls f(m) for every
+// cell m), from each in proportion to its water; returns what was taken (at most what they held).
+template <class EachCell>
+double take_in_proportion(solverregion2d::SolverRegion2D& r, const gridbathymetry::GridBathymetry& bath,
+                          const EachCell& each_cell, double d) {
+    double held = 0.0;
+    each_cell([&](int32_t m) { held += cell_volume(bath, m, r.wsel(m)); });
+    const double take = std::min(d, held);
+    if (take > 0.0)
+        each_cell([&](int32_t m) {
+            const double v = cell_volume(bath, m, r.wsel(m));
+            if (v > 0.0) r.wsel(m) = surface_of_volume(bath, m, v - take * (v / held), r.wsel(m));
+        });
+    return take;
+}
+
 // Takes volume d (ft^3) out of the wet cells around cell c, ring by ring (first the cells that
 // share a face with c, then theirs, ...), from each cell of a ring in proportion to its water.
 // Returns the water then held by c and the cells that share a face with it: what can reach c
@@ -137,16 +153,7 @@ double take_around(solverregion2d::SolverRegion2D& r, const gridbathymetry::Grid
     const std::vector<int32_t>& ring_1 = w.ring_1;
     w.ring_1.assign(ring.begin(), ring.end());
     while (d > 0.0 && !ring.empty()) {
-        double held = 0.0;
-        for (int32_t m : ring) held += cell_volume(bath, m, r.wsel(m));
-        if (held > 0.0) {
-            const double take = std::min(d, held);
-            for (int32_t m : ring) {
-                const double v = cell_volume(bath, m, r.wsel(m));
-                if (v > 0.0) r.wsel(m) = surface_of_volume(bath, m, v - take * (v / held), r.wsel(m));
-            }
-            d -= take;
-        }
+        d -= take_in_proportion(r, bath, [&ring](const auto& f) { for (int32_t m : ring) f(m); }, d);
         next_ring(r, ring, seen, next);
         ring.swap(next);
         r.engine.cell_state_current = false;
@@ -429,16 +436,11 @@ double take_from_area(solverregion2d::SolverRegion2D& r, const gridbathymetry::G
     const Array1<bool>* bdry = r.engine.is_bdry_cell;
     const auto nc = static_cast<int32_t>(std::min<long>(r.wsel.size(), bath.cells.size()));
     const auto is_inside = [&](int32_t m) { return !(bdry && m <= bdry->size() && (*bdry)(m)); };
-    double held = 0.0;
-    for (int32_t m = 1; m <= nc; ++m)
-        if (is_inside(m)) held += cell_volume(bath, m, r.wsel(m));
-    const double take = std::min(d, held);
-    if (take > 0.0)
-        for (int32_t m = 1; m <= nc; ++m) {
-            const double v = is_inside(m) ? cell_volume(bath, m, r.wsel(m)) : 0.0;
-            if (v > 0.0) r.wsel(m) = surface_of_volume(bath, m, v - take * (v / held), r.wsel(m));
-        }
-    return d - take;
+    const auto inside = [&](const auto& f) {
+        for (int32_t m = 1; m <= nc; ++m)
+            if (is_inside(m)) f(m);
+    };
+    return d - take_in_proportion(r, bath, inside, d);
 }
 
 }  // namespace
@@ -478,14 +480,7 @@ double q2d_cell_change_volume(solverregion2d::SolverRegion2D& r, int32_t c, doub
         return 0.0;
     }
     // a loss comes from their water in proportion to it, the rest from the area's wet cells
-    double held = 0.0;
-    for (int32_t m : cells) held += cell_volume(*bath, m, r.wsel(m));
-    const double take = std::min(-dv, held);
-    if (take > 0.0)
-        for (int32_t m : cells) {
-            const double v = cell_volume(*bath, m, r.wsel(m));
-            if (v > 0.0) r.wsel(m) = surface_of_volume(*bath, m, v - take * (v / held), r.wsel(m));
-        }
+    const double take = take_in_proportion(r, *bath, [&cells](const auto& f) { for (int32_t m : cells) f(m); }, -dv);
     return -dv - take > 0.0 ? take_from_area(r, *bath, -dv - take) : 0.0;
 }
 
