@@ -636,15 +636,16 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // step's first solve began) and held through every iteration and redo pass of the step.
     // (A row that follows the critical stage of the iterate's flow drove a shallow reach's end
     // flow negative within a step: near critical depth the momentum rows' response to the end's
-    // stage turns over.) The redo comparison passes over such an end (its stage does not follow
-    // the area's), as over a rating curve's.
+    // stage turns over; and where a compound section's critical stage leaps with the flow, it
+    // sent the end from one side of the leap to the other, 1.5 ft, at every iteration until
+    // the limit.) The redo comparison passes over such an end (its stage does not follow the
+    // area's), as over a rating curve's.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {
         const critical_stage_result zc0 = end_critical_stage(cx, n, cx.q(n));
         if (zc0.is_found && z_step < zc0.z) {
-            const critical_stage_result zc = cx.qe(n) > 0.0f ? end_critical_stage(cx, n, cx.qe(n)) : zc0;
-            imposed = zc.is_found ? zc.z : zc0.z;
+            imposed = zc0.z;
             is_critical = true;
         }
     }

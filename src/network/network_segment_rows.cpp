@@ -197,10 +197,13 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
 }
 
 // Whether e's storage is linearised (e.is_linear_storage), and its storage over the step
-// where it is not. A plan with 2D areas, on-demand tables or a finite-volume network, and
-// the parts of a Modified Puls reach, keep the rows' linearised, centred storage: the
-// structures and reach ends into the areas book what they pass from those rows, from step
-// to step and over restarts (is_tables off).
+// where it is not. A plan with on-demand tables or a finite-volume network, and the parts of
+// a Modified Puls reach, keep the rows' linearised, centred storage (is_tables off). A plan
+// with 2D areas stores the tables' change too, as their books count it: a dam-break front
+// raising a compound valley's sections over their banks by feet in a step let through
+// unstored up to 5 % of its water under the linearised widths; it owes nothing from step to
+// step (storage_owed_at_step_end), as the structures and reach ends into the areas keep
+// their own books over the step.
 inline void section_storage_change(end_state& e, bool is_tables, int32_t reach, int32_t ics, int32_t n, float z_lookup) {
     if (!is_tables) return;  // (e keeps is_linear_storage from its start)
     e.is_linear_storage = is_storage_linear(reach, ics, n);

@@ -64,7 +64,7 @@ struct end_state {
 // Whether the rows of reach `reach` store the tables' change of the areas where a stage
 // crosses an elevation (section_storage_change).
 inline bool is_table_storage(int32_t reach) {
-    return reach > 0 && !mod_data::is_q2d && !mod_cxs::is_xs_tab && !mod_q1d::is_q1d && mod_ccomp::storage_range_a.allocated();
+    return reach > 0 && !mod_cxs::is_xs_tab && !mod_q1d::is_q1d && mod_ccomp::storage_range_a.allocated();
 }
 
 // Whether the plan's segment rows take the wetting-front marks (front_marked): no structure,

@@ -1112,3 +1112,35 @@ TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
             << "stored " << stored << " in " << v_in << " out " << v_out;
     }
 }
+
+// The modeller's dam break (dambreak_valley_into_2d: a reservoir whose inline dam breaches
+// down a 6,000 ft valley of compound sections, a 40 ft channel 6 ft deep under 180 ft
+// benches, into a 2D floodplain) at three step lengths. The front rises the valley's
+// sections over their banks by several feet in a step: rows that stored the linearised
+// widths times the change let that water through unstored (1-minute steps 5.1 %, exit 4),
+// and the end into the floodplain, held at the critical stage of the iterate's flow, went
+// from one side of its compound section's critical leap to the other at every iteration
+// (87 steps at the limit at 5 s, 1.37 % and exit 4 at 3 s). Truth: the run's own volume
+// accounting (its balance of the reaches, the reservoir and the floodplain).
+// Norms: exit 0, volume error under 0.5 % (the modeller's norm for this plan; the floodplain's
+// own books take about 0.12 % of it) and under 1 % of the steps at the iteration limit.
+TEST(Reach2dRun, ADamBreakDownACompoundValleyIntoAFloodplainKeepsItsBooksAtEveryStep) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/dambreak_valley_into_2d.json");
+    ASSERT_TRUE(in.good());
+    const json seed = json::parse(in);
+    struct Case {
+        const char* interval;
+        int steps;  // of the six hours
+    };
+    for (const Case& c : {Case{"5SEC", 4320}, Case{"20SEC", 1080}, Case{"1MIN", 360}}) {
+        SCOPED_TRACE(c.interval);
+        json plan = seed;
+        plan["simulation"]["interval"] = c.interval;
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.5);
+        EXPECT_LT(std::stod(steps_at_limit_text(r.text)), 0.01 * c.steps) << tail_of(r.text);
+    }
+}
