@@ -631,19 +631,29 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // passes critical depth into the area, as over a free overfall, and the area takes the flow
     // that depth passes. Drawn down to the area's stage, the end's section stood below its
     // critical depth with several times the velocity of the section above it, and near a dry
-    // joint the stage floor made water. The end then holds the critical stage of its flow at
-    // the step's start: decided from the step's start (that flow, the area's stage when the
-    // step's first solve began) and held through every iteration and redo pass of the step.
-    // (A row that follows the critical stage of the iterate's flow drove a shallow reach's end
-    // flow negative within a step: near critical depth the momentum rows' response to the end's
-    // stage turns over.) The redo comparison passes over such an end (its stage does not follow
-    // the area's), as over a rating curve's.
+    // joint the stage floor made water. Whether the end holds its critical stage is decided
+    // from the step's start (its flow then against the area's stage when the step's first
+    // solve began) and held through every iteration and redo pass of the step. The stage it
+    // holds follows the iterate's flow, zc(Qe), except at a shallow end: where the critical
+    // stage of the starting flow lies under the section table's first regular row (the
+    // table's values there scaled from that row's) the end holds zc of its starting flow
+    // through the step. There a stage that followed the iterate's flow rose as that flow grew
+    // and the flow grew with it (1.4 -> 6 cfs within one step of a 2.5 cfs reach, whose steps
+    // then swung between 1 and 4 cfs and ran away at 10-minute steps). Above the first row a
+    // held stage left the rising limb of a dam break into a floodplain a step behind its flow
+    // (the area 6 acre-ft short). (A row that follows the critical stage of the iterate's flow
+    // through the end's flow column drove a shallow reach's end flow negative within a step:
+    // near critical depth the momentum rows' response to the end's stage turns over.) The redo
+    // comparison passes over such an end (its stage does not follow the area's), as over a
+    // rating curve's.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {
         const critical_stage_result zc0 = end_critical_stage(cx, n, cx.q(n));
         if (zc0.is_found && z_step < zc0.z) {
-            const critical_stage_result zc = cx.qe(n) > 0.0f ? end_critical_stage(cx, n, cx.qe(n)) : zc0;
+            const bool is_shallow = zc0.z < cx.sections(n).z_start;
+            const critical_stage_result zc =
+                !is_shallow && cx.qe(n) > 0.0f ? end_critical_stage(cx, n, cx.qe(n)) : zc0;
             imposed = zc.is_found ? zc.z : zc0.z;
             is_critical = true;
         }

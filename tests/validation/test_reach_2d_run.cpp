@@ -14,7 +14,9 @@
 //   e. the mutation seed river_through_basin (the basin starting 0.8 ft above the head of
 //      "Down") with the area's momentum equations, theta 0.6 in the network or the area, and
 //      at 2.5 cfs: the head of "Down" takes the basin's outflow as growing as its stage falls,
-//      and the basin gives what the head took within the same step.
+//      and the basin gives what the head took within the same step;
+//   f. at 10 cfs with theta 0.6, the end of "Up" shallower than its section table's first
+//      regular row holds the critical stage of its starting flow through each step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1109,6 +1111,48 @@ TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
         const auto [v_in, v_out, stored] = run_volumes(areas.get());
         const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
         EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), c.norm)
+            << "stored " << stored << " in " << v_in << " out " << v_out;
+    }
+}
+
+// The mutation seed river_through_basin at 10 cfs with theta 0.6 in the network and the area,
+// the basin starting a tenth of a foot over the ground at the end of "Up": the end passes
+// critical depth into the basin at depths under the first regular row of its section's table
+// (0.4 ft in the 50 ft rectangle), and there a critical stage that followed the iterate's flow
+// rose with it and the flow with the stage, so that the end's flow swung from step to step
+// and at 10-minute steps ran away (the reach 20 ft over its bed, 41,580 acre-ft made). Truth:
+// mass balance, as above. Norms: exit 0; the run's volume error below 0.1 % and the balance
+// below 0.2 % (0.006 % and 0.13 % at 10-minute steps, 0.011 % and under 0.1 % at 5-minute
+// steps; before: exit 3, 230,936 % at 10-minute steps, 0.65 % at 5-minute steps).
+TEST(Reach2dRun, AShallowReachEndIntoTheBasinHoldsTheCriticalStageOfItsStartingFlow) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/river_through_basin.json");
+    ASSERT_TRUE(in.good());
+    const json seed = json::parse(in);
+    struct Case {
+        const char* interval;
+        double peak;  // cfs, at 6 h on a base of 10 cfs
+        double ws0;   // the basin's starting water surface (ft)
+    };
+    for (const Case& c : {Case{"10MIN", 20.0, 96.1274}, Case{"5MIN", 10.0, 96.0677}}) {
+        SCOPED_TRACE(c.interval);
+        json plan = seed;
+        for (json& r : plan["rivers"][0]["reaches"]) {
+            r["initial_flow"] = 10.0;
+            if (r["upstream"]["type"] == "flow_hydrograph")
+                r["upstream"]["series"] = json::array({json{0, 10.0}, json{2, 10.0}, json{6, c.peak}, json{12, 10.0}, json{48, 10.0}});
+        }
+        plan["simulation"]["interval"] = c.interval;
+        plan["simulation"]["theta"] = 0.6;
+        plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = 0.6;
+        plan["storage_areas"][0]["initial_elevation"] = c.ws0;
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+        const auto [v_in, v_out, stored] = run_volumes(areas.get());
+        const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
+        EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), 0.2)
             << "stored " << stored << " in " << v_in << " out " << v_out;
     }
 }
