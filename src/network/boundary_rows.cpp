@@ -635,10 +635,11 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // from the step's start (its flow then against the area's stage when the step's first
     // solve began) and held through every iteration and redo pass of the step. The stage it
     // holds follows the iterate's flow, zc(Qe), except at a shallow end: where the critical
-    // stage of the starting flow lies under the section table's first regular row (the
-    // table's values there scaled from that row's) the end holds zc of its starting flow
-    // through the step. There a stage that followed the iterate's flow rose as that flow grew
-    // and the flow grew with it (1.4 -> 6 cfs within one step of a 2.5 cfs reach, whose steps
+    // stage of the starting flow lies under the section table's first regular row (in the
+    // table's bottom interval, whose values come from that row's, scaled down or interpolated
+    // to the extra point below it) the end holds zc of its starting flow through the step.
+    // There a stage that followed the iterate's flow rose as that flow grew and the flow grew
+    // with it (1.4 -> 6 cfs within one step of a 2.5 cfs reach, whose steps
     // then swung between 1 and 4 cfs and ran away at 10-minute steps). Above the first row a
     // held stage left the rising limb of a dam break into a floodplain a step behind its flow
     // (the area 6 acre-ft short). (A row that follows the critical stage of the iterate's flow
