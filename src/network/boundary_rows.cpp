@@ -634,12 +634,17 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // joint the stage floor made water. The end then holds the critical stage of its flow at
     // the step's start: decided from the step's start (that flow, the area's stage when the
     // step's first solve began) and held through every iteration and redo pass of the step.
-    // (A row that follows the critical stage of the iterate's flow drove a shallow reach's end
-    // flow negative within a step: near critical depth the momentum rows' response to the end's
-    // stage turns over; and where a compound section's critical stage leaps with the flow, it
-    // sent the end from one side of the leap to the other, 1.5 ft, at every iteration until
-    // the limit.) The redo comparison passes over such an end (its stage does not follow the
-    // area's), as over a rating curve's.
+    // A stage that followed the iterate's flow fed on itself at a shallow end (1.4 -> 6 cfs
+    // within one step of a 2.5 cfs reach, whose steps then swung between 1 and 4 cfs and ran
+    // away at 10-minute steps), and where a compound section's critical stage leaps with the
+    // flow it sent the end from one side of the leap to the other, 1.5 ft, at every iteration
+    // until the limit. (The held stage leaves a rising flow's end a step behind it; the rows
+    // store the tables' change of the areas in plans with 2D areas too, without which a dam
+    // break's front into a floodplain lost what its banks' crossings stored.) (A row that
+    // follows the critical stage of the iterate's flow through the end's flow column drove a
+    // shallow reach's end flow negative within a step: near critical depth the momentum rows'
+    // response to the end's stage turns over.) The redo comparison passes over such an end (its
+    // stage does not follow the area's), as over a rating curve's.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {

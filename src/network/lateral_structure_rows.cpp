@@ -320,9 +320,10 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     if (node.size() < 2) return -1.0f;
     // (a reach a storage area heads draws its head's water from the area by its own rows: not
     // its first interval's inflow)
+    // (node2ics gives a cross section number: the reach's cross sections are its range)
     const int32_t head = mod_tepo::node2ics(node.front());
     for (int32_t k = 1; k <= mod_cbnd::nrch; ++k)
-        if (head >= mod_cbnd::nodeu(k) && head <= mod_cbnd::noded(k) && mod_data::reach(k).is_store_us) return -1.0f;
+        if (head >= mod_cbnd::icsu(k) && head <= mod_cbnd::icsd(k) && mod_data::reach(k).is_store_us) return -1.0f;
     const int32_t first = mod_tepo::node2ics(node[1]) - 1;
     if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
     return std::max(cx.q(first), 0.0f);

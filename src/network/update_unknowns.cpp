@@ -164,8 +164,10 @@ bool is_in_reach_the_floor_holds(int32_t n) {
         if (s.hw != lw_un_side::reach || s.su.hw.node.empty()) continue;
         const int32_t node = s.su.hw.node.front();
         if (node < mod_tepo::node2ics.lbound() || node > mod_tepo::node2ics.ubound()) continue;
+        // (a cross section number: set against the reach's cross sections, which the reader
+        // keeps in step with its points)
         const int32_t i = mod_tepo::node2ics(node);
-        if (i >= mod_cbnd::nodeu(r) && i <= mod_cbnd::noded(r)) return true;
+        if (i >= mod_cbnd::icsu(r) && i <= mod_cbnd::icsd(r)) return true;
     }
     return false;
 }

@@ -14,7 +14,9 @@
 //   e. the mutation seed river_through_basin (the basin starting 0.8 ft above the head of
 //      "Down") with the area's momentum equations, theta 0.6 in the network or the area, and
 //      at 2.5 cfs: the head of "Down" takes the basin's outflow as growing as its stage falls,
-//      and the basin gives what the head took within the same step.
+//      and the basin gives what the head took within the same step;
+//   f. at 10 cfs with theta 0.6, the end of "Up" shallower than its section table's first
+//      regular row holds the critical stage of its starting flow through each step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1063,6 +1065,32 @@ TEST(Reach2dRun, AReachEndAboveTheBasinsWaterPassesCriticalDepthAndKeepsTheBooks
     }
 }
 
+namespace {
+
+// The mutation seed river_through_basin (null where its file cannot be read).
+json basin_seed() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/river_through_basin.json");
+    return in.good() ? json::parse(in) : json();
+}
+
+// Runs the plan and checks that it finishes (exit 0), that its own volume accounting error
+// lies under own_norm % and that the mass balance (what entered the head of "Up" less what
+// left the end of "Down" against the change of the water in both reaches and in the basin),
+// over what entered and the water held at the start, lies under balance_norm %.
+void expect_books_within(const json& plan, double own_norm, double balance_norm) {
+    Areas2D areas;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_LT(std::fabs(vol_act::last.errpct), own_norm);
+    const auto [v_in, v_out, stored] = run_volumes(areas.get());
+    const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
+    EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), balance_norm)
+        << "stored " << stored << " in " << v_in << " out " << v_out;
+}
+
+}  // namespace
+
 // The mutation seed river_through_basin in the variants a review found losing or making
 // water: the head of "Down" took the basin's outflow of the step before, and on the head's
 // small storage that lag grew each swing. Truth: mass balance (what entered the head of "Up"
@@ -1074,9 +1102,8 @@ TEST(Reach2dRun, AReachEndAboveTheBasinsWaterPassesCriticalDepthAndKeepsTheBooks
 // -> 0.000007 %; 2.5 cfs 7.03 % exit 4 -> 0.57 %, where the basin's start, 0.8 ft above the
 // head of "Down", drains through it).
 TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
-    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/river_through_basin.json");
-    ASSERT_TRUE(in.good());
-    const json seed = json::parse(in);
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
     struct Case {
         const char* name;
         std::function<void(json&)> change;
@@ -1101,15 +1128,40 @@ TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
         SCOPED_TRACE(c.name);
         json plan = seed;
         c.change(plan);
-        Areas2D areas;
-        TempDir dir;
-        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        EXPECT_LT(std::fabs(vol_act::last.errpct), c.norm);
-        const auto [v_in, v_out, stored] = run_volumes(areas.get());
-        const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
-        EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), c.norm)
-            << "stored " << stored << " in " << v_in << " out " << v_out;
+        expect_books_within(plan, c.norm, c.norm);
+    }
+}
+
+// The mutation seed river_through_basin at 10 cfs with theta 0.6 in the network and the area,
+// the basin starting a tenth of a foot over the ground at the end of "Up": the end passes
+// critical depth into the basin at depths under the first regular row of its section's table
+// (0.4 ft in the 50 ft rectangle), and there a critical stage that followed the iterate's flow
+// rose with it and the flow with the stage, so that the end's flow swung from step to step
+// and ran away (in a neighbouring start the reach stood 20 ft over its bed). Truth:
+// mass balance, as above. Norms: exit 0; the run's volume error below 0.1 % and the balance
+// below 0.2 % (the run's error 0.059 % at 10-minute steps and 0.014 % at 5-minute steps;
+// before: exit 4 with 9.3 % and 35.5 %).
+TEST(Reach2dRun, AShallowReachEndIntoTheBasinHoldsTheCriticalStageOfItsStartingFlow) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    struct Case {
+        const char* interval;
+        double peak;  // cfs, at 6 h on a base of 10 cfs
+        double ws0;   // the basin's starting water surface (ft)
+    };
+    for (const Case& c : {Case{"10MIN", 20.0, 96.1274}, Case{"5MIN", 10.0, 96.0677}}) {
+        SCOPED_TRACE(c.interval);
+        json plan = seed;
+        for (json& r : plan["rivers"][0]["reaches"]) {
+            r["initial_flow"] = 10.0;
+            if (r["upstream"]["type"] == "flow_hydrograph")
+                r["upstream"]["series"] = json::array({json{0, 10.0}, json{2, 10.0}, json{6, c.peak}, json{12, 10.0}, json{48, 10.0}});
+        }
+        plan["simulation"]["interval"] = c.interval;
+        plan["simulation"]["theta"] = 0.6;
+        plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = 0.6;
+        plan["storage_areas"][0]["initial_elevation"] = c.ws0;
+        expect_books_within(plan, 0.1, 0.2);
     }
 }
 
