@@ -198,23 +198,25 @@ struct section_scan {
         }
     }
 
-    // The sections inside a reach a storage area heads that the step starts with at their floor
-    // (no deeper than the depth a head is taken as dry under) while both their neighbours stand
-    // wet and above them by more than that depth at the step's start: water runs into such a
-    // section from both sides, so it cannot stay dry through the step. Its stage starts the
-    // step's iterations at the lower of its neighbours' stages then, where the first iteration's
-    // change leaves it lower, and the change measured takes the difference, so the iterations go
-    // on. Left at the floor, its table a few hundredths of a foot wide there gave the rows no
-    // width to fill it: a pond 6.5 ft above its head's bed, pouring over its weirs into a reach
-    // 2.6 ft deep, emptied the second section in the first steps, which then stayed dry between
-    // 5 and 6.6 ft of water through every later step, each at the iteration limit. Decided from
-    // the step's starting stages alone; the continuity rows still count the section's storage
-    // from its stage at the step's start, so the water that fills it comes from its neighbours.
+    // The sections inside a reach that the step starts with at their floor (no deeper than the
+    // depth a head is taken as dry under) while both their neighbours stand wet and above them
+    // by more than that depth at the step's start: water runs into such a section from both
+    // sides, so it cannot stay dry through the step. Its stage starts the step's iterations at
+    // the lower of its neighbours' stages then, where the first iteration's change leaves it
+    // lower, and the change measured takes the difference, so the iterations go on. Left at the
+    // floor, its table a few hundredths of a foot wide there gave the rows no width to fill it:
+    // a pond 6.5 ft above its head's bed, pouring over its weirs into a reach 2.6 ft deep,
+    // emptied the second section in the first steps, which then stayed dry between 5 and 6.6 ft
+    // of water through every later step, each at the iteration limit; a flood front running
+    // into a reach drained ahead of it, or a backwater running up a branch whose own flow had
+    // fallen to a few cfs, left every other section dry, each the row of its segment could not
+    // fill (the floor lifted it again at every iteration, the momentum rows a foot or more from
+    // holding), and hundreds of steps ended at the limit. Decided from the step's starting
+    // stages alone; the continuity rows still count the section's storage from its stage at
+    // the step's start, so the water that fills it comes from its neighbours.
     void fill_dry_pools_at_start() {
-        if (mod_storage::nsa < 1) return;
         const float wet = std::max(2.0f * c_iter.tol_ws, 0.01f);
-        for (int32_t r = 1; r <= mod_cbnd::nrch && r <= mod_un_data::reach_un_a.ubound(); ++r) {
-            if (!mod_un_data::reach_un_a(r).is_us_store) continue;
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
             for (int32_t k = mod_cbnd::nodeu(r) + 1; k < mod_cbnd::noded(r); ++k) {
                 const long i = k - 1;
                 if (is_modpuls(k) || !(z[i] - invert_of(k) < wet)) continue;

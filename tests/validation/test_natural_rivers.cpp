@@ -58,7 +58,11 @@
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
 #include "test_util.h"
+#include "state/network_unknowns.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
 #include "validation/natural_rivers.h"
+#include "validation_fixture.h"
 
 using namespace wep::test::validation::rivers;
 using nlohmann::json;
@@ -424,10 +428,15 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // share, the end stood 1.7 ft under the branch it fed until the rising branch reached the
 // end's critical stage, and the equal-stage rows then lifted the end within one step while the
 // branch ran back into it at -4,727 cfs (27 of 5,040 steps at the limit; now none, about 2 s).
+// Seeds 107 and 243 (loops, one with a tidal end), where a flood front ran into a reach that
+// had drained ahead of it and left every other section dry between deeper ones (107: exit 4,
+// 0.54 % of its water and 176 of 1,440 steps at the iteration limit; 243: 44 of 720), start a
+// step's iterations with such a section at its neighbours' water (12 and 0 steps at the limit,
+// about 1 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
@@ -456,4 +465,39 @@ TEST(NaturalRivers, DISABLED_FixedSubsetMeetsTheNorms) {
         hold_to_norms(run_river(p, 300), seed, records);
     }
     std::printf("%s", river_summary(records).c_str());
+}
+
+// A section that a step starts with dry at its floor while the water on both sides stands above
+// it: water runs into it from both sides, so it cannot stay dry through the step. Seed 291 (a
+// loop whose side branch carries the flood) backs its water up the main branch's lower end,
+// whose own flow has fallen to a few cfs; seed 107 (a loop) runs a flood front into a reach
+// that drained ahead of it; seed 243 (a loop with a tributary) the same on a tributary. There
+// every other section stood dry between deeper ones, the floor lifting it again at each
+// iteration while its segments' momentum rows stood a foot or more from holding (291: 103 of
+// 1,440 steps at the iteration limit; 107: 176 of 1,440 and exit 4; 243: 44 of 720). Norm: no
+// section inside a reach ends two steps in a row under 0.05 ft deep between neighbours over
+// 0.5 ft deep standing 0.3 ft or more above it (before: at the ends of 169, 23 and 16 steps).
+TEST(NaturalRivers, ASectionDryBetweenWetNeighboursAboveItFillsWithinTheStep) {
+    using namespace wep;
+    using namespace wep::test::validation;
+    for (const int seed : {291, 107, 243}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempDir dir;
+        int lasting = 0;
+        std::vector<char> was;
+        const RunResult r = run_with_steps(dir, natural_river(seed).desc, [&] {
+            was.resize(static_cast<std::size_t>(mod_cbnd::noded(mod_cbnd::nrch)) + 1, 0);
+            const auto depth = [](int32_t n) { return mod_ccomp::z(n) - mod_data::cvar_xs_a(n).z_min; };
+            for (int32_t rch = 1; rch <= mod_cbnd::nrch; ++rch)
+                for (int32_t n = mod_cbnd::nodeu(rch) + 1; n < mod_cbnd::noded(rch); ++n) {
+                    const float z = mod_ccomp::z(n);
+                    const bool pool = depth(n) < 0.05f && depth(n - 1) > 0.5f && depth(n + 1) > 0.5f &&
+                                      mod_ccomp::z(n - 1) > z + 0.3f && mod_ccomp::z(n + 1) > z + 0.3f;
+                    lasting += pool && was[n] ? 1 : 0;
+                    was[n] = pool ? 1 : 0;
+                }
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(lasting, 0);
+    }
 }
