@@ -341,6 +341,27 @@ void hold_first_rises_under_pond(int32_t nn) {
     }
 }
 
+// A warm-up step starts from the initial profile, which a steady computation gave section by
+// section: on a steep stretch at a low flow its stages alternate between pools and near-critical
+// depths, and the first solve of the unsteady rows about them can drop a section's stage by more
+// than its depth (1.6 ft out of 1.9 at the bottom of a V-shaped notch), where its area nearly
+// vanishes and its Froude number runs to tens. The iterations then start from sections that are
+// dry under flows of a hundred cfs, the steps end at the iteration limit, and the warm-up hands
+// the run a profile whose flows run back up the stretch. So in a warm-up step, after the first
+// solve, no section stands below a third of its depth at the step's start (the water-surface
+// drop limit of the run options, without its absolute bound). The change measured stays the
+// correction's, so the iterations go on, and later iterations may lower it further.
+void hold_first_drops_in_warmup(int32_t nn) {
+    if (!mod_time::is_warmup || nn < 1) return;
+    float* const dz = first_of(mod_ccomp::dz, nn);
+    const float* const z = first_of(mod_ccomp::z, nn);
+    for (int32_t k = 1; k <= nn; ++k) {
+        if (is_modpuls_node(k)) continue;
+        const long i = k - 1;
+        if (dz[i] < 0.0f) dz[i] = std::max(-(2.0f / 3.0f) * (z[i] - mod_ccomp::zminnode(k)), dz[i]);
+    }
+}
+
 }  // namespace
 
 void max_change_iter0() {
@@ -409,6 +430,7 @@ void max_change_iter0() {
     note_largest_correction(nn);
     is_front_untested =
         nn >= 1 && c_iter.tol_ws > std::fabs(cc::dz_max) && wetting_front_untested(rows_context_of(step_clock_of_step()));
+    hold_first_drops_in_warmup(nn);
 }
 
 void max_change_itern(int32_t iteration) {

@@ -433,10 +433,18 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // 0.54 % of its water and 176 of 1,440 steps at the iteration limit; 243: 44 of 720), start a
 // step's iterations with such a section at its neighbours' water (12 and 0 steps at the limit,
 // about 1 s each).
+// Seeds 394 and 385 (trees whose main stem runs down a steep stretch of V-shaped notches at its
+// base flow of 38-94 cfs) hold the first solve of each warm-up step above a third of a section's
+// depth: the initial profile alternates between pools and near-critical depths down the stretch,
+// and the first solve about it dropped a section 1.6 ft of its 1.9 into its notch (Froude 40),
+// after which the warm-up drained the pool below the stretch and handed the run flows running
+// back up it (394: -49 cfs at Main/M2 9631 and 24 of 750 steps at the limit; 385: -8 cfs at
+// Main/M2 2147; now none at the limit, under 1 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
-                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243};
+                                    23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
+                                    394, 385};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
