@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "sediment/fall_velocity.h"
 #include "sediment/grain_shear.h"
@@ -82,6 +83,73 @@ const sed_eh_class& eh_terms_of(int k, float D, float sg) {
         m.is_set = true;
     }
     return m.terms;
+}
+
+// The Engelund-Hansen capacity of a class in a subsection (and the shear velocity the
+// kernel leaves) depends on the subsection's velocity, depth, width and slope, the shear
+// velocity handed in, the class's diameter and specific gravity, the unit weight of
+// water, the transport ratio and gravity alone. Most sections' hydraulics stand still
+// from one step to the next, and each value costs a power: each section, subsection and
+// class keeps its last value with the bits of every input, reused only when all of them
+// are the same. Exact whatever the section number says: a record of another section
+// (or none) only misses.
+struct eh_sub_key {
+    std::uint32_t bits[9] = {};  // V, d, W, S, gamma, ustar in, the shear switch, ratio, g
+    bool operator==(const eh_sub_key&) const = default;
+};
+struct eh_class_kept {
+    std::uint32_t d_bits = 0, sg_bits = 0;  // the class's diameter and specific gravity
+    float g = 0.0f;                          // its capacity
+    std::uint32_t keyed = 0;                 // the subsection key it was computed under
+};
+struct eh_sub_kept {
+    eh_sub_key key;
+    std::uint32_t keyed = 0;  // which key this is (0: none yet); a class of another key is stale
+    float ustar = 0.0f;       // the shear velocity the kernel left under this key
+    eh_class_kept classes[num_class_max];
+};
+thread_local std::vector<eh_sub_kept> eh_kept;
+
+// The subsection record of section nxs under the subsection's inputs (nullptr when the
+// number is not a section's): a record keyed otherwise takes the new key, and its classes
+// go stale.
+eh_sub_kept* eh_kept_of(int32_t nxs, int s, float V, float d, float W, float S, float gamma, float ustar, bool use,
+                        float tr) {
+    if (nxs < 1 || s < 1 || s > 3) return nullptr;
+    const std::size_t i = static_cast<std::size_t>(nxs - 1) * 3 + static_cast<std::size_t>(s - 1);
+    if (eh_kept.size() <= i) eh_kept.resize(static_cast<std::size_t>(nxs) * 3);
+    eh_sub_kept& e = eh_kept[i];
+    eh_sub_key key;
+    const float in[9] = {V, d, W, S, gamma, ustar, use ? 1.0f : 0.0f, tr, mod_data::gravity};
+    std::memcpy(key.bits, in, sizeof key.bits);
+    if (e.keyed == 0 || !(e.key == key)) {
+        e.key = key;
+        e.keyed = e.keyed == UINT32_MAX ? 1 : e.keyed + 1;
+        // a wrapped count could meet a class keyed that long ago: none is kept across it
+        if (e.keyed == 1)
+            for (eh_class_kept& c : e.classes) c.keyed = 0;
+    }
+    return &e;
+}
+
+// Class k's capacity by the Engelund-Hansen kernel, through the record of its section's
+// subsection; ustar as the kernel leaves it.
+float eh_capacity_kept(eh_sub_kept* kept, int k, float D, float sg, float V, float d, float W, float S, float gamma,
+                       float& ustar, bool use, float tr) {
+    const std::uint32_t d_bits = std::bit_cast<std::uint32_t>(D), sg_bits = std::bit_cast<std::uint32_t>(sg);
+    if (kept != nullptr) {
+        const eh_class_kept& c = kept->classes[k - 1];
+        if (c.keyed == kept->keyed && c.d_bits == d_bits && c.sg_bits == sg_bits) {
+            ustar = kept->ustar;
+            return c.g;
+        }
+    }
+    const float G = sedlibengelundhansen_terms(eh_terms_of(k, D, sg), V, d, W, S, sg, gamma, ustar, use, tr);
+    if (kept != nullptr) {
+        kept->ustar = ustar;
+        kept->classes[k - 1] = {d_bits, sg_bits, G, kept->keyed};
+    }
+    return G;
 }
 
 // The logarithm of class k's mean diameter, kept from call to call with the bits of the
@@ -208,13 +276,20 @@ void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set,
         k_first = start_class(set, 7);
         k_last = num_class_max;
     }
+    int s_keyed = 0;
+    eh_sub_kept* kept = nullptr;
     sweep_classes(sta, grade, hyd, cap, 2, k_first, k_last, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
         const float sg = mod_sed::g_spec_g_a(k);
-        const float G = sedlibengelundhansen_terms(eh_terms_of(k, class_size(k).mean, sg), hyd.vel_a(s), d, W, hyd.slope, sg,
-                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio);
+        const float V = hyd.vel_a(s), gamma = mod_sed::unit_wt_water;
+        if (s != s_keyed) {
+            kept = eh_kept_of(hyd.nxs, s, V, d, W, hyd.slope, gamma, ustar, sh.use, con.transport_ratio);
+            s_keyed = s;
+        }
+        const float G = eh_capacity_kept(kept, k, class_size(k).mean, sg, V, d, W, hyd.slope, gamma, ustar, sh.use,
+                                         con.transport_ratio);
         cap.shear_vel = ustar;
         return G * sed_colby_cor(set, grade, s, d) * f;
     });
@@ -365,32 +440,41 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     const int row = hyd.q_sub_a(1) < hyd.q_sub_a(2) ? 2 : 1;
     const int k_first = std::max(con.class_first, 1);
     const int k_last = std::min(con.class_last, num_class_max);
-    float sum_log = 0.0f;
-    bool any = false;
-    for (int k = k_first; k <= k_last; ++k) {
-        const float f = grade.grad_a(row, k);
-        if (f > 0.0f) {
-            sum_log += f * log10_of_mean(k, class_size(k).mean);
-            any = true;
+    // The function the set selects (the first switched on; 0 none). The geometric mean
+    // diameter is read by functions 3 to 7 and the sand fraction by Wilcock-Crowe only:
+    // for the others they are not taken.
+    int selected = 0;
+    for (int m = 1; m <= num_sed_function && selected == 0; ++m)
+        if (sed_function_on(set, m)) selected = m;
+    float d_g = 1.0f;
+    if (selected >= 3) {
+        float sum_log = 0.0f;
+        bool any = false;
+        for (int k = k_first; k <= k_last; ++k) {
+            const float f = grade.grad_a(row, k);
+            if (f > 0.0f) {
+                sum_log += f * log10_of_mean(k, class_size(k).mean);
+                any = true;
+            }
         }
+        if (any) d_g = std::pow(10.0f, sum_log);
     }
-    const float d_g = any ? std::pow(10.0f, sum_log) : 1.0f;
     float fs = 0.0f;
-    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, num_class_max); ++k)
-        fs += grade.grad_a(row, k);
+    if (selected == 7) {
+        for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, num_class_max); ++k)
+            fs += grade.grad_a(row, k);
+    }
 
     if (set.grain_shear_method == 1) sed_toff_shear_get(set, grade_pot, hyd);
     else if (set.grain_shear_method == 2) sed_mann_strick_shear_get(set, grade_pot, hyd);
 
     const float q2 = hyd.q_sub_a(2);
     const bool hiding = set.is_hiding_factor;
-    int method = 0;
+    const int method = selected;
     cap.swept_slot = 0;
-    for (int m = 1; m <= num_sed_function && method == 0; ++m) {
-        if (!sed_function_on(set, m)) continue;
-        sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size, {k_first, k_last});
-        method = m;
-    }
+    if (method > 0)
+        sed_function(method, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size,
+                     {k_first, k_last});
 
     // Slot 0: the selected function's values; no function selected gives 0, and so does a
     // class the function left "not computed" (every class outside the range its sweep

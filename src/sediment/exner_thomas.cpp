@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/text.h"
 #include "sediment/exner_layers.h"
@@ -54,6 +55,24 @@ struct exner_cover {
     float shield = 0.0f;     // plan area of cover plus surface / bed area
 };
 
+// The working sums of one update, all zero at its start. Held once per thread and cleared
+// by one store run: value-initialised in the update itself they cost a string store each,
+// and an update runs for every section and step.
+struct thomas_work {
+    exner_increment inc;
+    sed_exner_beg_out su;
+    Fixed1<float, num_class_all> cover_share;  // plan area of the cover of class k and coarser / bed area
+    exner_step step;                           // the sums of the exchange step under way
+    Fixed1<float, num_class_all> frac;         // the active fractions of that step
+};
+static_assert(std::is_trivially_copyable_v<thomas_work>);
+
+thomas_work& cleared_thomas_work() {
+    thread_local thomas_work w;
+    std::memset(static_cast<void*>(&w), 0, sizeof w);
+    return w;
+}
+
 // One Thomas update of a section over an increment, phase by phase: set-up, transfer
 // weight, exchange steps, end of the increment. The variant (is_new) takes the shared
 // set-up, deposits on the conveying bed only, does not re-erode the overbank deposit
@@ -70,7 +89,8 @@ public:
           bed_area_(xs.bed_area),
           // A section without bed area has no cover to shield with (no division by 0).
           inv_bed_area_(bed_area_ > 0.0f ? 1.0f / bed_area_ : 0.0f), cover_(xs.cover), surface_(xs.surface),
-          inactive_(xs.inactive), out_(mass.mass_out_a), area_per_ton_(mod_sed::d_2si_sq_ft_per_ton_a) {}
+          inactive_(xs.inactive), out_(mass.mass_out_a), area_per_ton_(mod_sed::d_2si_sq_ft_per_ton_a),
+          work_(cleared_thomas_work()), inc_(work_.inc), su_(work_.su), cover_share_(work_.cover_share) {}
 
     void run() {
         set_up();
@@ -144,7 +164,12 @@ private:
 
     // C. One exchange step of every class in use.
     void exchange_step(int j) {
-        exner_step step;
+        // The step's sums and fractions from 0 (the first step's were cleared with the update).
+        if (j > 1) {
+            std::memset(static_cast<void*>(&work_.step), 0, sizeof work_.step);
+            work_.frac.fill(0.0f);
+        }
+        exner_step& step = work_.step;
         exner_cover cv = measure_cover();
         if (cover_share_(first_) <= 0.5f) refill_sparse_cover(cv);
         cv.shield = cv.shield * inv_bed_area_;
@@ -161,7 +186,7 @@ private:
             xs_.armor_reduction_a(k) = exner_exposure(cover_share_(k + 1));
             xs_.armor_reduction = std::min(xs_.armor_reduction, xs_.armor_reduction_a(k));
         }
-        const Fixed1<float, num_class_all> frac = active_fractions(inv);
+        const Fixed1<float, num_class_all>& frac = active_fractions(inv);
         for (int k = first_; k <= last_; ++k) exchange_class(k, frac(k) * shield_mult, shield_mult, step);
 
         // The step's class table in the sediment log.
@@ -221,10 +246,10 @@ private:
 
     // Fractions of the active material (cover plus surface); without active material the
     // section's first active-layer gradation (not in the variant).
-    Fixed1<float, num_class_all> active_fractions(float inv_active) const {
+    const Fixed1<float, num_class_all>& active_fractions(float inv_active) const {
         float cs_sum = 0.0f;
         for (int k = first_; k <= last_; ++k) cs_sum += cover_.mass_a(k) + surface_.mass_a(k);
-        Fixed1<float, num_class_all> frac;
+        Fixed1<float, num_class_all>& frac = work_.frac;
         for (int k = first_; k <= last_; ++k) {
             frac(k) = (!is_new_ && cs_sum < tol_) ? xs_.grad_active_last_a(k)
                                                  : (cover_.mass_a(k) + surface_.mass_a(k)) * inv_active;
@@ -484,11 +509,12 @@ private:
     sed_ly& inactive_;
     Fixed1<float, num_class_all>& out_;  // outgoing group of the section's mass (tons)
     const Fixed1<float, num_class_all>& area_per_ton_;  // plan area of a ton, two diameters thick (ft2)
-    exner_increment inc_;
-    sed_exner_beg_out su_;
+    thomas_work& work_;
+    exner_increment& inc_;
+    sed_exner_beg_out& su_;
+    Fixed1<float, num_class_all>& cover_share_;  // plan area of the cover of class k and coarser / bed area
     float bed_conv_frac_ = 0.0f;    // conveying bed / whole bed of the control volume
     float bed_inside_frac_ = 0.0f;  // bed inside the movable limits / whole bed
-    Fixed1<float, num_class_all> cover_share_;  // plan area of the cover of class k and coarser / bed area
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "sediment/sed_section_hydraulics.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -400,15 +401,37 @@ void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float c
     static constexpr Fixed1<float, 3> sed_c::*averaged[] = {
         &sed_c::q_sub_a, &sed_c::hyd_depth_a, &sed_c::top_width_a, &sed_c::depth_a,   &sed_c::width_a,
         &sed_c::vel_a,   &sed_c::area_a,      &sed_c::wet_perim_a, &sed_c::conv_a};
-    for (auto m : averaged) (res.*m).fill(0.0f);
-    res.slope = 0.0f;
+    constexpr int n_avg = static_cast<int>(std::size(averaged));
+    if (&res >= win && &res < win + n) {
+        // The result is one of the window's records: each sum reads what the last wrote.
+        for (auto m : averaged) (res.*m).fill(0.0f);
+        res.slope = 0.0f;
+        for (int i = 1; i <= n; ++i) {
+            const sed_c& w = win[i - 1];
+            const float c = i < p ? c_us : (i == p ? c_main : c_ds);
+            const float cs = i < p ? cs_us : (i == p ? cs_main : cs_ds);
+            for (auto m : averaged) (res.*m)(2) += c * (w.*m)(2);
+            res.slope += cs * w.slope;
+        }
+        return;
+    }
+    // The sums in registers, each the same additions from 0 in window order as in the record.
+    float sum[n_avg] = {};
+    float slope = 0.0f;
     for (int i = 1; i <= n; ++i) {
         const sed_c& w = win[i - 1];
         const float c = i < p ? c_us : (i == p ? c_main : c_ds);
         const float cs = i < p ? cs_us : (i == p ? cs_main : cs_ds);
-        for (auto m : averaged) (res.*m)(2) += c * (w.*m)(2);
-        res.slope += cs * w.slope;
+#pragma GCC unroll 9
+        for (int j = 0; j < n_avg; ++j) sum[j] += c * (w.*averaged[j])(2);
+        slope += cs * w.slope;
     }
+#pragma GCC unroll 9
+    for (int j = 0; j < n_avg; ++j) {
+        (res.*averaged[j]).fill(0.0f);
+        (res.*averaged[j])(2) = sum[j];
+    }
+    res.slope = slope;
 }
 
 void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const sed_c* win, int n, int p, sed_c& res) {

@@ -5,7 +5,9 @@
 // test_transport_kernels.cpp) called directly with the section's values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "sediment/capacity.h"
@@ -308,6 +310,64 @@ TEST_F(Capacity, EngelundHansenOfEveryClassAndSubsectionIsTheKernels) {
         EXPECT_GT(gravel, 0);
     }
     mod_sed::g_spec_g_a(9) = sg9;
+}
+
+TEST_F(Capacity, EngelundHansenKeptForASectionFollowsEveryInput) {
+    // The values a section keeps from its last call serve the next only when every input is
+    // the same. Truth: the kernel called fresh with the inputs of each call. One section
+    // (number 5) goes through a sequence that changes one input at a time and back; a
+    // value kept past a change of that input differs from the fresh kernel.
+    struct Case {
+        const char* what;
+        std::function<void(bool on)> change;
+    } cases[] = {
+        {"none", [](bool) {}},
+        {"velocity", [this](bool on) { hyd.vel_a(2) = on ? 3.3f : 3.1f; }},
+        {"depth", [this](bool on) { hyd.eff_depth_a(1) = on ? 1.7f : 1.5f; }},
+        {"width", [this](bool on) { hyd.eff_width_a(3) = on ? 75.0f : 70.0f; }},
+        {"slope", [this](bool on) { hyd.slope = on ? 0.0007f : 0.0006f; }},
+        {"ratio", [this](bool on) { con.transport_ratio = on ? 0.8f : 1.0f; }},
+        {"unit weight of water", [](bool on) { mod_sed::unit_wt_water = on ? 64.0f : 62.4f; }},
+        {"gravity", [](bool on) { mod_data::gravity = on ? 32.0f : 32.174f; }},
+        {"specific gravity", [](bool on) { mod_sed::g_spec_g_a(9) = on ? 2.4f : 2.65f; }},
+        {"diameter", [](bool on) { mod_sed::class_size_a(8).mean = on ? 0.0012f : 0.00115f; }},
+        {"grain shear", [this](bool on) { set.grain_shear_method = on ? 2 : 0; }},
+    };
+    const float g0 = mod_data::gravity, uw0 = mod_sed::unit_wt_water, sg9 = mod_sed::g_spec_g_a(9),
+                d8 = mod_sed::class_size_a(8).mean;
+    mod_data::gravity = 32.174f;
+    mod_sed::unit_wt_water = 62.4f;
+    mod_sed::g_spec_g_a(9) = 2.65f;
+    mod_sed::class_size_a(8).mean = 0.00115f;
+    int checked = 0;
+    for (const Case& c : cases) {
+        for (bool on : {false, true, true, false}) {
+            reset();
+            hyd.nxs = 5;
+            set.is_eh = true;
+            c.change(on);
+            run();
+            const bool use = set.grain_shear_method > 0;
+            const float us_in = use ? std::min(hyd.shear_vel_grain_a(1), hyd.shear_vel_grain_a(2)) : 0.0f;
+            float us = us_in;
+            for (int s = 1; s <= 3; ++s) {
+                for (int k = 7; k <= 20; ++k) {
+                    us = us_in;
+                    const float eh = sedlibengelundhansen(float(D(k)), 0, hyd.vel_a(s), hyd.eff_depth_a(s),
+                                                          hyd.eff_width_a(s), hyd.slope, mod_sed::g_spec_g_a(k),
+                                                          mod_sed::unit_wt_water, us, use, false, con.transport_ratio);
+                    EXPECT_EQ(cap.cap(s, k, 2), eh) << c.what << " " << on << " s " << s << " k " << k;
+                    ++checked;
+                }
+            }
+            EXPECT_EQ(cap.shear_vel, us) << c.what << " " << on;
+        }
+    }
+    EXPECT_EQ(checked, 11 * 4 * 3 * 14);
+    mod_data::gravity = g0;
+    mod_sed::unit_wt_water = uw0;
+    mod_sed::g_spec_g_a(9) = sg9;
+    mod_sed::class_size_a(8).mean = d8;
 }
 
 TEST_F(Capacity, EngelundHansenComputesOnlyTheRunsClassesInUse) {
