@@ -596,6 +596,7 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
         for (l_weir_qvx* r : {&mod_qvx_best::l_weir_qvx_a(k), &mod_qvx_best::l_weir_qvx_best_a(k)}) r->flow_total += dq;
         // and the storage area's own accounts of the flow
         const int32_t nst = mod_lw_un::rec_a[n].in.hw.nst;
+        store_outflow_change(nst, dq);
         if (nst < 1 || nst > mod_qvx_best::store_qvx_a.ubound() || nst > mod_qvx_best::store_qvx_best_a.ubound()) continue;
         for (store_qvx* r : {&mod_qvx_best::store_qvx_a(nst), &mod_qvx_best::store_qvx_best_a(nst)}) {
             (leaves ? r->flow_out : r->flow_in) += leaves ? dq : -dq;

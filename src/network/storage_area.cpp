@@ -24,12 +24,15 @@
 #include "state/run_options.h"
 #include "state/result_generations.h"
 #include "state/mod_time.h"
+#include "state/fv_settings.h"
 #include "state/shared_blocks.h"
 #include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_draws.h"
+#include "structures/lateral_unsteady.h"
+#include "state/lateral_structure.h"
 
 namespace wep {
 
@@ -299,6 +302,115 @@ void storar(const rows_context& cx, storage_work& w) {
         float a_unused = 0.0f;
         const float dv = savol(s, zsa(s) + dzsa(s), a_unused) - savol(s, zsa(s), a_unused);
         cx.b(r) += (0.0f - dv) / dt;
+        // the water the last step's row let through beyond what the area stores (store_owed_at_step_end)
+        const float owed = store_books_of(s).owed;
+        if (owed != 0.0f) cx.b(r) += owed / dt;
+    }
+}
+
+mod_ccomp::store_row_books& store_books_of(int32_t s) {
+    Array1<mod_ccomp::store_row_books>& a = mod_ccomp::store_books_a;
+    if (!a.allocated() || a.ubound() < mod_storage::nsa) a.allocate_fill(1, std::max(mod_storage::nsa, 1), {});
+    return a(s);
+}
+
+namespace {
+
+// Whether storage area s's row takes nothing but the flows of the reach ends at it, its own
+// inflows and the outflows of lateral structures out of the model: the plan has no other
+// interior boundary (no structure between the area and a reach or another area, no pump or
+// diversion), and no groundwater. (Where a structure joins the area to a reach, the reach's
+// rows and the water the area owes the reach already keep those books.)
+bool is_store_books_area(int32_t s) {
+    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
+    // every reach that ends at it keeps the books of its own rows (storage_owed_at_step_end):
+    // the relaxed corrections leave a share of every row's balance, the reaches' as the area's
+    const store& st = mod_data::store_a(s);
+    const Array1<int32_t>& switched = mod_ccomp::storage_reach_switched_a;
+    const int32_t ncon = std::min<int32_t>(mod_storage::nsac(s), static_cast<int32_t>(st.sac_a.ubound()));
+    for (int32_t i = 1; i <= ncon; ++i) {
+        const int32_t n = std::abs(st.sac_a(i));
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+            if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r) &&
+                (!switched.allocated() || r > switched.ubound() || switched(r) == 0))
+                return false;
+    }
+    for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
+        const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+        if (con.ibc_kind != 3) return false;
+        const int32_t ns = con.node_num;
+        const int32_t k = ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).type_pt : 0;
+        if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
+        const lw_un_rec& w = lw_un_rec_of(k);
+        if (w.tw == lw_un_side::storage_area || w.hw == lw_un_side::area_2d || w.tw == lw_un_side::area_2d) return false;
+        if (w.hw == lw_un_side::storage_area && w.in.hw.nst == s && w.tw != lw_un_side::outside) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void store_rows_keep() {
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
+        const int32_t r = s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
+        if (r < 1 || mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected ||
+            !is_store_books_area(s))
+            continue;
+        mod_ccomp::store_row_books& k = store_books_of(s);
+        k.is_kept = true;
+        k.b = mod_ccomp::b(r);
+        k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
+        k.area = mod_storage::sfareal(s);
+        k.dd = 0.0f;
+        k.share = 1.0f;
+    }
+}
+
+void store_change_applied(int32_t s, float dd, float share) {
+    if (!mod_ccomp::store_books_a.allocated() || s > mod_ccomp::store_books_a.ubound()) return;
+    mod_ccomp::store_row_books& k = mod_ccomp::store_books_a(s);
+    if (!k.is_kept) return;
+    k.dd = dd;
+    k.share = share;
+}
+
+void store_outflow_change(int32_t s, float dq) {
+    if (!mod_ccomp::store_books_a.allocated() || s < 1 || s > mod_ccomp::store_books_a.ubound()) return;
+    mod_ccomp::store_books_a(s).dq_out += dq;
+}
+
+void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
+    Array1<mod_ccomp::store_row_books>& a = mod_ccomp::store_books_a;
+    if (!a.allocated()) return;
+    // A step that ended at the iteration limit leaves its rows' residuals in its stages (no
+    // measure of what the rows leave unstored, as in the reaches' books): it owes nothing; nor
+    // does a plan whose storage areas trade water with 2D areas, which keep their own books.
+    const bool is_books = is_converged && !mod_misc::is_unstable && !mod_data::is_q2d && !mod_q1d::is_q1d;
+    const float dt = clock.dt_sec;
+    for (int32_t s = 1; s <= a.ubound() && s <= mod_storage::nsa; ++s) {
+        mod_ccomp::store_row_books& k = a(s);
+        const bool is_kept = k.is_kept;
+        const float dq_out = k.dq_out;
+        k.is_kept = false;
+        k.owed = 0.0f;
+        k.dq_out = 0.0f;
+        if (!is_books || !is_kept || mod_data::store_a(s).is_q2d || !(dt > 0.0f)) continue;
+        // The row's solve balanced its right side k.b with the corrections of its unknowns; the
+        // step applied the share k.share of them (the relaxation of the later iterations), so
+        // that its flows and stages leave (1 - share) of that right side unbalanced, over the
+        // step (ft3). Less: what the books of its structures out of the model count beyond
+        // the outflow at the applied change (their linear terms times the whole correction,
+        // dq_out); and the table's storage over the applied change against what the row's area
+        // stored there (the two differ only across a break of the table, or at the area's
+        // lowest elevation).
+        const float z_row = mod_storage::zsa(s) + mod_storage::dzsa(s);  // (the step end's update: at least the lowest elevation)
+        const float z_end = std::max(z_row, mod_data::store_a(s).el_min);
+        float unused = 0.0f;
+        const float stored = savol(s, z_end, unused) - savol(s, k.z, unused);
+        float o = (1.0f - k.share) * (k.b - dq_out) * dt + (k.area * (z_row - k.z) - stored);
+        // an area the step leaves near empty owes no more than the water it holds
+        o = std::max(o, -savol(s, z_end, unused));
+        k.owed = std::isfinite(o) ? o : 0.0f;
     }
 }
 

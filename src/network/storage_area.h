@@ -45,6 +45,8 @@
 
 #include "core/array.h"
 #include "network/network_work.h"
+#include "state/network_unknowns.h"
+#include "state/step_clock.h"
 
 namespace wep {
 
@@ -55,6 +57,18 @@ struct store;
 struct hydro_ground;
 
 void storar(const rows_context& cx, storage_work& w);
+// The books of storage area s's row (mod_ccomp::store_books_a, sized to the storage areas).
+mod_ccomp::store_row_books& store_books_of(int32_t s);
+// Keeps every storage area's row as the assembly left it, before the solve.
+void store_rows_keep();
+// The solve's correction dd of storage area s's stage, of which the share `share` is applied.
+void store_change_applied(int32_t s, float dd, float share);
+// The change dq (cfs) the books of a structure out of storage area s and the model add to its
+// evaluated outflow: its linear term times the whole correction of the iteration kept.
+void store_outflow_change(int32_t s, float dq);
+// The water each storage area's row let through at the accepted step beyond what its table
+// stores at the stage the step leaves (before the stage is updated), for the next step's row.
+void store_owed_at_step_end(const step_clock& clock, bool is_converged);
 void store_unconnected(storage_work& w, int32_t s, double dt_sec);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);

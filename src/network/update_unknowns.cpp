@@ -272,6 +272,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // unstored, for the next step (after the changes are applied: at the stages the volume
     // accounting counts; the wetting-front marks of the step are read there).
     storage_owed_at_step_end(clock, first_node == 0);
+    store_owed_at_step_end(clock, first_node == 0);
     // A new step starts with no point ahead of a wetting front.
     wetting_front_marks_clear();
 

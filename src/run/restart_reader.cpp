@@ -27,6 +27,7 @@
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "network/storage_area.h"
 #include "state/fv_settings.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
@@ -382,6 +383,24 @@ step_table storage_reaches_table() {
     };
     return t;
 }
+// The storage areas' books: the water each area's row owes the next step (network_unknowns.h),
+// one record an area; none where no area keeps such books.
+step_table store_books_table() {
+    namespace cc = mod_ccomp;
+    step_table t;
+    t.name = "storage areas";
+    t.count = [] { return std::max(mod_storage::nsa, 0); };
+    t.is_held = [] { return mod_storage::nsa >= 1 && cc::store_books_a.allocated() && cc::store_books_a.ubound() >= mod_storage::nsa; };
+    t.fields = [](int32_t k, std::vector<step_field>& f) {
+        constexpr double big = 1.0e15;  // ft3: beyond any area's water
+        f.push_back(step_field_of("owed", store_books_of(k).owed, -big, big));
+    };
+    t.start = [st = std::make_shared<float>(0.0f)](std::vector<step_field>& f) {
+        *st = 0.0f;
+        f.push_back(step_field_of("owed", *st, 0.0, 0.0));
+    };
+    return t;
+}
 // The scalars: whether the books of the reaches not yet switched are kept since the window's
 // start, and whether the last step converged (the rows' choices relax from its own only then).
 step_table run_scalars_table() {
@@ -427,7 +446,7 @@ step_table velocities_table() {
 // The tables of the solvers' step-to-step states a restart file keeps.
 std::vector<step_table> step_tables() {
     return {segment_controls_step_table(), storage_books_table(), storage_reaches_table(), velocities_table(),
-            run_scalars_table()};
+            run_scalars_table(), store_books_table()};
 }
 // The file held the velocities: the first result row's velocities (rdintc_first_row_values)
 // leave the read ones in place for the first step's choices and its result row.

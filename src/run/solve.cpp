@@ -1,6 +1,7 @@
 // The Newton iteration of one time step of the 1D network.
 
 #include "run/solve.h"
+#include "network/storage_area.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,9 +162,10 @@ void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_recor
         mod_ccomp::iter_last_time_step = rec.iter;
         ops.build_matrix(net, clock, rec.iter, rec.tlast);
         // the rows' residuals at this iteration's estimate, before the solution replaces them
-        if (!mm::is_unstable && !mod_data::is_q2d_only)
+        if (!mm::is_unstable && !mod_data::is_q2d_only) {
             row_residuals(net.conv.pass);
-        else
+            store_rows_keep();
+        } else
             net.conv.pass = residual_max{};
         if (is_sparse) ops.sparse_update();
         if (!mm::is_unstable && !mod_data::is_q2d_only) {

@@ -39,6 +39,7 @@ Array1<float> zsamax, time_at_zsamax, zsamin, time_at_zsamin;
 
 Array1<float> dq_error_fix_a;
 Array1<float> storage_owed_a;
+Array1<store_row_books> store_books_a;
 Array1<float> continuity_inflow_a;
 Array1<float> continuity_b_a;
 Array1<continuity_link> continuity_link_a;
@@ -435,7 +436,7 @@ void update_extremes_sa(const Array1<float>& zsa) {
 namespace wep::mod_ccomp {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, profile_generation, irowzsa, dzsa_error_best_a, dzsa_best,
-                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, sky_reach_left, sky_reach_high, sky_reach_blocks, sky_reach_known, dq_error_fix_a, storage_owed_a, continuity_inflow_a, continuity_b_a, continuity_link_a, storage_zone_a,
+                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, sky_reach_left, sky_reach_high, sky_reach_blocks, sky_reach_known, dq_error_fix_a, storage_owed_a, store_books_a, continuity_inflow_a, continuity_b_a, continuity_link_a, storage_zone_a,
                  storage_range_a, storage_top_a, storage_areas_a, storage_books_a, storage_passed_a, is_storage_books_started, storage_reach_switched_a, storage_upstream_a, storage_front_reach_a, storage_lean_a, is_dq_error_fix, t, z, q, vch, zmax,
                  zmin_a, qmax, qmin_a, vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin, time_at_vmax,
                  flow_at_vmax, stage_at_vmax, time_at_qmax, stage_at_qmax, time_at_zmin, flow_at_zmin, time_at_qmin,

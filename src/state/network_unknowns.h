@@ -116,6 +116,18 @@ extern bool is_dq_error_fix;            // volume check on
 // at the end of the last step beyond what it stored, where the row stores the tables'
 // change of the areas (storage_owed_at_step_end); taken in by the next step's row
 extern Array1<float> storage_owed_a;
+// The books of each storage area's row (store_owed_at_step_end): the right side of its row as
+// the step's last assembly left it (cfs), the stage and the area (ft2) its storage term took
+// there, the solve's correction of its stage and the share of it the step applied; owed: the
+// water (ft3) its row let through at the accepted stage beyond what the area's table stores
+// there, taken in by the next step's row.
+struct store_row_books {
+    bool is_kept = false;  // an assembly of the step left them
+    float b = 0.0f, z = 0.0f, area = 0.0f, dd = 0.0f, share = 1.0f;
+    float dq_out = 0.0f;  // the change the books of structures out of the model added to their outflow (cfs)
+    float owed = 0.0f;
+};
+extern Array1<store_row_books> store_books_a;
 // the inflows (cfs) other than its end flows, its storage and its owed water that the last
 // assembly put into the continuity row of the segment starting at each point (lateral
 // inflows, groundwater; not a number: rows of structures, pumps or storage areas add to
