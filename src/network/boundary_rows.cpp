@@ -951,6 +951,41 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 
 }  // namespace
 
+// The segments of a reach whose lower end stood, at the step's start, under the bed of their
+// upper end, both carrying water down the reach: the water surface cannot run straight between
+// the two ends, as the segment's momentum row takes it, and that row, averaging the upper end's
+// conveyance with the lower end's, far deeper, let the upper end pass at its floor what the
+// deep end's conveyance carried on the fall's slope (a hundredth of a foot of water passing
+// 100 cfs out of the 50 entering the reach, its segment above drained under its bed at every
+// iteration to the iteration limit, water no boundary brought). The upper end then passes its
+// flow at its normal depth on the segment's bed slope, Q = K(Z) sqrt(s), linearised as a
+// normal-depth end's row, in place of the momentum row; the lower end keeps its own rows.
+// Not over a structure, nor in reaches a storage area heads (their dry sections have rows of
+// their own). Decided from the step's start, so that the rows keep their form through the
+// step's iterations; written after the reaches', structures' and storage areas' rows.
+void fall_segment_rows(const rows_context& cx) {
+    if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
+    const float th = cx.theta;
+    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
+        const reach_un& ru = mod_un_data::reach_un_a(nr);
+        if (ru.is_us_store || mod_un_data::is_modpuls_routed(nr)) continue;
+        const int32_t nf = mod_cbnd::nodeu(nr), nl = mod_cbnd::noded(nr);
+        for (int32_t n = nf; n < nl; ++n) {
+            const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min;
+            if (!(cx.z(n + 1) < bed_up) || !(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
+            const float len = mod_ccomp::dxequiv(n);
+            if (!(len > 0.0f) || is_structure_after(n)) continue;
+            const float f = std::sqrt((bed_up - bed_dn) / len);
+            const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
+            const int32_t m = cx.irowz(n) + 1;  // the momentum row of the segment below n
+            clear_sky_row(m);
+            skyput(th, m, cx.irowz(n) - 1);
+            skyput(-th * f * (cv.dcc + cv.dcv), m, cx.irowz(n));
+            cx.b(m) = f * (cv.cch + cv.cv) - cx.qe(n);
+        }
+    }
+}
+
 // The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
 // decides it): the first segment's momentum row becomes the head's stage held at the floor
 // the step's end keeps a section at (stage_floor: held lower, the step's end lifted it by a

@@ -76,6 +76,7 @@ float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int
 void usb457(const rows_context& cx);
 int32_t usb_store_row(int32_t r);
 void store_head_dry_rows(const rows_context& cx);
+void fall_segment_rows(const rows_context& cx);
 void stopped_inflow_head_rows(const rows_context& cx);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
