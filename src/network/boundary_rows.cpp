@@ -1,5 +1,6 @@
 // Reach-end rows of the network matrix. See boundary_rows.h.
 #include "network/boundary_rows.h"
+#include "network/segment_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -970,12 +971,15 @@ void fall_segment_rows(const rows_context& cx) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (ru.is_us_store || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nf = mod_cbnd::nodeu(nr), nl = mod_cbnd::noded(nr);
+        if (segment_rules::control_of(nf).has_control) continue;
         for (int32_t n = nf; n < nl; ++n) {
             const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min;
             if (!(cx.z(n + 1) < bed_up) || !(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
             const float len = mod_ccomp::dxequiv(n);
             if (!(len > 0.0f) || is_structure_after(n)) continue;
             const float f = std::sqrt((bed_up - bed_dn) / len);
+            const cvar_values dn0 = cvar(0.0f, cx.q(n + 1), cx.z(n + 1), n + 1);
+            if (!(0.5f * std::sqrt((bed_up - cx.z(n + 1)) / len) * (dn0.cch + dn0.cv) > cx.q(n))) continue;
             const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
             const int32_t m = cx.irowz(n) + 1;  // the momentum row of the segment below n
             clear_sky_row(m);
