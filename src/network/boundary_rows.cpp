@@ -955,10 +955,11 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 // The last segment of a reach whose downstream end is a boundary of its own (a normal depth, a
 // rating curve, a stage series) and which falls to it: at the step's start the end's stage
 // stood under the bed of the section above, both carried water down the reach, and the end's
-// conveyance at that stage carries the upper section's flow on the least slope the water
-// surface can have (from the upper section's bed down to the end's stage): at the half share
-// the segment's mean conveyance gives the end, its momentum row passes half that flow or more
-// with the upper section dry. Left to that row, the upper section stood at its floor passing the flow at
+// conveyance at that stage, at the half share the segment's mean conveyance gives it, carries
+// the upper section's flow on the least slope the water surface can have (from the upper
+// section's bed down to the end's stage), so that the segment's momentum row balances with the
+// upper section dry (the end's whole conveyance as the test moved a split of natural sections
+// at 20 cfs from 0.0001 % to 0.13 %). Left to that row, the upper section stood at its floor passing the flow at
 // Froude numbers of 20 to 90, the section above it was drained under its bed at every iteration
 // to the iteration limit, and the reach passed twice the water entering it (4.8 to 49 % of the
 // water made under a steady inflow). The upper section then passes its flow at its normal depth
@@ -982,7 +983,7 @@ void fall_end_segment_rows(const rows_context& cx) {
         if (!(z_end < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
         if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
         const cvar_values end0 = cvar(0.0f, cx.q(n + 1), z_end, n + 1);
-        if (!(std::sqrt((bed_up - z_end) / len) * (end0.cch + end0.cv) > cx.q(n))) continue;
+        if (!(0.5f * std::sqrt((bed_up - z_end) / len) * (end0.cch + end0.cv) > cx.q(n))) continue;
         const float f = std::sqrt((bed_up - bed_dn) / len);
         const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
         const int32_t m = cx.irowz(n) + 1;  // the last segment's momentum row
