@@ -180,6 +180,12 @@ json falling_plan() {
 // The series' line through (0, 1000) and (4, 600), not below zero.
 double falling_flow(double t) { return std::max(0.0, 1000.0 - 100.0 * t); }
 
+// The mutation seed inflow_stops (null when the fixture cannot be read).
+json inflow_stops_seed() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
+    return in.good() ? json::parse(in) : json();
+}
+
 }  // namespace review_plans
 
 TEST(ReviewPlans, AnInflowExtrapolatedPastItsLastPointStopsAtZero) {
@@ -556,9 +562,8 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
     } cases[] = {{"stopped", false, 1, false, 1e-3},
                  {"back at 2 h", true, 1, false, 1e-3},  // (back: from 2 h to 2.1 h, to the end at 4 h)
                  {"stopped, steep from the second section", false, 4, true, 2e-3}};
-    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
-    ASSERT_TRUE(in.good());
-    const json seed = json::parse(in);
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         json d = seed;
@@ -620,9 +625,8 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
                    {"833", 15.2, 1.5, 175.667, 0.055, 345},
                    {"488", 78.1, 1.75, 162.931, 0.031, 488},
                    {"0", 22.3, 0.68, 139.582, 0.053, 0}}}};
-    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
-    ASSERT_TRUE(in.good());
-    const json seed = json::parse(in);
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         json d = seed;
