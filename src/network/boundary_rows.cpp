@@ -1,5 +1,6 @@
 // Reach-end rows of the network matrix. See boundary_rows.h.
 #include "network/boundary_rows.h"
+#include "network/segment_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -956,6 +957,48 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 }
 
 }  // namespace
+
+// The last segment of a reach whose downstream end is a boundary of its own (a normal depth, a
+// rating curve, a stage series) and which falls to it: at the step's start the end's stage
+// stood under the bed of the section above, both carried water down the reach, and the end's
+// conveyance at that stage, at the half share the segment's mean conveyance gives it, carries
+// the upper section's flow on the least slope the water surface can have (from the upper
+// section's bed down to the end's stage), so that the segment's momentum row balances with the
+// upper section dry (the end's whole conveyance as the test moved a split of natural sections
+// at 20 cfs from 0.0001 % to 0.13 %). Left to that row, the upper section stood at its floor passing the flow at
+// Froude numbers of 20 to 90, the section above it was drained under its bed at every iteration
+// to the iteration limit, and the reach passed twice the water entering it (4.8 to 49 % of the
+// water made under a steady inflow). The upper section then passes its flow at its normal depth
+// on the segment's bed slope, Q = K(Z) sqrt(s), linearised as a normal-depth end's row, in place
+// of the segment's momentum row; the end keeps its own row. Not in a reach where a section has
+// been a control (the supercritical stretches' rows hold such a segment), nor in reaches a
+// storage area heads, nor over a structure. Decided from the step's start, so that the rows keep
+// their form through the step's iterations; written after the reaches', structures' and storage
+// areas' rows.
+void fall_end_segment_rows(const rows_context& cx) {
+    if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
+    const float th = cx.theta;
+    for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
+        const reach_un& ru = mod_un_data::reach_un_a(nr);
+        if (ru.is_us_store || !ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(nr) || mod_un_data::is_modpuls_routed(nr))
+            continue;
+        const int32_t nf = mod_cbnd::nodeu(nr), n = mod_cbnd::noded(nr) - 1;
+        if (n < nf || segment_rules::control_of(nf).has_control) continue;
+        const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min, z_end = cx.z(n + 1);
+        const float len = mod_ccomp::dxequiv(n);
+        if (!(z_end < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
+        if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
+        const cvar_values end0 = cvar(0.0f, cx.q(n + 1), z_end, n + 1);
+        if (!(0.5f * std::sqrt((bed_up - z_end) / len) * (end0.cch + end0.cv) > cx.q(n))) continue;
+        const float f = std::sqrt((bed_up - bed_dn) / len);
+        const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
+        const int32_t m = cx.irowz(n) + 1;  // the last segment's momentum row
+        clear_sky_row(m);
+        skyput(th, m, cx.irowz(n) - 1);
+        skyput(-th * f * (cv.dcc + cv.dcv), m, cx.irowz(n));
+        cx.b(m) = f * (cv.cch + cv.cv) - cx.qe(n);
+    }
+}
 
 // The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
 // decides it): the first segment's momentum row becomes the head's stage held at the floor

@@ -29,6 +29,11 @@
 //                             for each split's outgoing reach shut on its sill with its head
 //                             dry; while nothing enters the head by the step's end, the dry
 //                             sections below it, down to the first wet one, are held too
+//   fall_end_segment_rows(cx)  the last segment's momentum row of each reach falling to a
+//                             boundary end whose stage stood under the bed of the section
+//                             above, deep enough to carry the flow with that section dry: the
+//                             section's flow at its normal depth on the segment's bed slope
+//                             (run before stopped_inflow_head_rows)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 // The rows of their own, private to the file: critical_end_row (a downstream end at its
 // critical stage, or at the largest critical flow of its stage over a compound section's leap of
@@ -76,6 +81,7 @@ float un_j_bckwtr_split(const rows_context& cx, boundary_work& w, int32_t m, int
 void usb457(const rows_context& cx);
 int32_t usb_store_row(int32_t r);
 void store_head_dry_rows(const rows_context& cx);
+void fall_end_segment_rows(const rows_context& cx);
 void stopped_inflow_head_rows(const rows_context& cx);
 
 // Result of one standard step across a junction, from a known section to an unknown one.

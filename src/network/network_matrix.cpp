@@ -144,6 +144,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
             latspw_storage_terms(cx, lat);
             store_head_dry_rows(cx);
         }
+        fall_end_segment_rows(cx);
         stopped_inflow_head_rows(cx);
         continuity_inflows();
     }

@@ -121,6 +121,19 @@
 //    limit. Norms: the flows of the four sections below the head under 1 cfs from 2 h on; the
 //    table balance under 0.2 % there (0.10 % measured: the steep sections, drained under the
 //    floor's depth as they join the held run, are lifted to it once, 0.04 acre-ft).
+// 8. A steady flow down a fall into a backed-up section: the mutation seed inflow_stops with
+//    its inflow held (50 cfs and 20 cfs, 2-minute steps, an hour) over trapezoids of alternating
+//    widths (9-78 ft, n 0.026-0.069) that fall 10-26 ft a segment to a normal-depth end on a
+//    slope of 0.0013, whose stage stands feet under the bed of the section above. The
+//    segments' momentum rows, averaging a nearly dry upper end's conveyance with the deep lower
+//    end's, let the upper end sit at its floor passing the flow (Froude numbers of 20-50), and
+//    the segment above it drained under its bed at every iteration to the iteration limit:
+//    exit 4, 4.8 % and 49 % of the water made. Truth: a steady inflow, so every section passes
+//    it once the starting profile has settled; mass balance (the run's accounting and the
+//    water the reach holds by its own tables). Norms: exit 0; volume accounting error below
+//    0.01 % (0.0002 % and 0.0004 % measured); table balance below 0.1 %; every section's flow
+//    over the last quarter hour within 5 % of the inflow (2.2 % measured: the head's row settles
+//    at half an hour and sends an 8 % swell down the fall).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,6 +179,12 @@ json falling_plan() {
 
 // The series' line through (0, 1000) and (4, 600), not below zero.
 double falling_flow(double t) { return std::max(0.0, 1000.0 - 100.0 * t); }
+
+// The mutation seed inflow_stops (null when the fixture cannot be read).
+json inflow_stops_seed() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
+    return in.good() ? json::parse(in) : json();
+}
 
 }  // namespace review_plans
 
@@ -543,9 +562,8 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
     } cases[] = {{"stopped", false, 1, false, 1e-3},
                  {"back at 2 h", true, 1, false, 1e-3},  // (back: from 2 h to 2.1 h, to the end at 4 h)
                  {"stopped, steep from the second section", false, 4, true, 2e-3}};
-    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
-    ASSERT_TRUE(in.good());
-    const json seed = json::parse(in);
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         json d = seed;
@@ -582,5 +600,61 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
         } else {
             EXPECT_LT(q_below_head, 1.0);
         }
+    }
+}
+
+TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
+    struct Section {
+        const char* station;
+        double width, side, invert, n, length;
+    };
+    struct Case {
+        const char* name;
+        double q;
+        std::vector<Section> xs;
+    } cases[] = {{"50 cfs over a wide rough brink",
+                  50.0,
+                  {{"1872", 41.2, 0.3, 170.463, 0.069, 171},
+                   {"1700", 74.9, 0.86, 169.878, 0.049, 822},
+                   {"878", 13.0, 0.11, 150.746, 0.032, 247},
+                   {"631", 60.1, 0.32, 140.449, 0.058, 631},
+                   {"0", 9.4, 1.44, 114.041, 0.066, 0}}},
+                 {"20 cfs into a wide section above the fall",
+                  20.0,
+                  {{"1587", 17.4, 2.64, 176.243, 0.026, 754},
+                   {"833", 15.2, 1.5, 175.667, 0.055, 345},
+                   {"488", 78.1, 1.75, 162.931, 0.031, 488},
+                   {"0", 22.3, 0.68, 139.582, 0.053, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json d = seed;
+        json& reach = d["rivers"][0]["reaches"][0];
+        json xs = json::array();
+        for (const Section& x : k.xs)
+            xs.push_back({{"station", x.station},
+                          {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
+                                     {"height", 14}, {"invert", x.invert}}},
+                          {"n", {x.n, x.n, x.n}},
+                          {"lengths", {x.length, x.length, x.length}}});
+        reach["cross_sections"] = xs;
+        reach["initial_flow"] = k.q;
+        reach["upstream"]["series"] = {{0, k.q}, {1, k.q}};
+        reach["downstream"] = {{"type", "normal_depth"}, {"slope", 0.0013}};
+        d["simulation"]["end"] = "01JAN2001,0100";
+        d["simulation"]["interval"] = "2MIN";
+        double worst = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            if (mod_ccomp::t < 0.75f) return;
+            for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n)
+                worst = std::max(worst, std::fabs(static_cast<double>(mod_ccomp::q(n)) - k.q));
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
+        EXPECT_LT(worst, 0.05 * k.q);
     }
 }
