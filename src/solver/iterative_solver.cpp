@@ -882,7 +882,11 @@ inline int32_t block_start(int32_t n, int blk, int nb) {
 // block the block writes first, rows of other blocks formed again where read). Each block
 // forms the coarse rows team_partition() gave it (those whose first fine column lies in the
 // block, so that most of what they read is its own; with blocks other than prepare() split
-// for, equal ranges of the coarse rows). No barrier at its end (the caller's).
+// for, equal ranges of the coarse rows), but for the rows of a seam (their columns in this
+// block and the next one only): the thread that finishes the later of the seam's two blocks
+// forms them from both blocks' rows of t, read as they are (a row near a block's edge reads
+// many rows of the next block, each formed again otherwise). No barrier at its end (the
+// caller's).
 template <class Rhs>
 void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m) {
     Level& L = levels_[l];
@@ -949,12 +953,30 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
         }
         return;
     }
+    // the coarse rows of seam k (blocks k and k + 1), every row of t they read written: once
+    // the later of its two blocks is done, by the thread that did it (the count's
+    // acquire-release order makes the other block's rows seen), as the inner rows are formed
+    const auto seam = [&](int32_t k) {
+        std::atomic_ref<uint32_t> meet(L.seam_meet[static_cast<std::size_t>(k)]);
+        if ((meet.fetch_add(1, std::memory_order_acq_rel) & 1u) == 0) return;  // the other block still runs
+        for (int32_t q = L.seam_start[static_cast<std::size_t>(k)], e = L.seam_start[static_cast<std::size_t>(k) + 1];
+             q < e; ++q) {
+            const int32_t c = L.seam_rows[static_cast<std::size_t>(q)];
+            double s = 0.0;
+            for (int32_t kk = rptr[c], ee = rptr[c + 1]; kk < ee; ++kk) s += rval[kk] * t[rcol[kk]];
+            bc[c] = s;
+        }
+    };
     team_chunks(w, nb, [&](int32_t blk) {
         const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
         rhs.form(lo, hi, m);
         const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
         const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
         block(lo, hi, q0, q1, [&](int32_t j) { return rhs.at(j, lo, hi); }, std::false_type{});
+        if (split) {
+            if (blk > 0) seam(blk - 1);
+            if (blk + 1 < nb) seam(blk);
+        }
     });
 }
 
@@ -1075,19 +1097,30 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
         while (k > 0 && static_cast<int64_t>(n) * k / nb > j) --k;
         return k;
     };
+    // a coarse row's first and last block (its columns ascend); first + 1 == last: a seam's
+    const auto first_block = [&](int32_t c) { return r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0; };
+    const auto last_block = [&](int32_t c) { return r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c + 1] - 1]) : 0; };
     fit_fill(L.team_start, static_cast<std::size_t>(nb) + 1, 0);
-    fit(L.team_rows, static_cast<std::size_t>(r.n));
+    fit_fill(L.seam_start, static_cast<std::size_t>(nb), 0);
+    fit_fill(L.seam_meet, static_cast<std::size_t>(nb - 1), 0u);
     for (int32_t c = 0; c < r.n; ++c) {
-        const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
-        ++L.team_start[static_cast<std::size_t>(k) + 1];
+        const int k = first_block(c);
+        if (k + 1 < nb && last_block(c) == k + 1) ++L.seam_start[static_cast<std::size_t>(k) + 1];
+        else ++L.team_start[static_cast<std::size_t>(k) + 1];
     }
     for (int k = 0; k < nb; ++k) L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
+    for (int k = 0; k + 1 < nb; ++k)
+        L.seam_start[static_cast<std::size_t>(k) + 1] += L.seam_start[static_cast<std::size_t>(k)];
+    fit(L.team_rows, static_cast<std::size_t>(L.team_start[static_cast<std::size_t>(nb)]));
+    fit(L.seam_rows, static_cast<std::size_t>(L.seam_start[static_cast<std::size_t>(nb) - 1]));
     std::vector<int32_t>& next = team_next_;
-    fit(next, static_cast<std::size_t>(nb));
+    fit(next, 2 * static_cast<std::size_t>(nb));
     for (int k = 0; k < nb; ++k) next[static_cast<std::size_t>(k)] = L.team_start[static_cast<std::size_t>(k)];
+    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(nb + k)] = L.seam_start[static_cast<std::size_t>(k)];
     for (int32_t c = 0; c < r.n; ++c) {
-        const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
-        L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
+        const int k = first_block(c);
+        if (k + 1 < nb && last_block(c) == k + 1) L.seam_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(nb + k)]++)] = c;
+        else L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
     }
     // rows all of whose columns lie in [lo, hi)
     const auto within = [](const CsrView& m, int32_t row, int32_t lo, int32_t hi) {
@@ -1138,7 +1171,10 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
         W.t.reserve(rows);
-        L.team_start.reserve(static_cast<std::size_t>(team_block_count(static_cast<int>(nt))) + 1);
+        const auto blocks = static_cast<std::size_t>(team_block_count(static_cast<int>(nt)));
+        L.team_start.reserve(blocks + 1);
+        L.seam_start.reserve(blocks);
+        L.seam_meet.reserve(blocks);
         if (l > 0) {  // the fine level cycles in the caller's vectors
             W.x.reserve(rows);
             W.b.reserve(rows);
@@ -1150,6 +1186,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         const std::size_t next = rows / 4 + 1;
         W.agg.reserve(rows);
         L.team_rows.reserve(next);
+        L.seam_rows.reserve(next);
         L.p.ptr.reserve(rows + 1);
         L.r.ptr.reserve(next + 1);
         const std::size_t transfer = std::min(entries + rows, 3 * rows);
@@ -1160,7 +1197,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         rows = next;
         entries = entries / 3 + 1;
     }
-    team_next_.reserve(static_cast<std::size_t>(team_block_count(static_cast<int>(nt))));
+    team_next_.reserve(2 * static_cast<std::size_t>(team_block_count(static_cast<int>(nt))));
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
 }
