@@ -920,7 +920,7 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
             const double* own = rhs.whole();
             for (int32_t i = lo; i < hi; ++i) x[i] = dinv[i] * bj(i);
             for (int32_t i = lo; i < hi; ++i) {
-                if (inner != nullptr && inner[i] != 0) {
+                if (inner != nullptr && inner[i] == 1) {
                     double s = own[i];
                     for (int32_t k = a.ptr[i], e = a.ptr[i + 1]; k < e; ++k) s -= a.val[k] * x[a.col[k]];
                     t[i] = s;
@@ -984,7 +984,7 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
 // levels, then the coarse correction into t and the post-smoothing from it, each block
 // forming again the rows of t of other blocks it reads.
 void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
-    const Level& L = levels_[l];
+    Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
     double* t = W.t.data();
@@ -999,22 +999,30 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
     const double* aval = a.val;
-    // with the split of prepare(): the rows that read only their block's rows
-    const uint8_t* inner = nb > 1 && L.team_blocks == nb ? L.inner.data() : nullptr;
+    // with the split of prepare(): the rows that read only their block's rows (1) and the
+    // rows of a seam (2), post-smoothed once the seam's two blocks have their corrections
+    const bool split = nb > 1 && L.team_blocks == nb;
+    const uint8_t* inner = split ? L.inner.data() : nullptr;
+    const auto post_smoothed = [&](int32_t i) {
+        double s = b[i];
+        for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
+        x[i] = t[i] + dinv[i] * s;
+    };
     // the block [lo, hi); whole (one block of every row): t read as it is, without the test
     // (so is it by the inner rows)
     const auto block = [&](int32_t lo, int32_t hi, auto whole) {
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
+            if (decltype(whole)::value || (inner != nullptr && inner[i] == 1)) {
+                post_smoothed(i);
+                continue;
+            }
+            if (inner != nullptr && inner[i] == 2) continue;  // its seam's
             double s = b[i];
-            if (decltype(whole)::value || (inner != nullptr && inner[i] != 0)) {
-                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
-            } else {
-                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
-                    const int32_t j = acol[k];
-                    const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
-                    s -= aval[k] * tj;
-                }
+            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+                const int32_t j = acol[k];
+                const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+                s -= aval[k] * tj;
             }
             x[i] = t[i] + dinv[i] * s;
         }
@@ -1024,8 +1032,21 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
         block(0, n, std::true_type{});
         return;
     }
+    // the rows of seam k, once the later of its blocks has its correction in t, by the thread
+    // that made it (as the restriction's seams in pre_pass)
+    const auto seam = [&](int32_t k) {
+        std::atomic_ref<uint32_t> meet(L.post_meet[static_cast<std::size_t>(k)]);
+        if ((meet.fetch_add(1, std::memory_order_acq_rel) & 1u) == 0) return;
+        for (int32_t q = L.post_start[static_cast<std::size_t>(k)], e = L.post_start[static_cast<std::size_t>(k) + 1];
+             q < e; ++q)
+            post_smoothed(L.post_rows[static_cast<std::size_t>(q)]);
+    };
     team_chunks(w, nb, [&](int32_t blk) {
         block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
+        if (split) {
+            if (blk > 0) seam(blk - 1);
+            if (blk + 1 < nb) seam(blk);
+        }
     });
     team_barrier(w);
 }
@@ -1131,14 +1152,47 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
     const CsrView rv = r.view();
     fit(L.inner, static_cast<std::size_t>(n));
     fit(L.team_inner, static_cast<std::size_t>(r.n));
+    fit_fill(L.post_start, static_cast<std::size_t>(nb), 0);
+    fit_fill(L.post_meet, static_cast<std::size_t>(nb - 1), 0u);
+    // the seam of row i of block k: k - 1 or k when it reads only rows of block k and of that
+    // neighbour (some of them), else -1
+    const auto post_seam = [&](int32_t i, int k) {
+        int32_t lo_col = n, hi_col = -1;
+        for (int32_t q = a.ptr[i]; q < a.ptr[i + 1]; ++q) {
+            lo_col = std::min(lo_col, a.col[q]);
+            hi_col = std::max(hi_col, a.col[q]);
+        }
+        const int32_t lo = block_start(n, k, nb), hi = block_start(n, k + 1, nb);
+        if (k > 0 && lo_col >= block_start(n, k - 1, nb) && lo_col < lo && hi_col < hi) return k - 1;
+        if (k + 1 < nb && hi_col < block_start(n, k + 2, nb) && hi_col >= hi && lo_col >= lo) return k;
+        return -1;
+    };
     for (int k = 0; k < nb; ++k) {
         const int32_t lo = block_start(n, k, nb), hi = block_start(n, k + 1, nb);
-        for (int32_t i = lo; i < hi; ++i) L.inner[static_cast<std::size_t>(i)] = within(a, i, lo, hi);
+        for (int32_t i = lo; i < hi; ++i) {
+            uint8_t in = within(a, i, lo, hi);
+            if (in == 0) {
+                const int sk = post_seam(i, k);
+                if (sk >= 0) {
+                    in = 2;
+                    ++L.post_start[static_cast<std::size_t>(sk) + 1];
+                }
+            }
+            L.inner[static_cast<std::size_t>(i)] = in;
+        }
         for (int32_t q = L.team_start[static_cast<std::size_t>(k)]; q < L.team_start[static_cast<std::size_t>(k) + 1]; ++q) {
             const int32_t c = L.team_rows[static_cast<std::size_t>(q)];
             L.team_inner[static_cast<std::size_t>(c)] = within(rv, c, lo, hi);
         }
     }
+    for (int k = 0; k + 1 < nb; ++k)
+        L.post_start[static_cast<std::size_t>(k) + 1] += L.post_start[static_cast<std::size_t>(k)];
+    fit(L.post_rows, static_cast<std::size_t>(L.post_start[static_cast<std::size_t>(nb) - 1]));
+    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(k)] = L.post_start[static_cast<std::size_t>(k)];
+    for (int k = 0; k < nb; ++k)
+        for (int32_t i = block_start(n, k, nb), hi = block_start(n, k + 1, nb); i < hi; ++i)
+            if (L.inner[static_cast<std::size_t>(i)] == 2)
+                L.post_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(post_seam(i, k))]++)] = i;
     L.team_blocks = nb;
 }
 
@@ -1175,6 +1229,9 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         L.team_start.reserve(blocks + 1);
         L.seam_start.reserve(blocks);
         L.seam_meet.reserve(blocks);
+        L.post_start.reserve(blocks);
+        L.post_meet.reserve(blocks);
+        L.post_rows.reserve(rows);
         if (l > 0) {  // the fine level cycles in the caller's vectors
             W.x.reserve(rows);
             W.b.reserve(rows);
