@@ -1013,16 +1013,17 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const auto block = [&](int32_t lo, int32_t hi, auto whole) {
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
-            if (decltype(whole)::value || (inner != nullptr && inner[i] == 1)) {
-                post_smoothed(i);
-                continue;
-            }
-            if (inner != nullptr && inner[i] == 2) continue;  // its seam's
             double s = b[i];
-            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
-                const int32_t j = acol[k];
-                const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
-                s -= aval[k] * tj;
+            if (decltype(whole)::value || (inner != nullptr && inner[i] == 1)) {
+                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
+            } else if (inner != nullptr && inner[i] == 2) {
+                continue;  // its seam's
+            } else {
+                for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+                    const int32_t j = acol[k];
+                    const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+                    s -= aval[k] * tj;
+                }
             }
             x[i] = t[i] + dinv[i] * s;
         }
