@@ -882,7 +882,11 @@ inline int32_t block_start(int32_t n, int blk, int nb) {
 // block the block writes first, rows of other blocks formed again where read). Each block
 // forms the coarse rows team_partition() gave it (those whose first fine column lies in the
 // block, so that most of what they read is its own; with blocks other than prepare() split
-// for, equal ranges of the coarse rows). No barrier at its end (the caller's).
+// for, equal ranges of the coarse rows), but for the rows of a seam (their columns in this
+// block and the next one only): the thread that finishes the later of the seam's two blocks
+// forms them from both blocks' rows of t, read as they are (a row near a block's edge reads
+// many rows of the next block, each formed again otherwise). No barrier at its end (the
+// caller's).
 template <class Rhs>
 void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m) {
     Level& L = levels_[l];
@@ -916,7 +920,7 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
             const double* own = rhs.whole();
             for (int32_t i = lo; i < hi; ++i) x[i] = dinv[i] * bj(i);
             for (int32_t i = lo; i < hi; ++i) {
-                if (inner != nullptr && inner[i] != 0) {
+                if (inner != nullptr && inner[i] == 1) {
                     double s = own[i];
                     for (int32_t k = a.ptr[i], e = a.ptr[i + 1]; k < e; ++k) s -= a.val[k] * x[a.col[k]];
                     t[i] = s;
@@ -949,12 +953,30 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
         }
         return;
     }
+    // the coarse rows of seam k (blocks k and k + 1), every row of t they read written: once
+    // the later of its two blocks is done, by the thread that did it (the count's
+    // acquire-release order makes the other block's rows seen), as the inner rows are formed
+    const auto seam = [&](int32_t k) {
+        std::atomic_ref<uint32_t> meet(L.seam_meet[static_cast<std::size_t>(k)]);
+        if ((meet.fetch_add(1, std::memory_order_acq_rel) & 1u) == 0) return;  // the other block still runs
+        for (int32_t q = L.seam_start[static_cast<std::size_t>(k)], e = L.seam_start[static_cast<std::size_t>(k) + 1];
+             q < e; ++q) {
+            const int32_t c = L.seam_rows[static_cast<std::size_t>(q)];
+            double s = 0.0;
+            for (int32_t kk = rptr[c], ee = rptr[c + 1]; kk < ee; ++kk) s += rval[kk] * t[rcol[kk]];
+            bc[c] = s;
+        }
+    };
     team_chunks(w, nb, [&](int32_t blk) {
         const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
         rhs.form(lo, hi, m);
         const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
         const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
         block(lo, hi, q0, q1, [&](int32_t j) { return rhs.at(j, lo, hi); }, std::false_type{});
+        if (split) {
+            if (blk > 0) seam(blk - 1);
+            if (blk + 1 < nb) seam(blk);
+        }
     });
 }
 
@@ -962,7 +984,7 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
 // levels, then the coarse correction into t and the post-smoothing from it, each block
 // forming again the rows of t of other blocks it reads.
 void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
-    const Level& L = levels_[l];
+    Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
     double* t = W.t.data();
@@ -977,16 +999,25 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
     const double* aval = a.val;
-    // with the split of prepare(): the rows that read only their block's rows
-    const uint8_t* inner = nb > 1 && L.team_blocks == nb ? L.inner.data() : nullptr;
+    // with the split of prepare(): the rows that read only their block's rows (1) and the
+    // rows of a seam (2), post-smoothed once the seam's two blocks have their corrections
+    const bool split = nb > 1 && L.team_blocks == nb;
+    const uint8_t* inner = split ? L.inner.data() : nullptr;
+    const auto post_smoothed = [&](int32_t i) {
+        double s = b[i];
+        for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
+        x[i] = t[i] + dinv[i] * s;
+    };
     // the block [lo, hi); whole (one block of every row): t read as it is, without the test
     // (so is it by the inner rows)
     const auto block = [&](int32_t lo, int32_t hi, auto whole) {
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
             double s = b[i];
-            if (decltype(whole)::value || (inner != nullptr && inner[i] != 0)) {
+            if (decltype(whole)::value || (inner != nullptr && inner[i] == 1)) {
                 for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) s -= aval[k] * t[acol[k]];
+            } else if (inner != nullptr && inner[i] == 2) {
+                continue;  // its seam's
             } else {
                 for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
                     const int32_t j = acol[k];
@@ -1002,8 +1033,21 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
         block(0, n, std::true_type{});
         return;
     }
+    // the rows of seam k, once the later of its blocks has its correction in t, by the thread
+    // that made it (as the restriction's seams in pre_pass)
+    const auto seam = [&](int32_t k) {
+        std::atomic_ref<uint32_t> meet(L.post_meet[static_cast<std::size_t>(k)]);
+        if ((meet.fetch_add(1, std::memory_order_acq_rel) & 1u) == 0) return;
+        for (int32_t q = L.post_start[static_cast<std::size_t>(k)], e = L.post_start[static_cast<std::size_t>(k) + 1];
+             q < e; ++q)
+            post_smoothed(L.post_rows[static_cast<std::size_t>(q)]);
+    };
     team_chunks(w, nb, [&](int32_t blk) {
         block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
+        if (split) {
+            if (blk > 0) seam(blk - 1);
+            if (blk + 1 < nb) seam(blk);
+        }
     });
     team_barrier(w);
 }
@@ -1075,19 +1119,30 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
         while (k > 0 && static_cast<int64_t>(n) * k / nb > j) --k;
         return k;
     };
+    // a coarse row's first and last block (its columns ascend); first + 1 == last: a seam's
+    const auto first_block = [&](int32_t c) { return r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0; };
+    const auto last_block = [&](int32_t c) { return r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c + 1] - 1]) : 0; };
     fit_fill(L.team_start, static_cast<std::size_t>(nb) + 1, 0);
-    fit(L.team_rows, static_cast<std::size_t>(r.n));
+    fit_fill(L.seam_start, static_cast<std::size_t>(nb), 0);
+    fit_fill(L.seam_meet, static_cast<std::size_t>(nb - 1), 0u);
     for (int32_t c = 0; c < r.n; ++c) {
-        const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
-        ++L.team_start[static_cast<std::size_t>(k) + 1];
+        const int k = first_block(c);
+        if (k + 1 < nb && last_block(c) == k + 1) ++L.seam_start[static_cast<std::size_t>(k) + 1];
+        else ++L.team_start[static_cast<std::size_t>(k) + 1];
     }
     for (int k = 0; k < nb; ++k) L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
+    for (int k = 0; k + 1 < nb; ++k)
+        L.seam_start[static_cast<std::size_t>(k) + 1] += L.seam_start[static_cast<std::size_t>(k)];
+    fit(L.team_rows, static_cast<std::size_t>(L.team_start[static_cast<std::size_t>(nb)]));
+    fit(L.seam_rows, static_cast<std::size_t>(L.seam_start[static_cast<std::size_t>(nb) - 1]));
     std::vector<int32_t>& next = team_next_;
-    fit(next, static_cast<std::size_t>(nb));
+    fit(next, 2 * static_cast<std::size_t>(nb));
     for (int k = 0; k < nb; ++k) next[static_cast<std::size_t>(k)] = L.team_start[static_cast<std::size_t>(k)];
+    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(nb + k)] = L.seam_start[static_cast<std::size_t>(k)];
     for (int32_t c = 0; c < r.n; ++c) {
-        const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
-        L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
+        const int k = first_block(c);
+        if (k + 1 < nb && last_block(c) == k + 1) L.seam_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(nb + k)]++)] = c;
+        else L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
     }
     // rows all of whose columns lie in [lo, hi)
     const auto within = [](const CsrView& m, int32_t row, int32_t lo, int32_t hi) {
@@ -1098,14 +1153,47 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
     const CsrView rv = r.view();
     fit(L.inner, static_cast<std::size_t>(n));
     fit(L.team_inner, static_cast<std::size_t>(r.n));
+    fit_fill(L.post_start, static_cast<std::size_t>(nb), 0);
+    fit_fill(L.post_meet, static_cast<std::size_t>(nb - 1), 0u);
+    // the seam of row i of block k: k - 1 or k when it reads only rows of block k and of that
+    // neighbour (some of them), else -1
+    const auto post_seam = [&](int32_t i, int k) {
+        int32_t lo_col = n, hi_col = -1;
+        for (int32_t q = a.ptr[i]; q < a.ptr[i + 1]; ++q) {
+            lo_col = std::min(lo_col, a.col[q]);
+            hi_col = std::max(hi_col, a.col[q]);
+        }
+        const int32_t lo = block_start(n, k, nb), hi = block_start(n, k + 1, nb);
+        if (k > 0 && lo_col >= block_start(n, k - 1, nb) && lo_col < lo && hi_col < hi) return k - 1;
+        if (k + 1 < nb && hi_col < block_start(n, k + 2, nb) && hi_col >= hi && lo_col >= lo) return k;
+        return -1;
+    };
     for (int k = 0; k < nb; ++k) {
         const int32_t lo = block_start(n, k, nb), hi = block_start(n, k + 1, nb);
-        for (int32_t i = lo; i < hi; ++i) L.inner[static_cast<std::size_t>(i)] = within(a, i, lo, hi);
+        for (int32_t i = lo; i < hi; ++i) {
+            uint8_t in = within(a, i, lo, hi);
+            if (in == 0) {
+                const int sk = post_seam(i, k);
+                if (sk >= 0) {
+                    in = 2;
+                    ++L.post_start[static_cast<std::size_t>(sk) + 1];
+                }
+            }
+            L.inner[static_cast<std::size_t>(i)] = in;
+        }
         for (int32_t q = L.team_start[static_cast<std::size_t>(k)]; q < L.team_start[static_cast<std::size_t>(k) + 1]; ++q) {
             const int32_t c = L.team_rows[static_cast<std::size_t>(q)];
             L.team_inner[static_cast<std::size_t>(c)] = within(rv, c, lo, hi);
         }
     }
+    for (int k = 0; k + 1 < nb; ++k)
+        L.post_start[static_cast<std::size_t>(k) + 1] += L.post_start[static_cast<std::size_t>(k)];
+    fit(L.post_rows, static_cast<std::size_t>(L.post_start[static_cast<std::size_t>(nb) - 1]));
+    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(k)] = L.post_start[static_cast<std::size_t>(k)];
+    for (int k = 0; k < nb; ++k)
+        for (int32_t i = block_start(n, k, nb), hi = block_start(n, k + 1, nb); i < hi; ++i)
+            if (L.inner[static_cast<std::size_t>(i)] == 2)
+                L.post_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(post_seam(i, k))]++)] = i;
     L.team_blocks = nb;
 }
 
@@ -1138,7 +1226,13 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
         W.t.reserve(rows);
-        L.team_start.reserve(static_cast<std::size_t>(team_block_count(static_cast<int>(nt))) + 1);
+        const auto blocks = static_cast<std::size_t>(team_block_count(static_cast<int>(nt)));
+        L.team_start.reserve(blocks + 1);
+        L.seam_start.reserve(blocks);
+        L.seam_meet.reserve(blocks);
+        L.post_start.reserve(blocks);
+        L.post_meet.reserve(blocks);
+        L.post_rows.reserve(rows);
         if (l > 0) {  // the fine level cycles in the caller's vectors
             W.x.reserve(rows);
             W.b.reserve(rows);
@@ -1150,6 +1244,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         const std::size_t next = rows / 4 + 1;
         W.agg.reserve(rows);
         L.team_rows.reserve(next);
+        L.seam_rows.reserve(next);
         L.p.ptr.reserve(rows + 1);
         L.r.ptr.reserve(next + 1);
         const std::size_t transfer = std::min(entries + rows, 3 * rows);
@@ -1160,7 +1255,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         rows = next;
         entries = entries / 3 + 1;
     }
-    team_next_.reserve(static_cast<std::size_t>(team_block_count(static_cast<int>(nt))));
+    team_next_.reserve(2 * static_cast<std::size_t>(team_block_count(static_cast<int>(nt))));
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
 }

@@ -168,8 +168,19 @@ private:
         // split yet)
         std::vector<int32_t> team_rows, team_start;
         // per row of the level's operator, of the restriction: 1 when it reads only rows of
-        // the block that forms it in that split
+        // the block that forms it in that split (of the operator: 2 when it reads rows of its
+        // block and of one neighbouring block only, a row of their seam)
         std::vector<uint8_t> inner, team_inner;
+        // the restriction's rows whose columns lie in two neighbouring blocks k and k + 1
+        // (from seam_start[k] to seam_start[k + 1] - 1 of seam_rows), formed once both blocks'
+        // first passes are done, by the thread that finishes the later one; seam_meet[k] counts
+        // the blocks of the seam done, two a pass (odd: one of them done in the present pass)
+        std::vector<int32_t> seam_rows, seam_start;
+        std::vector<uint32_t> seam_meet;
+        // likewise the level's rows of seam k that read rows of both its blocks and no other
+        // (inner 2), whose post-smoothing waits for both blocks' coarse corrections
+        std::vector<int32_t> post_rows, post_start;
+        std::vector<uint32_t> post_meet;
         int team_blocks = 0;
     };
     void team_partition(std::size_t l, const CsrView& a, int nb);
