@@ -3,6 +3,8 @@
 // q1d_jobinit_grid.cpp).
 #include "coupling/q1d_jobinit.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <utility>
 #include <string>
@@ -20,6 +22,7 @@
 #include "state/reach_records.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -114,7 +117,33 @@ std::vector<int32_t> q1d_lateral_cells(const job_c& job, const gridgeometry1d::G
 
 }  // namespace
 
+bool q1d_compacts_section_tables(const job_c& job) {
+    // Structures, lateral structures, 2D areas, pumps, breaches and sediment read a section's
+    // areas, storage and top widths from its table within the run; so do the on-demand tables.
+    return !mod_cxs::is_xs_tab && job.num_ib == 0 && job.num_br == 0 && job.num_l_weir == 0 &&
+           job.num_i_weir == 0 && job.num_q2d == 0 && job.num_levee_breach == 0 && mod_pump::num_pump == 0 &&
+           !job.is_sed && !job.is_unsteady_sed && !job.is_sed_transport && !job.is_q2d && !job.is_conn;
+}
+
+void q1d_compact_section_tables(const job_c& job) {
+    if (!q1d_compacts_section_tables(job)) return;
+    Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    if (!tab.allocated()) return;
+    // the reach ends' boundary rows look up the whole table
+    std::vector<char> is_end(static_cast<std::size_t>(std::max<long>(tab.ubound(), 0)) + 1, 0);
+    const auto mark = [&](int32_t i) {
+        if (i >= tab.lbound() && i <= tab.ubound()) is_end[static_cast<std::size_t>(i)] = 1;
+    };
+    for (long k = mod_cbnd::icsu.lbound(); k <= mod_cbnd::icsu.ubound(); ++k) mark(mod_cbnd::icsu(k));
+    for (long k = mod_cbnd::icsd.lbound(); k <= mod_cbnd::icsd.ubound(); ++k) mark(mod_cbnd::icsd(k));
+    for (long i = tab.lbound(); i <= tab.ubound(); ++i)
+        if (!is_end[static_cast<std::size_t>(i)]) tab(i).compact();
+    // the freed room back to the system before the region takes its own
+    malloc_trim(0);
+}
+
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
+    q1d_compact_section_tables(job);
     q1d_property_tables tables;
     jobinit_q1d_read_tables(job.num_junction, tables, false);  // the face rows are read as the faces are made
     jobinit_q1d_grid(job, r);
