@@ -129,13 +129,18 @@ void q1d_compact_section_tables(const job_c& job) {
     if (!q1d_compacts_section_tables(job)) return;
     Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
     if (!tab.allocated()) return;
-    // the reach ends' boundary rows look up the whole table
+    // The reach ends' boundary rows look up the whole table of the end section, and read the
+    // equivalent length of the end segment, which the areas of both its sections make.
     std::vector<char> is_end(static_cast<std::size_t>(std::max<long>(tab.ubound(), 0)) + 1, 0);
     const auto mark = [&](int32_t i) {
         if (i >= tab.lbound() && i <= tab.ubound()) is_end[static_cast<std::size_t>(i)] = 1;
     };
-    for (long k = mod_cbnd::icsu.lbound(); k <= mod_cbnd::icsu.ubound(); ++k) mark(mod_cbnd::icsu(k));
-    for (long k = mod_cbnd::icsd.lbound(); k <= mod_cbnd::icsd.ubound(); ++k) mark(mod_cbnd::icsd(k));
+    const long nrch = std::min(mod_cbnd::icsu.ubound(), mod_cbnd::icsd.ubound());
+    for (long k = std::max(mod_cbnd::icsu.lbound(), mod_cbnd::icsd.lbound()); k <= nrch; ++k) {
+        const int32_t first = mod_cbnd::icsu(k), last = mod_cbnd::icsd(k);
+        for (const int32_t i : {first, first + 1, last - 1, last})
+            if (i >= first && i <= last) mark(i);
+    }
     for (long i = tab.lbound(); i <= tab.ubound(); ++i)
         if (!is_end[static_cast<std::size_t>(i)]) tab(i).compact();
     // the freed room back to the system before the region takes its own
