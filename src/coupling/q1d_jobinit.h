@@ -51,9 +51,11 @@ extern Array1<int32_t> bdry_a;     // position of each side in the lateral-face 
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r);
 // Under the finite-volume network the network's own rows serve, after the job start, only the
 // channel velocity of a section and the boundary rows of the reach ends: a plan without
-// structures, lateral structures, 2D areas, pumps, breaches, sediment, connections and
-// on-demand tables keeps the sections between the reach ends in compact tables, the room of
-// their other values given back to the system before the region takes its own.
+// structures, lateral structures, 2D areas, pumps, breaches, sediment, connections, Modified
+// Puls reaches, groundwater links, rating curves at sections, interior series, Courant
+// numbers, exchange-file terms, the volume check and on-demand tables keeps the sections
+// between the reach ends (but the two at each end) in compact tables, the room of their other
+// values given back to the system before the region takes its own.
 bool q1d_compacts_section_tables(const job_c& job);
 void q1d_compact_section_tables(const job_c& job);
 void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r);
