@@ -13,7 +13,6 @@
 #include "core/text.h"
 #include "coupling/q1d_jobinit_struct.h"
 #include "coupling/q1d_jobinit_tables.h"
-#include "network/courant.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_boundary_store.h"
 #include "state/fv_settings.h"
@@ -124,9 +123,8 @@ std::vector<int32_t> q1d_lateral_cells(const job_c& job, const gridgeometry1d::G
 bool q1d_compacts_section_tables(const job_c& job) {
     // Structures, lateral structures, 2D areas, pumps, breaches, sediment, Modified Puls
     // reaches, groundwater links, rating curves at sections and interior stage or flow
-    // series read a section's areas, storage and top widths from its table within the run; so
-    // do the Courant numbers (from the sections' velocities and equivalent lengths), the
-    // exchange file's equation terms, the volume check and the on-demand tables.
+    // series read a section's storage areas and top widths from its table within the run; so
+    // do the exchange file's equation terms, the volume check and the on-demand tables.
     const auto any = [](const Array1<int32_t>& a) {
         return a.allocated() && std::any_of(a.begin(), a.end(), [](int32_t v) { return v > 0; });
     };
@@ -134,7 +132,7 @@ bool q1d_compacts_section_tables(const job_c& job) {
            job.num_i_weir == 0 && job.num_q2d == 0 && job.num_levee_breach == 0 && mod_pump::num_pump == 0 &&
            !job.is_sed && !job.is_unsteady_sed && !job.is_sed_transport && !job.is_q2d && !job.is_conn &&
            !mod_un_data::is_modpuls && mod_un_data::kib_total == 0 && !mod_misc::is_rating_xsec &&
-           !any(mod_data::in_rc_pt_a) && !any(mod_un_data::groundwater_ics_pt_a) && !courant_needed() &&
+           !any(mod_data::in_rc_pt_a) && !any(mod_un_data::groundwater_ics_pt_a) &&
            !mod_un_con::is_qw_write && !mod_ccomp::is_dq_error_fix;
 }
 

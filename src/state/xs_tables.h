@@ -92,11 +92,12 @@ struct xs_tab {
 // The seven values of a table point are stored side by side (point k is column k of pt_a),
 // so that a look-up between two neighbouring points reads one short run of memory.
 //
-// A compact table (compact()) keeps of each point only the three values that the channel
-// velocity of a section is made of: the channel area, the channel and the overbank
-// conveyance (pt_a is then (3, np)). Its reads give those values as the full table held them
-// and not-a-number for the four it no longer keeps, so that a reader that should have found
-// a full table shows at once instead of reading some other value.
+// A compact table (compact()) keeps of each point only the four values that a section's
+// velocities and the equivalent length of its segments are made of: the channel and the
+// overbank area and conveyance (pt_a is then (4, np)). Its reads give those values as the
+// full table held them and not-a-number for the three it no longer keeps (the storage area,
+// the top width and the velocity coefficient), so that a reader that should have found a full
+// table shows at once instead of reading some other value.
 struct cvar_xs {
     int32_t np = 0;             // table points
     float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
@@ -112,13 +113,14 @@ struct cvar_xs {
                                 //   3 off-channel storage area (ft2), 4 channel conveyance (cfs),
                                 //   5 overbank conveyance (cfs), 6 top width (ft),
                                 //   7 velocity-distribution coefficient
-                                // (a compact table: 1 channel area, 2 channel and 3 overbank conveyance)
+                                // (a compact table: 1 channel area, 2 overbank area, 3 channel and
+                                // 4 overbank conveyance)
     int32_t width = num_values;  // values stored per point: num_values, or compact_values
 
     static constexpr int32_t num_values = 7;      // values per table point
-    static constexpr int32_t compact_values = 3;  // values per point of a compact table
+    static constexpr int32_t compact_values = 4;  // values per point of a compact table
     // Place of value col (1-7) in a point of a compact table; 0: not kept.
-    static constexpr int32_t compact_place(int32_t col) { return col == 1 ? 1 : col == 4 ? 2 : col == 5 ? 3 : 0; }
+    static constexpr int32_t compact_place(int32_t col) { return col <= 2 ? col : col == 4 ? 3 : col == 5 ? 4 : 0; }
     bool is_compact() const { return width != num_values; }
     // The two points the network's segment rows last looked up between (points kept_k1 and
     // kept_k1 + 1, side by side; kept_k1 0: none): the rows look up every section at every
@@ -173,8 +175,8 @@ struct cvar_xs {
             for (int32_t col = 1; col <= num_values; ++col) scratch[j * num_values + col - 1] = value(col, k + j);
         return scratch;
     }
-    // Keeps of each point only the channel area and the two conveyances (a compact table),
-    // the room of the others given back.
+    // Keeps of each point only the channel and overbank areas and conveyances (a compact
+    // table), the room of the others given back.
     void compact();
 
 private:

@@ -446,12 +446,13 @@ TEST_F(Properties, OnDemandTable) {
     mod_cxs::is_xs_tab = false;
 }
 
-// A compact table (the channel area and the two conveyances of each point): at stages in
-// every branch of the lookup (below, at and above the invert, the pilot row, the regular
+// A compact table (the channel and overbank areas and conveyances of each point): at stages
+// in every branch of the lookup (below, at and above the invert, the pilot row, the regular
 // rows below the storage and overbank elevations and above them, above the last row, the
-// slot) both lookups give the channel area, the conveyances and their slopes to the bit of
-// the full table's, and not-a-number for the values made of the points it no longer keeps;
-// the channel velocity formed from them is the full table's. Truth: the full table's lookup.
+// slot) both lookups give the areas, the conveyances and their slopes to the bit of the full
+// table's, and not-a-number for the storage and the top width it no longer keeps; the
+// channel and total velocities formed from them are the full table's. Truth: the full
+// table's lookup.
 TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
     mod_cxs::ncs = 4;
     mod_cxs::cxs_alloc(4);
@@ -485,17 +486,18 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
                     const float z = zmin + d, q = 700.0f;
                     const cvar_values a = rows ? cvar_rows(q, z, full) : cvar(0.0f, q, z, full);
                     const cvar_values b = rows ? cvar_rows(q, z, compact) : cvar(0.0f, q, z, compact);
-                    const float kept_a[] = {a.ac, a.dac, a.cch, a.dcc, a.cv, a.dcv};
-                    const float kept_b[] = {b.ac, b.dac, b.cch, b.dcc, b.cv, b.dcv};
-                    for (int k = 0; k < 6; ++k)
+                    const float kept_a[] = {a.ac, a.dac, a.cch, a.dcc, a.cv, a.dcv, a.av, a.dav};
+                    const float kept_b[] = {b.ac, b.dac, b.cch, b.dcc, b.cv, b.dcv, b.av, b.dav};
+                    for (int k = 0; k < 8; ++k)
                         EXPECT_EQ(bits(kept_a[k]), bits(kept_b[k]))
                             << "value " << k << " depth " << d << " table " << full << " rows " << rows << " slot " << slot;
                     const float phi_a = a.cch / (a.cch + a.cv), phi_b = b.cch / (b.cch + b.cv);
                     EXPECT_EQ(bits(phi_a * q / a.ac), bits(phi_b * q / b.ac)) << d;
-                    // the top width (no slot) and above the overbank elevation the overbank area
+                    EXPECT_EQ(bits(q / (a.ac + a.av)), bits(q / (b.ac + b.av))) << d;
+                    // the top width (no slot) and above the storage elevation the storage area
                     // come from points the compact table does not keep
                     if (!(slot && d >= 9.5f) && d > 0.0f) EXPECT_TRUE(std::isnan(b.topwidth)) << d;
-                    if (!(slot && d >= 9.5f) && d > 5.0f) EXPECT_TRUE(std::isnan(b.av)) << d;
+                    if (!(slot && d >= 9.5f) && d > 3.0f) EXPECT_TRUE(std::isnan(b.s)) << d;
                 }
             }
         }
