@@ -97,8 +97,7 @@ inline val_slope interp_above(const float* pts, int32_t col, float f, float h, f
     return {p2 * (above / span), p2 / span};
 }
 inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
-    float scratch[2 * cvar_xs::num_values];
-    return interp_above(t.point_pair(k1, scratch), col, f, h, z, e);
+    return interp_above(t.point_pair(k1), col, f, h, z, e);
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h, whose
@@ -144,8 +143,7 @@ void interpolate_points(const cvar_xs& t, float z, const float* pts, float f, fl
 inline const float* kept_points(const cvar_xs& t, int32_t k1) {
     if (k1 == t.kept_k1) return t.kept_points.data();
     if (k1 < 1 || k1 + 1 > t.points_alloc()) return nullptr;
-    float scratch[2 * cvar_xs::num_values];
-    const float* const first = t.point_pair(k1, scratch);
+    const float* const first = t.point_pair(k1);
     std::copy(first, first + 2 * cvar_xs::num_values, t.kept_points.begin());
     t.kept_k1 = k1;
     return t.kept_points.data();
@@ -160,8 +158,7 @@ inline const float* kept_points_read(const cvar_xs& t, int32_t k1) {
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
 void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
-    float scratch[2 * cvar_xs::num_values];
-    interpolate_points(t, z, t.point_pair(k1, scratch), f, h, r);
+    interpolate_points(t, z, t.point_pair(k1), f, h, r);
 }
 
 void raise_below_invert(int32_t ics, float z, float zmin) {
@@ -327,8 +324,7 @@ namespace {
 // section lay between the same two (kept_points_read), else the table's own.
 inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, table_area_values& r) {
     const float* const kept = kept_points_read(t, k1);
-    float scratch[2 * cvar_xs::num_values];
-    const float* const p1 = kept != nullptr ? kept : t.point_pair(k1, scratch);
+    const float* const p1 = kept != nullptr ? kept : t.point_pair(k1);
     const float* const p2 = p1 + cvar_xs::num_values;
     const auto at = [&](int32_t col) { return p1[col - 1] + f * (p2[col - 1] - p1[col - 1]); };
     r.ac = at(c_area_ch);

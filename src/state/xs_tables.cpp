@@ -33,6 +33,15 @@ void cvar_xs::compact() {
     kept_k1 = 0;
 }
 
+// Kept apart from point_pair, so that the lookups of full tables carry no buffer of their own.
+const float* cvar_xs::expanded_pair(int32_t k) const {
+    thread_local std::array<float, 2 * num_values> pair;
+    for (int32_t j = 0; j < 2; ++j)
+        for (int32_t col = 1; col <= num_values; ++col)
+            pair[static_cast<std::size_t>(j * num_values + col - 1)] = value(col, k + j);
+    return pair.data();
+}
+
 // A write into a compact table would land in its other values: a fault of the program.
 void cvar_xs::check_full() const {
     if (is_compact()) detail::array_bounds_fail("value written into a compact section table, width", width, num_values,

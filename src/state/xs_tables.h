@@ -165,15 +165,13 @@ struct cvar_xs {
     float top_width(int32_t k) const { return value(6, k); }
     float alpha(int32_t k) const { return value(7, k); }
     // Points k and k + 1 side by side, seven values each: the table's own, or for a compact
-    // table written into scratch (2 * num_values values).
-    const float* point_pair(int32_t k, float* scratch) const {
-        if (!is_compact()) {
-            (void)pt_a(num_values, k + 1);  // both points lie in the table (checked in the test build)
-            return &pt_a(1, k);
-        }
-        for (int32_t j = 0; j < 2; ++j)
-            for (int32_t col = 1; col <= num_values; ++col) scratch[j * num_values + col - 1] = value(col, k + j);
-        return scratch;
+    // table its values laid out so in a buffer of the calling thread (valid until the thread's
+    // next such call).
+    const float* point_pair(int32_t k) const {
+        if (is_compact()) [[unlikely]]
+            return expanded_pair(k);
+        (void)pt_a(num_values, k + 1);  // both points lie in the table (checked in the test build)
+        return &pt_a(1, k);
     }
     // Keeps of each point only the channel and overbank areas and conveyances (a compact
     // table), the room of the others given back.
@@ -181,6 +179,7 @@ struct cvar_xs {
 
 private:
     void check_full() const;
+    const float* expanded_pair(int32_t k) const;
 };
 
 namespace mod_data {
