@@ -157,7 +157,8 @@ inline const float* kept_points_read(const cvar_xs& t, int32_t k1) {
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
-void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
+[[gnu::always_inline]] inline void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h,
+                                                   cvar_values& r) {
     interpolate_points(t, z, t.point_pair(k1), f, h, r);
 }
 
@@ -322,7 +323,8 @@ namespace {
 // expressions; the two rows' points side by side).
 // The two rows' points are those kept beside the record where the rows' last lookup of the
 // section lay between the same two (kept_points_read), else the table's own.
-inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, table_area_values& r) {
+[[gnu::always_inline]] inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h,
+                                            table_area_values& r) {
     const float* const kept = kept_points_read(t, k1);
     const float* const p1 = kept != nullptr ? kept : t.point_pair(k1);
     const float* const p2 = p1 + cvar_xs::num_values;

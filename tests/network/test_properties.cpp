@@ -490,7 +490,8 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
                     const float kept_b[] = {b.ac, b.dac, b.cch, b.dcc, b.cv, b.dcv, b.av, b.dav};
                     for (int k = 0; k < 8; ++k)
                         EXPECT_EQ(bits(kept_a[k]), bits(kept_b[k]))
-                            << "value " << k << " depth " << d << " table " << full << " rows " << rows << " slot " << slot;
+                            << "value " << k << " depth " << d << " table " << full << " rows " << rows
+                            << " slot " << slot;
                     const float phi_a = a.cch / (a.cch + a.cv), phi_b = b.cch / (b.cch + b.cv);
                     EXPECT_EQ(bits(phi_a * q / a.ac), bits(phi_b * q / b.ac)) << d;
                     EXPECT_EQ(bits(q / (a.ac + a.av)), bits(q / (b.ac + b.av))) << d;
