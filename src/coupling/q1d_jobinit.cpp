@@ -3,6 +3,8 @@
 // q1d_jobinit_grid.cpp).
 #include "coupling/q1d_jobinit.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <utility>
 #include <string>
@@ -14,12 +16,16 @@
 #include "services/mod_writ.h"
 #include "solver/q2d_boundary_store.h"
 #include "state/fv_settings.h"
+#include "state/network_unknowns.h"
+#include "state/run_options.h"
+#include "state/unsteady_arrays.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -114,7 +120,46 @@ std::vector<int32_t> q1d_lateral_cells(const job_c& job, const gridgeometry1d::G
 
 }  // namespace
 
+bool q1d_compacts_section_tables(const job_c& job) {
+    // Structures, lateral structures, 2D areas, pumps, breaches, sediment, Modified Puls
+    // reaches, groundwater links, rating curves at sections and interior stage or flow
+    // series read a section's storage areas and top widths from its table within the run; so
+    // do the exchange file's equation terms, the volume check and the on-demand tables.
+    const auto any = [](const Array1<int32_t>& a) {
+        return a.allocated() && std::any_of(a.begin(), a.end(), [](int32_t v) { return v > 0; });
+    };
+    return !mod_cxs::is_xs_tab && job.num_ib == 0 && job.num_br == 0 && job.num_l_weir == 0 &&
+           job.num_i_weir == 0 && job.num_q2d == 0 && job.num_levee_breach == 0 && mod_pump::num_pump == 0 &&
+           !job.is_sed && !job.is_unsteady_sed && !job.is_sed_transport && !job.is_q2d && !job.is_conn &&
+           !mod_un_data::is_modpuls && mod_un_data::kib_total == 0 && !mod_misc::is_rating_xsec &&
+           !any(mod_data::in_rc_pt_a) && !any(mod_un_data::groundwater_ics_pt_a) &&
+           !mod_un_con::is_qw_write && !mod_ccomp::is_dq_error_fix;
+}
+
+void q1d_compact_section_tables(const job_c& job) {
+    if (!q1d_compacts_section_tables(job)) return;
+    Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    if (!tab.allocated()) return;
+    // The reach ends' boundary rows look up the whole table of the end section, and read the
+    // equivalent length of the end segment, which the areas of both its sections make.
+    std::vector<char> is_end(static_cast<std::size_t>(std::max<long>(tab.ubound(), 0)) + 1, 0);
+    const auto mark = [&](int32_t i) {
+        if (i >= tab.lbound() && i <= tab.ubound()) is_end[static_cast<std::size_t>(i)] = 1;
+    };
+    const long nrch = std::min(mod_cbnd::icsu.ubound(), mod_cbnd::icsd.ubound());
+    for (long k = std::max(mod_cbnd::icsu.lbound(), mod_cbnd::icsd.lbound()); k <= nrch; ++k) {
+        const int32_t first = mod_cbnd::icsu(k), last = mod_cbnd::icsd(k);
+        for (const int32_t i : {first, first + 1, last - 1, last})
+            if (i >= first && i <= last) mark(i);
+    }
+    for (long i = tab.lbound(); i <= tab.ubound(); ++i)
+        if (!is_end[static_cast<std::size_t>(i)]) tab(i).compact();
+    // the freed room back to the system before the region takes its own
+    malloc_trim(0);
+}
+
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
+    q1d_compact_section_tables(job);
     q1d_property_tables tables;
     jobinit_q1d_read_tables(job.num_junction, tables, false);  // the face rows are read as the faces are made
     jobinit_q1d_grid(job, r);

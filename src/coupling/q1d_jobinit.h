@@ -3,8 +3,12 @@
 // boundary conditions of the one region `mod_q1d::solverregion`.
 //
 //   jobinit_q1d(job, r)          the whole set-up (called once, at the end of job initialisation):
-//                                the tables read, jobinit_q1d_grid, the tables filled in,
-//                                jobinit_q1d_region
+//                                the sections' tables compacted, the tables read,
+//                                jobinit_q1d_grid, the tables filled in, jobinit_q1d_region
+//   q1d_compacts_section_tables(job)  the plan lets the network's sections keep compact tables
+//   q1d_compact_section_tables(job)   every section but the reach ends keeps a compact table
+//                                (cvar_xs::compact: the areas and conveyances that its
+//                                velocities are made of), in a plan that lets it
 //   jobinit_q1d_grid(job, r)     solver settings (threads, iteration limit, tolerances), the
 //                                grid: cells, faces, lengths, widths, plan areas, junction
 //                                branches, empty side lists, boundary cells; the cell maps of
@@ -45,6 +49,16 @@ extern Array1<int32_t> bdry_a;     // position of each side in the lateral-face 
 }  // namespace mod_q1d
 
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r);
+// Under the finite-volume network the network's own rows serve, after the job start, only the
+// velocities of a section (its results, listings and restart records) and the boundary rows
+// of the reach ends: a plan without
+// structures, lateral structures, 2D areas, pumps, breaches, sediment, connections, Modified
+// Puls reaches, groundwater links, rating curves at sections, interior series,
+// exchange-file terms, the volume check and on-demand tables keeps the sections
+// between the reach ends (but the two at each end) in compact tables, the room of their other
+// values given back to the system before the region takes its own.
+bool q1d_compacts_section_tables(const job_c& job);
+void q1d_compact_section_tables(const job_c& job);
 void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r);
 void jobinit_q1d_region(const job_c& job, solverregion1d::SolverRegion1D& r);
 int32_t jobinit_q1d_f_num(const job_c& job);

@@ -62,7 +62,7 @@ struct val_slope {
 // Columns of a table point (cvar_xs::pt_a).
 constexpr int32_t c_area_ch = 1, c_area_ob = 2, c_stor = 3, c_conv_ch = 4, c_conv_ob = 5, c_top_width = 6, c_alpha = 7;
 inline val_slope interp(const cvar_xs& t, int32_t col, int32_t k1, float f, float h) {
-    const float p1 = t.pt_a(col, k1), p2 = t.pt_a(col, k1 + 1);
+    const float p1 = t.value(col, k1), p2 = t.value(col, k1 + 1);
     return {p1 + f * (p2 - p1), (p2 - p1) / h};
 }
 // The same from the two points' values side by side (pts: point k1's, then point k1 + 1's).
@@ -97,8 +97,7 @@ inline val_slope interp_above(const float* pts, int32_t col, float f, float h, f
     return {p2 * (above / span), p2 / span};
 }
 inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
-    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
-    return interp_above(&t.pt_a(1, k1), col, f, h, z, e);
+    return interp_above(t.point_pair(k1), col, f, h, z, e);
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h, whose
@@ -144,7 +143,7 @@ void interpolate_points(const cvar_xs& t, float z, const float* pts, float f, fl
 inline const float* kept_points(const cvar_xs& t, int32_t k1) {
     if (k1 == t.kept_k1) return t.kept_points.data();
     if (k1 < 1 || k1 + 1 > t.points_alloc()) return nullptr;
-    const float* const first = &t.pt_a(1, k1);
+    const float* const first = t.point_pair(k1);
     std::copy(first, first + 2 * cvar_xs::num_values, t.kept_points.begin());
     t.kept_k1 = k1;
     return t.kept_points.data();
@@ -158,9 +157,9 @@ inline const float* kept_points_read(const cvar_xs& t, int32_t k1) {
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
-void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
-    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
-    interpolate_points(t, z, &t.pt_a(1, k1), f, h, r);
+[[gnu::always_inline]] inline void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h,
+                                                   cvar_values& r) {
+    interpolate_points(t, z, t.point_pair(k1), f, h, r);
 }
 
 void raise_below_invert(int32_t ics, float z, float zmin) {
@@ -324,10 +323,10 @@ namespace {
 // expressions; the two rows' points side by side).
 // The two rows' points are those kept beside the record where the rows' last lookup of the
 // section lay between the same two (kept_points_read), else the table's own.
-inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, table_area_values& r) {
-    (void)t.pt_a(cvar_xs::num_values, k1 + 1);  // both points lie in the table (checked in the test build)
+[[gnu::always_inline]] inline void area_rows(const cvar_xs& t, float z, int32_t k1, float f, float h,
+                                            table_area_values& r) {
     const float* const kept = kept_points_read(t, k1);
-    const float* const p1 = kept != nullptr ? kept : &t.pt_a(1, k1);
+    const float* const p1 = kept != nullptr ? kept : t.point_pair(k1);
     const float* const p2 = p1 + cvar_xs::num_values;
     const auto at = [&](int32_t col) { return p1[col - 1] + f * (p2[col - 1] - p1[col - 1]); };
     r.ac = at(c_area_ch);
@@ -389,7 +388,7 @@ void cvar_prefetch(float z, int32_t ics) {
     // points k1 and k1 + 1 side by side: the first value and the last
     const float* const first = &t.pt_a(1, p.k1);
     __builtin_prefetch(first);
-    __builtin_prefetch(first + 2 * cvar_xs::num_values - 1);
+    __builtin_prefetch(first + 2 * t.width - 1);
 }
 
 void cvar_prefetch_record(int32_t ics) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/markers.h"
 #include "core/state_reset.h"
@@ -18,6 +19,33 @@ long clamp0(int32_t n) { return std::max<int32_t>(n, 0); }
 // ---------------------------------------------------------------------------
 namespace mod_data {
 Array1<cvar_xs> cvar_xs_a;
+}
+
+void cvar_xs::compact() {
+    if (is_compact() || !pt_a.allocated()) return;
+    const int32_t n = points_alloc();
+    Array2<float> kept(compact_values, n);
+    for (int32_t k = 1; k <= n; ++k)
+        for (int32_t col = 1; col <= num_values; ++col)
+            if (const int32_t p = compact_place(col); p != 0) kept(p, k) = pt_a(col, k);
+    pt_a = std::move(kept);
+    width = compact_values;
+    kept_k1 = 0;
+}
+
+// Kept apart from point_pair, so that the lookups of full tables carry no buffer of their own.
+const float* cvar_xs::expanded_pair(int32_t k) const {
+    thread_local std::array<float, 2 * num_values> pair;
+    for (int32_t j = 0; j < 2; ++j)
+        for (int32_t col = 1; col <= num_values; ++col)
+            pair[static_cast<std::size_t>(j * num_values + col - 1)] = value(col, k + j);
+    return pair.data();
+}
+
+// A write into a compact table would land in its other values: a fault of the program.
+void cvar_xs::check_full() const {
+    if (is_compact()) detail::array_bounds_fail("value written into a compact section table, width", width, num_values,
+                                                num_values);
 }
 
 namespace mod_cxs {

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/array.h"
@@ -90,6 +91,13 @@ struct xs_tab {
 // Unsteady property table of one computation section as the binary table file gives it.
 // The seven values of a table point are stored side by side (point k is column k of pt_a),
 // so that a look-up between two neighbouring points reads one short run of memory.
+//
+// A compact table (compact()) keeps of each point only the four values that a section's
+// velocities and the equivalent length of its segments are made of: the channel and the
+// overbank area and conveyance (pt_a is then (4, np)). Its reads give those values as the
+// full table held them and not-a-number for the three it no longer keeps (the storage area,
+// the top width and the velocity coefficient), so that a reader that should have found a full
+// table shows at once instead of reading some other value.
 struct cvar_xs {
     int32_t np = 0;             // table points
     float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
@@ -100,23 +108,32 @@ struct cvar_xs {
     float z_slot = 0.0f;        // elevation from which the extension applies (ft)
     float dz = 0.0f;            // elevation step between regular points (ft)
     float elv = 0.0f;           // elevation above which overbank area exists (ft)
-    Array2<float> pt_a;         // (7, np) per table point, in this order:
+    Array2<float> pt_a;         // (width, np) per table point, in this order:
                                 //   1 channel area (ft2), 2 overbank area (ft2),
                                 //   3 off-channel storage area (ft2), 4 channel conveyance (cfs),
                                 //   5 overbank conveyance (cfs), 6 top width (ft),
                                 //   7 velocity-distribution coefficient
+                                // (a compact table: 1 channel area, 2 overbank area, 3 channel and
+                                // 4 overbank conveyance)
+    int32_t width = num_values;  // values stored per point: num_values, or compact_values
 
-    static constexpr int32_t num_values = 7;  // values per table point
+    static constexpr int32_t num_values = 7;      // values per table point
+    static constexpr int32_t compact_values = 4;  // values per point of a compact table
+    // Place of value col (1-7) in a point of a compact table; 0: not kept.
+    static constexpr int32_t compact_place(int32_t col) { return col <= 2 ? col : col == 4 ? 3 : col == 5 ? 4 : 0; }
+    bool is_compact() const { return width != num_values; }
     // The two points the network's segment rows last looked up between (points kept_k1 and
     // kept_k1 + 1, side by side; kept_k1 0: none): the rows look up every section at every
     // iteration, mostly between the same two points, and these lie next to the record, where a
     // pass over the sections finds them, not in the table far from it. Any change of the
-    // table's points through the accessors below lets them go.
+    // table's points through the accessors below lets them go. They are always seven values
+    // a point (a compact table's four others not-a-number).
     mutable int32_t kept_k1 = 0;
     mutable std::array<float, 2 * num_values> kept_points{};
-    // Room for n table points, every value 0 (np is not changed).
+    // Room for n table points, every value 0 (np is not changed); a full table.
     void alloc_points(int32_t n) {
         kept_k1 = 0;
+        width = num_values;
         pt_a.allocate(num_values, n);
     }
     // Table points allocated.
@@ -128,18 +145,41 @@ struct cvar_xs {
     float& conv_ob(int32_t k) { return point(5, k); }
     float& top_width(int32_t k) { return point(6, k); }
     float& alpha(int32_t k) { return point(7, k); }
-    // value col of point k, to be written
+    // value col of point k of a full table, to be written
     float& point(int32_t col, int32_t k) {
         kept_k1 = 0;
+        check_full();
         return pt_a(col, k);
     }
-    float area_ch(int32_t k) const { return pt_a(1, k); }
-    float area_ob(int32_t k) const { return pt_a(2, k); }
-    float stor(int32_t k) const { return pt_a(3, k); }
-    float conv_ch(int32_t k) const { return pt_a(4, k); }
-    float conv_ob(int32_t k) const { return pt_a(5, k); }
-    float top_width(int32_t k) const { return pt_a(6, k); }
-    float alpha(int32_t k) const { return pt_a(7, k); }
+    // value col of point k (not-a-number for a value a compact table does not keep)
+    float value(int32_t col, int32_t k) const {
+        if (!is_compact()) return pt_a(col, k);
+        const int32_t p = compact_place(col);
+        return p != 0 ? pt_a(p, k) : std::numeric_limits<float>::quiet_NaN();
+    }
+    float area_ch(int32_t k) const { return value(1, k); }
+    float area_ob(int32_t k) const { return value(2, k); }
+    float stor(int32_t k) const { return value(3, k); }
+    float conv_ch(int32_t k) const { return value(4, k); }
+    float conv_ob(int32_t k) const { return value(5, k); }
+    float top_width(int32_t k) const { return value(6, k); }
+    float alpha(int32_t k) const { return value(7, k); }
+    // Points k and k + 1 side by side, seven values each: the table's own, or for a compact
+    // table its values laid out so in a buffer of the calling thread (valid until the thread's
+    // next such call).
+    const float* point_pair(int32_t k) const {
+        if (is_compact()) [[unlikely]]
+            return expanded_pair(k);
+        (void)pt_a(num_values, k + 1);  // both points lie in the table (checked in the test build)
+        return &pt_a(1, k);
+    }
+    // Keeps of each point only the channel and overbank areas and conveyances (a compact
+    // table), the room of the others given back.
+    void compact();
+
+private:
+    void check_full() const;
+    const float* expanded_pair(int32_t k) const;
 };
 
 namespace mod_data {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -443,4 +444,63 @@ TEST_F(Properties, OnDemandTable) {
     EXPECT_FLOAT_EQ(h.conv[0], 0.0001f);
     EXPECT_FLOAT_EQ(h.area[2], 50.0f);  // interpolated area above its floor
     mod_cxs::is_xs_tab = false;
+}
+
+// A compact table (the channel and overbank areas and conveyances of each point): at stages
+// in every branch of the lookup (below, at and above the invert, the pilot row, the regular
+// rows below the storage and overbank elevations and above them, above the last row, the
+// slot) both lookups give the areas, the conveyances and their slopes to the bit of the full
+// table's, and not-a-number for the storage and the top width it no longer keeps; the
+// channel and total velocities formed from them are the full table's. Truth: the full
+// table's lookup.
+TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
+    mod_cxs::ncs = 4;
+    mod_cxs::cxs_alloc(4);
+    mod_tepo::alloc_node2ics(4);
+    for (int i = 1; i <= 4; ++i) mod_tepo::ics2node(i) = i;
+    mod_data::cvar_xs_a.allocate(4);
+    mod_misc::mod_misc_alloc(4);
+    for (int i = 1; i <= 4; ++i) fill_table(mod_data::cvar_xs_a(i), i % 2 == 0);
+    for (int i = 3; i <= 4; ++i) mod_data::cvar_xs_a(i).compact();
+    ASSERT_TRUE(mod_data::cvar_xs_a(3).is_compact());
+    ASSERT_EQ(mod_data::cvar_xs_a(4).points_alloc(), np + 1);
+    ASSERT_EQ(mod_data::cvar_xs_a(3).pt_a.extent(1), cvar_xs::compact_values);
+
+    const auto bits = [](float v) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    const float depths[] = {-0.3f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.5f, 3.0f, 4.2f,
+                            5.0f,  5.5f, 6.5f,  8.0f, 9.99f, 10.0f, 10.6f, 12.0f};
+    for (const bool slot : {false, true}) {
+        for (int i = 1; i <= 4; ++i) {
+            mod_data::cvar_xs_a(i).z_slot = slot ? zmin + 9.5f : 3.4e38f;
+            mod_data::cvar_xs_a(i).w_slot = slot ? 2.0f : 0.0f;
+        }
+        for (const int full : {1, 2}) {
+            const int compact = full + 2;
+            for (const float d : depths) {
+                for (const bool rows : {false, true}) {
+                    mod_misc::n_is_wsel_below_invert = 0;
+                    const float z = zmin + d, q = 700.0f;
+                    const cvar_values a = rows ? cvar_rows(q, z, full) : cvar(0.0f, q, z, full);
+                    const cvar_values b = rows ? cvar_rows(q, z, compact) : cvar(0.0f, q, z, compact);
+                    const float kept_a[] = {a.ac, a.dac, a.cch, a.dcc, a.cv, a.dcv, a.av, a.dav};
+                    const float kept_b[] = {b.ac, b.dac, b.cch, b.dcc, b.cv, b.dcv, b.av, b.dav};
+                    for (int k = 0; k < 8; ++k)
+                        EXPECT_EQ(bits(kept_a[k]), bits(kept_b[k]))
+                            << "value " << k << " depth " << d << " table " << full << " rows " << rows
+                            << " slot " << slot;
+                    const float phi_a = a.cch / (a.cch + a.cv), phi_b = b.cch / (b.cch + b.cv);
+                    EXPECT_EQ(bits(phi_a * q / a.ac), bits(phi_b * q / b.ac)) << d;
+                    EXPECT_EQ(bits(q / (a.ac + a.av)), bits(q / (b.ac + b.av))) << d;
+                    // the top width (no slot) and above the storage elevation the storage area
+                    // come from points the compact table does not keep
+                    if (!(slot && d >= 9.5f) && d > 0.0f) EXPECT_TRUE(std::isnan(b.topwidth)) << d;
+                    if (!(slot && d >= 9.5f) && d > 3.0f) EXPECT_TRUE(std::isnan(b.s)) << d;
+                }
+            }
+        }
+    }
 }
