@@ -119,7 +119,8 @@ void row_residuals(residual_max& res) {
     const float* const rhs = &cc::b(1);  // rhs[r - 1] = b(r)
     for (int32_t reach = 1; reach <= mod_cbnd::nrch; ++reach) {
         const int32_t last = mod_cbnd::noded(reach);
-        const bool is_pond_headed = reach <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(reach).is_us_store;
+        const bool is_pond_headed =
+            reach <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(reach).is_us_store;
         for (int32_t n = mod_cbnd::nodeu(reach); n < last; ++n) {
             const int32_t r = cc::irowz(n);
             if (r < 2 || r + 2 > nrow) continue;  // no segment rows at n
@@ -143,16 +144,20 @@ void row_residuals(residual_max& res) {
                 is_more = fc * dxe > lim * tol_q || fm > lim * tol_q * (std::fabs(mom.a) + std::fabs(mom.c));
             if (!is_more) continue;
             segment_residual_values v = segment_residuals(cont, bc, mom, bm, dxe);
-            // A segment of a reach a storage area heads with an end at its floor: the friction
-            // of the dry end makes the momentum row's flow derivative thousands of times its
-            // stage derivatives, so a flow change of a millionth of a cfs cancels the row while
-            // its head equivalent stays at hundredths of a foot through every iteration (a reach
-            // draining to its bed below its pond held its steps at the iteration limit with all
-            // changes under the tolerance). Where the rise that flow change would store at the
-            // segment's sections over the step (by the continuity row) is under a thousandth of
-            // the tolerance, that rise is the row's stage measure; a larger one is a flow the
-            // dry end cannot be said to hold, and the head equivalent stands.
-            if (is_pond_headed && n > mod_cbnd::nodeu(reach) && v.mom_stage > 0.0f && (is_at_floor(n) || is_at_floor(n + 1))) {
+            // A segment below the head of a reach a storage area heads, with an end at its
+            // floor: the friction of the dry end makes the momentum row's flow derivative
+            // thousands of times its stage derivatives, so a flow change of a millionth of a cfs
+            // cancels the row while its head equivalent stays at hundredths of a foot through
+            // every iteration (a reach draining to its bed below its pond held its steps at the
+            // iteration limit with all changes under the tolerance). Where the rise that flow
+            // change would store at the segment's sections over the step (by the continuity
+            // row) is under a twentieth of the tolerance, the least change that unsettles a
+            // shallow point, that rise is the row's stage measure; a larger one is a flow the
+            // dry end cannot be said to hold, and the head equivalent stands. The head's own
+            // segment keeps its measure: a dry head is held by its row with the pond, whose
+            // rows take it, and steps accepted there on the flow measure went on to lose water.
+            if (is_pond_headed && n > mod_cbnd::nodeu(reach) && v.mom_stage > 0.0f &&
+                (is_at_floor(n) || is_at_floor(n + 1))) {
                 const float stored = cancelling_change(v.mom_flow * cont.c, std::fabs(cont.b) + std::fabs(cont.d));
                 if (stored < 0.05f * tol_ws && stored < v.mom_stage) v.mom_stage = stored;
             }
