@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 
 #include "state/mod_data.h"
@@ -119,8 +120,9 @@ void row_residuals(residual_max& res) {
     const float* const rhs = &cc::b(1);  // rhs[r - 1] = b(r)
     for (int32_t reach = 1; reach <= mod_cbnd::nrch; ++reach) {
         const int32_t last = mod_cbnd::noded(reach);
-        const bool is_pond_headed =
-            reach <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(reach).is_us_store;
+        // (a pond: a storage area, not a 2D area, heads the reach)
+        const bool is_pond_headed = reach <= mod_un_data::reach_un_a.ubound() &&
+                                    mod_un_data::reach_un_a(reach).is_us_store && !reach_us_in_2d(reach);
         for (int32_t n = mod_cbnd::nodeu(reach); n < last; ++n) {
             const int32_t r = cc::irowz(n);
             if (r < 2 || r + 2 > nrow) continue;  // no segment rows at n
