@@ -6,8 +6,10 @@
 
 #include "network/row_residuals.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 
 #include "state/mod_data.h"
@@ -15,6 +17,7 @@
 #include "state/pump_storage.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "state/unsteady_series.h"
 
 namespace wep {
 
@@ -73,6 +76,15 @@ bool is_segment_rows(float a, float c, float dxe, float theta) {
 
 float larger(float x, float y) { return y > x ? y : x; }
 
+// Whether the iterate leaves section n at its floor: no deeper than twice the water-surface
+// tolerance (at least 0.01 ft) above its invert.
+bool is_at_floor(int32_t n) {
+    namespace cc = mod_ccomp;
+    if (n > mod_data::cvar_xs_a.ubound()) return false;
+    const float wet = std::max(2.0f * c_iter.tol_ws, 0.01f);
+    return cc::z(n) + cc::dz(n) - mod_data::cvar_xs_a(n).z_min <= wet;
+}
+
 // A storage area whose stage is an unknown balanced by its own row.
 bool is_balanced_store(int32_t s) {
     if (mod_ccomp::irowzsa(s) <= 0) return false;
@@ -108,6 +120,9 @@ void row_residuals(residual_max& res) {
     const float* const rhs = &cc::b(1);  // rhs[r - 1] = b(r)
     for (int32_t reach = 1; reach <= mod_cbnd::nrch; ++reach) {
         const int32_t last = mod_cbnd::noded(reach);
+        // (a pond: a storage area, not a 2D area, heads the reach)
+        const bool is_pond_headed = reach <= mod_un_data::reach_un_a.ubound() &&
+                                    mod_un_data::reach_un_a(reach).is_us_store && !reach_us_in_2d(reach);
         for (int32_t n = mod_cbnd::nodeu(reach); n < last; ++n) {
             const int32_t r = cc::irowz(n);
             if (r < 2 || r + 2 > nrow) continue;  // no segment rows at n
@@ -130,7 +145,24 @@ void row_residuals(residual_max& res) {
             if (!is_more && has_flow_tol)
                 is_more = fc * dxe > lim * tol_q || fm > lim * tol_q * (std::fabs(mom.a) + std::fabs(mom.c));
             if (!is_more) continue;
-            const segment_residual_values v = segment_residuals(cont, bc, mom, bm, dxe);
+            segment_residual_values v = segment_residuals(cont, bc, mom, bm, dxe);
+            // A segment below the head of a reach a storage area heads, with an end at its
+            // floor: the friction of the dry end makes the momentum row's flow derivative
+            // thousands of times its stage derivatives, so a flow change of a millionth of a cfs
+            // cancels the row while its head equivalent stays at hundredths of a foot through
+            // every iteration (a reach draining to its bed below its pond held its steps at the
+            // iteration limit with all changes under the tolerance). Where the rise that flow
+            // change would store at the segment's sections over the step (by the continuity
+            // row) is under a twentieth of the tolerance, the least change that unsettles a
+            // shallow point, that rise is the row's stage measure; a larger one is a flow the
+            // dry end cannot be said to hold, and the head equivalent stands. The head's own
+            // segment keeps its measure: a dry head is held by its row with the pond, whose
+            // rows take it, and steps accepted there on the flow measure went on to lose water.
+            if (is_pond_headed && n > mod_cbnd::nodeu(reach) && v.mom_stage > 0.0f &&
+                (is_at_floor(n) || is_at_floor(n + 1))) {
+                const float stored = cancelling_change(v.mom_flow * cont.c, std::fabs(cont.b) + std::fabs(cont.d));
+                if (stored < 0.05f * tol_ws && stored < v.mom_stage) v.mom_stage = stored;
+            }
             const float ratio = larger(larger(v.cont_stage, v.mom_stage) / tol_ws, larger(v.cont_flow, v.mom_flow) / tol_q);
             keep_largest(res, ratio, n, 0);
         }

@@ -57,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,31 @@ TEST(PondHeadReach, PondDrainingBelowItsReachsHeadThroughAWeirIntoItKeepsTheBook
         std::printf("%s: %.4g %%, %s\n", c.what, err, steps_at_limit_text(r.text).c_str());
         EXPECT_LT(std::fabs(err), 0.05);
     }
+}
+
+// The same pond over six 1,000 ft rectangles 12 ft high, at 4-minute steps and a 0.00001 ft
+// tolerance: in the last hour the pond is under its weirs' crests and the reach lies drained to
+// its bed. A section at its bed between the segment it feeds and a wetter one below left the
+// segment's momentum row a head equivalent of 0.001-0.005 ft, cancelled by a flow change of
+// millionths of a cfs that the iterations could not settle below it, while every change stood
+// under the tolerance: 7 of the hour's 15 steps ended at the iteration limit. Norms: at most one
+// of them at the limit; the run's books within 0.05 % of the volume that entered.
+TEST(PondHeadReach, AReachDrainedToItsBedBelowItsPondConverges) {
+    json desc = pond_over_reach(6, 1000.0, 40.0, 0.0005, 0.035, 300.0, 105.0, "4000", true, 1e-5);
+    desc["simulation"]["interval"] = "4MIN";
+    for (json& x : desc["rivers"][0]["reaches"][0]["cross_sections"]) x["shape"]["height"] = 12.0;
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(std::fabs(err), 0.05);
+    // the run's lines of the steps it ended at the iteration limit begin with the step's date
+    // and time: "01JAN2001 02:04:00  Creek ..."
+    int last_hour = 0;
+    std::istringstream lines(r.text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("01JAN2001 02:", 0) == 0) ++last_hour;
+    EXPECT_LE(last_hour, 1) << steps_at_limit_text(r.text);
 }
 
 // Seeds of the generator whose natural sections drain towards their dry limit below the pond
