@@ -191,35 +191,68 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
     kept.is_set = true;
 }
 
-// Whether the fractions kept are those of gradation g of the record, bit for bit: compared
-// where they stand in the record, in one pass without a branch.
-bool kept_fractions_are(const sed_diam_kept& kept, const sed_grade& grade, int g) {
+// Whether kept holds the three gradations' fractions of the record and the curve sizes,
+// bit for bit: the record's 60 fractions and the 20 sizes compared in one pass without a
+// branch, the sizes where the class table holds them.
+bool grade_kept_is_for(const sed_grade_diam_kept& kept, const sed_grade& grade,
+                       const Fixed1<sed_class_size, num_class_max>& class_size) {
+    static_assert(sizeof kept.frac.v == 3 * num_class_max * sizeof(float));
+    std::uint32_t diff = 0;
+    for (int i = 0; i < 3 * num_class_max; ++i)
+        diff |= std::bit_cast<std::uint32_t>(kept.frac.v[i]) ^ std::bit_cast<std::uint32_t>(grade.grad_a.v[i]);
+    if (mod_sed::is_pf_geo_mean) {
+#pragma GCC unroll 20
+        for (int j = 1; j <= num_class_max; ++j)
+            diff |= std::bit_cast<std::uint32_t>(kept.sizes(j)) ^ std::bit_cast<std::uint32_t>(class_size(j).mean);
+    } else {
+#pragma GCC unroll 20
+        for (int j = 1; j <= num_class_max; ++j)
+            diff |= std::bit_cast<std::uint32_t>(kept.sizes(j)) ^ std::bit_cast<std::uint32_t>(class_size(j).upper);
+    }
+    return diff == 0;
+}
+
+// Whether gradation g's fractions in the record are those kept, bit for bit.
+bool grade_kept_fractions_are(const sed_grade_diam_kept& kept, const sed_grade& grade, int g) {
     std::uint32_t diff = 0;
 #pragma GCC unroll 20
     for (int j = 1; j <= num_class_max; ++j)
-        diff |= std::bit_cast<std::uint32_t>(kept.frac(j)) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
+        diff |= std::bit_cast<std::uint32_t>(kept.frac(g + 3 * (j - 1))) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
     return diff == 0;
+}
+
+void set_diam_kept(sed_grade& grade, int g, const sed_grade_diam_kept& kept) {
+    const float d[6] = {kept.d(g, 1), kept.d(g, 2), kept.d(g, 3), kept.d(g, 4), kept.d(g, 5), kept.d(g, 6)};
+    set_diam(grade, g, d);
 }
 
 }  // namespace
 
 void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
-                       Fixed1<sed_diam_kept, 3>& kept) {
-    float sizes[num_class_max], frac[num_class_max], finer[num_class_max], d[6];
+                       sed_grade_diam_kept& kept) {
+    if (kept.is_set && grade_kept_is_for(kept, grade, class_size)) {
+        for (int g = 1; g <= 3; ++g) set_diam_kept(grade, g, kept);
+        return;
+    }
+    float sizes[num_class_max], finer[num_class_max], d[6];
     diam_sizes(class_size, sizes);
+    // The sizes the kept diameters stand on are those of this call: a gradation whose
+    // fractions stand has its diameters again.
+    const bool sizes_stand =
+        kept.is_set && std::memcmp(kept.sizes.data(), sizes, sizeof(float) * num_class_max) == 0;
     for (int g = 1; g <= 3; ++g) {
-        sed_diam_kept& k = kept(g);
-        if (k.is_set && kept_fractions_are(k, grade, g) &&
-            std::memcmp(k.sizes.data(), sizes, sizeof(float) * num_class_max) == 0) {
-            set_diam(grade, g, k.d.data());
+        if (sizes_stand && grade_kept_fractions_are(kept, grade, g)) {
+            set_diam_kept(grade, g, kept);
             continue;
         }
-        for (int j = 1; j <= num_class_max; ++j) frac[j - 1] = grade.grad_a(g, j);
         diam_curve(grade, g, finer);
         diam_memo(sizes, finer, d);
         set_diam(grade, g, d);
-        keep_diam(k, frac, sizes, d);
+        for (int m = 1; m <= 6; ++m) kept.d(g, m) = d[m - 1];
     }
+    std::memcpy(kept.frac.data(), grade.grad_a.v, sizeof kept.frac.v);
+    std::memcpy(kept.sizes.data(), sizes, sizeof(float) * num_class_max);
+    kept.is_set = true;
 }
 
 namespace {
