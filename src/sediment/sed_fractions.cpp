@@ -191,15 +191,10 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
     kept.is_set = true;
 }
 
-// Whether kept holds the three gradations' fractions of the record and the curve sizes,
-// bit for bit: the record's 60 fractions and the 20 sizes compared in one pass without a
-// branch, the sizes where the class table holds them.
-bool grade_kept_is_for(const sed_grade_diam_kept& kept, const sed_grade& grade,
-                       const Fixed1<sed_class_size, num_class_max>& class_size) {
-    static_assert(sizeof kept.frac.v == 3 * num_class_max * sizeof(float));
+// Whether the curve sizes kept are those of the class table, bit for bit: compared where the
+// table holds them, without a branch.
+bool grade_kept_sizes_are(const sed_grade_diam_kept& kept, const Fixed1<sed_class_size, num_class_max>& class_size) {
     std::uint32_t diff = 0;
-    for (int i = 0; i < 3 * num_class_max; ++i)
-        diff |= std::bit_cast<std::uint32_t>(kept.frac.v[i]) ^ std::bit_cast<std::uint32_t>(grade.grad_a.v[i]);
     if (mod_sed::is_pf_geo_mean) {
 #pragma GCC unroll 20
         for (int j = 1; j <= num_class_max; ++j)
@@ -212,13 +207,18 @@ bool grade_kept_is_for(const sed_grade_diam_kept& kept, const sed_grade& grade,
     return diff == 0;
 }
 
-// Whether gradation g's fractions in the record are those kept, bit for bit.
-bool grade_kept_fractions_are(const sed_grade_diam_kept& kept, const sed_grade& grade, int g) {
-    std::uint32_t diff = 0;
-#pragma GCC unroll 20
-    for (int j = 1; j <= num_class_max; ++j)
-        diff |= std::bit_cast<std::uint32_t>(kept.frac(g + 3 * (j - 1))) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
-    return diff == 0;
+// Which of the record's three gradations hold the fractions kept, bit for bit: the 60
+// fractions compared in one pass in the record's order, the differences gathered by the
+// twelve places modulo 12 (a multiple of the three gradations, and of the vector width).
+void grade_kept_fractions_stand(const sed_grade_diam_kept& kept, const sed_grade& grade, bool* stands) {
+    static_assert(sizeof kept.frac.v == 3 * num_class_max * sizeof(float) && (3 * num_class_max) % 12 == 0);
+    std::uint32_t acc[12] = {};
+    for (int i = 0; i < 3 * num_class_max; i += 12) {
+#pragma GCC unroll 12
+        for (int l = 0; l < 12; ++l)
+            acc[l] |= std::bit_cast<std::uint32_t>(kept.frac.v[i + l]) ^ std::bit_cast<std::uint32_t>(grade.grad_a.v[i + l]);
+    }
+    for (int g = 0; g < 3; ++g) stands[g] = (acc[g] | acc[g + 3] | acc[g + 6] | acc[g + 9]) == 0;
 }
 
 void set_diam_kept(sed_grade& grade, int g, const sed_grade_diam_kept& kept) {
@@ -230,18 +230,16 @@ void set_diam_kept(sed_grade& grade, int g, const sed_grade_diam_kept& kept) {
 
 void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
                        sed_grade_diam_kept& kept) {
-    if (kept.is_set && grade_kept_is_for(kept, grade, class_size)) {
+    bool stands[3] = {false, false, false};
+    if (kept.is_set && grade_kept_sizes_are(kept, class_size)) grade_kept_fractions_stand(kept, grade, stands);
+    if (stands[0] && stands[1] && stands[2]) {
         for (int g = 1; g <= 3; ++g) set_diam_kept(grade, g, kept);
         return;
     }
     float sizes[num_class_max], finer[num_class_max], d[6];
     diam_sizes(class_size, sizes);
-    // The sizes the kept diameters stand on are those of this call: a gradation whose
-    // fractions stand has its diameters again.
-    const bool sizes_stand =
-        kept.is_set && std::memcmp(kept.sizes.data(), sizes, sizeof(float) * num_class_max) == 0;
     for (int g = 1; g <= 3; ++g) {
-        if (sizes_stand && grade_kept_fractions_are(kept, grade, g)) {
+        if (stands[g - 1]) {
             set_diam_kept(grade, g, kept);
             continue;
         }
