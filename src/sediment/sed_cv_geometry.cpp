@@ -2,8 +2,10 @@
 #include "sediment/sed_cv_geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -23,38 +25,53 @@ bool has_section(int32_t s) { return s >= 1 && s <= mod_sed::sed_xs_a.ubound(); 
 // What a class's fall velocity depends on: the method, the water's temperature and
 // viscosity, the grain's shape, size and specific gravity, gravity and the upper bound of
 // class 1 (the clay rule of the Toffaleti method).
-struct fall_vel_inputs {
+// The inputs a fall velocity reads besides its class's size and specific gravity.
+struct fall_vel_common {
     int32_t method;
-    float temperature, viscosity, shape_factor, gravity, clay_upper, d, sg;
+    float temperature, viscosity, shape_factor, gravity, clay_upper;
 };
 
 // A class's fall velocity is the same at every section of a step (the temperature changes
-// between steps only): each class keeps its last inputs and result, and a section whose
-// inputs are bit for bit those gets the result without computing it again.
-float fall_vel_kept(const sed_i& set, int k, float d, float sg) {
+// between steps only): the classes keep the common inputs they were computed with and each
+// its size, specific gravity and result, and a section whose inputs are bit for bit those
+// gets the result without computing it again. The common inputs are checked once a section.
+struct fall_vel_kept_set {
+    fall_vel_common in{};
     struct entry {
-        fall_vel_inputs in;
-        float w;
-        bool is_set;
-    };
-    thread_local entry kept[num_class_max];
-    fall_vel_inputs in;
-    std::memset(&in, 0, sizeof in);
-    in.method = set.fall_vel_method;
-    in.temperature = set.temperature;
-    in.viscosity = set.viscosity;
-    in.shape_factor = set.shape_factor;
-    in.gravity = mod_data::gravity;
-    in.clay_upper = mod_sed::class_size_a(1).upper;
-    in.d = d;
-    in.sg = sg;
-    entry& e = kept[k - 1];
-    if (e.is_set && std::memcmp(&e.in, &in, sizeof in) == 0) return e.w;
-    e.in = in;
-    e.w = sed_fall_vel(set, set.fall_vel_method, d, sg);
-    e.is_set = true;
-    return e.w;
-}
+        float d = 0.0f, sg = 0.0f, w = 0.0f;
+        bool is_set = false;
+    } cls[num_class_max];
+    bool is_set = false;
+
+    // Makes the kept results those of the common inputs of set; those of other inputs go.
+    void hold(const sed_i& set) {
+        const fall_vel_common now{set.fall_vel_method, set.temperature,   set.viscosity,
+                                  set.shape_factor,    mod_data::gravity, mod_sed::class_size_a(1).upper};
+        if (is_set && now.method == in.method &&
+            ((std::bit_cast<std::uint32_t>(now.temperature) ^ std::bit_cast<std::uint32_t>(in.temperature)) |
+             (std::bit_cast<std::uint32_t>(now.viscosity) ^ std::bit_cast<std::uint32_t>(in.viscosity)) |
+             (std::bit_cast<std::uint32_t>(now.shape_factor) ^ std::bit_cast<std::uint32_t>(in.shape_factor)) |
+             (std::bit_cast<std::uint32_t>(now.gravity) ^ std::bit_cast<std::uint32_t>(in.gravity)) |
+             (std::bit_cast<std::uint32_t>(now.clay_upper) ^ std::bit_cast<std::uint32_t>(in.clay_upper))) == 0)
+            return;
+        in = now;
+        for (entry& e : cls) e.is_set = false;
+        is_set = true;
+    }
+
+    // Fall velocity of class k of size d and specific gravity sg (after hold(set)).
+    float of(const sed_i& set, int k, float d, float sg) {
+        entry& e = cls[k - 1];
+        if (e.is_set && ((std::bit_cast<std::uint32_t>(e.d) ^ std::bit_cast<std::uint32_t>(d)) |
+                         (std::bit_cast<std::uint32_t>(e.sg) ^ std::bit_cast<std::uint32_t>(sg))) == 0)
+            return e.w;
+        e.d = d;
+        e.sg = sg;
+        e.w = sed_fall_vel(set, set.fall_vel_method, d, sg);
+        e.is_set = true;
+        return e.w;
+    }
+};
 
 bool is_node(int32_t k) { return k >= mod_data::node_a.lbound() && k <= mod_data::node_a.ubound(); }
 
@@ -244,8 +261,10 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     // 7. Fall velocities and deposition factors over the travel time through the volume.
     sed_fill(c.dep_eff_a, 0.0f);
     const float vel = c.vel_a(2);
+    thread_local fall_vel_kept_set fall_kept;
+    fall_kept.hold(set);
     for (int k = first; k <= last; ++k) {
-        const float w = fall_vel_kept(set, k, class_size_a(k).mean, mod_sed::g_spec_g_a(k));
+        const float w = fall_kept.of(set, k, class_size_a(k).mean, mod_sed::g_spec_g_a(k));
         out.w_fall_a(k) = w;
         const float dd = depth * mod_sed::depth_grain_multiplier_a(k);
         if (!(vel > 0.0f) || !(dd > 0.0f)) {

@@ -191,35 +191,66 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
     kept.is_set = true;
 }
 
-// Whether the fractions kept are those of gradation g of the record, bit for bit: compared
-// where they stand in the record, in one pass without a branch.
-bool kept_fractions_are(const sed_diam_kept& kept, const sed_grade& grade, int g) {
+// Whether the curve sizes kept are those of the class table, bit for bit: compared where the
+// table holds them, without a branch.
+bool grade_kept_sizes_are(const sed_grade_diam_kept& kept, const Fixed1<sed_class_size, num_class_max>& class_size) {
     std::uint32_t diff = 0;
+    if (mod_sed::is_pf_geo_mean) {
 #pragma GCC unroll 20
-    for (int j = 1; j <= num_class_max; ++j)
-        diff |= std::bit_cast<std::uint32_t>(kept.frac(j)) ^ std::bit_cast<std::uint32_t>(grade.grad_a(g, j));
+        for (int j = 1; j <= num_class_max; ++j)
+            diff |= std::bit_cast<std::uint32_t>(kept.sizes(j)) ^ std::bit_cast<std::uint32_t>(class_size(j).mean);
+    } else {
+#pragma GCC unroll 20
+        for (int j = 1; j <= num_class_max; ++j)
+            diff |= std::bit_cast<std::uint32_t>(kept.sizes(j)) ^ std::bit_cast<std::uint32_t>(class_size(j).upper);
+    }
     return diff == 0;
+}
+
+// Which of the record's three gradations hold the fractions kept, bit for bit: the 60
+// fractions compared in one pass in the record's order, the differences gathered by the
+// twelve places modulo 12 (a multiple of the three gradations, and of the vector width).
+void grade_kept_fractions_stand(const sed_grade_diam_kept& kept, const sed_grade& grade, bool* stands) {
+    static_assert(sizeof kept.frac.v == 3 * num_class_max * sizeof(float) && (3 * num_class_max) % 12 == 0);
+    std::uint32_t acc[12] = {};
+    for (int i = 0; i < 3 * num_class_max; i += 12) {
+#pragma GCC unroll 12
+        for (int l = 0; l < 12; ++l)
+            acc[l] |= std::bit_cast<std::uint32_t>(kept.frac.v[i + l]) ^ std::bit_cast<std::uint32_t>(grade.grad_a.v[i + l]);
+    }
+    for (int g = 0; g < 3; ++g) stands[g] = (acc[g] | acc[g + 3] | acc[g + 6] | acc[g + 9]) == 0;
+}
+
+void set_diam_kept(sed_grade& grade, int g, const sed_grade_diam_kept& kept) {
+    const float d[6] = {kept.d(g, 1), kept.d(g, 2), kept.d(g, 3), kept.d(g, 4), kept.d(g, 5), kept.d(g, 6)};
+    set_diam(grade, g, d);
 }
 
 }  // namespace
 
 void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
-                       Fixed1<sed_diam_kept, 3>& kept) {
-    float sizes[num_class_max], frac[num_class_max], finer[num_class_max], d[6];
+                       sed_grade_diam_kept& kept) {
+    bool stands[3] = {false, false, false};
+    if (kept.is_set && grade_kept_sizes_are(kept, class_size)) grade_kept_fractions_stand(kept, grade, stands);
+    if (stands[0] && stands[1] && stands[2]) {
+        for (int g = 1; g <= 3; ++g) set_diam_kept(grade, g, kept);
+        return;
+    }
+    float sizes[num_class_max], finer[num_class_max], d[6];
     diam_sizes(class_size, sizes);
     for (int g = 1; g <= 3; ++g) {
-        sed_diam_kept& k = kept(g);
-        if (k.is_set && kept_fractions_are(k, grade, g) &&
-            std::memcmp(k.sizes.data(), sizes, sizeof(float) * num_class_max) == 0) {
-            set_diam(grade, g, k.d.data());
+        if (stands[g - 1]) {
+            set_diam_kept(grade, g, kept);
             continue;
         }
-        for (int j = 1; j <= num_class_max; ++j) frac[j - 1] = grade.grad_a(g, j);
         diam_curve(grade, g, finer);
         diam_memo(sizes, finer, d);
         set_diam(grade, g, d);
-        keep_diam(k, frac, sizes, d);
+        for (int m = 1; m <= 6; ++m) kept.d(g, m) = d[m - 1];
     }
+    std::memcpy(kept.frac.data(), grade.grad_a.v, sizeof kept.frac.v);
+    std::memcpy(kept.sizes.data(), sizes, sizeof(float) * num_class_max);
+    kept.is_set = true;
 }
 
 namespace {

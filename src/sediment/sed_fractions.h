@@ -34,9 +34,9 @@ struct sed_diameters {
 };
 sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,
                                     const Fixed1<sed_class_size, num_class_max>& class_size);
-// sed_get_diam with kept(g) for gradation g; sed_diam_of_fractions with kept.
+// sed_get_diam through kept; sed_diam_of_fractions with kept.
 void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
-                       Fixed1<sed_diam_kept, 3>& kept);
+                       sed_grade_diam_kept& kept);
 sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
                                          const Fixed1<sed_class_size, num_class_max>& class_size,
                                          sed_diam_kept& kept);

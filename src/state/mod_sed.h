@@ -123,6 +123,16 @@ struct sed_diam_kept {
     bool is_set = false;                 // d belongs to frac and sizes
 };
 
+// The diameters of a record's three gradations kept with the fractions and curve sizes they
+// were computed from (bit for bit), the fractions in the record's own order so that one
+// comparison of the block tells whether all three stand.
+struct sed_grade_diam_kept {
+    Fixed1<float, 3 * num_class_max> frac;  // grad_a(1..3, 1..20) in the record's order
+    Fixed1<float, num_class_max> sizes;     // class sizes of the curves (ft)
+    Fixed2<float, 3, 6> d;                  // (gradation, D90/D84/D65/D50/D16/D10) ft
+    bool is_set = false;                    // d belongs to frac and sizes
+};
+
 // Equilibrium depth of a section kept with every input it was computed from (bit for bit),
 // so that a section whose flow and bed fractions stand from one step to the next has it
 // again without its powers (sediment/exner_layers.h).
@@ -450,7 +460,7 @@ struct sed_xs {
     float fall_vel = 0.0f;
     Fixed2<float, 3, 5> diam_a;           // (cover/surface/inactive, D50/D90/D10/D84/D16) ft
     Fixed1<sed_diam_kept, 3> diam_layer_kept;   // the diameters of diam_a with their layer's fractions
-    Fixed1<sed_diam_kept, 3> diam_active_kept;  // the bed update's three gradations' diameters with their fractions
+    sed_grade_diam_kept diam_active_kept;  // the bed update's three gradations' diameters with their fractions
     float cover_thickness = 0.0f, subsurface_thickness = 0.0f, inactive_thickness = 0.0f, active_thickness = 0.0f;
     float dredge = 0.0f, dredge_cum = 0.0f;
     float subsurface_total = 0.0f, inactive_total = 0.0f;

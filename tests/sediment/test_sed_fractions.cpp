@@ -154,7 +154,7 @@ TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
     mixed(13) = 0.25f;
     const Fixed1<float, 20>* seq[][3] = {{&coarse, &split, &mixed}, {&coarse, &split, &mixed}, {&coarse, &mixed, &mixed},
                                          {&split, &split, &split},  {&coarse, &split, &mixed}, {&coarse, &split, &mixed}};
-    Fixed1<sed_diam_kept, 3> kept_grade;
+    sed_grade_diam_kept kept_grade;
     sed_diam_kept kept_one, kept_sized;
     const bool was_geo = mod_sed::is_pf_geo_mean;
     for (int step = 0; step < 12; ++step) {
