@@ -482,9 +482,13 @@ struct split_drop {
     // is not below the drop, whatever the pool: its water is m's, at m's stage; nor one the
     // pool stands over by no more than the depth of a dry head: tied to a pool under the floor
     // its head is held at, every iteration drew the head under that floor and the step's end
-    // lifted it back, 2.9 % of the water made)
+    // lifted it back, 2.9 % of the water made; nor one standing nearer m's end than the pool:
+    // tied to a pool 2.3 ft under it, its head fell the whole difference within the step and
+    // ran back into m at -140 cfs, every iteration of the step, which ended at the iteration
+    // limit 3.2 % of the water lost)
     bool is_below(int32_t f) const {
-        return invert(f) < invert(m) && invert(f) + head_dry_depth() < z_pool && cx.z(f) < zc0.z;
+        return invert(f) < invert(m) && invert(f) + head_dry_depth() < z_pool && cx.z(f) < zc0.z &&
+               !(z_pool < invert(m) && cx.z(f) > invert(m) && cx.z(f) - z_pool > cx.z(m) - cx.z(f));
     }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope), and

@@ -134,6 +134,16 @@
 //    0.01 % (0.0002 % and 0.0004 % measured); table balance below 0.1 %; every section's flow
 //    over the last quarter hour within 5 % of the inflow (2.2 % measured: the head's row settles
 //    at half an hour and sends an 8 % swell down the fall).
+// 9. A split whose outgoing reaches both start below the incoming reach's end (natural
+//    sections, 80 cfs, 1-minute steps, 4 hours): Left's bed 0.5 ft and Right's 3 ft under it.
+//    The starting profile stands Left's head at the incoming end's level, above that end's bed
+//    and under its critical stage, and Right's head, the pool, under that bed. Tied to the pool
+//    2.3 ft under it, Left's head fell the whole drop within the first step and ran back into
+//    the junction at -73 cfs; the step ended at the iteration limit: exit 4, 1.47 % of the water
+//    lost. Truth: the water Left's head stands in is the incoming reach's, and no outgoing reach
+//    returns water uphill into a split fed at 80 cfs; mass balance. Norms: exit 0; volume
+//    accounting error below 0.1 % (0.057 % measured); no outgoing head's flow below -1 cfs at
+//    any step's end (17 cfs least measured).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -657,4 +667,21 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
         EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
         EXPECT_LT(worst, 0.05 * k.q);
     }
+}
+
+TEST(ReviewPlans, ASplitHeadStandingAtTheUpperEndsLevelDoesNotFallIntoThePool) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/split_head_above_pool.json");
+    ASSERT_TRUE(in.good());
+    const json d = json::parse(in);
+    double least = 1e30;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        // the outgoing reaches' heads (the incoming reach is the first)
+        for (int32_t nr = 2; nr <= mod_cbnd::nrch; ++nr)
+            least = std::min(least, static_cast<double>(mod_ccomp::q(mod_cbnd::nodeu(nr))));
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+              0.1);
+    EXPECT_GT(least, -1.0);
 }
