@@ -507,6 +507,73 @@ json steep_plan(const std::string& start, const steep_stretch& c) {
                 {"simulation", {{"start", start}, {"end", "01JAN2001,0800"}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
 }
 
+// A pond (150 ac-ft at 5 ft above its bottom at 96 ft, then 45 and 60 ac-ft per ft) heading a
+// reach of five trapezoids (20 ft bed, 2:1 sides) 500 ft apart from its head bed at 100 ft on a
+// bed of 0.001, normal depth at the end; a 150 ft weir at 100 ft spills the pond out of the
+// model; into the pond 200 cfs rising to 2,000 cfs at 30 minutes and falling to none at 2 h,
+// given by date and time. From `start` to 01JAN2001 0400 at 2-minute steps, both tolerances
+// 0.01 ft: its steps converge after one to three solves, the later ones relaxed, so that an
+// accepted step's pond row owes the next step water.
+json pond_spill_plan(const std::string& start) {
+    json xs = json::array();
+    for (int k = 0; k < 5; ++k) {
+        const double len = k < 4 ? 500.0 : 0.0;
+        xs.push_back({{"station", std::to_string(500 * (4 - k))},
+                      {"shape", {{"type", "trapezoid"}, {"bottom_width", 20.0}, {"side_slope", 2.0}, {"height", 10.0},
+                                 {"invert", 100.0 - 0.5 * k}}},
+                      {"n", {0.035, 0.035, 0.035}},
+                      {"lengths", {len, len, len}}});
+    }
+    json series = json::array();
+    for (const auto& [h, q] : std::vector<std::pair<double, double>>{{0, 200}, {0.5, 2000}, {2, 0}, {4, 0}})
+        series.push_back(json::array({date_of(h), q}));
+    json reach{{"name", "Main"},
+               {"initial_flow", 50.0},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    return json{{"stem", "pnd"},
+                {"storage_areas", json::array({json{{"name", "Pond"},
+                                                    {"curve", {{96.0, 0.0}, {101.0, 150.0}, {111.0, 600.0}, {126.0, 1500.0}}},
+                                                    {"initial_elevation", 103.0}}})},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"structures", json::array({json{{"type", "connection"}, {"name", "Spill"}, {"from", "Pond"},
+                                                 {"weir", {{"coefficient", 3.0}, {"crest", {{0, 100.0}, {150, 100.0}}}}}}})},
+                {"lateral_inflows", json::array({json{{"storage_area", "Pond"}, {"name", "Pond inflow"}, {"series", series}}})},
+                {"simulation",
+                 {{"start", start}, {"end", "01JAN2001,0400"}, {"interval", "2MIN"}, {"hydrograph_output", "10MIN"},
+                  {"tolerance_storage", 0.01}, {"tolerance_wsel", 0.01}, {"max_iterations", 30}}}};
+}
+
+// The restart file at path without its step-to-step states' table `table` (the block of those
+// states closes the file): a file as a run written before the table existed leaves it.
+void drop_step_table(const std::string& path, const std::string& table) {
+    std::vector<uint8_t> b = file_bytes(path);
+    std::size_t at = std::string::npos;
+    for (std::size_t p = 0; p + 8 <= b.size(); ++p)
+        if (std::memcmp(&b[p], "STEPSTAT", 8) == 0 && step_block_by_layout(b, p) == b.size() - p) at = p;
+    ASSERT_NE(at, std::string::npos) << "no block of the step-to-step states closing " << path;
+    std::size_t p = at + 16;
+    const int32_t n_tables = decode_i4(&b[at + 12]);
+    for (int32_t t = 0; t < n_tables; ++t) {
+        const std::string name = rtrim(std::string(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + 16)));
+        const int32_t n_rec = decode_i4(&b[p + 16]), n_fld = decode_i4(&b[p + 20]);
+        std::size_t q = p + 24, rec = 0;
+        for (int32_t k = 0; k < n_fld; ++k, q += 36) rec += decode_i4(&b[q + 32]) == 1 ? 8 : 4;
+        q += rec * static_cast<std::size_t>(n_rec);
+        if (name == table) {
+            b.erase(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(q));
+            const int32_t len = static_cast<int32_t>(b.size() - at - 12), n = n_tables - 1;
+            std::memcpy(&b[at + 8], &len, 4);  // little-endian host
+            std::memcpy(&b[at + 12], &n, 4);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+            return;
+        }
+        p = q;
+    }
+    FAIL() << "no table \"" << table << "\" in " << path;
+}
+
 // What a continued run is compared on: the stages and flows with their own tolerances, every
 // other dataset with a tolerance relative to its largest magnitude in the uninterrupted run.
 struct continuation_case {
@@ -517,6 +584,10 @@ struct continuation_case {
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     std::optional<steep_stretch> steep;  // a reach with a steep stretch below a control (steep_plan)
+    bool is_pond_spill = false;  // a pond spilling out of the model heading a reach (pond_spill_plan)
+    // a step-to-step states' table taken out of the restart file before the second run (a file
+    // written before the table existed)
+    std::string dropped_table = {};
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // the restart file written and taken up through the plan builder's restart options (not
     // by patching the unsteady run files), the second plan's series given by date and time
@@ -528,6 +599,9 @@ struct continuation_case {
     double tol_z = 1e-4;      // ft
     double tol_q = 1e-4;      // relative to max(1, |Q|)
     double tol_other = 1e-4;  // relative to the dataset's largest magnitude (at least 1)
+    // both runs' books (the volume accounting error, % of the volume that entered) within this
+    // (negative: not compared)
+    double tol_books = -1.0;
 };
 
 // The run continued at T from the file written at T gives the uninterrupted run's results in
@@ -574,6 +648,11 @@ void continuation(const continuation_case& cc) {
         d2 = steep_plan(date_of(cc.t_rst), *cc.steep);
         d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
     }
+    if (cc.is_pond_spill) {
+        d1 = pond_spill_plan("01JAN2001,0000");
+        d2 = pond_spill_plan(date_of(cc.t_rst));
+        d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
+    }
     if (cc.is_fv) {
         finite_volume(d1);
         finite_volume(d2);
@@ -589,13 +668,16 @@ void continuation(const continuation_case& cc) {
             up.push_back(json::array({std::string(when), q}));
         }
     }
-    const bool by_builder = cc.is_by_builder || cc.steep.has_value();
+    const bool by_builder = cc.is_by_builder || cc.steep.has_value() || cc.is_pond_spill;
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
     if (!by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
+    if (!cc.dropped_table.empty()) {
+        ASSERT_NO_FATAL_FAILURE(drop_step_table(f.rst, cc.dropped_table));
+    }
 
     TempDir dir2;
     if (by_builder) d2["simulation"]["restart"] = {{"start_from", f.rst}};
@@ -655,6 +737,13 @@ void continuation(const continuation_case& cc) {
         ++compared;
     }
     EXPECT_GE(compared, 4) << "datasets compared";
+    if (cc.tol_books >= 0.0) {
+        for (const std::string& h : {h1, h2}) {
+            EXPECT_LT(std::fabs(h5_attr_float(h, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                      cc.tol_books)
+                << (h == h1 ? "uninterrupted" : "continued");
+        }
+    }
 }
 
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
@@ -755,6 +844,34 @@ TEST(RestartFile, ContinuedFiniteVolumeRunThroughASteepStretchMatchesTheUninterr
 // The same plan by the four-point scheme.
 TEST(RestartFile, ContinuedRunThroughAMildSteepStretchMatchesTheUninterruptedRun) {
     continuation({.steep = steep_stretch{1000.0, 0.01, 6, 200.0, 6000.0}, .t_rst = 5.0});
+}
+
+// A pond spilling out of the model while it heads a reach (pond_spill_plan), continued from the
+// file written at 1 h as its spill falls: the water the pond's row owes the next step (the share
+// of its balance the relaxed corrections leave at an accepted step) is in the file, and the
+// continued run takes it in at its first step as the uninterrupted run does. Norm: every row
+// from the restart on within 1e-4 ft (stages), 1e-4 relative (flows), 1e-4 of each other
+// dataset's largest magnitude, and both runs' books within 0.005 % of the volume that entered.
+TEST(RestartFile, ContinuedRunOfAPondOwingWaterMatchesTheUninterruptedRun) {
+    continuation({.is_pond_spill = true,
+                  .t_rst = 1.0,
+                  .first_row_tol = {{"Storage Areas/Pond/Connections to Storage Area", -1.0}},
+                  .tol_books = 0.005});
+}
+// The same file without the storage areas' table, as a run written before the table existed
+// leaves it: it reads, the pond owes nothing at the continued run's first step, and the run
+// follows the uninterrupted one within what a step's owed water moves the pond. Norm: exit 0,
+// stages within 1e-3 ft, flows within 1e-3 relative, the rest within 1e-3 of its largest
+// magnitude, the continued run's books within 0.005 %.
+TEST(RestartFile, FileWithoutTheStorageAreasBooksContinues) {
+    continuation({.is_pond_spill = true,
+                  .dropped_table = "storage areas",
+                  .t_rst = 1.0,
+                  .first_row_tol = {{"Storage Areas/Pond/Connections to Storage Area", -1.0}},
+                  .tol_z = 1e-4,
+                  .tol_q = 1e-4,
+                  .tol_other = 1e-4,
+                  .tol_books = 0.005});
 }
 
 // The first result row of a run continued from f's restart file (its result file hdf2) shows
