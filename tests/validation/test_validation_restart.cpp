@@ -545,14 +545,20 @@ json pond_spill_plan(const std::string& start) {
                   {"tolerance_storage", 0.01}, {"tolerance_wsel", 0.01}, {"max_iterations", 30}}}};
 }
 
-// The restart file at path without its step-to-step states' table `table` (the block of those
-// states closes the file): a file as a run written before the table existed leaves it.
-void drop_step_table(const std::string& path, const std::string& table) {
-    std::vector<uint8_t> b = file_bytes(path);
+// Where the step-to-step states' table `table` lies in the restart file's bytes b (the block of
+// those states closes the file), decoded by the layout: the block's start, the table's first
+// byte and the byte after it, its records and the offset of its first record's values; none
+// (block = npos) where the file holds no such table.
+struct table_span {
+    std::size_t block = std::string::npos, first = 0, end = 0, values = 0;
+    int32_t n_rec = 0;
+};
+table_span step_table_span(const std::vector<uint8_t>& b, const std::string& table) {
+    table_span sp;
     std::size_t at = std::string::npos;
     for (std::size_t p = 0; p + 8 <= b.size(); ++p)
         if (std::memcmp(&b[p], "STEPSTAT", 8) == 0 && step_block_by_layout(b, p) == b.size() - p) at = p;
-    ASSERT_NE(at, std::string::npos) << "no block of the step-to-step states closing " << path;
+    if (at == std::string::npos) return sp;
     std::size_t p = at + 16;
     const int32_t n_tables = decode_i4(&b[at + 12]);
     for (int32_t t = 0; t < n_tables; ++t) {
@@ -560,18 +566,26 @@ void drop_step_table(const std::string& path, const std::string& table) {
         const int32_t n_rec = decode_i4(&b[p + 16]), n_fld = decode_i4(&b[p + 20]);
         std::size_t q = p + 24, rec = 0;
         for (int32_t k = 0; k < n_fld; ++k, q += 36) rec += decode_i4(&b[q + 32]) == 1 ? 8 : 4;
+        const std::size_t values = q;
         q += rec * static_cast<std::size_t>(n_rec);
-        if (name == table) {
-            b.erase(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(q));
-            const int32_t len = static_cast<int32_t>(b.size() - at - 12), n = n_tables - 1;
-            std::memcpy(&b[at + 8], &len, 4);  // little-endian host
-            std::memcpy(&b[at + 12], &n, 4);
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
-            return;
-        }
+        if (name == table) return {at, p, q, values, n_rec};
         p = q;
     }
-    FAIL() << "no table \"" << table << "\" in " << path;
+    return sp;
+}
+
+// The restart file at path without its step-to-step states' table `table`: a file as a run
+// written before the table existed leaves it.
+void drop_step_table(const std::string& path, const std::string& table) {
+    std::vector<uint8_t> b = file_bytes(path);
+    const table_span sp = step_table_span(b, table);
+    ASSERT_NE(sp.block, std::string::npos) << "no table \"" << table << "\" in " << path;
+    const int32_t n = decode_i4(&b[sp.block + 12]) - 1;
+    b.erase(b.begin() + static_cast<long>(sp.first), b.begin() + static_cast<long>(sp.end));
+    const int32_t len = static_cast<int32_t>(b.size() - sp.block - 12);
+    std::memcpy(&b[sp.block + 8], &len, 4);  // little-endian host
+    std::memcpy(&b[sp.block + 12], &n, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
 }
 
 // What a continued run is compared on: the stages and flows with their own tolerances, every
@@ -675,6 +689,15 @@ void continuation(const continuation_case& cc) {
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
+    if (cc.is_pond_spill) {
+        // the pond's row owes the step after the file's water (its one field, a float): the
+        // case carries books across the restart
+        const std::vector<uint8_t> b = file_bytes(f.rst);
+        const table_span sp = step_table_span(b, "storage areas");
+        ASSERT_NE(sp.block, std::string::npos) << "no storage areas' table in " << f.rst;
+        ASSERT_EQ(sp.n_rec, 1);
+        EXPECT_NE(decode_r4(&b[sp.values]), 0.0f) << "the pond owes nothing at the restart";
+    }
     if (!cc.dropped_table.empty()) {
         ASSERT_NO_FATAL_FAILURE(drop_step_table(f.rst, cc.dropped_table));
     }
