@@ -32,6 +32,7 @@
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/xs_tables.h"
+#include "pond_spill.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
 
@@ -460,12 +461,7 @@ std::vector<std::string> series_datasets(const std::string& file, const std::str
 }
 
 // The date and time of 01JAN2001 0000 plus `hours` (whole minutes).
-std::string date_of(double hours) {
-    const long m = std::lround(hours * 60.0);
-    char when[32];
-    std::snprintf(when, sizeof when, "01JAN2001,%02ld%02ld", m / 60, m % 60);
-    return when;
-}
+using pond_spill::date_of;
 
 // A steep stretch below a control: a reach of 21 trapezoidal sections (50 ft wide, sides 2:1,
 // n 0.035) `dx` ft apart on a bed of 0.001 but for `n_steep` intervals at `steep` from the
@@ -505,44 +501,6 @@ json steep_plan(const std::string& start, const steep_stretch& c) {
     return json{{"stem", "stp"},
                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
                 {"simulation", {{"start", start}, {"end", "01JAN2001,0800"}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
-}
-
-// A pond (150 ac-ft at 5 ft above its bottom at 96 ft, then 45 and 60 ac-ft per ft) heading a
-// reach of five trapezoids (20 ft bed, 2:1 sides) 500 ft apart from its head bed at 100 ft on a
-// bed of 0.001, normal depth at the end; a 150 ft weir at 100 ft spills the pond out of the
-// model; into the pond 200 cfs rising to 2,000 cfs at 30 minutes and falling to none at 2 h,
-// given by date and time. From `start` to 01JAN2001 0400 at 2-minute steps, both tolerances
-// 0.01 ft: its steps converge after one to three solves, the later ones relaxed, so that an
-// accepted step's pond row owes the next step water.
-json pond_spill_plan(const std::string& start) {
-    json xs = json::array();
-    for (int k = 0; k < 5; ++k) {
-        const double len = k < 4 ? 500.0 : 0.0;
-        xs.push_back({{"station", std::to_string(500 * (4 - k))},
-                      {"shape", {{"type", "trapezoid"}, {"bottom_width", 20.0}, {"side_slope", 2.0}, {"height", 10.0},
-                                 {"invert", 100.0 - 0.5 * k}}},
-                      {"n", {0.035, 0.035, 0.035}},
-                      {"lengths", {len, len, len}}});
-    }
-    json series = json::array();
-    for (const auto& [h, q] : std::vector<std::pair<double, double>>{{0, 200}, {0.5, 2000}, {2, 0}, {4, 0}})
-        series.push_back(json::array({date_of(h), q}));
-    json reach{{"name", "Main"},
-               {"initial_flow", 50.0},
-               {"cross_sections", xs},
-               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
-               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
-    return json{{"stem", "pnd"},
-                {"storage_areas", json::array({json{{"name", "Pond"},
-                                                    {"curve", {{96.0, 0.0}, {101.0, 150.0}, {111.0, 600.0}, {126.0, 1500.0}}},
-                                                    {"initial_elevation", 103.0}}})},
-                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
-                {"structures", json::array({json{{"type", "connection"}, {"name", "Spill"}, {"from", "Pond"},
-                                                 {"weir", {{"coefficient", 3.0}, {"crest", {{0, 100.0}, {150, 100.0}}}}}}})},
-                {"lateral_inflows", json::array({json{{"storage_area", "Pond"}, {"name", "Pond inflow"}, {"series", series}}})},
-                {"simulation",
-                 {{"start", start}, {"end", "01JAN2001,0400"}, {"interval", "2MIN"}, {"hydrograph_output", "10MIN"},
-                  {"tolerance_storage", 0.01}, {"tolerance_wsel", 0.01}, {"max_iterations", 30}}}};
 }
 
 // Where the step-to-step states' table `table` lies in the restart file's bytes b (the block of
@@ -598,7 +556,8 @@ struct continuation_case {
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     std::optional<steep_stretch> steep;  // a reach with a steep stretch below a control (steep_plan)
-    bool is_pond_spill = false;  // a pond spilling out of the model heading a reach (pond_spill_plan)
+    // a pond spilling out of the model heading a reach (pond_spill.h, tolerances 0.01 ft)
+    bool is_pond_spill = false;
     // a step-to-step states' table taken out of the restart file before the second run (a file
     // written before the table existed)
     std::string dropped_table = {};
@@ -663,8 +622,8 @@ void continuation(const continuation_case& cc) {
         d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
     }
     if (cc.is_pond_spill) {
-        d1 = pond_spill_plan("01JAN2001,0000");
-        d2 = pond_spill_plan(date_of(cc.t_rst));
+        d1 = pond_spill::plan(0.01);
+        d2 = pond_spill::plan(0.01, date_of(cc.t_rst));
         d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
     }
     if (cc.is_fv) {
@@ -869,12 +828,15 @@ TEST(RestartFile, ContinuedRunThroughAMildSteepStretchMatchesTheUninterruptedRun
     continuation({.steep = steep_stretch{1000.0, 0.01, 6, 200.0, 6000.0}, .t_rst = 5.0});
 }
 
-// A pond spilling out of the model while it heads a reach (pond_spill_plan), continued from the
-// file written at 1 h as its spill falls: the water the pond's row owes the next step (the share
-// of its balance the relaxed corrections leave at an accepted step) is in the file, and the
-// continued run takes it in at its first step as the uninterrupted run does. Norm: every row
-// from the restart on within 1e-4 ft (stages), 1e-4 relative (flows), 1e-4 of each other
-// dataset's largest magnitude, and both runs' books within 0.005 % of the volume that entered.
+// A pond spilling out of the model while it heads a reach (pond_spill.h, tolerances 0.01 ft),
+// continued from the file written at 1 h as its spill falls: the water the pond's row owes the
+// next step (the share of its balance the relaxed corrections leave at an accepted step) is in
+// the file, the continued run takes it in at its first step as the uninterrupted run does, and
+// its books count it in their start volume. Norm: every row from the restart on within 1e-4 ft
+// (stages), 1e-4 relative (flows), 1e-4 of each other dataset's largest magnitude, and both
+// runs' books within 0.005 % of the volume that entered (without the owed water in the start
+// volume the continued run's were 0.0099 %). The first row of the pond's connection flows is not
+// compared: the continued run shows none there (the file holds no such flows).
 TEST(RestartFile, ContinuedRunOfAPondOwingWaterMatchesTheUninterruptedRun) {
     continuation({.is_pond_spill = true,
                   .t_rst = 1.0,
