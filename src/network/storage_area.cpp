@@ -379,6 +379,14 @@ void store_outflow_change(int32_t s, float dq) {
     mod_ccomp::store_books_a(s).dq_out += dq;
 }
 
+double store_owed_af() {
+    const Array1<mod_ccomp::store_row_books>& a = mod_ccomp::store_books_a;
+    double v = 0.0;
+    if (a.allocated())
+        for (int32_t s = 1; s <= a.ubound() && s <= mod_storage::nsa; ++s) v += a(s).owed;
+    return v / 43560.0;
+}
+
 void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
     Array1<mod_ccomp::store_row_books>& a = mod_ccomp::store_books_a;
     if (!a.allocated()) return;

@@ -69,6 +69,9 @@ void store_outflow_change(int32_t s, float dq);
 // The water each storage area's row let through at the accepted step beyond what its table
 // stores at the stage the step leaves (before the stage is updated), for the next step's row.
 void store_owed_at_step_end(const step_clock& clock, bool is_converged);
+// The water (acre-ft) the storage areas' rows owe the next step (store_owed_at_step_end): the
+// areas' water beyond what their tables store at their stages.
+double store_owed_af();
 void store_unconnected(storage_work& w, int32_t s, double dt_sec);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);

@@ -454,6 +454,8 @@ void starting_volume(q2d_run* areas, const q1d_step_state& fv, double owed_af) {
         mod_run_volume::store_vol_start_a(s) = v;
         cvol_act.vol_store_beg += v;
     }
+    // what the areas' rows owe the first step (a run continued from a restart file) is their water
+    if (nsa > 0) cvol_act.vol_store_beg += store_owed_af();
     if (mod_data::is_q2d && areas) q2d_starting_volume(*areas);  // 2D areas: accounted apart
     // The step start saved in slot 1 (at the end of the step before, e.g. the last warm-up
     // step) holds the totals from before this start: a step that goes back to it (1D/2D

@@ -134,6 +134,8 @@ Array1<float> ending_volume(const q1d_step_state& fv) {
         store_vol_end(s) = v;
         cvol_act.vol_store_end += v;
     }
+    // the water the areas' rows owe the next step is the areas' water
+    if (nsa > 0) cvol_act.vol_store_end += store_owed_af();
     return store_vol_end;
 }
 

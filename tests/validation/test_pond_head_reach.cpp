@@ -66,6 +66,7 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "pond_spill.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -641,40 +642,6 @@ TEST(PondHeadReach, AGateOutOfTheModelUnderItsWeirsCrestTakesNoWaterIn) {
     EXPECT_LT(most_rise, 1e-4f);
 }
 
-namespace {
-
-// A pond (150 ac-ft at 5 ft above its bottom at 96 ft, then 45 and 60 ac-ft per ft) heading a
-// reach of five trapezoids (20 ft bed, 2:1 sides) 500 ft apart from its head bed at 100 ft,
-// slope 0.001, 50 cfs at the start to a normal-depth end; a 150 ft weir at 100 ft takes the
-// pond's water out of the model; into the pond 200 cfs rising to 2,000 cfs at 30 minutes and
-// falling to none at 2 hours. Four hours at 2-minute steps, both tolerances tol.
-json pond_spilling_out(double tol) {
-    json xs = json::array();
-    for (int k = 0; k < 5; ++k) {
-        const double len = k < 4 ? 500.0 : 0.0;
-        xs.push_back({{"station", std::to_string(500 * (4 - k))},
-                      {"shape", {{"type", "trapezoid"}, {"bottom_width", 20.0}, {"side_slope", 2.0}, {"height", 10.0},
-                                 {"invert", 100.0 - 0.5 * k}}},
-                      {"n", {0.035, 0.035, 0.035}},
-                      {"lengths", {len, len, len}}});
-    }
-    return json{{"units", "us"},
-                {"stem", "pondbooks"},
-                {"storage_areas", json::array({json{{"name", "Pond"},
-                                                    {"curve", {{96.0, 0.0}, {101.0, 150.0}, {111.0, 600.0}, {126.0, 1500.0}}},
-                                                    {"initial_elevation", 103.0}}})},
-                {"rivers", creek_headed_by_pond(xs, 50.0, 0.001)},
-                {"structures", json::array({json{{"type", "connection"}, {"name", "Spill"}, {"from", "Pond"},
-                                                 {"weir", {{"coefficient", 3.0}, {"crest", {{0, 100.0}, {150, 100.0}}}}}}})},
-                {"lateral_inflows", json::array({json{{"storage_area", "Pond"}, {"name", "Pond inflow"},
-                                                      {"series", {{0.0, 200.0}, {0.5, 2000.0}, {2.0, 0.0}, {4.0, 0.0}}}}})},
-                {"simulation",
-                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0400"}, {"interval", "2MIN"},
-                  {"tolerance_storage", tol}, {"tolerance_wsel", tol}, {"max_iterations", 30}}}};
-}
-
-}  // namespace
-
 // A pond spilling out of the model over a weir while it heads a reach, its steps converging after
 // one to three solves. The iterations after the first apply 0.7 of the solve's corrections, so an
 // accepted step's stages and flows leave 0.3 of the pond row's balance unmet: the books lost
@@ -686,7 +653,7 @@ TEST(PondHeadReach, APondSpillingOutOfTheModelKeepsItsBooksAtAnyTolerance) {
     for (const double tol : {0.1, 0.01, 0.001}) {
         SCOPED_TRACE("tolerance " + std::to_string(tol));
         TempDir dir;
-        const RunResult r = run_plan_in(dir, pond_spilling_out(tol));
+        const RunResult r = run_plan_in(dir, ::wep::test::pond_spill::plan(tol));
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         EXPECT_LT(std::fabs(err), 0.005) << steps_at_limit_text(r.text);

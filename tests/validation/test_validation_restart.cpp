@@ -32,6 +32,7 @@
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/xs_tables.h"
+#include "pond_spill.h"
 #include "q2d_basins.h"
 #include "validation_fixture.h"
 
@@ -460,12 +461,7 @@ std::vector<std::string> series_datasets(const std::string& file, const std::str
 }
 
 // The date and time of 01JAN2001 0000 plus `hours` (whole minutes).
-std::string date_of(double hours) {
-    const long m = std::lround(hours * 60.0);
-    char when[32];
-    std::snprintf(when, sizeof when, "01JAN2001,%02ld%02ld", m / 60, m % 60);
-    return when;
-}
+using pond_spill::date_of;
 
 // A steep stretch below a control: a reach of 21 trapezoidal sections (50 ft wide, sides 2:1,
 // n 0.035) `dx` ft apart on a bed of 0.001 but for `n_steep` intervals at `steep` from the
@@ -507,6 +503,49 @@ json steep_plan(const std::string& start, const steep_stretch& c) {
                 {"simulation", {{"start", start}, {"end", "01JAN2001,0800"}, {"interval", "1MIN"}, {"hydrograph_output", "10MIN"}}}};
 }
 
+// Where the step-to-step states' table `table` lies in the restart file's bytes b (the block of
+// those states closes the file), decoded by the layout: the block's start, the table's first
+// byte and the byte after it, its records and the offset of its first record's values; none
+// (block = npos) where the file holds no such table.
+struct table_span {
+    std::size_t block = std::string::npos, first = 0, end = 0, values = 0;
+    int32_t n_rec = 0;
+};
+table_span step_table_span(const std::vector<uint8_t>& b, const std::string& table) {
+    table_span sp;
+    std::size_t at = std::string::npos;
+    for (std::size_t p = 0; p + 8 <= b.size(); ++p)
+        if (std::memcmp(&b[p], "STEPSTAT", 8) == 0 && step_block_by_layout(b, p) == b.size() - p) at = p;
+    if (at == std::string::npos) return sp;
+    std::size_t p = at + 16;
+    const int32_t n_tables = decode_i4(&b[at + 12]);
+    for (int32_t t = 0; t < n_tables; ++t) {
+        const std::string name = rtrim(std::string(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + 16)));
+        const int32_t n_rec = decode_i4(&b[p + 16]), n_fld = decode_i4(&b[p + 20]);
+        std::size_t q = p + 24, rec = 0;
+        for (int32_t k = 0; k < n_fld; ++k, q += 36) rec += decode_i4(&b[q + 32]) == 1 ? 8 : 4;
+        const std::size_t values = q;
+        q += rec * static_cast<std::size_t>(n_rec);
+        if (name == table) return {at, p, q, values, n_rec};
+        p = q;
+    }
+    return sp;
+}
+
+// The restart file at path without its step-to-step states' table `table`: a file as a run
+// written before the table existed leaves it.
+void drop_step_table(const std::string& path, const std::string& table) {
+    std::vector<uint8_t> b = file_bytes(path);
+    const table_span sp = step_table_span(b, table);
+    ASSERT_NE(sp.block, std::string::npos) << "no table \"" << table << "\" in " << path;
+    const int32_t n = decode_i4(&b[sp.block + 12]) - 1;
+    b.erase(b.begin() + static_cast<long>(sp.first), b.begin() + static_cast<long>(sp.end));
+    const int32_t len = static_cast<int32_t>(b.size() - sp.block - 12);
+    std::memcpy(&b[sp.block + 8], &len, 4);  // little-endian host
+    std::memcpy(&b[sp.block + 12], &n, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+}
+
 // What a continued run is compared on: the stages and flows with their own tolerances, every
 // other dataset with a tolerance relative to its largest magnitude in the uninterrupted run.
 struct continuation_case {
@@ -517,6 +556,11 @@ struct continuation_case {
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     std::optional<steep_stretch> steep;  // a reach with a steep stretch below a control (steep_plan)
+    // a pond spilling out of the model heading a reach (pond_spill.h, tolerances 0.01 ft)
+    bool is_pond_spill = false;
+    // a step-to-step states' table taken out of the restart file before the second run (a file
+    // written before the table existed)
+    std::string dropped_table = {};
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // the restart file written and taken up through the plan builder's restart options (not
     // by patching the unsteady run files), the second plan's series given by date and time
@@ -528,6 +572,9 @@ struct continuation_case {
     double tol_z = 1e-4;      // ft
     double tol_q = 1e-4;      // relative to max(1, |Q|)
     double tol_other = 1e-4;  // relative to the dataset's largest magnitude (at least 1)
+    // both runs' books (the volume accounting error, % of the volume that entered) within this
+    // (negative: not compared)
+    double tol_books = -1.0;
 };
 
 // The run continued at T from the file written at T gives the uninterrupted run's results in
@@ -574,6 +621,11 @@ void continuation(const continuation_case& cc) {
         d2 = steep_plan(date_of(cc.t_rst), *cc.steep);
         d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
     }
+    if (cc.is_pond_spill) {
+        d1 = pond_spill::plan(0.01);
+        d2 = pond_spill::plan(0.01, date_of(cc.t_rst));
+        d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
+    }
     if (cc.is_fv) {
         finite_volume(d1);
         finite_volume(d2);
@@ -589,13 +641,25 @@ void continuation(const continuation_case& cc) {
             up.push_back(json::array({std::string(when), q}));
         }
     }
-    const bool by_builder = cc.is_by_builder || cc.steep.has_value();
+    const bool by_builder = cc.is_by_builder || cc.steep.has_value() || cc.is_pond_spill;
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
     if (!by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
+    if (cc.is_pond_spill) {
+        // the pond's row owes the step after the file's water (its one field, a float): the
+        // case carries books across the restart
+        const std::vector<uint8_t> b = file_bytes(f.rst);
+        const table_span sp = step_table_span(b, "storage areas");
+        ASSERT_NE(sp.block, std::string::npos) << "no storage areas' table in " << f.rst;
+        ASSERT_EQ(sp.n_rec, 1);
+        EXPECT_NE(decode_r4(&b[sp.values]), 0.0f) << "the pond owes nothing at the restart";
+    }
+    if (!cc.dropped_table.empty()) {
+        ASSERT_NO_FATAL_FAILURE(drop_step_table(f.rst, cc.dropped_table));
+    }
 
     TempDir dir2;
     if (by_builder) d2["simulation"]["restart"] = {{"start_from", f.rst}};
@@ -655,6 +719,13 @@ void continuation(const continuation_case& cc) {
         ++compared;
     }
     EXPECT_GE(compared, 4) << "datasets compared";
+    if (cc.tol_books >= 0.0) {
+        for (const std::string& h : {h1, h2}) {
+            EXPECT_LT(std::fabs(h5_attr_float(h, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                      cc.tol_books)
+                << (h == h1 ? "uninterrupted" : "continued");
+        }
+    }
 }
 
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
@@ -755,6 +826,37 @@ TEST(RestartFile, ContinuedFiniteVolumeRunThroughASteepStretchMatchesTheUninterr
 // The same plan by the four-point scheme.
 TEST(RestartFile, ContinuedRunThroughAMildSteepStretchMatchesTheUninterruptedRun) {
     continuation({.steep = steep_stretch{1000.0, 0.01, 6, 200.0, 6000.0}, .t_rst = 5.0});
+}
+
+// A pond spilling out of the model while it heads a reach (pond_spill.h, tolerances 0.01 ft),
+// continued from the file written at 1 h as its spill falls: the water the pond's row owes the
+// next step (the share of its balance the relaxed corrections leave at an accepted step) is in
+// the file, the continued run takes it in at its first step as the uninterrupted run does, and
+// its books count it in their start volume. Norm: every row from the restart on within 1e-4 ft
+// (stages), 1e-4 relative (flows), 1e-4 of each other dataset's largest magnitude, and both
+// runs' books within 0.005 % of the volume that entered (without the owed water in the start
+// volume the continued run's were 0.0099 %). The first row of the pond's connection flows is not
+// compared: the continued run shows none there (the file holds no such flows).
+TEST(RestartFile, ContinuedRunOfAPondOwingWaterMatchesTheUninterruptedRun) {
+    continuation({.is_pond_spill = true,
+                  .t_rst = 1.0,
+                  .first_row_tol = {{"Storage Areas/Pond/Connections to Storage Area", -1.0}},
+                  .tol_books = 0.005});
+}
+// The same file without the storage areas' table, as a run written before the table existed
+// leaves it: it reads, the pond owes nothing at the continued run's first step, and the run
+// follows the uninterrupted one within what a step's owed water moves the pond. Norm: exit 0,
+// stages within 1e-3 ft, flows within 1e-3 relative, the rest within 1e-3 of its largest
+// magnitude, the continued run's books within 0.005 %.
+TEST(RestartFile, FileWithoutTheStorageAreasBooksContinues) {
+    continuation({.is_pond_spill = true,
+                  .dropped_table = "storage areas",
+                  .t_rst = 1.0,
+                  .first_row_tol = {{"Storage Areas/Pond/Connections to Storage Area", -1.0}},
+                  .tol_z = 1e-4,
+                  .tol_q = 1e-4,
+                  .tol_other = 1e-4,
+                  .tol_books = 0.005});
 }
 
 // The first result row of a run continued from f's restart file (its result file hdf2) shows
