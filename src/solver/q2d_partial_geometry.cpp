@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -242,40 +243,147 @@ void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, int32_t& n
     nb = pb;
 }
 
-// A pass on the team's first thread alone, pass(na, nb) growing the lists from na and nb,
-// whose new lengths every thread holds at the end (as team_pass).
-template <class Pass>
-void solo_pass(BuildTeam& tp, int& slot, int32_t& na, int32_t& nb, const Pass& pass) {
-    const bool is_first = omp_get_thread_num() == 0;
-    if (is_first) pass(na, nb);
-    share_lengths(tp, slot, is_first, na, nb);
+// Where a build stands between two passes, the same on every thread: the pass to run next
+// (its phase and layer), the layer's cells cells(first..last), the faces it touched from
+// faces(touched_from) and the list lengths n, nf and np
+enum BuildPhase : int32_t { expand_phase, reach_phase, edge_phase, points_phase, done_phase, refused_phase };
+struct BuildState {
+    int32_t phase = expand_phase, layer = 1, first = 1, last = 0, touched_from = 1;
+    int32_t n = 0, nf = 0, np = 0;
+};
+static_assert(sizeof(BuildState) == sizeof(BuildTeam::state[0]));
+
+// The elements the next pass reads
+int32_t pass_elements(const BuildState& s) {
+    switch (s.phase) {
+        case expand_phase:
+        case edge_phase: return s.n - s.first + 1;
+        case reach_phase: return s.nf - s.touched_from + 1;
+        case points_phase: return s.nf;
+        default: return 0;
+    }
+}
+
+// The phase after the pass just run (its lists grown): after a layer's reach the next layer
+// or the edge, after the outermost layer the face points unless the cells are more than
+// limit
+void next_phase(BuildState& s, int32_t layers, int32_t limit) {
+    switch (s.phase) {
+        case expand_phase: s.phase = reach_phase; return;
+        case reach_phase:
+            s.first = s.last + 1;
+            if (s.layer == layers) {
+                s.phase = edge_phase;
+                return;
+            }
+            break;
+        case edge_phase: break;
+        case points_phase: s.phase = done_phase; return;
+        default: return;
+    }
+    if (s.n > limit) {
+        s.phase = refused_phase;
+    } else if (s.phase == edge_phase) {
+        s.phase = points_phase;
+    } else {
+        ++s.layer;
+        s.phase = expand_phase;
+    }
 }
 
 // The build of initprtdynamic from the seeds listed, by every thread of the calling team (tp
 // its record), every one of which returns the result: a pass over many elements in
-// parallel ranges, a shorter one on the team's first thread while the others wait, each
-// ended by a barrier of the team's own (a short spin) rather than a team started for it.
-// Every thread holds the list lengths n, nf and np, the same on all.
+// parallel ranges; a run of shorter ones, one after the other, on the team's first thread
+// while the others wait at one barrier for them all, after which every thread holds the
+// state the run ended in. Every barrier is the team's own (a short spin) rather than a team
+// started for it. Every thread holds the list lengths n, nf and np, the same on all. The
+// record's counts are set at the end only, by the first thread (every thread reads the
+// cells' count at the start, before the build's first barrier); the lists are never sized
+// anew, since every position up to them has been written.
 bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark,
                    const gridgeometry::GridGeometry& mesh, const Array1<bool>& is_bdry_cell, int32_t layers,
                    int32_t limit) {
-    bool built = true;
-    {
-        // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
-        // every face touched, then the faces of boundary cells added at the edge
-        int32_t n = g.ncells, nf = 0, np = 0, unused = 0;
-        int slot = 0;
-        int32_t first = 1;  // the layer to expand: cells(first..n)
-        // a pass in parallel ranges when the team has several threads and the pass enough
-        // elements (else the serial pass, which claims and lists in one sweep)
-        const bool several = omp_get_num_threads() > 1;
-        const auto in_parallel = [several](int32_t elements) { return several && elements >= parallel_pass; };
-        for (int32_t pass = 1; pass <= layers; ++pass) {
-            const int32_t last = n, touched_from = nf + 1;
-            // expand: the untouched faces of the layer's cells are touched
-            if (in_parallel(last - first + 1)) {
+    // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
+    // every face touched, then the faces of boundary cells added at the edge
+    BuildState s;
+    s.n = g.ncells;
+    s.phase = layers >= 1 ? expand_phase : points_phase;
+    int32_t unused = 0;
+    int slot = 0;
+    // a pass in parallel ranges when the team has several threads and the pass enough
+    // elements (else the serial pass, which claims and lists in one sweep)
+    const bool several = omp_get_num_threads() > 1;
+    const auto in_parallel = [several](int32_t elements) { return several && elements >= parallel_pass; };
+    // the serial pass of the state's phase
+    const auto solo = [&](BuildState& b) {
+        switch (b.phase) {
+            case expand_phase:
+                // expand: the untouched faces of the layer's cells are touched
+                b.last = b.n;
+                b.touched_from = b.nf + 1;
+                for (int32_t k = b.first; k <= b.last; ++k) {
+                    const int32_t c = g.cells(k);
+                    g.cellmap(c) = expanded;
+                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
+                        if (g.facemap(f) == 0) {
+                            g.facemap(f) = touched;
+                            g.faces(++b.nf) = f;
+                        }
+                }
+                break;
+            case reach_phase:
+                // reach: the cells across the touched faces not reached before form the next layer
+                for (int32_t k = b.touched_from, to = b.nf; k <= to; ++k) {
+                    const int32_t f = g.faces(k);
+                    for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                        if (c >= 1 && g.cellmap(c) == 0) {
+                            g.cellmap(c) = reached;
+                            g.cells(++b.n) = c;
+                        }
+                }
+                break;
+            case edge_phase:
+                // edge: an untouched face of the outermost layer joins with its right cell when
+                // that is a boundary cell (which has that one face), else it is an edge face
+                for (int32_t k = b.first, outer_last = b.n; k <= outer_last; ++k) {
+                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                        if (g.facemap(f) > 0) continue;
+                        const int32_t r = mesh.facerightcell(f);
+                        if (is_bdry_cell(r)) {
+                            g.facemap(f) = touched;
+                            g.faces(++b.nf) = f;
+                            if (g.cellmap(r) == 0) {
+                                g.cellmap(r) = reached;
+                                g.cells(++b.n) = r;
+                            }
+                        } else {
+                            g.facemap(f) = edge_face;
+                        }
+                    }
+                }
+                break;
+            case points_phase:
+                // the face points of the member faces
+                for (int32_t k = 1; k <= b.nf; ++k) {
+                    const int32_t f = g.faces(k);
+                    for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+                        if (pmark(q) == 0) {
+                            pmark(q) = 1;
+                            g.facepoints(++b.np) = q;
+                        }
+                }
+                break;
+            default: break;
+        }
+    };
+    // the same pass in parallel ranges
+    const auto team = [&](BuildState& b) {
+        switch (b.phase) {
+            case expand_phase:
+                b.last = b.n;
+                b.touched_from = b.nf + 1;
                 team_pass(
-                    tp, slot, first, last, nf, unused,
+                    tp, slot, b.first, b.last, b.nf, unused,
                     [&](int32_t k, int32_t tag) {
                         const int32_t c = g.cells(k);
                         g.cellmap(c) = expanded;
@@ -288,23 +396,10 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                         for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k)))
                             if (take(g.facemap(f), tag, touched)) g.faces(++pf) = f;
                     });
-            } else {
-                solo_pass(tp, slot, nf, unused, [&](int32_t& pf, int32_t&) {
-                    for (int32_t k = first; k <= last; ++k) {
-                        const int32_t c = g.cells(k);
-                        g.cellmap(c) = expanded;
-                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
-                            if (g.facemap(f) == 0) {
-                                g.facemap(f) = touched;
-                                g.faces(++pf) = f;
-                            }
-                    }
-                });
-            }
-            // reach: the cells across the touched faces not reached before form the next layer
-            if (in_parallel(nf - touched_from + 1)) {
+                break;
+            case reach_phase:
                 team_pass(
-                    tp, slot, touched_from, nf, n, unused,
+                    tp, slot, b.touched_from, b.nf, b.n, unused,
                     [&](int32_t k, int32_t tag) {
                         const int32_t f = g.faces(k);
                         int32_t claimed = 0;
@@ -317,84 +412,39 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                         for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
                             if (c >= 1 && take(g.cellmap(c), tag, reached)) g.cells(++pc) = c;
                     });
-            } else {
-                const int32_t touched_to = nf;
-                solo_pass(tp, slot, n, unused, [&](int32_t& pc, int32_t&) {
-                    for (int32_t k = touched_from; k <= touched_to; ++k) {
-                        const int32_t f = g.faces(k);
-                        for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
-                            if (c >= 1 && g.cellmap(c) == 0) {
-                                g.cellmap(c) = reached;
-                                g.cells(++pc) = c;
-                            }
-                    }
-                });
-            }
-            first = last + 1;
-            if (pass == layers) {
-                // edge: an untouched face of the outermost layer joins with its right cell when
-                // that is a boundary cell (which has that one face, so only the claimer of the
-                // face can reach it), else it is an edge face
-                const int32_t outer_last = n;
-                if (in_parallel(outer_last - first + 1)) {
-                    team_pass(
-                        tp, slot, first, outer_last, nf, n,
-                        [&](int32_t k, int32_t tag) {
-                            std::pair<int32_t, int32_t> claimed{0, 0};
-                            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                                if (load(g.facemap(f)) > 0) continue;
-                                const int32_t r = mesh.facerightcell(f);
-                                if (is_bdry_cell(r)) {
-                                    if (claim(g.facemap(f), tag)) {
-                                        ++claimed.first;
-                                        claimed.second += claim(g.cellmap(r), tag);
-                                    }
-                                } else {
-                                    store(g.facemap(f), edge_face);
+                break;
+            case edge_phase:
+                // only the claimer of a boundary cell's one face can reach that cell
+                team_pass(
+                    tp, slot, b.first, b.n, b.nf, b.n,
+                    [&](int32_t k, int32_t tag) {
+                        std::pair<int32_t, int32_t> claimed{0, 0};
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                            if (load(g.facemap(f)) > 0) continue;
+                            const int32_t r = mesh.facerightcell(f);
+                            if (is_bdry_cell(r)) {
+                                if (claim(g.facemap(f), tag)) {
+                                    ++claimed.first;
+                                    claimed.second += claim(g.cellmap(r), tag);
                                 }
-                            }
-                            return claimed;
-                        },
-                        [&](int32_t k, int32_t tag, int32_t& pf, int32_t& pc) {
-                            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                                if (!take(g.facemap(f), tag, touched)) continue;
-                                g.faces(++pf) = f;
-                                const int32_t r = mesh.facerightcell(f);
-                                if (take(g.cellmap(r), tag, reached)) g.cells(++pc) = r;
-                            }
-                        });
-                } else {
-                    solo_pass(tp, slot, nf, n, [&](int32_t& pf, int32_t& pc) {
-                        for (int32_t k = first; k <= outer_last; ++k) {
-                            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                                if (g.facemap(f) > 0) continue;
-                                const int32_t r = mesh.facerightcell(f);
-                                if (is_bdry_cell(r)) {
-                                    g.facemap(f) = touched;
-                                    g.faces(++pf) = f;
-                                    if (g.cellmap(r) == 0) {
-                                        g.cellmap(r) = reached;
-                                        g.cells(++pc) = r;
-                                    }
-                                } else {
-                                    g.facemap(f) = edge_face;
-                                }
+                            } else {
+                                store(g.facemap(f), edge_face);
                             }
                         }
+                        return claimed;
+                    },
+                    [&](int32_t k, int32_t tag, int32_t& pf, int32_t& pc) {
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                            if (!take(g.facemap(f), tag, touched)) continue;
+                            g.faces(++pf) = f;
+                            const int32_t r = mesh.facerightcell(f);
+                            if (take(g.cellmap(r), tag, reached)) g.cells(++pc) = r;
+                        }
                     });
-                }
-            }
-            // every marked cell listed, also when the build stops here (n is the same on every
-            // thread, so all of them stop)
-            if (omp_get_thread_num() == 0) g.ncells = n;
-            if (n > limit) break;
-        }
-        if (n <= limit) {
-            // the face points of the member faces, then every list in ascending mesh order
-            // with its positions in the maps
-            if (in_parallel(nf)) {
+                break;
+            case points_phase:
                 team_pass(
-                    tp, slot, 1, nf, np, unused,
+                    tp, slot, 1, b.nf, b.np, unused,
                     [&](int32_t k, int32_t tag) {
                         const int32_t f = g.faces(k);
                         int32_t claimed = 0;
@@ -406,41 +456,58 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                         for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
                             if (take(pmark(q), tag, 1)) g.facepoints(++pp) = q;
                     });
-            } else {
-                solo_pass(tp, slot, np, unused, [&](int32_t& pp, int32_t&) {
-                    for (int32_t k = 1; k <= nf; ++k) {
-                        const int32_t f = g.faces(k);
-                        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
-                            if (pmark(q) == 0) {
-                                pmark(q) = 1;
-                                g.facepoints(++pp) = q;
-                            }
-                    }
-                });
-            }
-            if (omp_get_thread_num() == 0) allocateprtdynamic(g, n, np, nf);
-            tp.sync.barrier();
-            // the lists in ascending mesh order, then the cell and face marks replaced by the
-            // positions and the face-point marks cleared
-            ascending_numbered(
-                tp, {&g.cells, &g.faces, &g.facepoints}, {n, nf, np},
-                {static_cast<int32_t>(g.cellmap.size()), static_cast<int32_t>(g.facemap.size()),
-                 static_cast<int32_t>(pmark.size())},
-                [&](auto w, int32_t i) {
-                    if constexpr (w == 0) return g.cellmap(i) > 0;
-                    else if constexpr (w == 1) return g.facemap(i) > 0;
-                    else return pmark(i) == 1;
-                },
-                [&](auto w, int32_t k) {
-                    if constexpr (w == 0) g.cellmap(g.cells(k)) = k;
-                    else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
-                    else pmark(g.facepoints(k)) = 0;
-                });
-        } else {
-            built = false;
+                break;
+            default: break;
         }
+    };
+    while (s.phase < done_phase) {
+        if (in_parallel(pass_elements(s))) {
+            team(s);
+            next_phase(s, layers, limit);
+            continue;
+        }
+        // the run of serial passes up to the next one in parallel or the build's end, then
+        // its state shared through the other slot of two, as the lengths are
+        const bool is_first = omp_get_thread_num() == 0;
+        if (is_first) {
+            do {
+                solo(s);
+                next_phase(s, layers, limit);
+            } while (s.phase < done_phase && !in_parallel(pass_elements(s)));
+            std::memcpy(tp.state[slot], &s, sizeof s);
+        }
+        tp.sync.barrier();
+        std::memcpy(&s, tp.state[slot], sizeof s);
+        slot ^= 1;
     }
-    return built;
+    const bool is_first = omp_get_thread_num() == 0;
+    if (s.phase == refused_phase) {
+        // every marked cell listed, for the next build to clear
+        if (is_first) g.ncells = s.n;
+        return false;
+    }
+    // the lists in ascending mesh order, then the cell and face marks replaced by the
+    // positions and the face-point marks cleared
+    ascending_numbered(
+        tp, {&g.cells, &g.faces, &g.facepoints}, {s.n, s.nf, s.np},
+        {static_cast<int32_t>(g.cellmap.size()), static_cast<int32_t>(g.facemap.size()),
+         static_cast<int32_t>(pmark.size())},
+        [&](auto w, int32_t i) {
+            if constexpr (w == 0) return g.cellmap(i) > 0;
+            else if constexpr (w == 1) return g.facemap(i) > 0;
+            else return pmark(i) == 1;
+        },
+        [&](auto w, int32_t k) {
+            if constexpr (w == 0) g.cellmap(g.cells(k)) = k;
+            else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
+            else pmark(g.facepoints(k)) = 0;
+        });
+    if (is_first) {
+        g.ncells = s.n;
+        g.nfaces = s.nf;
+        g.nfacepoints = s.np;
+    }
+    return true;
 }
 
 }  // namespace

@@ -49,8 +49,9 @@
 // by the records it builds: all 0 between builds; the grid itself keeps its face-point list.
 // A build runs in one team of threads, started once for it (the calling thread alone on one
 // thread, or for a build from a few seeds); its growth passes over a thousand or more
-// elements run in parallel ranges of the team, the shorter ones on its first thread, each
-// pass ended by the team's own barrier (a short spin before a thread sleeps): each mark a
+// elements run in parallel ranges of the team, each ended by the team's own barrier (a short
+// spin before a thread sleeps), the shorter ones on its first thread, one run of them between
+// two parallel passes ended by one such barrier: each mark a
 // pass sets is claimed by one atomic exchange, so every member is listed once, by whichever
 // thread claimed it; the positions in the lists then depend on the thread count, the member
 // sets do not, and the lists are put into ascending mesh order at the end (a refused build's
@@ -89,13 +90,15 @@ inline void addprtseed(GridPartialGeometry& g, int32_t c) {
 // declared before the region. The lengths of the two lists a growth pass grows are
 // published in two slots used in turn (a thread reads one pass's lengths after the barrier
 // that ends it, and the slot is written again two passes later, after a barrier that
-// thread has to reach first).
+// thread has to reach first); so is the state a run of short passes on the first thread
+// ends in.
 inline constexpr int max_parts = 256;
 struct BuildTeam {
     gridops::TeamShares sync;
     int32_t ca[max_parts + 1] = {}, cb[max_parts + 1] = {};
     int32_t counts[3][max_parts + 1] = {};
     int32_t lengths[2][2] = {};
+    int32_t state[2][8] = {};
 };
 
 // addprtseeds by every thread of the calling team (bt its record) onto the base seeds
