@@ -301,11 +301,16 @@ void varo_init(const sed_run_state::held& restart) {
     // Pumps of rule-controlled pump stations are linked into their rule sets.
     varo_init_pump_rules();
 
-    // Connection flows of the storage areas' result records start at 0.
-    for (Array1<store_qvx>* a :
-         {&mod_qvx_best::store_qvx_a, &mod_qvx_best::store_qvx_best_a, &mod_qvx_best::store_qvx_prev_a})
+    // Connection flows of the storage areas' result records start at 0; a run continued from a
+    // restart file starts from the accepted flows the file gave (read before this set-up), so that
+    // its first result row shows the connections' flows at the restart time.
+    namespace qb = mod_qvx_best;
+    for (Array1<store_qvx>* a : {&qb::store_qvx_a, &qb::store_qvx_best_a, &qb::store_qvx_prev_a})
         for (long s = 1; s <= a->size(); ++s)
-            for (int k = 1; k <= 200; ++k) (*a)(s).slot_flow(k) = 0.0f;
+            for (int k = 1; k <= 200; ++k)
+                (*a)(s).slot_flow(k) = uc::is_initial_restart && s <= qb::store_qvx_best_a.size()
+                                           ? qb::store_qvx_best_a(s).slot_flow(k)
+                                           : 0.0f;
 }
 
 }  // namespace wep

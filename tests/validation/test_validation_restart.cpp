@@ -835,13 +835,10 @@ TEST(RestartFile, ContinuedRunThroughAMildSteepStretchMatchesTheUninterruptedRun
 // its books count it in their start volume. Norm: every row from the restart on within 1e-4 ft
 // (stages), 1e-4 relative (flows), 1e-4 of each other dataset's largest magnitude, and both
 // runs' books within 0.005 % of the volume that entered (without the owed water in the start
-// volume the continued run's were 0.0099 %). The first row of the pond's connection flows is not
-// compared: the continued run shows none there (the file holds no such flows).
+// volume the continued run's were 0.0099 %). The first row holds the pond's connection flows at
+// the restart time, as the file gave them.
 TEST(RestartFile, ContinuedRunOfAPondOwingWaterMatchesTheUninterruptedRun) {
-    continuation({.is_pond_spill = true,
-                  .t_rst = 1.0,
-                  .first_row_tol = {{"Storage Areas/Pond/Connections to Storage Area", -1.0}},
-                  .tol_books = 0.005});
+    continuation({.is_pond_spill = true, .t_rst = 1.0, .tol_books = 0.005});
 }
 // The same file without the storage areas' table, as a run written before the table existed
 // leaves it: it reads, the pond owes nothing at the continued run's first step, and the run
@@ -852,7 +849,6 @@ TEST(RestartFile, FileWithoutTheStorageAreasBooksContinues) {
     continuation({.is_pond_spill = true,
                   .dropped_table = "storage areas",
                   .t_rst = 1.0,
-                  .first_row_tol = {{"Storage Areas/Pond/Connections to Storage Area", -1.0}},
                   .tol_z = 1e-4,
                   .tol_q = 1e-4,
                   .tol_other = 1e-4,
