@@ -1,6 +1,8 @@
 // Step-end update of the 1D network unknowns. See update_unknowns.h.
 #include "network/update_unknowns.h"
 
+#include "network/reach_2d_bnd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -154,12 +156,14 @@ bool is_beyond_its_table(int32_t n, float z, float q) {
 // breach that drains to its dry limit passed the breach more than the river brought when its
 // sections kept their stages); a reach a pond heads drains to its dry limit as the pond falls
 // below its head, whose row holds the head at that floor, and the pond's rows take the reach's
-// dry sections held alike.
+// dry sections held alike. Not a reach a 2D area heads: its head takes the area's outflow as
+// a flow, and a dry section below it held at the floor while the head stands deep passes
+// back up to the head what the head's swings ask, water the floor makes.
 bool is_in_reach_the_floor_holds(int32_t n) {
     int32_t r = 1;
     while (r <= mod_cbnd::nrch && !(n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r))) ++r;
     if (r > mod_cbnd::nrch) return false;
-    if (r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store) return true;
+    if (r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store && !reach_us_in_2d(r)) return true;
     for (const lw_un_rec& s : mod_lw_un::rec_a) {
         if (s.hw != lw_un_side::reach || s.su.hw.node.empty()) continue;
         const int32_t node = s.su.hw.node.front();

@@ -1132,6 +1132,44 @@ TEST(Reach2dRun, AReachLeavingTheBasinTakesItsOutflowWithinTheStep) {
     }
 }
 
+// The mutation seed river_through_basin on a base flow (cfs, on both reaches) with a peak at
+// 6 h, the basin starting at water surface ws0 (ft).
+static json basin_peak_plan(const json& seed, double base, double peak, double ws0) {
+    json plan = seed;
+    for (json& r : plan["rivers"][0]["reaches"]) {
+        r["initial_flow"] = base;
+        if (r["upstream"]["type"] == "flow_hydrograph")
+            r["upstream"]["series"] = json::array({json{0, base}, json{2, base}, json{6, peak}, json{12, base}, json{48, base}});
+    }
+    plan["storage_areas"][0]["initial_elevation"] = ws0;
+    return plan;
+}
+
+// The mutation seed river_through_basin at 2.5 cfs with the basin starting 0.96-1.4 ft over
+// the bed at the head of "Down": the basin drains into the reach, whose head stands deep while the
+// section below it runs dry. Held at its floor, that dry section passed back up to the head
+// what the head's swings asked (at 1-minute steps -2 to -44 cfs for tens of steps at its
+// floor), water the floor made. Truth: mass balance, as above. Norms: exit 0; the run's volume
+// error below 0.1 % and the balance below 0.2 % (before: 0.87 % and 0.25 %; after: 0.021 % and
+// 0.00004 %).
+TEST(Reach2dRun, ADrySectionBelowTheHeadOfAReachLeavingTheBasinDoesNotFeedTheHead) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    struct Case {
+        const char* name;
+        double peak;  // cfs, at 6 h on a base of 2.5 cfs
+        double ws0;   // the basin's starting water surface (ft)
+        bool momentum;
+    };
+    for (const Case& c : {Case{"diffusion wave", 2.5, 96.1625, false}, Case{"momentum", 10.0, 96.6038, true}}) {
+        SCOPED_TRACE(c.name);
+        json plan = basin_peak_plan(seed, 2.5, c.peak, c.ws0);
+        plan["simulation"]["interval"] = "5MIN";
+        if (c.momentum) plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
+        expect_books_within(plan, 0.1, 0.2);
+    }
+}
+
 // The mutation seed river_through_basin at 10 cfs with theta 0.6 in the network and the area,
 // the basin starting a tenth of a foot over the ground at the end of "Up": the end passes
 // critical depth into the basin at depths under the first regular row of its section's table
@@ -1151,16 +1189,10 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinHoldsTheCriticalStageOfItsStartingF
     };
     for (const Case& c : {Case{"10MIN", 20.0, 96.1274}, Case{"5MIN", 10.0, 96.0677}}) {
         SCOPED_TRACE(c.interval);
-        json plan = seed;
-        for (json& r : plan["rivers"][0]["reaches"]) {
-            r["initial_flow"] = 10.0;
-            if (r["upstream"]["type"] == "flow_hydrograph")
-                r["upstream"]["series"] = json::array({json{0, 10.0}, json{2, 10.0}, json{6, c.peak}, json{12, 10.0}, json{48, 10.0}});
-        }
+        json plan = basin_peak_plan(seed, 10.0, c.peak, c.ws0);
         plan["simulation"]["interval"] = c.interval;
         plan["simulation"]["theta"] = 0.6;
         plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = 0.6;
-        plan["storage_areas"][0]["initial_elevation"] = c.ws0;
         expect_books_within(plan, 0.1, 0.2);
     }
 }
