@@ -1,5 +1,6 @@
 // Reach-end rows of the network matrix. See boundary_rows.h.
 #include "network/boundary_rows.h"
+#include "network/iteration_control.h"
 #include "network/segment_rules.h"
 
 #include <algorithm>
@@ -308,8 +309,6 @@ bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_st
 //    of its flow (the stage form only: the flow's form over a compound section's leap, as
 //    end_critical_condition gives a downstream end, ended a generated pond's run unstable).
 // Returns false (nothing written) where the area holds the head's stage.
-float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
-
 bool is_dry_store_head(const rows_context& cx, int32_t nf, float zabove_start) {
     const float bed = cx.sections(nf).z_min;
     return zabove_start < bed && cx.z(nf) - bed < head_dry_depth();

@@ -189,7 +189,7 @@ struct section_scan {
     // stage it had before the correction; the change measured stays the correction's, so the
     // iterations go on.
     void restore_pool_lifts() {
-        const float wet = std::max(2.0f * c_iter.tol_ws, 0.01f);
+        const float wet = head_dry_depth();
         for (const auto& [k, d_before] : pool_lifts) {
             const long i = k - 1;
             const float z_before = z[i] + d_before;
@@ -216,7 +216,7 @@ struct section_scan {
     // stages alone; the continuity rows still count the section's storage from its stage at
     // the step's start, so the water that fills it comes from its neighbours.
     void fill_dry_pools_at_start() {
-        const float wet = std::max(2.0f * c_iter.tol_ws, 0.01f);
+        const float wet = head_dry_depth();
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
             for (int32_t k = mod_cbnd::nodeu(r) + 1; k < mod_cbnd::noded(r); ++k) {
                 const long i = k - 1;
@@ -342,6 +342,10 @@ void hold_first_rises_under_pond(int32_t nn) {
     }
 }
 
+// The largest fall of section k's stage z a change may take: two thirds of its depth (the
+// water-surface drop limit's bound by depth).
+float drop_bound(float z, int32_t k) { return -(2.0f / 3.0f) * (z - mod_ccomp::zminnode(k)); }
+
 // A warm-up step starts from the initial profile, which a steady computation gave section by
 // section: on a steep stretch at a low flow its stages alternate between pools and near-critical
 // depths, and the first solve of the unsteady rows about them can drop a section's stage by more
@@ -359,7 +363,7 @@ void hold_first_drops_in_warmup(int32_t nn) {
     for (int32_t k = 1; k <= nn; ++k) {
         if (is_modpuls_node(k)) continue;
         const long i = k - 1;
-        if (dz[i] < 0.0f) dz[i] = std::max(-(2.0f / 3.0f) * (z[i] - mod_ccomp::zminnode(k)), dz[i]);
+        if (dz[i] < 0.0f) dz[i] = std::max(drop_bound(z[i], k), dz[i]);
     }
 }
 
@@ -514,7 +518,7 @@ void constrain_change() {
     const int32_t nn = last_node();
     for (int32_t k = 1; k <= nn; ++k) {
         if (cc::dz(k) < 0.0f) {
-            const float lower = std::max(-(2.0f / 3.0f) * (cc::z(k) - cc::zminnode(k)), -lim);
+            const float lower = std::max(drop_bound(cc::z(k), k), -lim);
             cc::dz(k) = std::max(lower, cc::dz(k));
         } else {
             cc::dz(k) = std::min(lim, cc::dz(k));

@@ -27,9 +27,16 @@
 // Units: stages ft, flows cfs, volumes ft3.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "state/shared_blocks.h"
+
 namespace wep {
+
+// The depth under which a section counts as dry (a dry head, a section at its floor): twice the
+// water-surface tolerance, at least 0.01 ft.
+inline float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
 
 inline constexpr float change_relaxation = 0.7f;  // share of a later iteration's correction applied
 

@@ -6,9 +6,9 @@
 
 #include "network/row_residuals.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "network/iteration_control.h"
 #include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 
@@ -81,8 +81,7 @@ float larger(float x, float y) { return y > x ? y : x; }
 bool is_at_floor(int32_t n) {
     namespace cc = mod_ccomp;
     if (n > mod_data::cvar_xs_a.ubound()) return false;
-    const float wet = std::max(2.0f * c_iter.tol_ws, 0.01f);
-    return cc::z(n) + cc::dz(n) - mod_data::cvar_xs_a(n).z_min <= wet;
+    return cc::z(n) + cc::dz(n) - mod_data::cvar_xs_a(n).z_min <= head_dry_depth();
 }
 
 // A storage area whose stage is an unknown balanced by its own row.
