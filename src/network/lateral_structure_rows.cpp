@@ -433,16 +433,20 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     }
     if (s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach) {
         // A backward draw out of the reach beyond what the reach brings (the bound taken at the
-        // step's first iteration, from its start) is held to that bound from the first
-        // iteration it exceeds it to the step's end: the flows scaled to the bound with their
-        // changes with the stages, so that the rows still see the draw fall with the reach's
-        // stage (with none the reach's stages and the area's overshoot from one iteration to
-        // the next).
+        // step's first iteration, from its start) is held to that bound: the flows scaled to the
+        // bound with their changes with the stages, so that the rows still see the draw fall
+        // with the reach's stage (with none the reach's stages and the area's overshoot from one
+        // iteration to the next). A draw within the bound passes as the structure gives it. (A
+        // draw raised to the bound once it had exceeded it, its changes with the stages scaled
+        // up with it, left a pond between two long weirs a flow its stages did not give: the
+        // scale grew as the draw fell towards a level pond, 30 cfs became 210 with its changes
+        // seven times the weir's, and where the draw reached nought the 210 cfs vanished at
+        // once; the pond swung by 0.3-0.5 ft every ninth iteration and every step ended at the
+        // iteration limit.)
         back_draw_cap& cap = back_cap_of(w, k);
-        if (iter == 0) cap = {reach_back_bound(cx, s), false};
+        if (iter == 0) cap.bound = reach_back_bound(cx, s);
         const float draw = qc == 0.0f || qc >= 1.0e38f ? 0.0f : reach_back_draw(s);
-        if (cap.bound >= 0.0f && draw > cap.bound) cap.is_held = true;
-        if (cap.is_held && draw > 0.0f) {
+        if (cap.bound >= 0.0f && draw > cap.bound) {
             lw_q_sum_scale(s.l, s.st.c, s.o, cap.bound / draw, lw_slopes_kept::both);
             qc = s.st.c.q_total;
             lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);

@@ -228,8 +228,7 @@ struct reach_owed {
 struct best_rows;
 // The cap on a storage area's structure drawing backwards out of its tailwater reach in a step.
 struct back_draw_cap {
-    float bound = -1.0f;   // the most it may draw (cfs; negative: no bound)
-    bool is_held = false;  // the draw has exceeded it in the step: held at the bound to its end
+    float bound = -1.0f;  // the most it may draw (cfs; negative: no bound)
 };
 
 struct lateral_rows_work {

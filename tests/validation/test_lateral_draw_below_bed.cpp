@@ -28,6 +28,19 @@
 // Before the draw was held to what the reach brings, the sections along and below the weir sat
 // at their beds, the stage floor made the water back and every step ended at the iteration
 // limit: the steady case ended unfinished (exit 4, 2.9 %), the wave at 0.13 %.
+//
+// The same seed as it stands (outlet A 60 ft, B 400 ft, crests 99 ft, 300 -> 900 -> 300 cfs,
+// 1e-5 ft), where outlet A's backward draw falls from above what the reach brings to nought as
+// the pond and the reach level out: a draw within the bound passes as the weir gives it.
+//   Norms, 12 hours at its own 2-minute steps and at 5-minute steps:
+//     the run finishes (exit 0);
+//     volume   |volume accounting error| < 0.1 %;
+//     limit    under half of the steps end at the iteration limit.
+// Before, a draw that had once exceeded the bound was raised to it for the rest of the step,
+// its changes with the stages scaled up with it (30 cfs given as 210, with seven times the
+// weir's changes), and dropped from the bound to nought where the draw did: the pond swung
+// every few iterations and every step ended at the iteration limit (2 minutes: 360 of 360;
+// 5 minutes: 144 of 144, 0.80 %).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +120,33 @@ TEST(LateralDrawBelowBed, BackwardWeirIntoAPondTakesNoMoreThanTheCreekBrings) {
         const double vol =
             h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         EXPECT_LT(std::fabs(vol), 0.1);
+    }
+}
+
+TEST(LateralDrawBelowBed, BackwardDrawWithinTheBoundPassesAsTheWeirGivesIt) {
+    struct step_case {
+        const char* interval;
+        int steps;  // steps in the 12 hours
+    };
+    const std::vector<step_case> cases = {{"2MIN", 360}, {"5MIN", 144}};
+    for (const step_case& sc : cases) {
+        SCOPED_TRACE(sc.interval);
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
+        ASSERT_TRUE(in.good());
+        nlohmann::json desc = nlohmann::json::parse(in);
+        ASSERT_EQ(desc["structures"][0]["name"].get<std::string>(), "Pond outlet A");
+        desc["simulation"]["interval"] = sc.interval;
+
+        TempDir dir;
+        const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+        const ChildRun r = run_child_built(dir, files);
+        ASSERT_EQ(r.status, 0) << r.text;
+        const double vol =
+            h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(vol), 0.1);
+        const std::string limits = steps_at_limit_text(r.text);
+        const int at_limit = std::stoi(limits);
+        EXPECT_LT(2 * at_limit, sc.steps) << limits;
     }
 }
 
