@@ -93,6 +93,38 @@ residual_stalls step_stalls;
 WEP_KEEP_INITIAL(step_stalls);
 constexpr int32_t stalled_iterations = 10;
 
+// The same for each storage area's own stage corrections: a small pond joined to a reach by long
+// weirs whose flow into it does not change with its own stage (a free weir, a draw held to what
+// the reach brings) rises past the reach in one solve and falls back below it in the next, by
+// feet each time (a 0.15 acre pond between 800 and 900 ft weirs: +3.85, -2.83, +2.83 ft to the
+// iteration limit). Where an area's correction turns back by more than turn_share of its last
+// one and by more than store_swing, the share of it applied is halved, down to least_damping,
+// and doubled back at each iteration that does not turn; the reaches' corrections keep theirs.
+// (Smaller turns are left to the relaxation: counted from any size, the rule moved most ponds
+// heading reaches and four of the shared plans without mending one.)
+struct store_turns {
+    float correction = 0.0f;  // the area's last stage correction, signed (ft)
+    float damping = 1.0f;     // share of its relaxed correction applied
+};
+std::vector<store_turns> step_store_turns;
+WEP_KEEP_INITIAL(step_store_turns);
+constexpr float store_swing = 0.5f;  // a turn back of a storage area's stage larger than this (ft)
+
+store_turns& store_turns_of(int32_t j) {
+    if (step_store_turns.size() < static_cast<std::size_t>(j)) step_store_turns.resize(static_cast<std::size_t>(j));
+    return step_store_turns[static_cast<std::size_t>(j - 1)];
+}
+
+// The damping of storage area j's correction c at an iteration after the first.
+float store_damping(int32_t j, float c) {
+    store_turns& t = store_turns_of(j);
+    const bool turned =
+        c * t.correction < 0.0f && std::fabs(c) > turn_share * std::fabs(t.correction) && std::fabs(c) > store_swing;
+    t.damping = turned ? std::max(0.5f * t.damping, least_damping) : std::min(1.0f, 2.0f * t.damping);
+    t.correction = c;
+    return t.damping;
+}
+
 // The largest stage correction of the iteration just scanned, for the next one's test.
 void note_largest_correction(int32_t nn) {
     namespace cc = mod_ccomp;
@@ -418,6 +450,7 @@ void max_change_iter0() {
         if (r <= 0) continue;
         const float c = share * cc::dd(r);
         mod_storage::dzsa(j) = c;
+        store_turns_of(j) = {cc::dd(r), 1.0f};
         store_change_applied(j, cc::dd(r), share);
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
         cc::dzsa_error_a(j) = c;
@@ -476,10 +509,11 @@ void max_change_itern(int32_t iteration) {
         if (r <= 0) continue;
         const float c = cc::dd(r);
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
-        mod_storage::dzsa(j) = mod_storage::dzsa(j) + relaxation * c;
-        store_change_applied(j, c, relaxation);
+        const float applied = relaxation * store_damping(j, c);
+        mod_storage::dzsa(j) = mod_storage::dzsa(j) + applied * c;
+        store_change_applied(j, c, applied);
         cc::dzsa_error_a(j) = c;
-        mod_storage::dvsa(j) = mod_storage::dvsa(j) + relaxation * c * mod_storage::sfareal(j);
+        mod_storage::dvsa(j) = mod_storage::dvsa(j) + applied * c * mod_storage::sfareal(j);
         if (std::fabs(c) > std::fabs(cc::dzsa_max)) {
             cc::dzsa_max = c;
             cc::nzsa_max = j;

@@ -41,6 +41,17 @@
 // weir's changes), and dropped from the bound to nought where the draw did: the pond swung
 // every few iterations and every step ended at the iteration limit (2 minutes: 360 of 360;
 // 5 minutes: 144 of 144, 0.80 %).
+//
+// The same seed's pond (0.6 ac-ft below 102 ft) starting a foot or two above its crests while a
+// 600 -> 900 -> 600 cfs creek stands feet higher: its weirs fill it in the first step. Two cases:
+// outlets A and B 800 and 900 ft long (crests 99.5 and 99.7 ft, into the sections at 1000 and
+// 2000 ft, no spill) at 1-minute steps; A 60 ft and B 900 ft (crests 99.7 and 100.2 ft, into 3000
+// and 2000 ft) with a 20 ft spill at 99.45 ft at 5-minute steps; 0.01 ft tolerances, 6 hours.
+//   Norms: the run finishes (exit 0); volume |volume accounting error| < 0.1 %.
+// Before a storage area's correction that turned back by feet was damped, the first step's
+// iterations swung the pond between 102.3 and 104.3 ft (+3.85, -2.83, +2.83 ft ...) to the
+// iteration limit, and the step taken from its least-error iteration made 1.1-1.2 ac-ft of
+// water: 0.33 % and 0.27 %.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +158,54 @@ TEST(LateralDrawBelowBed, BackwardDrawWithinTheBoundPassesAsTheWeirGivesIt) {
         const std::string limits = steps_at_limit_text(r.text);
         const int at_limit = std::stoi(limits);
         EXPECT_LT(2 * at_limit, sc.steps) << limits;
+    }
+}
+
+TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
+    struct weir_case {
+        const char* name;
+        double length_a, crest_a;
+        const char* station_a;
+        double length_b, crest_b;
+        const char* station_b;
+        bool has_spill;
+        double pond_start;
+        const char* interval;
+    };
+    const std::vector<weir_case> cases = {
+        {"800 and 900 ft weirs, 1-minute steps", 800, 99.5, "1000", 900, 99.7, "2000", false, 100.5, "1MIN"},
+        {"60 and 900 ft weirs and a spill, 5-minute steps", 60, 99.7, "3000", 900, 100.2, "2000", true, 100.15, "5MIN"},
+    };
+    for (const weir_case& wc : cases) {
+        SCOPED_TRACE(wc.name);
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
+        ASSERT_TRUE(in.good());
+        nlohmann::json desc = nlohmann::json::parse(in);
+        nlohmann::json a = desc["structures"][0], spill = desc["structures"][1], b = desc["structures"][2];
+        ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
+        ASSERT_EQ(spill["name"].get<std::string>(), "Pond spill");
+        a["weir"]["crest"] = {{0, wc.crest_a}, {wc.length_a, wc.crest_a}};
+        a["tailwater"]["station"] = wc.station_a;
+        b["weir"]["crest"] = {{0, wc.crest_b}, {wc.length_b, wc.crest_b}};
+        b["tailwater"]["station"] = wc.station_b;
+        spill["weir"]["crest"] = {{0, 99.45}, {20, 99.45}};
+        desc["structures"] = wc.has_spill ? nlohmann::json::array({a, spill, b}) : nlohmann::json::array({a, b});
+        nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = 600.0;
+        reach["upstream"]["series"] = {{0, 600}, {1, 900}, {2, 600}, {12, 600}};
+        desc["storage_areas"][0]["initial_elevation"] = wc.pond_start;
+        nlohmann::json& sim = desc["simulation"];
+        sim["tolerance_wsel"] = sim["tolerance_storage"] = 0.01;
+        sim["interval"] = wc.interval;
+        sim["end"] = "01JAN2001,0600";
+
+        TempDir dir;
+        const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+        const ChildRun r = run_child_built(dir, files);
+        ASSERT_EQ(r.status, 0) << r.text;
+        const double vol =
+            h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(vol), 0.1);
     }
 }
 
