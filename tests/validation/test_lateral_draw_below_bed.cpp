@@ -67,6 +67,27 @@ namespace {
 
 using namespace test::validation;
 
+// The project's mutation seed of a small pond with three takers (empty where it cannot be read).
+nlohmann::json takers_seed() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
+    return in.good() ? nlohmann::json::parse(in) : nlohmann::json::object();
+}
+
+// A plan built from desc and run: its exit status and host lines, and its volume accounting
+// error (%) where it finished.
+struct books_run {
+    ChildRun run;
+    double volume = 0.0;
+};
+books_run run_for_books(const nlohmann::json& desc) {
+    TempDir dir;
+    const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
+    books_run r{run_child_built(dir, files)};
+    if (r.run.status == 0)
+        r.volume = h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    return r;
+}
+
 TEST(LateralDrawBelowBed, CulvertUnderTheBedTakesNoMoreThanTheCreekBrings) {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/lateral_gates_culverts.json");
     ASSERT_TRUE(in.good());
@@ -114,9 +135,8 @@ TEST(LateralDrawBelowBed, BackwardWeirIntoAPondTakesNoMoreThanTheCreekBrings) {
     };
     for (const flow_case& fc : cases) {
         SCOPED_TRACE(fc.name);
-        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
-        ASSERT_TRUE(in.good());
-        nlohmann::json desc = nlohmann::json::parse(in);
+        nlohmann::json desc = takers_seed();
+        ASSERT_FALSE(desc.empty());
         nlohmann::json& a = desc["structures"][0];
         ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
         a["weir"]["crest"] = {{0, 99.0}, {1200, 99.0}};
@@ -124,13 +144,9 @@ TEST(LateralDrawBelowBed, BackwardWeirIntoAPondTakesNoMoreThanTheCreekBrings) {
         reach["initial_flow"] = 30.0;
         reach["upstream"]["series"] = fc.series;
 
-        TempDir dir;
-        const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-        const ChildRun r = run_child_built(dir, files);
-        ASSERT_EQ(r.status, 0) << r.text;
-        const double vol =
-            h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(vol), 0.1);
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.1);
     }
 }
 
@@ -142,20 +158,15 @@ TEST(LateralDrawBelowBed, BackwardDrawWithinTheBoundPassesAsTheWeirGivesIt) {
     const std::vector<step_case> cases = {{"2MIN", 360}, {"5MIN", 144}};
     for (const step_case& sc : cases) {
         SCOPED_TRACE(sc.interval);
-        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
-        ASSERT_TRUE(in.good());
-        nlohmann::json desc = nlohmann::json::parse(in);
+        nlohmann::json desc = takers_seed();
+        ASSERT_FALSE(desc.empty());
         ASSERT_EQ(desc["structures"][0]["name"].get<std::string>(), "Pond outlet A");
         desc["simulation"]["interval"] = sc.interval;
 
-        TempDir dir;
-        const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-        const ChildRun r = run_child_built(dir, files);
-        ASSERT_EQ(r.status, 0) << r.text;
-        const double vol =
-            h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(vol), 0.1);
-        const std::string limits = steps_at_limit_text(r.text);
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.1);
+        const std::string limits = steps_at_limit_text(r.run.text);
         const int at_limit = std::stoi(limits);
         EXPECT_LT(2 * at_limit, sc.steps) << limits;
     }
@@ -178,9 +189,8 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
     };
     for (const weir_case& wc : cases) {
         SCOPED_TRACE(wc.name);
-        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
-        ASSERT_TRUE(in.good());
-        nlohmann::json desc = nlohmann::json::parse(in);
+        nlohmann::json desc = takers_seed();
+        ASSERT_FALSE(desc.empty());
         nlohmann::json a = desc["structures"][0], spill = desc["structures"][1], b = desc["structures"][2];
         ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
         ASSERT_EQ(spill["name"].get<std::string>(), "Pond spill");
@@ -199,13 +209,9 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
         sim["interval"] = wc.interval;
         sim["end"] = "01JAN2001,0600";
 
-        TempDir dir;
-        const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-        const ChildRun r = run_child_built(dir, files);
-        ASSERT_EQ(r.status, 0) << r.text;
-        const double vol =
-            h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(vol), 0.1);
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.1);
     }
 }
 
