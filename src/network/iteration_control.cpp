@@ -418,7 +418,7 @@ void max_change_iter0() {
         if (r <= 0) continue;
         const float c = share * cc::dd(r);
         mod_storage::dzsa(j) = c;
-        store_change_applied(j, share);
+        store_change_applied(j, cc::dd(r), share);
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
         cc::dzsa_error_a(j) = c;
         const float s = c - mod_storage::dzsacorl(j);
@@ -477,7 +477,7 @@ void max_change_itern(int32_t iteration) {
         const float c = cc::dd(r);
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
         mod_storage::dzsa(j) = mod_storage::dzsa(j) + relaxation * c;
-        store_change_applied(j, relaxation);
+        store_change_applied(j, c, relaxation);
         cc::dzsa_error_a(j) = c;
         mod_storage::dvsa(j) = mod_storage::dvsa(j) + relaxation * c * mod_storage::sfareal(j);
         if (std::fabs(c) > std::fabs(cc::dzsa_max)) {

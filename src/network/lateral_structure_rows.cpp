@@ -333,24 +333,9 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
 
 void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
     const float th = cx.theta;
-    int32_t store = 0;  // the storage area of row rs
-    for (int32_t j = 1; j <= mod_storage::nsa && j <= mod_ccomp::irowzsa.ubound(); ++j)
-        if (mod_ccomp::irowzsa(j) == rs) store = j;
     for (const lw_reach_inflow& x : t) {
         const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
-        // The segment's books keep the flow's change with the storage area's stage as well, as
-        // those of a flow into a tailwater storage area do (storage_tailwater_rows); a segment
-        // that a second storage area's structure enters keeps none.
-        Array1<mod_ccomp::continuity_link>& links = mod_ccomp::continuity_link_a;
-        mod_ccomp::continuity_link* l =
-            links.allocated() && x.i >= links.lbound() && x.i <= links.ubound() ? &links(x.i) : nullptr;
-        if (l != nullptr && l->is_live && store >= 1 && (l->store == 0 || l->store == store)) {
-            l->store = store;
-            l->c_tw += th * x.dq_store;
-            l->cz_tw += th * x.dq_store * mod_storage::dzsa(store);
-        } else {
-            drop_row_books(x.i);
-        }
+        drop_row_books(x.i);  // (its flow changes with the storage area's stage too)
         const float dx = mod_ccomp::dxequiv(x.i);
         // the segment's flow with the storage area's stage
         skyadd(th * x.dq_store / dx, r, rs);
@@ -550,12 +535,8 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
                 for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
                     t.push_back({ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
                                  dm * c.tw_cell_dq_hw[j]});
-                if (storage_reach_coupled(cx, t, rs)) {
-                    storage_to_reach_rows(cx, t, rs);
-                } else {
-                    storage_to_reach_uncoupled(cx, t, rs, owed_of(w, k).lin);
-                    store_books_of(s.in.hw.nst).is_uncoupled = true;  // (its row's books are the reach's)
-                }
+                if (storage_reach_coupled(cx, t, rs)) storage_to_reach_rows(cx, t, rs);
+                else storage_to_reach_uncoupled(cx, t, rs, owed_of(w, k).lin);
                 if (!t.empty()) last_i = t.back().i;
             }
         } else if (s.tw == lw_un_side::storage_area) {

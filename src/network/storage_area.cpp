@@ -316,32 +316,25 @@ mod_ccomp::store_row_books& store_books_of(int32_t s) {
 
 namespace {
 
-// Whether point n (is_section: cross section n) lies in a reach that keeps the books of its
-// rows (storage_owed_at_step_end).
-bool is_books_reach_point(int32_t n, bool is_section) {
-    const Array1<int32_t>& switched = mod_ccomp::storage_reach_switched_a;
-    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
-        const int32_t first = is_section ? mod_cbnd::icsu(r) : mod_cbnd::nodeu(r);
-        const int32_t last = is_section ? mod_cbnd::icsd(r) : mod_cbnd::noded(r);
-        if (n >= first && n <= last) return switched.allocated() && r <= switched.ubound() && switched(r) != 0;
-    }
-    return false;
-}
-
 // Whether storage area s's row takes nothing but the flows of the reach ends at it, its own
-// inflows and the flows of lateral structures from it out of the model or into a reach: the
-// plan has no other interior boundary (no structure into the area or between it and another
-// area or a 2D area, no pump or diversion), and no groundwater; and the reaches it joins keep
-// the books of their own rows, those a structure enters with the flow's terms in the area's
-// stage (storage_to_reach_rows): the water the two rows pass between them is booked alike.
+// inflows and the outflows of lateral structures out of the model: the plan has no other
+// interior boundary (no structure between the area and a reach or another area, no pump or
+// diversion), and no groundwater. (Where a structure joins the area to a reach, the reach's
+// rows and the water the area owes the reach already keep those books.)
 bool is_store_books_area(int32_t s) {
     if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
     // every reach that ends at it keeps the books of its own rows (storage_owed_at_step_end):
     // the relaxed corrections leave a share of every row's balance, the reaches' as the area's
     const store& st = mod_data::store_a(s);
+    const Array1<int32_t>& switched = mod_ccomp::storage_reach_switched_a;
     const int32_t ncon = std::min<int32_t>(mod_storage::nsac(s), static_cast<int32_t>(st.sac_a.ubound()));
-    for (int32_t i = 1; i <= ncon; ++i)
-        if (!is_books_reach_point(std::abs(st.sac_a(i)), false)) return false;
+    for (int32_t i = 1; i <= ncon; ++i) {
+        const int32_t n = std::abs(st.sac_a(i));
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+            if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r) &&
+                (!switched.allocated() || r > switched.ubound() || switched(r) == 0))
+                return false;
+    }
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         if (con.ibc_kind != 3) return false;
@@ -350,44 +343,9 @@ bool is_store_books_area(int32_t s) {
         if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
         const lw_un_rec& w = lw_un_rec_of(k);
         if (w.tw == lw_un_side::storage_area || w.hw == lw_un_side::area_2d || w.tw == lw_un_side::area_2d) return false;
-        if (w.hw != lw_un_side::storage_area || w.in.hw.nst != s || w.tw == lw_un_side::outside) continue;
-        // into a reach that keeps its books
-        if (w.tw != lw_un_side::reach || w.su.tw.node.empty() || !is_books_reach_point(mod_tepo::node2ics(w.su.tw.node.front()), true))
-            return false;
+        if (w.hw == lw_un_side::storage_area && w.in.hw.nst == s && w.tw != lw_un_side::outside) return false;
     }
     return true;
-}
-
-// The coefficients of matrix row r as the assembly left them, each with its unknown and that
-// unknown's change over the step so far; false where a column is no point's flow or stage and
-// no storage area's stage.
-bool keep_row(int32_t r, std::vector<mod_ccomp::store_row_books::column>& row) {
-    namespace cc = mod_ccomp;
-    row.clear();
-    std::size_t count = 0;  // the row's coefficients
-    for (int32_t c = 1; c <= mod_cbnd::nrow; ++c)
-        if (cc::skyget(r, c) != 0.0f) ++count;
-    const auto keep = [&](int32_t kind, int32_t index, int32_t c, float change) {
-        if (c < 1 || c > mod_cbnd::nrow) return;
-        const float a = cc::skyget(r, c);
-        if (a != 0.0f) row.push_back({kind, index, a, change});
-    };
-    const int32_t points = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
-    for (int32_t n = 1; n <= points; ++n) {
-        keep(0, n, cc::irowz(n) - 1, cc::dq(n));
-        keep(1, n, cc::irowz(n), cc::dz(n));
-    }
-    for (int32_t j = 1; j <= mod_storage::nsa; ++j) keep(2, j, cc::irowzsa(j), mod_storage::dzsa(j));
-    return row.size() == count;
-}
-
-// The change over the step of the unknown of column `col` at the step's end (the points'
-// stages and flows updated, the storage areas' not yet).
-float step_change(const mod_ccomp::store_row_books::column& col) {
-    namespace cc = mod_ccomp;
-    if (col.kind == 0) return cc::q(col.index) - cc::q_prev_a(col.index);
-    if (col.kind == 1) return cc::z(col.index) - cc::z_prev_a(col.index);
-    return mod_storage::dzsa(col.index);
 }
 
 }  // namespace
@@ -396,27 +354,23 @@ void store_rows_keep() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         const int32_t r = s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
         if (r < 1 || mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected ||
-            !is_store_books_area(s)) {
-            if (mod_ccomp::store_books_a.allocated() && s <= mod_ccomp::store_books_a.ubound())
-                mod_ccomp::store_books_a(s).is_uncoupled = false;
+            !is_store_books_area(s))
             continue;
-        }
         mod_ccomp::store_row_books& k = store_books_of(s);
-        const bool is_uncoupled = k.is_uncoupled;
-        k.is_uncoupled = false;
-        k.is_kept = !is_uncoupled && keep_row(r, k.row);
-        if (!k.is_kept) continue;
+        k.is_kept = true;
         k.b = mod_ccomp::b(r);
         k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
         k.area = mod_storage::sfareal(s);
+        k.dd = 0.0f;
         k.share = 1.0f;
     }
 }
 
-void store_change_applied(int32_t s, float share) {
+void store_change_applied(int32_t s, float dd, float share) {
     if (!mod_ccomp::store_books_a.allocated() || s > mod_ccomp::store_books_a.ubound()) return;
     mod_ccomp::store_row_books& k = mod_ccomp::store_books_a(s);
     if (!k.is_kept) return;
+    k.dd = dd;
     k.share = share;
 }
 
@@ -449,20 +403,19 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         k.owed = 0.0f;
         k.dq_out = 0.0f;
         if (!is_books || !is_kept || mod_data::store_a(s).is_q2d || !(dt > 0.0f)) continue;
-        // The row's balance at the step's end, as its coefficients take the changes the step
-        // applied since its last assembly (the later iterations apply 0.7 of the solve's
-        // corrections, and a stage may be held), over the step (ft3). Less: what the books of
-        // its structures out of the model count beyond the outflow at the applied change
-        // (their linear terms times the whole correction, dq_out); and the table's storage over
-        // the change against what the row's area stored there (the two differ only across a
-        // break of the table, or at the area's lowest elevation).
+        // The row's solve balanced its right side k.b with the corrections of its unknowns; the
+        // step applied the share k.share of them (the relaxation of the later iterations), so
+        // that its flows and stages leave (1 - share) of that right side unbalanced, over the
+        // step (ft3). Less: what the books of its structures out of the model count beyond
+        // the outflow at the applied change (their linear terms times the whole correction,
+        // dq_out); and the table's storage over the applied change against what the row's area
+        // stored there (the two differ only across a break of the table, or at the area's
+        // lowest elevation).
         const float z_row = mod_storage::zsa(s) + mod_storage::dzsa(s);  // (the step end's update: at least the lowest elevation)
         const float z_end = std::max(z_row, mod_data::store_a(s).el_min);
         float unused = 0.0f;
         const float stored = savol(s, z_end, unused) - savol(s, k.z, unused);
-        float unmet = k.b;  // the row's balance at the step's end, as its coefficients take it (cfs)
-        for (const mod_ccomp::store_row_books::column& col : k.row) unmet -= col.a * (step_change(col) - col.change);
-        float o = (unmet - (1.0f - k.share) * dq_out) * dt + (k.area * (z_row - k.z) - stored);
+        float o = (1.0f - k.share) * (k.b - dq_out) * dt + (k.area * (z_row - k.z) - stored);
         // an area the step leaves near empty owes no more than the water it holds
         o = std::max(o, -savol(s, z_end, unused));
         k.owed = std::isfinite(o) ? o : 0.0f;

@@ -61,8 +61,8 @@ void storar(const rows_context& cx, storage_work& w);
 mod_ccomp::store_row_books& store_books_of(int32_t s);
 // Keeps every storage area's row as the assembly left it, before the solve.
 void store_rows_keep();
-// The share of the solve's correction of storage area s's stage the iteration applies.
-void store_change_applied(int32_t s, float share);
+// The solve's correction dd of storage area s's stage, of which the share `share` is applied.
+void store_change_applied(int32_t s, float dd, float share);
 // The change dq (cfs) the books of a structure out of storage area s and the model add to its
 // evaluated outflow: its linear term times the whole correction of the iteration kept.
 void store_outflow_change(int32_t s, float dq);

@@ -118,20 +118,12 @@ extern bool is_dq_error_fix;            // volume check on
 extern Array1<float> storage_owed_a;
 // The books of each storage area's row (store_owed_at_step_end): the right side of its row as
 // the step's last assembly left it (cfs), the stage and the area (ft2) its storage term took
-// there, the share of the solve's correction of its stage the step applied; owed: the water
-// (ft3) its row let through at the accepted stage beyond what the area's table stores there,
-// taken in by the next step's row.
+// there, the solve's correction of its stage and the share of it the step applied; owed: the
+// water (ft3) its row let through at the accepted stage beyond what the area's table stores
+// there, taken in by the next step's row.
 struct store_row_books {
     bool is_kept = false;  // an assembly of the step left them
-    float b = 0.0f, z = 0.0f, area = 0.0f, share = 1.0f;
-    bool is_uncoupled = false;  // the last assembly gave a structure of it into a reach rows its own row does not hold
-    // the row's coefficients: per column, the unknown (kind 0 a point's flow, 1 its stage, 2 a
-    // storage area's stage; index), the coefficient and the unknown's change over the step then
-    struct column {
-        int32_t kind = 0, index = 0;
-        float a = 0.0f, change = 0.0f;
-    };
-    std::vector<column> row;
+    float b = 0.0f, z = 0.0f, area = 0.0f, dd = 0.0f, share = 1.0f;
     float dq_out = 0.0f;  // the change the books of structures out of the model added to their outflow (cfs)
     float owed = 0.0f;
 };

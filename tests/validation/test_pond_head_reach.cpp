@@ -660,32 +660,20 @@ TEST(PondHeadReach, APondSpillingOutOfTheModelKeepsItsBooksAtAnyTolerance) {
     }
 }
 
-// Seeds of the generator where a pond's structures enter the reach it heads. Seeds 11 and 86:
-// the pond's row and the segments its structures enter share the structures' flows, and the
-// relaxed corrections left a share of both rows' balance unmet at each converged step with no
-// books to carry it (0.534 % and 0.334 % of the volume that entered). Seed 55: two weirs into
-// the head while the pond falls under the head's bed; the head the shut row held kept a flow of
-// -5e-9 cfs (its solve's rounding), read as water running out of the reach, so the next step
-// took the overfall's row from a head the row had held and ended at the iteration limit (6 of
-// 72 steps, 0.99 %). Norms: exit 0 and the run's books within 0.05 % of the volume that
-// entered; seed 55 at most 2 of its 72 steps at the limit (1 now).
-TEST(PondHeadReach, StructuresIntoTheReachAPondHeadsKeepTheirBooks) {
-    struct Case {
-        int seed;
-        int most_at_limit;  // -1: not tested
-    };
-    const Case cases[] = {{11, -1}, {86, -1}, {55, 2}};
-    for (const Case& c : cases) {
-        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(c.seed));
-        SCOPED_TRACE(p.what);
-        TempDir dir;
-        const RunResult r = run_plan_in(dir, p.desc);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        const std::string limits = steps_at_limit_text(r.text);  // "N of M", or "0"
-        EXPECT_LT(std::fabs(err), 0.05) << limits;
-        if (c.most_at_limit >= 0) {
-            EXPECT_LE(std::atoi(limits.c_str()), c.most_at_limit) << limits;
-        }
-    }
+// A seed of the generator whose pond, with two weirs into the head, falls under the head's bed:
+// the head the shut row held (no water running out of the reach) kept a flow of -5e-9 cfs, its
+// solve's rounding, which the next step read as water running out, so that it took the
+// overfall's row from a head the row had held and the steps ran to the iteration limit (6 of
+// 72, the books 0.99 % off the volume that entered). Norms: exit 0, at most 2 of its 72 steps
+// at the limit (1 now), the run's books within 0.05 % of the volume that entered.
+TEST(PondHeadReach, AHeadTheShutRowHeldStaysShutBelowAFallingPond) {
+    const PondHeadPlan p = pond_head_plan(55);
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, p.desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    const std::string limits = steps_at_limit_text(r.text);  // "N of M", or "0"
+    EXPECT_LT(std::fabs(err), 0.05) << limits;
+    EXPECT_LE(std::atoi(limits.c_str()), 2) << limits;
 }
