@@ -319,7 +319,11 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
     const float th = cx.theta;
     const float bed = cx.sections(nf).z_min;
     const bool is_below_bed = zabove_start < bed;
-    if (is_below_bed && (is_dry_store_head(cx, nf, zabove_start) || !(q0 < 0.0f) || !(cx.qe(nf) < 0.0f))) {
+    // A head the shut row held leaves its flow at the rounding of that row's solve (-5e-9
+    // cfs), not water running out: so counted, it chose the overfall's row from step to step as
+    // the rounding fell, and the step took the iteration limit to drain a head the row had held.
+    constexpr float shut_head_flow = -1e-5f;
+    if (is_below_bed && (is_dry_store_head(cx, nf, zabove_start) || !(q0 < shut_head_flow) || !(cx.qe(nf) < shut_head_flow))) {
         skyput(th, r, r);
         cx.b(r) = -cx.qe(nf);
         return true;

@@ -447,6 +447,24 @@ TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
     }
 }
 
+namespace {
+
+// Runs seed `seed` of the generator: exit 0, the run's books within 0.05 % of the volume that
+// entered, at most `most_at_limit` of its steps at the iteration limit.
+void expect_seed_converges(unsigned seed, int most_at_limit) {
+    const PondHeadPlan p = pond_head_plan(seed);
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, p.desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    const std::string limits = steps_at_limit_text(r.text);  // "N of M", or "0"
+    EXPECT_LT(std::fabs(err), 0.05) << limits;
+    EXPECT_LE(std::atoi(limits.c_str()), most_at_limit) << limits;
+}
+
+}  // namespace
+
 // Seed 16 of the generator: a 54-acre pond 8.5 ft deep heads a reach and drains into it through
 // the head and two weirs, one into the head's own segment and one into the third section. The
 // first segment took the water arriving from the pond at the head and from below and gave it
@@ -455,18 +473,7 @@ TEST(PondHeadReach, EmptyPondUnderTheHeadsBedNeitherFeedsNorTakesADryHead) {
 // steps ended at the iteration limit (volume 0.0093 %). With the pond's stage as the head's
 // energy the steps converge. Norm: exit 0, volume under 0.05 %, at most 2 steps at the limit
 // (the first, before any structure flow is known, and one more).
-TEST(PondHeadReach, AJetFromThePondReturnedOverAWeirFromTheHeadSegmentConverges) {
-    const PondHeadPlan p = pond_head_plan(16);
-    SCOPED_TRACE(p.what);
-    TempDir dir;
-    const RunResult r = run_plan_in(dir, p.desc);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-    EXPECT_LT(std::fabs(err), 0.05);
-    const std::string limits = steps_at_limit_text(r.text);
-    const int at_limit = std::atoi(limits.c_str());
-    EXPECT_LE(at_limit, 2) << limits;
-}
+TEST(PondHeadReach, AJetFromThePondReturnedOverAWeirFromTheHeadSegmentConverges) { expect_seed_converges(16, 2); }
 
 // Seeds of the generator where a weir from the pond enters the reach below sections that are
 // nearly dry: the water it put in ran up through them to the head and back into the pond,
@@ -659,3 +666,11 @@ TEST(PondHeadReach, APondSpillingOutOfTheModelKeepsItsBooksAtAnyTolerance) {
         EXPECT_LT(std::fabs(err), 0.005) << steps_at_limit_text(r.text);
     }
 }
+
+// A seed of the generator whose pond, with two weirs into the head, falls under the head's bed:
+// the head the shut row held (no water running out of the reach) kept a flow of -5e-9 cfs, its
+// solve's rounding, which the next step read as water running out, so that it took the
+// overfall's row from a head the row had held and the steps ran to the iteration limit (6 of
+// 72, the books 0.99 % off the volume that entered). Norms: exit 0, at most 2 of its 72 steps
+// at the limit (1 now), the run's books within 0.05 % of the volume that entered.
+TEST(PondHeadReach, AHeadTheShutRowHeldStaysShutBelowAFallingPond) { expect_seed_converges(55, 2); }
