@@ -120,7 +120,8 @@ void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, cons
     int32_t ics = 0;
     if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
         ics = mod_ibc::node2ics(xs.node);
-    sed_exner_hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+    if (sed_results_step_packs()) sed_exner_hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+    else sed_exner_hdf_running_sums(con, ics, xs);
 }
 
 float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac) {
