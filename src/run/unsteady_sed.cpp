@@ -17,6 +17,7 @@
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
 #include "sediment/sed_geometry_files.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_run_state.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
@@ -207,6 +208,7 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls, const step_clock& 
     // 5. The sediment step with its output counters.
     if (is_due) {
         if (c.is_qw_step) c.qw_step_count += 1;
+        sed_results_step_begin(!ss::is_unsteady_sed_comp_time);
         us_sed_tran(calls);
         // The values of a result step are appended: by count (the count starts again) or by
         // time (the next output time follows).

@@ -25,9 +25,10 @@ namespace wep {
 
 // Results of sed_exner_beg (caller-owned; a pass-through section leaves them as they were).
 // Arrays by class, element 21 unused unless said.
+// The arrays that the set-up writes whole on every section it does not pass through
+// (g_rate_pot_a to ly_wt_fines_a: classes 1..20 and their element 21, which nothing writes)
+// close the record.
 struct sed_exner_beg_out {
-    Fixed1<float, num_class_all> g_rate_pot_a;       // transport potential by class (tons/day)
-    Fixed1<float, num_class_all> g_rate_capacity_a;  // capacity rate scaled by the class's share (tons/day)
     Fixed1<float, num_class_all> krone_bed_coef_a;   // Krone coefficient (cohesive deposition)
     Fixed1<float, num_class_all> mass_in_vol_a;      // cohesive mass in the water of the control volume (tons)
     Fixed1<float, num_class_all> frac_coh_a;         // fractions of the cohesive classes in the eroding layer
@@ -35,8 +36,6 @@ struct sed_exner_beg_out {
     Fixed1<float, num_class_all> mass_incoming_a;    // incoming mass of one exchange step (tons)
     Fixed1<float, num_class_all> ly_wt_trans_a;      // supply mass of one exchange step (tons)
     Fixed1<float, num_class_all> ly_wt_supply_a;     // supply rate (tons/day)
-    Fixed1<float, num_class_all> frac_active_a;      // fractions of the active layer
-    Fixed1<float, num_class_all> ly_wt_fines_a;      // 0, for the caller's fines bookkeeping
     float wt_active = 0.0f;               // sum of frac_active_a over 1..20
     float wt_non = 0.0f;                  // extra total of sed_fraction
     bool is_wt_non = false;               // its switch (set false)
@@ -46,6 +45,10 @@ struct sed_exner_beg_out {
     float parth_delta = 0.0f;             // cohesive mass eroded in one exchange step (tons)
     int32_t ngs_start_norm = 0;           // first class whose supply equals its capacity
     bool is_pass_through = false;         // the section passed its sediment through
+    Fixed1<float, num_class_all> g_rate_pot_a;       // transport potential by class (tons/day)
+    Fixed1<float, num_class_all> g_rate_capacity_a;  // capacity rate scaled by the class's share (tons/day)
+    Fixed1<float, num_class_all> frac_active_a;      // fractions of the active layer
+    Fixed1<float, num_class_all> ly_wt_fines_a;      // 0, for the caller's fines bookkeeping
 };
 
 void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,

@@ -48,15 +48,6 @@ void exner_layer_copies(sed_xs& xs) {
     xs.inactive_total = xs.inactive.mass_total;
 }
 
-void exner_track_cum_extremes(const sed_con_rec& con, sed_xs& xs) {
-    // No class outside those in use ever changes the bed: the sum over those is the sum over all.
-    float t = 0.0f;
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
-        t += xs.mass_bed_change_cum_a(k);
-    xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
-    xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
-}
-
 namespace {
 
 // The layer results that someone reads before the next bed update of the section writes
@@ -120,7 +111,8 @@ void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, cons
     int32_t ics = 0;
     if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
         ics = mod_ibc::node2ics(xs.node);
-    sed_exner_hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+    if (sed_results_step_packs()) sed_exner_hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+    else sed_exner_hdf_running_sums(con, ics, xs);
 }
 
 float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac) {

@@ -40,8 +40,15 @@ float exner_outflow_total(const sed_con_rec& con, sed_t_mass_rec& mass);
 void exner_layer_copies(sed_xs& xs);
 
 // mass_bed_cum_max / mass_bed_cum_min follow the section's cumulative bed change over all
-// classes.
-void exner_track_cum_extremes(const sed_con_rec& con, sed_xs& xs);
+// classes (taken after each class's booking: inline, as it runs once per class and update).
+inline void exner_track_cum_extremes(const sed_con_rec& con, sed_xs& xs) {
+    // No class outside those in use ever changes the bed: the sum over those is the sum over all.
+    float t = 0.0f;
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
+        t += xs.mass_bed_change_cum_a(k);
+    xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
+    xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
+}
 
 // End-of-increment layer statistics: diameters of cover, surface copy and inactive copy
 // (diam_a), cover and inactive thickness, active thickness, fall velocities and their

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -55,21 +56,30 @@ struct exner_cover {
     float shield = 0.0f;     // plan area of cover plus surface / bed area
 };
 
-// The working sums of one update, all zero at its start. Held once per thread and cleared
-// by one store run: value-initialised in the update itself they cost a string store each,
-// and an update runs for every section and step.
+// The working sums of one update, all zero at its start where they are read before they
+// are written. Held once per thread and cleared by one store run: value-initialised in the
+// update itself they cost a string store each, and an update runs for every section and
+// step. The run is cut before the set-up's arrays that it writes whole (the set-up's record
+// closes with them) and the two arrays of an exchange step written before they are read:
+// the cover share of the classes in use from the coarsest down (its element above the
+// coarsest is set to 0 by the update) and the active fractions.
 struct thomas_work {
     exner_increment inc;
+    exner_step step;  // the sums of the exchange step under way
     sed_exner_beg_out su;
     Fixed1<float, num_class_all> cover_share;  // plan area of the cover of class k and coarser / bed area
-    exner_step step;                           // the sums of the exchange step under way
     Fixed1<float, num_class_all> frac;         // the active fractions of that step
 };
-static_assert(std::is_trivially_copyable_v<thomas_work>);
+static_assert(std::is_trivially_copyable_v<thomas_work> && std::is_standard_layout_v<thomas_work> &&
+              std::is_standard_layout_v<sed_exner_beg_out>);
+constexpr std::size_t thomas_work_cleared = offsetof(thomas_work, su) + offsetof(sed_exner_beg_out, g_rate_pot_a);
+static_assert(offsetof(sed_exner_beg_out, g_rate_pot_a) + 4 * sizeof(Fixed1<float, num_class_all>) ==
+                  sizeof(sed_exner_beg_out) &&
+              offsetof(thomas_work, cover_share) == offsetof(thomas_work, su) + sizeof(sed_exner_beg_out));
 
 thomas_work& cleared_thomas_work() {
     thread_local thomas_work w;
-    std::memset(static_cast<void*>(&w), 0, sizeof w);
+    std::memset(static_cast<void*>(&w), 0, thomas_work_cleared);
     return w;
 }
 
@@ -93,6 +103,7 @@ public:
           work_(cleared_thomas_work()), inc_(work_.inc), su_(work_.su), cover_share_(work_.cover_share) {}
 
     void run() {
+        cover_share_(last_ + 1) = 0.0f;
         set_up();
         if (!su_.is_pass_through) {
             fill_surface(transfer_weight());

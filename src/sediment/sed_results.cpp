@@ -17,6 +17,7 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_sed.h"
+#include "state/mod_time.h"
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 
@@ -48,6 +49,14 @@ struct sed_pack_need {
     bool any_class = false;  // one of the buffers by class above
 };
 sed_pack_need pack_need;
+
+// Whether the bed updates of the sediment step under way pack their results, and whether
+// the buffers miss the results of a sediment step since (see sed_results_step_begin).
+struct sed_pack_step {
+    bool packs = true;
+    bool is_stale = false;
+};
+sed_pack_step pack_step;
 
 bool is_open(hid_t id) { return id > 0; }
 template <std::size_t N>
@@ -126,6 +135,10 @@ sed_result_writers make_sed_results_writers() {
         // The first row of an unsteady sediment run, at time 0, comes before the run's first
         // sediment step: it takes the initial state of the sections.
         if (mod_data::job_c_sav.is_unsteady_sed && ho::hdf_c.time == 0.0) sed_initial_results_pack(mod_data::job_c_sav);
+        // The closing call of a run that stopped unstable writes its last row again without a
+        // row of its own: buffers that miss the sediment steps since would mix their times,
+        // and the row stays as it was written.
+        if (pack_step.is_stale && !ho::ob_a(b).is_write) return;
         hdf_sed_pack(ho::hdf_c, ho::ob_a(b));
         hdf_sed_write(ho::hdf_c, ho::ob_a(b), b);
     };
@@ -135,11 +148,24 @@ sed_result_writers make_sed_results_writers() {
 const sed_result_writers sed_writers_of_run = make_sed_results_writers();  // constant once made
 }  // namespace
 // The record is constant once made: nothing to put back on a state reset.
-WEP_KEEP_INITIAL(sed_writers_of_run, pack_need);
+WEP_KEEP_INITIAL(sed_writers_of_run, pack_need, pack_step);
 
 const sed_result_writers& sed_results_writers() { return sed_writers_of_run; }
 
+void sed_results_step_begin(bool is_every_step) {
+    bool packs = !is_every_step || !mod_time::is_run_continuing();
+    for (int32_t b = 1; !packs && b <= ho::hdf_c.num_ob; ++b) {
+        const ob& o = ho::ob_a(b);
+        packs = o.is_sed && (o.is_write || o.is_write_every);
+    }
+    pack_step.packs = packs;
+    if (packs) pack_step.is_stale = false;
+}
+
+bool sed_results_step_packs() { return pack_step.packs; }
+
 sed_layer_results_use sed_pack_layer_results_use() {
+    if (!pack_step.packs) return {false, false};
     const sed_pack_need& n = pack_need;
     if (!n.is_laid_out) return {};
     return {n.cover_diam || n.subsurface_diam || n.inactive_diam, n.fall_vel};
@@ -270,6 +296,35 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
 
 void sed_exner5_hdf_pack(const sed_con_rec&, int32_t, const sed_xs&, const sed_sta&, const sed_t_mass_rec&) {}
 
+namespace {
+
+// The factor from the mass of class k to its output unit: volume in the plan's flow volume
+// unit by the class's unit weight, or mass in the plan's mass unit.
+double class_output_factor(bool vol, int32_t k) {
+    return vol ? static_cast<double>(1.0f / mod_sed::unit_weight_tons_a(k)) * mod_data::si_cfs
+               : static_cast<double>(mod_data::si_tons);
+}
+
+// The cumulative diversion of row i, the buffer's own running sum, by the update's diversion.
+void add_lat_struc_div_cum(const sed_con_rec& sed_con, long i, const sed_xs& xs) {
+    using namespace mod_hdf_output;
+    for (int32_t j = 1; j <= sed_con.num_class; ++j) {
+        const int32_t k = sed_con.class_first + j - 1;
+        hdf_sed_lat_struc_mass_div_cum_a(i, j) =
+            static_cast<float>(static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) +
+                               static_cast<double>(xs.lat_struc_mass_div_a(k)) * class_output_factor(sed_con.is_vol_output, k));
+    }
+}
+
+}  // namespace
+
+void sed_exner_hdf_running_sums(const sed_con_rec& sed_con, int32_t ics, const sed_xs& xs) {
+    pack_step.is_stale = true;
+    const sed_pack_need& nd = pack_need;
+    if ((!nd.is_laid_out || nd.lat_struc_mass_div_cum) && (!nd.is_laid_out || nd.any_class))
+        add_lat_struc_div_cum(sed_con, ics, xs);
+}
+
 void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
                         const sed_xs& xs, const sed_sta& sta, const sed_t_mass_rec& t_mass) {
     using namespace mod_hdf_output;
@@ -334,8 +389,7 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
     auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
     for (int32_t j = 1; j <= n; ++j) {
         const int32_t k = sed_con.class_first + j - 1;
-        const double f =
-            vol ? static_cast<double>(1.0f / mod_sed::unit_weight_tons_a(k)) * si_cfs : static_cast<double>(si_tons);
+        const double f = class_output_factor(vol, k);
         if (want(nd.mass_in)) hdf_sed_mass_in_a(i, j) = put(t_mass.mass_in_a(k) - t_mass.mass_bank_a(k), f);
         if (want(nd.mass_out)) hdf_sed_mass_out_a(i, j) = put(t_mass.mass_out_a(k), f);
         if (want(nd.mass_bed_change_cum)) hdf_sed_mass_bed_change_cum_a(i, j) = put(xs.mass_bed_change_cum_a(k), f);
@@ -353,11 +407,6 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
         if (want(nd.long_cum_mass_mov_lim))
             hdf_sed_long_cum_mass_mov_lim_a(i, j) = put(xs.long_cum_mass_mov_lim_a(k), f);
         if (want(nd.lat_struc_mass_div)) hdf_sed_lat_struc_mass_div_a(i, j) = put(xs.lat_struc_mass_div_a(k), f);
-        // the cumulative diversion is the buffer's own running sum
-        if (want(nd.lat_struc_mass_div_cum))
-            hdf_sed_lat_struc_mass_div_cum_a(i, j) =
-                static_cast<float>(static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) +
-                                   static_cast<double>(xs.lat_struc_mass_div_a(k)) * f);
         if (want(nd.cover)) hdf_sed_cover_a(i, j) = put(xs.cover.mass_a(k), f);
         if (want(nd.subsurface)) hdf_sed_subsurface_a(i, j) = put(xs.subsurface_a(k), f);
         if (want(nd.inactive)) hdf_sed_inactive_a(i, j) = put(xs.inactive_a(k), f);
@@ -367,6 +416,9 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
         if (want(nd.concentration)) hdf_sed_concentration_a(i, j) = xs.concentration_a(k);
         if (want(nd.fall_vel)) hdf_sed_fall_vel_a(i, j) = xs.fall_vel_a(k) * si_feet;
     }
+
+    // the cumulative diversion is the buffer's own running sum
+    if (want(nd.lat_struc_mass_div_cum)) add_lat_struc_div_cum(sed_con, i, xs);
 
     // 4: totals in column N + 1, summed in class order in single precision
     const int32_t tot = n + 1;

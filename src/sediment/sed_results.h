@@ -26,6 +26,12 @@
 //   sed_exner_hdf_pack(...)     one section's results into row ics of the buffers, in the
 //                               plan's output units (after every bed update, and for every
 //                               section at the start of the run)
+//   sed_results_step_begin(e)   whether the bed updates of the sediment step about to run
+//                               pack their results (sed_results_step_packs): always when the
+//                               sediment does not step with every time step of the run (e
+//                               false), else only when a sediment block writes a row after
+//                               this step or the run ends with it; the other steps keep the
+//                               buffers' running sums only (sed_exner_hdf_running_sums)
 //   sed_exner5_hdf_pack(...)    Thomas-specific packing: nothing
 //   hdf_open_sed(ob, b)         "Sediment Time Series" of block b, its "Cross Sections"
 //                               (hdf_open_sed_real) and "Cross Section SE" groups
@@ -91,8 +97,16 @@ struct sed_layer_results_use {
     bool diameters = true, fall_vel = true;
 };
 sed_layer_results_use sed_pack_layer_results_use();
+// The output clock has decided the rows of the step just computed (the blocks' is_write)
+// when the run's sediment step follows it; a run whose sediment steps only at increments of
+// its own may write a row at a time step without one, and packs every update.
+void sed_results_step_begin(bool is_every_step);
+bool sed_results_step_packs();
 void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
                         const sed_xs& xs, const sed_sta& sta, const sed_t_mass_rec& t_mass);
+// An update that does not pack: the running sums of row ics (the cumulative diversion),
+// and the buffers marked as missing a step.
+void sed_exner_hdf_running_sums(const sed_con_rec& sed_con, int32_t ics, const sed_xs& xs);
 void sed_exner5_hdf_pack(const sed_con_rec& sed_con, int32_t ics, const sed_xs& xs, const sed_sta& sta,
                          const sed_t_mass_rec& t_mass);
 

@@ -26,6 +26,7 @@
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_hdf_sed.h"
+#include "state/mod_time.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_clip.h"
@@ -923,6 +924,75 @@ TEST_F(SedResults, PackingInOutputUnits) {
     xs.obs = 12.5f;
     sed_exner_hdf_pack(mod_sed::sed_con, set, 3, c, o, xs, sta, m);
     EXPECT_EQ(hdf_sed_obs_a(3), 12.5f);
+}
+
+// The bed updates of a sediment step pack their results only when a row of a sediment block
+// follows the step or the run ends with it (a sediment stepping at increments of its own
+// packs every update); an update that does not pack keeps the cumulative diversion, the
+// buffer's own running sum, and leaves every other buffer as it was. Truth: the cases by
+// hand; the sum of three diversions of 2 tons.
+TEST_F(SedResults, StepPacksOnlyWhenASedimentRowFollows) {
+    three_section_model(false);
+    sed_con_rec& s = mod_sed::sed_con;
+    ho::hdf_c.num_xs = 3;
+    ho::hdf_c.num_sed_class = 2;
+    ho::mod_hdf_sed_real_init(false);
+    ho::ob_a.allocate(2);
+    ho::hdf_c.num_ob = 2;
+    ho::ob_a(1).is_unsteady = true;  // the hydraulics' block
+    ho::ob_a(2).is_sed = true;
+    mod_time::d_time_stop = 10.0;
+    mod_time::d_time_delta = 1.0;
+    struct step_case {
+        const char* what;
+        bool is_every_step, sed_row, sed_every, other_row;
+        double beg;  // the next step's start (the clock has moved on)
+        bool packs;
+    };
+    const step_case cases[] = {
+        {"no row follows", true, false, false, false, 5.0, false},
+        {"a sediment row follows", true, true, false, false, 5.0, true},
+        {"a sediment block written every step", true, false, true, false, 5.0, true},
+        {"only the hydraulics' row follows", true, false, false, true, 5.0, false},
+        {"the run ends with the step", true, false, false, false, 9.7, true},
+        {"the run goes on by less than a third of a step", true, false, false, false, 9.6, false},
+        {"the sediment steps at increments of its own", false, false, false, false, 5.0, true},
+    };
+    for (const step_case& c : cases) {
+        ho::ob_a(2).is_write = c.sed_row;
+        ho::ob_a(2).is_write_every = c.sed_every;
+        ho::ob_a(1).is_write = c.other_row;
+        mod_time::d_time_step_beg = c.beg;
+        sed_results_step_begin(c.is_every_step);
+        EXPECT_EQ(sed_results_step_packs(), c.packs) << c.what;
+    }
+    sed_i set;
+    sed_c c;
+    c.q = 1000.0f;
+    sed_o o;
+    sed_xs xs;
+    xs.lat_struc_mass_div_a(3) = 2.0f;
+    xs.mass_bed_change_a(3) = 93.0f;
+    sed_t_mass_rec m;
+    sed_sta sta;
+    using namespace mod_hdf_output;
+    hdf_sed_q_a.fill(-7.0f);
+    hdf_sed_mass_bed_change_a.fill(-7.0f);
+    hdf_sed_lat_struc_mass_div_a.fill(-7.0f);
+    sed_exner_hdf_running_sums(s, 2, xs);
+    sed_exner_hdf_running_sums(s, 2, xs);
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_cum_a(2, 1), 4.0f);
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_cum_a(2, 2), 0.0f);
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_a(2, 1), -7.0f);
+    EXPECT_EQ(hdf_sed_q_a(2), -7.0f);
+    EXPECT_EQ(hdf_sed_mass_bed_change_a(2, 1), -7.0f);
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_cum_a(1, 1), 0.0f);  // another section's row
+    sed_exner_hdf_pack(s, set, 2, c, o, xs, sta, m);  // a packing step: as if every step packed
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_cum_a(2, 1), 6.0f);
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_cum_a(2, 3), 6.0f);  // the total over the classes
+    EXPECT_EQ(hdf_sed_lat_struc_mass_div_a(2, 1), 2.0f);
+    EXPECT_EQ(hdf_sed_q_a(2), 1000.0f);
+    EXPECT_EQ(hdf_sed_mass_bed_change_a(2, 1), 93.0f);
 }
 
 // Once the result file is laid out, a packing fills the buffers that its datasets write
