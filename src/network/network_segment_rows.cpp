@@ -43,33 +43,6 @@
 namespace wep {
 
 namespace segment_rules {
-
-namespace {
-
-// The critical condition of control section i (flow q, stage z_now, critical stage zc): once an
-// iteration of the step has taken the flow form, Q = M(z), the step's later iterations keep it
-// and its stage weight (0 where the stage lay on the flat of M). Re-chosen at every iteration
-// by the iteration's stage, the form (or the weight) came and went between the iterations of a
-// step as the stage crossed the flat's edge, and the control's condition, carried down the
-// supercritical stretch below, changed the stretch's rows with it: the iterations ran away
-// (stages 100 ft over the banks, sections at their beds) and the solve broke down.
-critical_stage_result held_critical_condition(const rows_context& cx, section_control& ctl, int32_t i, float q, float z_now,
-                                              const critical_stage_result& zc) {
-    const double step_end = cx.clock.d_t_end;
-    if (ctl.flow_form_stamp == step_end) {
-        critical_stage_result r = critical_flow_condition(cx.sections(i), i, q, z_now, zc);
-        if (r.is_flow_form) r.stage_weight = ctl.flow_form_weight;
-        return r;
-    }
-    const critical_stage_result r = critical_condition(cx.sections(i), i, q, z_now, zc);
-    if (r.is_flow_form) {
-        ctl.flow_form_stamp = step_end;
-        ctl.flow_form_weight = r.stage_weight;
-    }
-    return r;
-}
-
-}  // namespace
 namespace {
 
 // End quantities of section ics at node n. first: the first section of a reach
@@ -577,7 +550,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (ctl.kind != 0) run_ctl.has_control = true;
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
-            zc = held_critical_condition(cx, ctl, i, cx.qe(n), z(n) + theta * dz(n), zc);
+            zc = held_critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc, clock.d_t_end, ctl.flow_form);
             drowned_jump = ctl.kind == 2;
             if (above.segment == i - 1) write_approach_row(cx, above, g);
         }

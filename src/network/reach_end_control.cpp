@@ -174,4 +174,25 @@ critical_stage_result critical_flow_condition(const cvar_xs& t, int32_t ics, flo
     return condition_of(t, ics, q, z_now, zc, true);
 }
 
+// Re-chosen at every iteration by the iteration's stage, the form (or its weight) came and went
+// between the iterations of a step as the stage crossed the edge of the flat of M, and the
+// control's condition, carried down the supercritical stretch below it, changed the stretch's
+// rows with it: the iterations ran away (a stage 100 ft over the banks, the sections about it
+// at their beds) and the solve broke down.
+critical_stage_result held_critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                              const critical_stage_result& zc, double step_end,
+                                              critical_form_hold& hold) {
+    if (hold.stamp == step_end) {
+        critical_stage_result r = condition_of(t, ics, q, z_now, zc, true);
+        if (r.is_flow_form) r.stage_weight = hold.weight;
+        return r;
+    }
+    const critical_stage_result r = condition_of(t, ics, q, z_now, zc, false);
+    if (r.is_flow_form) {
+        hold.stamp = step_end;
+        hold.weight = r.stage_weight;
+    }
+    return r;
+}
+
 }  // namespace wep
