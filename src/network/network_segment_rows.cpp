@@ -550,7 +550,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (ctl.kind != 0) run_ctl.has_control = true;
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
-            zc = critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc);
+            zc = held_critical_condition(sections(i), i, cx.qe(n), z(n) + theta * dz(n), zc, clock.d_t_end, ctl.flow_form);
             drowned_jump = ctl.kind == 2;
             if (above.segment == i - 1) write_approach_row(cx, above, g);
         }

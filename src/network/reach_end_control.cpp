@@ -174,4 +174,28 @@ critical_stage_result critical_flow_condition(const cvar_xs& t, int32_t ics, flo
     return condition_of(t, ics, q, z_now, zc, true);
 }
 
+// Re-chosen at every iteration by the iteration's stage, the form came and went between the
+// iterations of a step as the stage crossed the edge of the flat of M, and the control's
+// condition, carried down the supercritical stretch below it, changed the stretch's rows with
+// it: the iterations ran away (a stage 100 ft over the banks, the sections about it at their
+// beds) and the solve broke down.
+// The stage weight is 1 on the flat too. With weight 0 there the row fixed the flow and left the
+// control's stage to the rows about it: from one iteration to the next the stage walked across
+// the flat by growing steps (a few hundredths of a foot, then tenths, then feet) until it left
+// it, where the flow fixed at the flat's M was no longer the section's, and the flow ran away
+// (tens of thousands of cfs) or the solve broke down. With dz/dM of the stage now as the
+// stage's slope the row ties the stage to the flow on the flat as off it; the condition it
+// converges to is the same, Q = M(z).
+critical_stage_result held_critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                              const critical_stage_result& zc, double step_end,
+                                              critical_form_hold& hold) {
+    const bool is_held = hold.stamp == step_end;
+    critical_stage_result r = condition_of(t, ics, q, z_now, zc, is_held);
+    if (r.is_flow_form) {
+        hold.stamp = step_end;
+        r.stage_weight = 1.0f;
+    }
+    return r;
+}
+
 }  // namespace wep

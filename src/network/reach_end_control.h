@@ -58,4 +58,15 @@ critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q,
 critical_stage_result critical_flow_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
                                               const critical_stage_result& zc);
 
+// The step whose iterations took a control's flow form.
+struct critical_form_hold {
+    double stamp = -1.0e300;
+};
+// critical_condition of the step ending at step_end, held: once an iteration of the step has
+// taken the flow form, the step's later iterations keep it (critical_flow_condition), whatever
+// their stages; the flow form's stage weight is 1, on the flat of M as off it.
+critical_stage_result held_critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
+                                              const critical_stage_result& zc, double step_end,
+                                              critical_form_hold& hold);
+
 }  // namespace wep

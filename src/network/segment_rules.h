@@ -236,6 +236,8 @@ struct section_control {
     // the step that decided it
     double to_end_stamp = -1.0e300;
     bool to_end = false;
+    // by a control: the flow form of its critical condition held through a step
+    critical_form_hold flow_form;
 };
 std::vector<section_control>& section_controls();
 section_control& control_of(int32_t ics);

@@ -193,4 +193,63 @@ TEST_F(ReachEndControl, CriticalFlowConditionHoldsTheFlowsFormAwayFromTheLeap) {
     EXPECT_FALSE(critical_flow_condition(t, 2, 0.0f, zmin + 1.0f, zc).is_flow_form);
 }
 
+// The condition held through a step: once an iteration of the step has taken the flow form,
+// the step's later iterations keep it at stages where critical_condition alone would give the
+// stage form (truth: the first iteration's form; the flow form computed at the later stage,
+// critical_flow_condition), and its stage weight is 1 on the leap too, where
+// critical_condition's is 0: a weight 0 there fixes the flow and leaves the stage free, and
+// the iterations walk the stage off the leap; a new step chooses afresh.
+TEST_F(ReachEndControl, HeldConditionKeepsTheFlowFormThroughAStep) {
+    const cvar_xs& t = mod_data::cvar_xs_a(2);
+    struct Iter {
+        double y_now, q;
+    };
+    struct Case {
+        Iter first, later;  // the step's first iteration, a later one
+        bool first_flow;    // the first iteration takes the flow form
+    };
+    // on the leap (alone weight 0) then below it, where alone it is the stage form; on the leap
+    // then above it (alone the stage form); the leap between (weight 1) then on it (alone
+    // weight 0); the stage form first (no leap between), then on the leap: taken there
+    for (const Case& c : {Case{{3.05, 400.0}, {2.5, 300.0}, true}, Case{{3.05, 400.0}, {4.0, 500.0}, true},
+                          Case{{2.5, 700.0}, {3.05, 650.0}, true}, Case{{1.2, 400.0}, {3.05, 400.0}, false}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.first.y_now << " then " << c.later.y_now);
+        critical_form_hold hold;
+        const auto at = [&](const Iter& it, double step_end) {
+            const float q = static_cast<float>(it.q), z_now = zmin + static_cast<float>(it.y_now);
+            return held_critical_condition(t, 2, q, z_now, critical_stage(t, 2, q), step_end, hold);
+        };
+        const auto alone_at = [&](const Iter& it) {
+            const float q = static_cast<float>(it.q), z_now = zmin + static_cast<float>(it.y_now);
+            return critical_condition(t, 2, q, z_now, critical_stage(t, 2, q));
+        };
+        // the first iteration: critical_condition's form and row, the weight 1
+        const critical_stage_result r0 = at(c.first, 60.0), a0 = alone_at(c.first);
+        EXPECT_EQ(r0.is_flow_form, c.first_flow);
+        EXPECT_EQ(a0.is_flow_form, c.first_flow);
+        EXPECT_EQ(r0.z, a0.z);
+        EXPECT_EQ(r0.dz_dq, a0.dz_dq);
+        EXPECT_EQ(r0.stage_weight, 1.0f);
+        const critical_stage_result r = at(c.later, 60.0);
+        const float q = static_cast<float>(c.later.q), z_now = zmin + static_cast<float>(c.later.y_now);
+        const critical_stage_result zc = critical_stage(t, 2, q);
+        const critical_stage_result alone = alone_at(c.later);
+        const critical_stage_result flow = critical_flow_condition(t, 2, q, z_now, zc);
+        EXPECT_TRUE(r.is_flow_form);
+        EXPECT_EQ(r.stage_weight, 1.0f);
+        EXPECT_EQ(r.z, flow.z);
+        EXPECT_EQ(r.dz_dq, flow.dz_dq);
+        // the next step chooses by its own first iteration: critical_condition's form and row
+        const critical_stage_result n = at(c.later, 120.0);
+        EXPECT_EQ(n.is_flow_form, alone.is_flow_form);
+        EXPECT_EQ(n.z, alone.z);
+        EXPECT_EQ(n.dz_dq, alone.dz_dq);
+        EXPECT_EQ(n.stage_weight, 1.0f);
+    }
+    // the weight the leap's row had alone, which the held row replaces
+    const float q = 400.0f, z_on = zmin + 3.05f;
+    EXPECT_EQ(critical_condition(t, 2, q, z_on, critical_stage(t, 2, q)).stage_weight, 0.0f);
+}
+
 }  // namespace
+
