@@ -409,9 +409,11 @@ cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
 }
 
 namespace {
+// The lookup written into r (its values from a fresh record on): the segment rows read the
+// values from their own record, field by field, without a copy of a returned one.
 template <bool kept>
-cvar_values cvar_of(float q, float z, int32_t ics) {
-    cvar_values r;
+void cvar_into(float q, float z, int32_t ics, cvar_values& r) {
+    r = cvar_values{};
     if (mod_cxs::is_xs_tab) {
         const hydvar_values h = hydvar_get(ics, z, q);
         r.cch = h.conv[2];
@@ -425,23 +427,32 @@ cvar_values cvar_of(float q, float z, int32_t ics) {
         r.s = h.storage[0];
         r.ds = h.d_storage[0];
         r.topwidth = h.top_width[0];
-        if (!h.is_below) return r;
+        if (!h.is_below) return;
         r = cvar_values{};
     }
-    if (!cvar_table<true, kept>(q, z, ics, r)) return r;
+    if (!cvar_table<true, kept>(q, z, ics, r)) return;
     k_values kv{r.cch, r.cv, r.dcc, r.dcv};
     cvar_k_adj(q, ics, kv);
     r.cch = kv.k_ch;
     r.cv = kv.k_ob;
     r.dcc = kv.dk_ch;
     r.dcv = kv.dk_ob;
-    return r;
 }
 }  // namespace
 
-cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) { return cvar_of<false>(q, z, ics); }
+cvar_values cvar(float /*rs*/, float q, float z, int32_t ics) {
+    cvar_values r;
+    cvar_into<false>(q, z, ics, r);
+    return r;
+}
 
-cvar_values cvar_rows(float q, float z, int32_t ics) { return cvar_of<true>(q, z, ics); }
+cvar_values cvar_rows(float q, float z, int32_t ics) {
+    cvar_values r;
+    cvar_into<true>(q, z, ics, r);
+    return r;
+}
+
+void cvar_rows(float q, float z, int32_t ics, cvar_values& r) { cvar_into<true>(q, z, ics, r); }
 
 csarea_values csarea(float z, int32_t ics) {
     csarea_values r;

@@ -67,6 +67,8 @@ cvar_values cvar(float rs, float q, float z, int32_t ics);
 // same values to the bit. It writes the section's record: lookups of one section run one at a
 // time (the rows of a reach are written by one thread).
 cvar_values cvar_rows(float q, float z, int32_t ics);
+// The same written into r (every value of r is the lookup's).
+void cvar_rows(float q, float z, int32_t ics, cvar_values& r);
 
 // The lookup cvar(rs, q, z, ics) would write no module data and call nothing that keeps a
 // position between calls: a precomputed table without roughness adjustment tables, at a

@@ -51,7 +51,7 @@ namespace {
 // recomputed where their divisors are not zero (else the previous values stay).
 void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
     namespace cc = mod_ccomp;
-    e.p = cvar_rows(qe, ze, ics);
+    cvar_rows(qe, ze, ics, e.p);
     const cvar_values& p = e.p;
     e.z = ze;
     e.c = p.cch + p.cv;

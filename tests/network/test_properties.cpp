@@ -140,6 +140,23 @@ TEST_F(Properties, RowsLookupKeepsItsPointsAndLetsThemGoWhenTheTableChanges) {
             const cvar_values kept = cvar_rows(500.0f, z, ics);
             EXPECT_TRUE(same(kept, cvar(0.0f, 500.0f, z, ics))) << ics << " " << d;
         }
+    // The lookup written into a record that held other values (a conveyance factor of 3
+    // among them, which the lookup's paths multiply by) gives the returned lookup's values,
+    // in every region, at the invert and below it too.
+    const float into_depths[] = {2.5f, 6.5f, 0.7f, 9.99f, 12.0f, 0.0f, -0.5f};
+    for (int ics = 1; ics <= 2; ++ics)
+        for (const float d : into_depths) {
+            const float z = zmin + d;
+            cvar_values r;
+            r.cch = r.cv = r.dcc = r.dcv = r.ac = r.av = r.s = r.dac = r.dav = r.ds = r.topwidth = 7.0f;
+            r.cf = 3.0f;
+            r.dcf = 5.0f;
+            cvar_rows(500.0f, z, ics, r);
+            const cvar_values plain = cvar(0.0f, 500.0f, z, ics);
+            EXPECT_TRUE(same(r, plain)) << ics << " " << d;
+            EXPECT_EQ(r.cf, 1.0f) << ics << " " << d;
+            EXPECT_EQ(r.dcf, 0.0f) << ics << " " << d;
+        }
     cvar_xs& t = mod_data::cvar_xs_a(1);
     const cvar_values before = cvar_rows(500.0f, zmin + 2.5f, 1);
     EXPECT_ABS(before.ac, 50.0, 1e-3);
