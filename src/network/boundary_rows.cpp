@@ -1037,16 +1037,25 @@ void store_head_dry_rows(const rows_context& cx) {
 // the momentum row raised it by a fraction of its depth an iteration, and the step ended at
 // the iteration limit with the head a foot under the section below it. Decided from the
 // step's start, so that the rows keep their form through the step's iterations; written after
-// every row builder.
+// every row builder. A head that stood wet at the step's start takes the same rows from the
+// iteration after one that lifted it from under its invert, to the step's end, where the series
+// brings nothing by the step's end: the inflow stopped within the step (or a step or two
+// before) and the head drains dry. Left to its momentum row, the solve asked the head to stand
+// a foot under its bed at every iteration, the floor lifted it back, and the step ended at the
+// iteration limit with its continuity unmet (0.1-0.6 % of the water made in one or two steps,
+// inflow seeds 25, 87 and 154); held at the floor, the first segment passes the water the head
+// held on down the reach.
 void stopped_inflow_head_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
     for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (!ru.is_us_hydro || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nf = mod_cbnd::nodeu(nr);
-        if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr) || cx.q(nf) > 0.0f) continue;
-        if (!(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
-        dry_head_floor_rows(cx, nr, mod_un_data::hydro_a(ru.hydro_us).flow);
+        if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr)) continue;
+        const float q_in = mod_un_data::hydro_a(ru.hydro_us).flow;
+        const bool is_dry_at_start = !(cx.q(nf) > 0.0f) && cx.z(nf) - cx.sections(nf).z_min < head_dry_depth();
+        if (!is_dry_at_start && !(!(q_in > 0.0f) && is_lifted_in_step(nf))) continue;
+        dry_head_floor_rows(cx, nr, q_in);
     }
     // The heads of a split's outgoing reaches that stand on a sill above the split's pool, shut
     // (split_pool_row), and stood dry at the step's start: the same row. Left to its momentum

@@ -144,6 +144,15 @@
 //    returns water uphill into a split fed at 80 cfs; mass balance. Norms: exit 0; volume
 //    accounting error below 0.1 % (0.057 % measured); no outgoing head's flow below -1 cfs at
 //    any step's end (17 cfs least measured).
+// 10. An inflow that stops within one step over a wet head: three reaches of the inflow-stop
+//    family (8-12 trapezoids 9-78 ft wide on mild beds, normal-depth ends; 50, 100 and 1,200
+//    cfs falling to nothing over a minute or half an hour, 1-, 2- and 5-minute steps, to 4 h).
+//    The head stood wet at the step's start and drained within the step; held to the first
+//    segment's momentum row, the solve asked it to stand a foot under its bed at every
+//    iteration, the floor lifted it back, and one or two steps ended at the iteration limit
+//    with their continuity unmet: 0.53-0.58 % of the water made. Truth: mass balance (the run's
+//    accounting and the water the reach holds by its own tables). Norms: exit 0; volume
+//    accounting error below 0.01 % (0.00001-0.00004 % measured); table balance below 0.1 %.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -666,6 +675,83 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
                   0.01);
         EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
         EXPECT_LT(worst, 0.05 * k.q);
+    }
+}
+
+TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
+    struct Section {
+        const char* station;
+        double width, side, invert, n, length;
+    };
+    struct Case {
+        const char* name;
+        double q, t_stop, t_dry, end_slope;
+        const char* interval;
+        std::vector<Section> xs;
+    } cases[] = {
+                 {"50 cfs stopping within a minute at 2-minute steps",
+                  50.0, 1.5, 1.5167, 0.00271, "2MIN",
+                  {
+                   {"5953", 22.2, 2.89, 180.0, 0.068, 783},
+                   {"5171", 74.1, 1.65, 177.654, 0.048, 162},
+                   {"5009", 71.6, 2.5, 177.417, 0.056, 848},
+                   {"4161", 33.7, 1.06, 175.516, 0.055, 379},
+                   {"3782", 13.2, 1.21, 174.561, 0.028, 505},
+                   {"3277", 60.5, 2.9, 173.254, 0.049, 794},
+                   {"2484", 49.9, 2.32, 171.149, 0.064, 718},
+                   {"1766", 65.9, 1.83, 170.728, 0.054, 176},
+                   {"1590", 67.0, 1.48, 170.384, 0.033, 574},
+                   {"1016", 67.8, 1.13, 169.273, 0.069, 222},
+                   {"794", 75.5, 1.29, 168.396, 0.051, 794},
+                   {"0", 68.4, 0.37, 168.103, 0.036, 0}}},
+                 {"100 cfs stopping over half an hour at 1-minute steps",
+                  100.0, 0.5, 1.0, 0.00289, "1MIN",
+                  {
+                   {"4632", 9.1, 1.16, 180.0, 0.029, 806},
+                   {"3825", 52.3, 2.1, 177.086, 0.059, 760},
+                   {"3065", 75.9, 2.1, 175.461, 0.068, 227},
+                   {"2839", 58.2, 1.26, 175.225, 0.058, 716},
+                   {"2123", 39.2, 2.96, 174.201, 0.058, 634},
+                   {"1490", 40.5, 2.05, 171.87, 0.063, 679},
+                   {"811", 56.4, 2.44, 170.013, 0.051, 811},
+                   {"0", 29.7, 0.86, 167.271, 0.068, 0}}},
+                 {"1,200 cfs stopping within a minute at 5-minute steps",
+                  1200.0, 0.5, 0.5167, 0.00289, "5MIN",
+                  {
+                   {"4557", 59.0, 2.29, 180.0, 0.049, 743},
+                   {"3814", 62.7, 2.23, 177.878, 0.043, 515},
+                   {"3299", 73.2, 0.22, 176.047, 0.063, 306},
+                   {"2993", 10.4, 2.02, 175.446, 0.039, 531},
+                   {"2462", 62.2, 0.54, 174.961, 0.065, 814},
+                   {"1648", 24.1, 0.5, 172.682, 0.051, 345},
+                   {"1303", 15.0, 1.36, 172.238, 0.052, 448},
+                   {"855", 29.9, 0.05, 170.583, 0.058, 855},
+                   {"0", 78.0, 0.05, 169.056, 0.066, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json d = seed;
+        json& reach = d["rivers"][0]["reaches"][0];
+        json xs = json::array();
+        for (const Section& x : k.xs)
+            xs.push_back({{"station", x.station},
+                          {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
+                                     {"height", 14}, {"invert", x.invert}}},
+                          {"n", {x.n, x.n, x.n}},
+                          {"lengths", {x.length, x.length, x.length}}});
+        reach["cross_sections"] = xs;
+        reach["initial_flow"] = k.q;
+        reach["upstream"]["series"] = {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}};
+        reach["downstream"] = {{"type", "normal_depth"}, {"slope", k.end_slope}};
+        d["simulation"]["end"] = "01JAN2001,0400";
+        d["simulation"]["interval"] = k.interval;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
     }
 }
 
