@@ -961,23 +961,28 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 
 }  // namespace
 
-// The last segment of a reach whose downstream end is a boundary of its own (a normal depth, a
-// rating curve, a stage series) and which falls to it: at the step's start the end's stage
-// stood under the bed of the section above, both carried water down the reach, and the end's
-// conveyance at that stage, at the half share the segment's mean conveyance gives it, carries
-// the upper section's flow on the least slope the water surface can have (from the upper
-// section's bed down to the end's stage), so that the segment's momentum row balances with the
-// upper section dry (the end's whole conveyance as the test moved a split of natural sections
-// at 20 cfs from 0.0001 % to 0.13 %). Left to that row, the upper section stood at its floor passing the flow at
-// Froude numbers of 20 to 90, the section above it was drained under its bed at every iteration
-// to the iteration limit, and the reach passed twice the water entering it (4.8 to 49 % of the
-// water made under a steady inflow). The upper section then passes its flow at its normal depth
-// on the segment's bed slope, Q = K(Z) sqrt(s), linearised as a normal-depth end's row, in place
-// of the segment's momentum row; the end keeps its own row. Not in a reach where a section has
-// been a control (the supercritical stretches' rows hold such a segment), nor in reaches a
-// storage area heads, nor over a structure. Decided from the step's start, so that the rows keep
-// their form through the step's iterations; written after the reaches', structures' and storage
-// areas' rows.
+// The segments of a reach whose downstream end is a boundary of its own (a normal depth, a
+// rating curve, a stage series) that fall to a backed-up section: at the step's start the
+// lower section's stage stood under the bed of the upper one, both carried water down the
+// reach, and the lower section's conveyance at that stage, at the half share the segment's mean
+// conveyance gives it, carries the upper section's flow on the least slope the water surface
+// can have (from the upper section's bed down to the lower stage), so that the segment's
+// momentum row balances with the upper section dry (the end's whole conveyance as the test
+// moved a split of natural sections at 20 cfs from 0.0001 % to 0.13 %). Left to that row, the
+// upper section stood at its floor passing the flow at Froude numbers of 20 to 90, the section
+// above it was drained under its bed at every iteration to the iteration limit, and the reach
+// passed twice the water entering it (4.8 to 49 % of the water made under a steady inflow at
+// the last segment; 8-60 % at the foot of a steep stretch further up, inflow-stop seeds 99,
+// 109, 128, 136). The upper section then passes its flow at its normal depth on the segment's
+// bed slope, Q = K(Z) sqrt(s), linearised as a normal-depth end's row, in place of the
+// segment's momentum row; the lower section keeps its rows. Above the last segment only where
+// the lower section also stood deeper than the upper one, a pool under a film: a section of a
+// steep stretch running at its own shallow depth under a deeper one above it is no pool, and
+// there the row held the film on the lower section instead (seed 183's steady flow, 0.18 %).
+// Not in a reach where a section has been a control (the supercritical stretches' rows hold
+// such a segment), nor in reaches a storage area heads, nor over a structure. Decided from the
+// step's start, so that the rows keep their form through the step's iterations; written after
+// the reaches', structures' and storage areas' rows.
 void fall_end_segment_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
     const float th = cx.theta;
@@ -985,21 +990,24 @@ void fall_end_segment_rows(const rows_context& cx) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (ru.is_us_store || !ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(nr) || mod_un_data::is_modpuls_routed(nr))
             continue;
-        const int32_t nf = mod_cbnd::nodeu(nr), n = mod_cbnd::noded(nr) - 1;
-        if (n < nf || segment_rules::control_of(nf).has_control) continue;
-        const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min, z_end = cx.z(n + 1);
-        const float len = mod_ccomp::dxequiv(n);
-        if (!(z_end < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
-        if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
-        const cvar_values end0 = cvar(0.0f, cx.q(n + 1), z_end, n + 1);
-        if (!(0.5f * std::sqrt((bed_up - z_end) / len) * (end0.cch + end0.cv) > cx.q(n))) continue;
-        const float f = std::sqrt((bed_up - bed_dn) / len);
-        const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
-        const int32_t m = cx.irowz(n) + 1;  // the last segment's momentum row
-        clear_sky_row(m);
-        skyput(th, m, cx.irowz(n) - 1);
-        skyput(-th * f * (cv.dcc + cv.dcv), m, cx.irowz(n));
-        cx.b(m) = f * (cv.cch + cv.cv) - cx.qe(n);
+        const int32_t nf = mod_cbnd::nodeu(nr), nlast = mod_cbnd::noded(nr) - 1;
+        if (nlast < nf || segment_rules::control_of(nf).has_control) continue;
+        for (int32_t n = nf; n <= nlast; ++n) {
+            const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min, z_dn = cx.z(n + 1);
+            const float len = mod_ccomp::dxequiv(n);
+            if (!(z_dn < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
+            if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
+            if (n < nlast && !(z_dn - bed_dn > cx.z(n) - bed_up)) continue;
+            const cvar_values dn0 = cvar(0.0f, cx.q(n + 1), z_dn, n + 1);
+            if (!(0.5f * std::sqrt((bed_up - z_dn) / len) * (dn0.cch + dn0.cv) > cx.q(n))) continue;
+            const float f = std::sqrt((bed_up - bed_dn) / len);
+            const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
+            const int32_t m = cx.irowz(n) + 1;  // the segment's momentum row
+            clear_sky_row(m);
+            skyput(th, m, cx.irowz(n) - 1);
+            skyput(-th * f * (cv.dcc + cv.dcv), m, cx.irowz(n));
+            cx.b(m) = f * (cv.cch + cv.cv) - cx.qe(n);
+        }
     }
 }
 

@@ -133,7 +133,11 @@
 //    water the reach holds by its own tables). Norms: exit 0; volume accounting error below
 //    0.01 % (0.0002 % and 0.0004 % measured); table balance below 0.1 %; every section's flow
 //    over the last quarter hour within 5 % of the inflow (2.2 % measured: the head's row settles
-//    at half an hour and sends an 8 % swell down the fall).
+//    at half an hour and sends an 8 % swell down the fall). The same film at the foot of a
+//    steep stretch three and five sections above the end (500 and 300 cfs, two reaches of the
+//    inflow-stop family with their inflows held): the upper section at its floor over a pool,
+//    exit 4 with 10.1 % and 14.0 % of the water made, 12 of 30 steps at the iteration limit;
+//    the same norms.
 // 9. A split whose outgoing reaches both start below the incoming reach's end (natural
 //    sections, 80 cfs, 1-minute steps, 4 hours): Left's bed 0.5 ft and Right's 3 ft under it.
 //    The starting profile stands Left's head at the incoming end's level, above that end's bed
@@ -643,7 +647,30 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
                   {{"1587", 17.4, 2.64, 176.243, 0.026, 754},
                    {"833", 15.2, 1.5, 175.667, 0.055, 345},
                    {"488", 78.1, 1.75, 162.931, 0.031, 488},
-                   {"0", 22.3, 0.68, 139.582, 0.053, 0}}}};
+                   {"0", 22.3, 0.68, 139.582, 0.053, 0}}},
+                 {"500 cfs down a steep stretch into a pool three sections above the end",
+                  500.0,
+                  {{"4879", 72.0, 2.65, 180.0, 0.05, 560},
+                   {"4318", 12.7, 0.52, 179.485, 0.06, 226},
+                   {"4092", 52.8, 0.41, 178.986, 0.058, 527},
+                   {"3566", 70.8, 2.0, 177.407, 0.045, 867},
+                   {"2698", 10.9, 2.9, 173.973, 0.043, 572},
+                   {"2126", 78.8, 2.74, 164.744, 0.056, 539},
+                   {"1587", 54.7, 2.39, 148.913, 0.055, 742},
+                   {"845", 41.5, 1.76, 125.865, 0.055, 488},
+                   {"356", 64.3, 1.26, 125.63, 0.047, 356},
+                   {"0", 62.5, 1.08, 124.294, 0.043, 0}}},
+                 {"300 cfs over a brink into a pool five sections above the end",
+                  300.0,
+                  {{"3557", 28.9, 1.12, 180.0, 0.066, 251},
+                   {"3307", 39.8, 0.5, 179.821, 0.043, 172},
+                   {"3135", 68.5, 0.97, 179.314, 0.039, 266},
+                   {"2869", 68.7, 0.59, 178.332, 0.05, 628},
+                   {"2241", 12.8, 1.73, 154.992, 0.037, 339},
+                   {"1902", 61.1, 1.7, 143.98, 0.04, 651},
+                   {"1251", 37.0, 0.42, 127.632, 0.025, 685},
+                   {"566", 27.7, 0.95, 125.396, 0.061, 566},
+                   {"0", 75.4, 1.24, 124.287, 0.062, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
