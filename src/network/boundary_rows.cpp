@@ -961,6 +961,9 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 
 }  // namespace
 
+// The least bed slope of a segment above a reach's last that takes the fall row.
+constexpr float steep_fall_slope = 0.015f;
+
 // The segments of a reach whose downstream end is a boundary of its own (a normal depth, a
 // rating curve, a stage series) that fall to a backed-up section: at the step's start the
 // lower section's stage stood under the bed of the upper one, both carried water down the
@@ -976,9 +979,12 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 // 109, 128, 136). The upper section then passes its flow at its normal depth on the segment's
 // bed slope, Q = K(Z) sqrt(s), linearised as a normal-depth end's row, in place of the
 // segment's momentum row; the lower section keeps its rows. Above the last segment only where
-// the lower section also stood deeper than the upper one, a pool under a film: a section of a
+// the lower section also stood deeper than the upper one, a pool under a film (a section of a
 // steep stretch running at its own shallow depth under a deeper one above it is no pool, and
-// there the row held the film on the lower section instead (seed 183's steady flow, 0.18 %).
+// there the row held the film on the lower section instead: seed 183's steady flow, 0.18 %),
+// and only where the segment falls at more than steep_fall_slope: in the natural rivers'
+// reaches, whose segments into such pools fall at 0.008-0.011 with the upper section 1.5-3 ft
+// deep and subcritical, the row moved a sixth of the seeds and lost five of 500 (435 to exit 3).
 // Not in a reach where a section has been a control (the supercritical stretches' rows hold
 // such a segment), nor in reaches a storage area heads, nor over a structure. Decided from the
 // step's start, so that the rows keep their form through the step's iterations; written after
@@ -997,7 +1003,7 @@ void fall_end_segment_rows(const rows_context& cx) {
             const float len = mod_ccomp::dxequiv(n);
             if (!(z_dn < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
             if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
-            if (n < nlast && !(z_dn - bed_dn > cx.z(n) - bed_up)) continue;
+            if (n < nlast && !(z_dn - bed_dn > cx.z(n) - bed_up && bed_up - bed_dn > steep_fall_slope * len)) continue;
             const cvar_values dn0 = cvar(0.0f, cx.q(n + 1), z_dn, n + 1);
             if (!(0.5f * std::sqrt((bed_up - z_dn) / len) * (dn0.cch + dn0.cv) > cx.q(n))) continue;
             const float f = std::sqrt((bed_up - bed_dn) / len);
