@@ -34,7 +34,8 @@
 //   fall_end_segment_rows(cx)  the momentum row of each segment, in a reach falling to a
 //                             boundary end, whose lower section's stage stood under the bed of
 //                             the upper section, deep enough to carry the flow with that section
-//                             dry (above the last segment, deeper than the upper section too):
+//                             dry (above the last segment, deeper than the upper section too,
+//                             on a segment falling at more than 1.5 %):
 //                             the upper section's flow at its normal depth on the segment's bed
 //                             slope (run before stopped_inflow_head_rows)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
