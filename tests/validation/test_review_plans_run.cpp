@@ -209,6 +209,24 @@ json inflow_stops_seed() {
     return in.good() ? json::parse(in) : json();
 }
 
+// A trapezoid 14 ft high of one roughness across it, its lengths to the next section the same
+// in the channel and both overbanks.
+struct Trapezoid {
+    const char* station;
+    double width, side, invert, n, length;
+};
+
+json trapezoid_sections(const std::vector<Trapezoid>& xs) {
+    json a = json::array();
+    for (const Trapezoid& x : xs)
+        a.push_back({{"station", x.station},
+                     {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
+                                {"height", 14}, {"invert", x.invert}}},
+                     {"n", {x.n, x.n, x.n}},
+                     {"lengths", {x.length, x.length, x.length}}});
+    return a;
+}
+
 }  // namespace review_plans
 
 TEST(ReviewPlans, AnInflowExtrapolatedPastItsLastPointStopsAtZero) {
@@ -627,14 +645,10 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
 }
 
 TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
-    struct Section {
-        const char* station;
-        double width, side, invert, n, length;
-    };
     struct Case {
         const char* name;
         double q;
-        std::vector<Section> xs;
+        std::vector<review_plans::Trapezoid> xs;
     } cases[] = {{"50 cfs over a wide rough brink",
                   50.0,
                   {{"1872", 41.2, 0.3, 170.463, 0.069, 171},
@@ -677,14 +691,7 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
         SCOPED_TRACE(k.name);
         json d = seed;
         json& reach = d["rivers"][0]["reaches"][0];
-        json xs = json::array();
-        for (const Section& x : k.xs)
-            xs.push_back({{"station", x.station},
-                          {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
-                                     {"height", 14}, {"invert", x.invert}}},
-                          {"n", {x.n, x.n, x.n}},
-                          {"lengths", {x.length, x.length, x.length}}});
-        reach["cross_sections"] = xs;
+        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
         reach["initial_flow"] = k.q;
         reach["upstream"]["series"] = {{0, k.q}, {1, k.q}};
         reach["downstream"] = {{"type", "normal_depth"}, {"slope", 0.0013}};
@@ -706,15 +713,11 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
 }
 
 TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
-    struct Section {
-        const char* station;
-        double width, side, invert, n, length;
-    };
     struct Case {
         const char* name;
         double q, t_stop, t_dry, end_slope;
         const char* interval;
-        std::vector<Section> xs;
+        std::vector<review_plans::Trapezoid> xs;
     } cases[] = {
                  {"50 cfs stopping within a minute at 2-minute steps",
                   50.0, 1.5, 1.5167, 0.00271, "2MIN",
@@ -760,14 +763,7 @@ TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
         SCOPED_TRACE(k.name);
         json d = seed;
         json& reach = d["rivers"][0]["reaches"][0];
-        json xs = json::array();
-        for (const Section& x : k.xs)
-            xs.push_back({{"station", x.station},
-                          {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
-                                     {"height", 14}, {"invert", x.invert}}},
-                          {"n", {x.n, x.n, x.n}},
-                          {"lengths", {x.length, x.length, x.length}}});
-        reach["cross_sections"] = xs;
+        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
         reach["initial_flow"] = k.q;
         reach["upstream"]["series"] = {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}};
         reach["downstream"] = {{"type", "normal_depth"}, {"slope", k.end_slope}};
