@@ -965,23 +965,34 @@ void dry_head_floor_rows(const rows_context& cx, int32_t nr, float q_in) {
 
 }  // namespace
 
-// The last segment of a reach whose downstream end is a boundary of its own (a normal depth, a
-// rating curve, a stage series) and which falls to it: at the step's start the end's stage
-// stood under the bed of the section above, both carried water down the reach, and the end's
-// conveyance at that stage, at the half share the segment's mean conveyance gives it, carries
-// the upper section's flow on the least slope the water surface can have (from the upper
-// section's bed down to the end's stage), so that the segment's momentum row balances with the
-// upper section dry (the end's whole conveyance as the test moved a split of natural sections
-// at 20 cfs from 0.0001 % to 0.13 %). Left to that row, the upper section stood at its floor passing the flow at
-// Froude numbers of 20 to 90, the section above it was drained under its bed at every iteration
-// to the iteration limit, and the reach passed twice the water entering it (4.8 to 49 % of the
-// water made under a steady inflow). The upper section then passes its flow at its normal depth
-// on the segment's bed slope, Q = K(Z) sqrt(s), linearised as a normal-depth end's row, in place
-// of the segment's momentum row; the end keeps its own row. Not in a reach where a section has
-// been a control (the supercritical stretches' rows hold such a segment), nor in reaches a
-// storage area heads, nor over a structure. Decided from the step's start, so that the rows keep
-// their form through the step's iterations; written after the reaches', structures' and storage
-// areas' rows.
+// The least bed slope of a segment above a reach's last that takes the fall row.
+constexpr float steep_fall_slope = 0.015f;
+
+// The segments of a reach whose downstream end is a boundary of its own (a normal depth, a
+// rating curve, a stage series) that fall to a backed-up section: at the step's start the
+// lower section's stage stood under the bed of the upper one, both carried water down the
+// reach, and the lower section's conveyance at that stage, at the half share the segment's mean
+// conveyance gives it, carries the upper section's flow on the least slope the water surface
+// can have (from the upper section's bed down to the lower stage), so that the segment's
+// momentum row balances with the upper section dry (the end's whole conveyance as the test
+// moved a split of natural sections at 20 cfs from 0.0001 % to 0.13 %). Left to that row, the
+// upper section stood at its floor passing the flow at Froude numbers of 20 to 90, the section
+// above it was drained under its bed at every iteration to the iteration limit, and the reach
+// passed twice the water entering it (4.8 to 49 % of the water made under a steady inflow at
+// the last segment; 8-60 % at the foot of a steep stretch further up, inflow-stop seeds 99,
+// 109, 128, 136). The upper section then passes its flow at its normal depth on the segment's
+// bed slope, Q = K(Z) sqrt(s), linearised as a normal-depth end's row, in place of the
+// segment's momentum row; the lower section keeps its rows. Above the last segment only where
+// the lower section also stood deeper than the upper one, a pool under a film (a section of a
+// steep stretch running at its own shallow depth under a deeper one above it is no pool, and
+// there the row held the film on the lower section instead: seed 183's steady flow, 0.18 %),
+// and only where the segment falls at more than steep_fall_slope: in the natural rivers'
+// reaches, whose segments into such pools fall at 0.008-0.011 with the upper section 1.5-3 ft
+// deep and subcritical, the row moved a sixth of the seeds and lost five of 500 (435 to exit 3).
+// Not in a reach where a section has been a control (the supercritical stretches' rows hold
+// such a segment), nor in reaches a storage area heads, nor over a structure. Decided from the
+// step's start, so that the rows keep their form through the step's iterations; written after
+// the reaches', structures' and storage areas' rows.
 void fall_end_segment_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
     const float th = cx.theta;
@@ -989,21 +1000,24 @@ void fall_end_segment_rows(const rows_context& cx) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (ru.is_us_store || !ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(nr) || mod_un_data::is_modpuls_routed(nr))
             continue;
-        const int32_t nf = mod_cbnd::nodeu(nr), n = mod_cbnd::noded(nr) - 1;
-        if (n < nf || segment_rules::control_of(nf).has_control) continue;
-        const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min, z_end = cx.z(n + 1);
-        const float len = mod_ccomp::dxequiv(n);
-        if (!(z_end < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
-        if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
-        const cvar_values end0 = cvar(0.0f, cx.q(n + 1), z_end, n + 1);
-        if (!(0.5f * std::sqrt((bed_up - z_end) / len) * (end0.cch + end0.cv) > cx.q(n))) continue;
-        const float f = std::sqrt((bed_up - bed_dn) / len);
-        const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
-        const int32_t m = cx.irowz(n) + 1;  // the last segment's momentum row
-        clear_sky_row(m);
-        skyput(th, m, cx.irowz(n) - 1);
-        skyput(-th * f * (cv.dcc + cv.dcv), m, cx.irowz(n));
-        cx.b(m) = f * (cv.cch + cv.cv) - cx.qe(n);
+        const int32_t nf = mod_cbnd::nodeu(nr), nlast = mod_cbnd::noded(nr) - 1;
+        if (nlast < nf || segment_rules::control_of(nf).has_control) continue;
+        for (int32_t n = nf; n <= nlast; ++n) {
+            const float bed_up = cx.sections(n).z_min, bed_dn = cx.sections(n + 1).z_min, z_dn = cx.z(n + 1);
+            const float len = mod_ccomp::dxequiv(n);
+            if (!(z_dn < bed_up) || !(bed_up > bed_dn) || !(len > 0.0f) || is_structure_after(n)) continue;
+            if (!(cx.q(n) > 0.0f) || !(cx.q(n + 1) > 0.0f)) continue;
+            if (n < nlast && !(z_dn - bed_dn > cx.z(n) - bed_up && bed_up - bed_dn > steep_fall_slope * len)) continue;
+            const cvar_values dn0 = cvar(0.0f, cx.q(n + 1), z_dn, n + 1);
+            if (!(0.5f * std::sqrt((bed_up - z_dn) / len) * (dn0.cch + dn0.cv) > cx.q(n))) continue;
+            const float f = std::sqrt((bed_up - bed_dn) / len);
+            const cvar_values cv = cvar(0.0f, cx.qe(n), cx.ze(n), n);
+            const int32_t m = cx.irowz(n) + 1;  // the segment's momentum row
+            clear_sky_row(m);
+            skyput(th, m, cx.irowz(n) - 1);
+            skyput(-th * f * (cv.dcc + cv.dcv), m, cx.irowz(n));
+            cx.b(m) = f * (cv.cch + cv.cv) - cx.qe(n);
+        }
     }
 }
 
@@ -1041,16 +1055,25 @@ void store_head_dry_rows(const rows_context& cx) {
 // the momentum row raised it by a fraction of its depth an iteration, and the step ended at
 // the iteration limit with the head a foot under the section below it. Decided from the
 // step's start, so that the rows keep their form through the step's iterations; written after
-// every row builder.
+// every row builder. A head that stood wet at the step's start takes the same rows from the
+// iteration after one that lifted it from under its invert, to the step's end, where the series
+// brings nothing by the step's end: the inflow stopped within the step (or a step or two
+// before) and the head drains dry. Left to its momentum row, the solve asked the head to stand
+// a foot under its bed at every iteration, the floor lifted it back, and the step ended at the
+// iteration limit with its continuity unmet (0.1-0.6 % of the water made in one or two steps,
+// inflow seeds 25, 87 and 154); held at the floor, the first segment passes the water the head
+// held on down the reach.
 void stopped_inflow_head_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
     for (int32_t nr = 1; nr <= mod_cbnd::nrch; ++nr) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (!ru.is_us_hydro || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nf = mod_cbnd::nodeu(nr);
-        if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr) || cx.q(nf) > 0.0f) continue;
-        if (!(cx.z(nf) - cx.sections(nf).z_min < head_dry_depth())) continue;
-        dry_head_floor_rows(cx, nr, mod_un_data::hydro_a(ru.hydro_us).flow);
+        if (mod_un_data::hydro_a(ru.hydro_us).is_stage_now || nf >= mod_cbnd::noded(nr)) continue;
+        const float q_in = mod_un_data::hydro_a(ru.hydro_us).flow;
+        const bool is_dry_at_start = !(cx.q(nf) > 0.0f) && cx.z(nf) - cx.sections(nf).z_min < head_dry_depth();
+        if (!is_dry_at_start && !(!(q_in > 0.0f) && is_lifted_in_step(nf))) continue;
+        dry_head_floor_rows(cx, nr, q_in);
     }
     // The heads of a split's outgoing reaches that stand on a sill above the split's pool, shut
     // (split_pool_row), and stood dry at the step's start: the same row. Left to its momentum

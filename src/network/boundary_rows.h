@@ -28,12 +28,16 @@
 //                             start under a flow series, with no flow entering it then, and
 //                             for each split's outgoing reach shut on its sill with its head
 //                             dry; while nothing enters the head by the step's end, the dry
-//                             sections below it, down to the first wet one, are held too
-//   fall_end_segment_rows(cx)  the last segment's momentum row of each reach falling to a
-//                             boundary end whose stage stood under the bed of the section
-//                             above, deep enough to carry the flow with that section dry: the
-//                             section's flow at its normal depth on the segment's bed slope
-//                             (run before stopped_inflow_head_rows)
+//                             sections below it, down to the first wet one, are held too; and
+//                             from the iteration after one that lifted a wet head from under
+//                             its invert, where the series brings nothing by the step's end
+//   fall_end_segment_rows(cx)  the momentum row of each segment, in a reach falling to a
+//                             boundary end, whose lower section's stage stood under the bed of
+//                             the upper section, deep enough to carry the flow with that section
+//                             dry (above the last segment, deeper than the upper section too,
+//                             on a segment falling at more than 1.5 %):
+//                             the upper section's flow at its normal depth on the segment's bed
+//                             slope (run before stopped_inflow_head_rows)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 // The rows of their own, private to the file: critical_end_row (a downstream end at its
 // critical stage, or at the largest critical flow of its stage over a compound section's leap of

@@ -49,7 +49,10 @@ namespace {
 constexpr uint8_t held_by_row = 1, lifted = 2;
 std::vector<uint8_t> held_at_floor;
 std::vector<int32_t> lifted_nodes;
-WEP_KEEP_INITIAL(held_at_floor, lifted_nodes);
+// The sections lifted from at or under their inverts by any iteration of the present step
+// (stage_floor_lift), by node from 1; forgotten at the step's end.
+std::vector<uint8_t> lifted_in_step;
+WEP_KEEP_INITIAL(held_at_floor, lifted_nodes, lifted_in_step);
 
 bool is_held_at_floor(int32_t n) { return n <= static_cast<int32_t>(held_at_floor.size()) && held_at_floor[n - 1] != 0; }
 
@@ -193,10 +196,14 @@ void stage_floor_hold(int32_t n) {
 
 void stage_floor_lift(int32_t n) {
     if (n < 1) return;
+    if (static_cast<int32_t>(lifted_in_step.size()) < n) lifted_in_step.resize(static_cast<size_t>(n), 0);
+    lifted_in_step[n - 1] = 1;
     if (static_cast<int32_t>(held_at_floor.size()) < n) held_at_floor.resize(static_cast<size_t>(n), 0);
     if ((held_at_floor[n - 1] & lifted) == 0) lifted_nodes.push_back(n);
     held_at_floor[n - 1] |= lifted;
 }
+
+bool is_lifted_in_step(int32_t n) { return n >= 1 && n <= static_cast<int32_t>(lifted_in_step.size()) && lifted_in_step[n - 1] != 0; }
 
 void stage_floor_lifts_clear() {
     for (const int32_t n : lifted_nodes) held_at_floor[n - 1] &= static_cast<uint8_t>(~lifted);
@@ -270,6 +277,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::dq(n) = 0.0f;
     }
     std::fill(held_at_floor.begin(), held_at_floor.end(), uint8_t{0});
+    std::fill(lifted_in_step.begin(), lifted_in_step.end(), uint8_t{0});
     lifted_nodes.clear();
 
     // The water the continuity rows storing the tables' change of the areas let through

@@ -133,7 +133,11 @@
 //    water the reach holds by its own tables). Norms: exit 0; volume accounting error below
 //    0.01 % (0.0002 % and 0.0004 % measured); table balance below 0.1 %; every section's flow
 //    over the last quarter hour within 5 % of the inflow (2.2 % measured: the head's row settles
-//    at half an hour and sends an 8 % swell down the fall).
+//    at half an hour and sends an 8 % swell down the fall). The same film at the foot of a
+//    steep stretch three and five sections above the end (500 and 300 cfs, two reaches of the
+//    inflow-stop family with their inflows held): the upper section at its floor over a pool,
+//    exit 4 with 10.1 % and 14.0 % of the water made, 12 of 30 steps at the iteration limit;
+//    the same norms.
 // 9. A split whose outgoing reaches both start below the incoming reach's end (natural
 //    sections, 80 cfs, 1-minute steps, 4 hours): Left's bed 0.5 ft and Right's 3 ft under it.
 //    The starting profile stands Left's head at the incoming end's level, above that end's bed
@@ -144,6 +148,15 @@
 //    returns water uphill into a split fed at 80 cfs; mass balance. Norms: exit 0; volume
 //    accounting error below 0.1 % (0.057 % measured); no outgoing head's flow below -1 cfs at
 //    any step's end (17 cfs least measured).
+// 10. An inflow that stops within one step over a wet head: three reaches of the inflow-stop
+//    family (8-12 trapezoids 9-78 ft wide on mild beds, normal-depth ends; 50, 100 and 1,200
+//    cfs falling to nothing over a minute or half an hour, 1-, 2- and 5-minute steps, to 4 h).
+//    The head stood wet at the step's start and drained within the step; held to the first
+//    segment's momentum row, the solve asked it to stand a foot under its bed at every
+//    iteration, the floor lifted it back, and one or two steps ended at the iteration limit
+//    with their continuity unmet: 0.53-0.58 % of the water made. Truth: mass balance (the run's
+//    accounting and the water the reach holds by its own tables). Norms: exit 0; volume
+//    accounting error below 0.01 % (0.00001-0.00004 % measured); table balance below 0.1 %.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,6 +207,24 @@ double falling_flow(double t) { return std::max(0.0, 1000.0 - 100.0 * t); }
 json inflow_stops_seed() {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/inflow_stops.json");
     return in.good() ? json::parse(in) : json();
+}
+
+// A trapezoid 14 ft high of one roughness across it, its lengths to the next section the same
+// in the channel and both overbanks.
+struct Trapezoid {
+    const char* station;
+    double width, side, invert, n, length;
+};
+
+json trapezoid_sections(const std::vector<Trapezoid>& xs) {
+    json a = json::array();
+    for (const Trapezoid& x : xs)
+        a.push_back({{"station", x.station},
+                     {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
+                                {"height", 14}, {"invert", x.invert}}},
+                     {"n", {x.n, x.n, x.n}},
+                     {"lengths", {x.length, x.length, x.length}}});
+    return a;
 }
 
 }  // namespace review_plans
@@ -614,14 +645,10 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
 }
 
 TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
-    struct Section {
-        const char* station;
-        double width, side, invert, n, length;
-    };
     struct Case {
         const char* name;
         double q;
-        std::vector<Section> xs;
+        std::vector<review_plans::Trapezoid> xs;
     } cases[] = {{"50 cfs over a wide rough brink",
                   50.0,
                   {{"1872", 41.2, 0.3, 170.463, 0.069, 171},
@@ -634,21 +661,37 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
                   {{"1587", 17.4, 2.64, 176.243, 0.026, 754},
                    {"833", 15.2, 1.5, 175.667, 0.055, 345},
                    {"488", 78.1, 1.75, 162.931, 0.031, 488},
-                   {"0", 22.3, 0.68, 139.582, 0.053, 0}}}};
+                   {"0", 22.3, 0.68, 139.582, 0.053, 0}}},
+                 {"500 cfs down a steep stretch into a pool three sections above the end",
+                  500.0,
+                  {{"4879", 72.0, 2.65, 180.0, 0.05, 560},
+                   {"4318", 12.7, 0.52, 179.485, 0.06, 226},
+                   {"4092", 52.8, 0.41, 178.986, 0.058, 527},
+                   {"3566", 70.8, 2.0, 177.407, 0.045, 867},
+                   {"2698", 10.9, 2.9, 173.973, 0.043, 572},
+                   {"2126", 78.8, 2.74, 164.744, 0.056, 539},
+                   {"1587", 54.7, 2.39, 148.913, 0.055, 742},
+                   {"845", 41.5, 1.76, 125.865, 0.055, 488},
+                   {"356", 64.3, 1.26, 125.63, 0.047, 356},
+                   {"0", 62.5, 1.08, 124.294, 0.043, 0}}},
+                 {"300 cfs over a brink into a pool five sections above the end",
+                  300.0,
+                  {{"3557", 28.9, 1.12, 180.0, 0.066, 251},
+                   {"3307", 39.8, 0.5, 179.821, 0.043, 172},
+                   {"3135", 68.5, 0.97, 179.314, 0.039, 266},
+                   {"2869", 68.7, 0.59, 178.332, 0.05, 628},
+                   {"2241", 12.8, 1.73, 154.992, 0.037, 339},
+                   {"1902", 61.1, 1.7, 143.98, 0.04, 651},
+                   {"1251", 37.0, 0.42, 127.632, 0.025, 685},
+                   {"566", 27.7, 0.95, 125.396, 0.061, 566},
+                   {"0", 75.4, 1.24, 124.287, 0.062, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         json d = seed;
         json& reach = d["rivers"][0]["reaches"][0];
-        json xs = json::array();
-        for (const Section& x : k.xs)
-            xs.push_back({{"station", x.station},
-                          {"shape", {{"type", "trapezoid"}, {"bottom_width", x.width}, {"side_slope", x.side},
-                                     {"height", 14}, {"invert", x.invert}}},
-                          {"n", {x.n, x.n, x.n}},
-                          {"lengths", {x.length, x.length, x.length}}});
-        reach["cross_sections"] = xs;
+        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
         reach["initial_flow"] = k.q;
         reach["upstream"]["series"] = {{0, k.q}, {1, k.q}};
         reach["downstream"] = {{"type", "normal_depth"}, {"slope", 0.0013}};
@@ -666,6 +709,72 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
                   0.01);
         EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
         EXPECT_LT(worst, 0.05 * k.q);
+    }
+}
+
+TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
+    struct Case {
+        const char* name;
+        double q, t_stop, t_dry, end_slope;
+        const char* interval;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {
+                 {"50 cfs stopping within a minute at 2-minute steps",
+                  50.0, 1.5, 1.5167, 0.00271, "2MIN",
+                  {
+                   {"5953", 22.2, 2.89, 180.0, 0.068, 783},
+                   {"5171", 74.1, 1.65, 177.654, 0.048, 162},
+                   {"5009", 71.6, 2.5, 177.417, 0.056, 848},
+                   {"4161", 33.7, 1.06, 175.516, 0.055, 379},
+                   {"3782", 13.2, 1.21, 174.561, 0.028, 505},
+                   {"3277", 60.5, 2.9, 173.254, 0.049, 794},
+                   {"2484", 49.9, 2.32, 171.149, 0.064, 718},
+                   {"1766", 65.9, 1.83, 170.728, 0.054, 176},
+                   {"1590", 67.0, 1.48, 170.384, 0.033, 574},
+                   {"1016", 67.8, 1.13, 169.273, 0.069, 222},
+                   {"794", 75.5, 1.29, 168.396, 0.051, 794},
+                   {"0", 68.4, 0.37, 168.103, 0.036, 0}}},
+                 {"100 cfs stopping over half an hour at 1-minute steps",
+                  100.0, 0.5, 1.0, 0.00289, "1MIN",
+                  {
+                   {"4632", 9.1, 1.16, 180.0, 0.029, 806},
+                   {"3825", 52.3, 2.1, 177.086, 0.059, 760},
+                   {"3065", 75.9, 2.1, 175.461, 0.068, 227},
+                   {"2839", 58.2, 1.26, 175.225, 0.058, 716},
+                   {"2123", 39.2, 2.96, 174.201, 0.058, 634},
+                   {"1490", 40.5, 2.05, 171.87, 0.063, 679},
+                   {"811", 56.4, 2.44, 170.013, 0.051, 811},
+                   {"0", 29.7, 0.86, 167.271, 0.068, 0}}},
+                 {"1,200 cfs stopping within a minute at 5-minute steps",
+                  1200.0, 0.5, 0.5167, 0.00289, "5MIN",
+                  {
+                   {"4557", 59.0, 2.29, 180.0, 0.049, 743},
+                   {"3814", 62.7, 2.23, 177.878, 0.043, 515},
+                   {"3299", 73.2, 0.22, 176.047, 0.063, 306},
+                   {"2993", 10.4, 2.02, 175.446, 0.039, 531},
+                   {"2462", 62.2, 0.54, 174.961, 0.065, 814},
+                   {"1648", 24.1, 0.5, 172.682, 0.051, 345},
+                   {"1303", 15.0, 1.36, 172.238, 0.052, 448},
+                   {"855", 29.9, 0.05, 170.583, 0.058, 855},
+                   {"0", 78.0, 0.05, 169.056, 0.066, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json d = seed;
+        json& reach = d["rivers"][0]["reaches"][0];
+        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
+        reach["initial_flow"] = k.q;
+        reach["upstream"]["series"] = {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}};
+        reach["downstream"] = {{"type", "normal_depth"}, {"slope", k.end_slope}};
+        d["simulation"]["end"] = "01JAN2001,0400";
+        d["simulation"]["interval"] = k.interval;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+        EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
     }
 }
 
