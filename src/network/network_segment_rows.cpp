@@ -977,19 +977,6 @@ bool is_unstored_past_bound(int32_t r) {
     return std::isfinite(unstored) && std::fabs(unstored) > 1e-3 * held;
 }
 
-// Every point of reach r keeps the tables' storage from now on, its range narrowed to the
-// table's rows as a point's whose stage has crossed an elevation, and the reach keeps the
-// owed water's books.
-void keep_tables_storage(int32_t r) {
-    namespace cc = mod_ccomp;
-    const int32_t last = static_cast<int32_t>(cc::storage_zone_a.ubound());
-    for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r) && n <= last; ++n) {
-        cc::storage_zone_a(n).is_switched = true;
-        cc::storage_range_a(n) = cc::storage_range{};
-    }
-    cc::storage_reach_switched_a(r) = 1;
-}
-
 }  // namespace
 }  // namespace segment_rules
 
@@ -1053,16 +1040,13 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         }
         if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
-    // A reach whose plain rows have let much water through unstored keeps the tables' storage
-    // and the books from this step's end on, and takes in what its rows let through since the
-    // books began. (With the books alone, its rows' linearised storage let a front returning
-    // over its dry bed through unstored by 0.6 ac-ft in one step, which the next step's rows,
-    // owing it, could not take in.)
+    // A reach whose plain rows have let much water through unstored keeps the books from this
+    // step's end on, and takes in what they let through since the books began.
     if (is_books && !is_books_start)
         for (int32_t r = 1; r <= nrch; ++r)
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
                 is_unstored_past_bound(r))
-                keep_tables_storage(r);
+                cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
         int32_t& switched = cc::storage_reach_switched_a(r);
@@ -1255,8 +1239,11 @@ void storage_split_prepare() {
         // at the estimate times the change) the drained and refilled natural sections let
         // 0.1-0.5 % of the water that entered through unbooked, the first step's swing from
         // the starting flow to the pond's alone the most of it.
-        if (is_store_headed_natural(r) && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r))
-            keep_tables_storage(r);
+        if (is_store_headed_natural(r) && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r)) {
+            for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r) && n <= last; ++n)
+                cc::storage_zone_a(n).is_switched = true;
+            cc::storage_reach_switched_a(r) = 1;
+        }
     }
 }
 
