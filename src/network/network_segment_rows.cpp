@@ -1041,11 +1041,14 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
     // A reach whose plain rows have let much water through unstored keeps the books from this
-    // step's end on, and takes in what they let through since the books began.
+    // step's end on, and takes in what they let through since the books began; not a reach
+    // with a control, whose rows at the control and down its stretch hold conditions in place
+    // of its segments' own rows (there the books upset a front returning over its dry
+    // stretch: it stood at the control for twenty minutes of steps at the limit).
     if (is_books && !is_books_start)
         for (int32_t r = 1; r <= nrch; ++r)
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
-                is_unstored_past_bound(r))
+                !control_of(mod_cbnd::icsu(r)).has_control && is_unstored_past_bound(r))
                 cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
