@@ -980,6 +980,8 @@ bool is_unstored_past_bound(int32_t r) {
 }  // namespace
 }  // namespace segment_rules
 
+bool has_width_varying_channel(int32_t r);
+
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
@@ -1040,15 +1042,16 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         }
         if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
-    // A reach whose plain rows have let much water through unstored keeps the books from this
-    // step's end on, and takes in what they let through since the books began; not a reach
-    // with a control, whose rows at the control and down its stretch hold conditions in place
+    // A reach whose plain rows have let much water through unstored, and whose channel widens
+    // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
+    // store came from elsewhere), keeps the books from this step's end on, and takes in what
+    // they let through since the books began; not a reach with a control, whose rows at the control and down its stretch hold conditions in place
     // of its segments' own rows (there the books upset a front returning over its dry
     // stretch: it stood at the control for twenty minutes of steps at the limit).
     if (is_books && !is_books_start)
         for (int32_t r = 1; r <= nrch; ++r)
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
-                !control_of(mod_cbnd::icsu(r)).has_control && is_unstored_past_bound(r))
+                !control_of(mod_cbnd::icsu(r)).has_control && is_unstored_past_bound(r) && has_width_varying_channel(r))
                 cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
@@ -1159,14 +1162,23 @@ bool is_channel_width_varying(int32_t ics) {
     return hi > 1.05f * lo;
 }
 
-// Whether reach r is headed by a storage area and has a section whose channel width changes
-// with the stage.
-bool is_store_headed_natural(int32_t r) {
-    if (r > mod_un_data::reach_un_a.ubound() || !mod_un_data::reach_un_a(r).is_us_store) return false;
+}  // namespace
+
+// Whether reach r has a section whose channel width changes with the stage.
+bool has_width_varying_channel(int32_t r) {
     for (int32_t i = mod_cbnd::icsu(r); i <= mod_cbnd::icsd(r); ++i)
         if (i >= mod_data::cvar_xs_a.lbound() && i <= mod_data::cvar_xs_a.ubound() && is_channel_width_varying(i))
             return true;
     return false;
+}
+
+namespace {
+
+// Whether reach r is headed by a storage area and has a section whose channel width changes
+// with the stage.
+bool is_store_headed_natural(int32_t r) {
+    if (r > mod_un_data::reach_un_a.ubound() || !mod_un_data::reach_un_a(r).is_us_store) return false;
+    return has_width_varying_channel(r);
 }
 
 }  // namespace
