@@ -1044,10 +1044,11 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     }
     // A reach whose plain rows have let much water through unstored, and whose channel widens
     // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
-    // store came from elsewhere), keeps the books from this step's end on, and takes in what
-    // they let through since the books began; not a reach with a control, whose rows at the control and down its stretch hold conditions in place
-    // of its segments' own rows (there the books upset a front returning over its dry
-    // stretch: it stood at the control for twenty minutes of steps at the limit).
+    // store came from elsewhere, and the accounting reports it), keeps the books from this
+    // step's end on, and takes in what they let through since the books began. Not a reach
+    // with a control, whose rows at the control and down its stretch hold conditions in place
+    // of its segments' own rows: there the books upset a front returning over its dry
+    // stretch, which stood at the control for twenty minutes of steps at the limit.
     if (is_books && !is_books_start)
         for (int32_t r = 1; r <= nrch; ++r)
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
