@@ -948,8 +948,39 @@ float structure_flow_change(int32_t n) {
     return l.c_hw * dz_sum - l.cz_hw + (l.c_tw * mod_storage::dzsa(l.store) - l.cz_tw);
 }
 
+// Whether the plain rows of reach r, none of whose stages has crossed an elevation, have let
+// through unstored since the books began (what flowed into its segments less the change of
+// the water the volume accounting counts in them) more than a thousandth of the water the
+// reach holds, the share the accounting's norm allows a run. Between the rows of a table the
+// rows store the widths at the estimate times the change, not the tables' change of the
+// areas: in a channel that widens with its stage the difference is the areas' curvature,
+// which grows with the square of a step's change and does not cancel between rising and
+// falling water (a flood in sloping banks at 5-minute steps: 0.1-0.3 % of what entered).
+bool is_unstored_past_bound(int32_t r) {
+    namespace cc = mod_ccomp;
+    const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r), n_first = mod_cbnd::nodeu(r);
+    if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) return false;
+    double unstored = 0.0, held = 0.0;
+    area_change c1 = point_area_change(ics_first, n_first, true);
+    for (int32_t i = ics_first, n = n_first; i < ics_last; ++i, ++n) {
+        const area_change c2 = point_area_change(i + 1, n + 1, true);
+        const cc::storage_zone& zone = cc::storage_zone_a(n);
+        if (zone.is_groundwater) return false;
+        const float len_ch = mod_cxs::slgch(i), len_ob = mod_cxs::slgv(i);
+        if (!zone.is_structure_after)
+            unstored += backlog_inflow(n) - 0.5 * ((c1.ch + c2.ch) * len_ch + (c1.ob + c2.ob) * len_ob);
+        // (point_area_change keeps each point's areas at the stage the step leaves)
+        const cc::storage_areas &a1 = cc::storage_areas_a(n), &a2 = cc::storage_areas_a(n + 1);
+        held += 0.5 * ((a1.ac + a2.ac) * len_ch + (a1.ob + a2.ob) * len_ob);
+        c1 = c2;
+    }
+    return std::isfinite(unstored) && std::fabs(unstored) > 1e-3 * held;
+}
+
 }  // namespace
 }  // namespace segment_rules
+
+bool has_width_varying_channel(int32_t r);
 
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
@@ -1011,6 +1042,18 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         }
         if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
+    // A reach whose plain rows have let much water through unstored, and whose channel widens
+    // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
+    // store came from elsewhere, and the accounting reports it), keeps the books from this
+    // step's end on, and takes in what they let through since the books began. Not a reach
+    // with a control, whose rows at the control and down its stretch hold conditions in place
+    // of its segments' own rows: there the books upset a front returning over its dry
+    // stretch, which stood at the control for twenty minutes of steps at the limit.
+    if (is_books && !is_books_start)
+        for (int32_t r = 1; r <= nrch; ++r)
+            if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
+                !control_of(mod_cbnd::icsu(r)).has_control && is_unstored_past_bound(r) && has_width_varying_channel(r))
+                cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
         int32_t& switched = cc::storage_reach_switched_a(r);
@@ -1120,14 +1163,23 @@ bool is_channel_width_varying(int32_t ics) {
     return hi > 1.05f * lo;
 }
 
-// Whether reach r is headed by a storage area and has a section whose channel width changes
-// with the stage.
-bool is_store_headed_natural(int32_t r) {
-    if (r > mod_un_data::reach_un_a.ubound() || !mod_un_data::reach_un_a(r).is_us_store) return false;
+}  // namespace
+
+// Whether reach r has a section whose channel width changes with the stage.
+bool has_width_varying_channel(int32_t r) {
     for (int32_t i = mod_cbnd::icsu(r); i <= mod_cbnd::icsd(r); ++i)
         if (i >= mod_data::cvar_xs_a.lbound() && i <= mod_data::cvar_xs_a.ubound() && is_channel_width_varying(i))
             return true;
     return false;
+}
+
+namespace {
+
+// Whether reach r is headed by a storage area and has a section whose channel width changes
+// with the stage.
+bool is_store_headed_natural(int32_t r) {
+    if (r > mod_un_data::reach_un_a.ubound() || !mod_un_data::reach_un_a(r).is_us_store) return false;
+    return has_width_varying_channel(r);
 }
 
 }  // namespace

@@ -794,3 +794,65 @@ TEST(ReviewPlans, ASplitHeadStandingAtTheUpperEndsLevelDoesNotFallIntoThePool) {
               0.1);
     EXPECT_GT(least, -1.0);
 }
+
+// A flood (160 cfs rising to 640 at 1.5 h and back at 2.5 h) down one reach of 7 trapezoids
+// 22 ft wide at the bed, 1000 ft apart on a 0.001 slope (n 0.035), to a normal-depth end, at
+// 5-minute steps. Between the rows of their tables the continuity rows store the widths at
+// the step's end times the change, which in sloping banks is more than the areas' change:
+// the rows passed down less water than the sections lost. Truth: the trapezoids' own areas,
+// b d + m d^2, integrated over the reach at the first step's start and the last step's end,
+// against the flows that entered and left at the ends over the steps (theta 1). Norms: that
+// balance and the run's accounting within 0.01 % of what entered (before: side slope 2.74
+// 0.14 %, 1 0.08 %; the rectangles were exact before and stay so).
+TEST(ReviewPlans, AFloodInSlopingBanksAtLongStepsKeepsItsWater) {
+    constexpr int32_t n_xs = 7;
+    constexpr double width = 22.0, bed_top = 106.0, spacing = 1000.0, slope = 0.001;
+    for (const double side : {2.74, 1.0, 0.0}) {
+        SCOPED_TRACE(side);
+        json xs = json::array();
+        for (int32_t k = 0; k < n_xs; ++k)
+            xs.push_back({{"station", std::to_string(static_cast<int>(17000 - spacing * k))},
+                          {"shape", {{"type", "trapezoid"}, {"bottom_width", width}, {"side_slope", side},
+                                     {"height", 14}, {"invert", bed_top - spacing * slope * k}}},
+                          {"n", {0.035, 0.035, 0.035}},
+                          {"lengths", {spacing, spacing, spacing}}});
+        json reach{{"name", "Upper"},
+                   {"initial_flow", 160},
+                   {"cross_sections", xs},
+                   {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 160}, {0.5, 160}, {1.5, 640}, {2.5, 160}, {4, 160}}}}},
+                   {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
+        const json d{{"units", "us"},
+                     {"stem", "banks"},
+                     {"rivers", json::array({json{{"name", "Main"}, {"reaches", {reach}}}})},
+                     {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0400"}, {"interval", "5MIN"}}}};
+        // the water the trapezoids hold at the stages of the given array
+        const auto held = [&](const auto& stage) {
+            double v = 0.0, a_prev = 0.0;
+            for (int32_t k = 0; k < n_xs; ++k) {
+                const double depth = std::max(0.0, static_cast<double>(stage(mod_cbnd::nodeu(1) + k)) - (bed_top - spacing * slope * k));
+                const double a = width * depth + side * depth * depth;
+                if (k > 0) v += 0.5 * (a + a_prev) * spacing;
+                a_prev = a;
+            }
+            return v;
+        };
+        double v_start = -1.0, v_end = 0.0, passed_in = 0.0, passed_out = 0.0, t_prev = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const double t = mod_ccomp::t;
+            if (v_start < 0.0) {
+                v_start = held([](int32_t n) { return mod_ccomp::z_prev_a(n); });
+                t_prev = t - 5.0 / 60.0;
+            }
+            const double dt = (t - t_prev) * 3600.0;
+            t_prev = t;
+            passed_in += mod_ccomp::q(mod_cbnd::nodeu(1)) * dt;
+            passed_out += mod_ccomp::q(mod_cbnd::noded(1)) * dt;
+            v_end = held([](int32_t n) { return mod_ccomp::z(n); });
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+        EXPECT_LT(std::fabs((passed_in - passed_out) - (v_end - v_start)) / passed_in, 1e-4);
+    }
+}
