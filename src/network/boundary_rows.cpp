@@ -164,8 +164,11 @@ end_condition_form& end_form_of(int32_t n) {
 // iteration after those the form no longer changes. Away from the leap both forms hold at the
 // same stage and flow, and a row that went back to the stage form when an iterate left the
 // leap, or took the flow's form late in the step, would change between the iterations. The
-// flow's condition needs the end's flow column (has_flow_column), and where M is flat at the
-// stage it holds the flow alone: without that column the row keeps the stage of zc(Qe).
+// flow's condition needs the end's flow column (has_flow_column): without that column the row
+// keeps the stage of zc(Qe). Its stage weight is 1 where M is flat at the stage too: with weight
+// 0 the row fixed the end's flow at the flat's M while the flood's flow rose past it, and the
+// end's stage, left to the rows about it, walked from one iteration to the next until the flow
+// was thrown off (thousands of cfs, the reach below running back).
 critical_stage_result end_critical_condition(const rows_context& cx, int32_t n, bool has_flow_column) {
     const float qe = cx.qe(n);
     const critical_stage_result zc = end_critical_stage(cx, n, qe);
@@ -185,6 +188,7 @@ critical_stage_result end_critical_condition(const rows_context& cx, int32_t n, 
         c = critical_condition(t, n, qe, cx.ze(n), zc);
         form.is_flow = c.is_flow_form;
     }
+    if (c.is_flow_form) c.stage_weight = 1.0f;
     return c;
 }
 

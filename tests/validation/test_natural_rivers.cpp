@@ -440,11 +440,20 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // after which the warm-up drained the pool below the stretch and handed the run flows running
 // back up it (394: -49 cfs at Main/M2 9631 and 24 of 750 steps at the limit; 385: -8 cfs at
 // Main/M2 2147; now none at the limit, under 1 s each).
+// Seeds 689 and 717 (trees with steep stretches and the Froude reduction), whose tributaries'
+// ends into their junctions pass critical depth over compound sections as the flood rises
+// through the flat of M, the largest critical flow up to the stage, hold the end's flow
+// condition with stage weight 1 there: with weight 0 the row fixed the end's flow at the flat's
+// M while the flood's flow rose past it, and the end's stage, left to the rows about it,
+// walked until the iterations threw the flow off (689: Trib 1's end at 5,907 cfs against M's
+// 2,264 at 9.47 h, Main/M2 running back at -3,352 cfs; 717: Trib 1 back at -24,860 cfs and 20
+// of 1,440 steps at the limit); now no flow runs back (689: none at the limit; 717: 12),
+// under 1 s each.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385};
+                                    394, 385, 689, 717};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
