@@ -290,7 +290,7 @@ void sed_c_slices(const xs_o& o, sed_c& c) {
     }
 }
 
-void sed_c_copy_used(const sed_c& from, sed_c& to) {
+void sed_c_copy_used(const sed_c& from, sed_c& to, bool with_slices) {
     static_assert(std::is_trivially_copyable_v<sed_c> && std::is_standard_layout_v<sed_c>);
     // The slice tables close the record: everything before them is copied whole.
     constexpr std::size_t head = offsetof(sed_c, slice_sta_l_a);
@@ -301,6 +301,10 @@ void sed_c_copy_used(const sed_c& from, sed_c& to) {
         sizeof(sed_c) - (offsetof(sed_c, is_slice_ineff_a) + sizeof(sed_c::is_slice_ineff_a)) < alignof(sed_c));
     if (&from == &to) return;
     std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), head);
+    if (!with_slices) {
+        to.num_slice = 0;
+        return;
+    }
     const std::size_t n = static_cast<std::size_t>(std::clamp<int32_t>(from.num_slice, 0, sed_slice_max));
     std::copy_n(from.slice_sta_l_a.data(), n, to.slice_sta_l_a.data());
     std::copy_n(from.slice_sta_r_a.data(), n, to.slice_sta_r_a.data());

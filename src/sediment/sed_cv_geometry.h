@@ -19,7 +19,8 @@
 //                      into the section hydraulics record (called by sed_q_dist)
 //   sed_c_copy_used    copies a section hydraulics record with its slice tables only as far
 //                      as they are in use (num_slice): every reader stops there, and the
-//                      full tables are most of the record
+//                      full tables are most of the record; without its slices (a record
+//                      whose widths are never taken) it holds none (num_slice 0)
 //   sed_entrain_factor the entrainment factor of a control volume of a mean length over a depth
 //
 // Module data read: mod_sed::sed_xs_a (widths, lengths and areas of the neighbours by
@@ -68,7 +69,7 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
                 const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_sta& sta, sed_t_mass_rec& mass);
 
 void sed_c_slices(const xs_o& o, sed_c& c);
-void sed_c_copy_used(const sed_c& from, sed_c& to);
+void sed_c_copy_used(const sed_c& from, sed_c& to, bool with_slices = true);
 
 // 1 for x > 100, else min(1.367879 - exp(-x), 1), with x = mean length / (30 depth); the
 // limit 1 when depth <= 0.

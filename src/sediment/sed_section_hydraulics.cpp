@@ -393,16 +393,17 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
 }
 
 void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float cs_us, float c_main, float cs_main,
-                 float c_ds, float cs_ds) {
+                 float c_ds, float cs_ds, bool with_slices) {
     if (win == nullptr || n < 1 || p < 1 || p > n) return;
-    sed_c_copy_used(win[p - 1], res);
+    const bool is_in_window = &res >= win && &res < win + n;
+    sed_c_copy_used(win[p - 1], res, with_slices || is_in_window);
     // The averaged fields as members, so that each sum reads and writes its field at a
     // fixed place of the records.
     static constexpr Fixed1<float, 3> sed_c::*averaged[] = {
         &sed_c::q_sub_a, &sed_c::hyd_depth_a, &sed_c::top_width_a, &sed_c::depth_a,   &sed_c::width_a,
         &sed_c::vel_a,   &sed_c::area_a,      &sed_c::wet_perim_a, &sed_c::conv_a};
     constexpr int n_avg = static_cast<int>(std::size(averaged));
-    if (&res >= win && &res < win + n) {
+    if (is_in_window) {
         // The result is one of the window's records: each sum reads what the last wrote.
         for (auto m : averaged) (res.*m).fill(0.0f);
         res.slope = 0.0f;
@@ -448,7 +449,9 @@ void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const s
     const int n_us = p - 1, n_ds = n - p;
     if (n_us > 1) c_us /= static_cast<float>(n_us);
     if (n_ds > 1) c_ds /= static_cast<float>(n_ds);
-    sed_hyd_ave(win, n, p, res, c_us, c_us, c_main, c_main, c_ds, c_ds);
+    // The averaged record's widths are never taken (the bed widths come from the section's
+    // own record): it carries no slices, which would be most of its copy.
+    sed_hyd_ave(win, n, p, res, c_us, c_us, c_main, c_main, c_ds, c_ds, false);
     if (con.is_eg_slope && p > 1 && p <= n) {
         // A side of no length (two sections at one place) has no energy slope: the other
         // side alone gives it, and without either the weighted friction slope stays.

@@ -12,6 +12,7 @@
 //                      else stops the run
 //   sed_q_mann         movable-bed n of the section from its cover layer
 //   sed_hyd, sed_hyd_ave   weighted average of a window of records into the current one
+//                      (sed_hyd's without the slice tables, whose widths are not taken)
 //   sed_get_xs_i       the section record under a cursor (a bridge's internal section with
 //                      the other internal section's ground as its weir profile)
 //   sed_hyd_q          the record sed_c of the section under a cursor at the profile's water
@@ -69,8 +70,10 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
 void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& c, const sed_xs& sx);
 
 void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const sed_c* win, int n, int p, sed_c& res);
+// with_slices: res takes the current record's slices too (when res is outside the window;
+// without them it holds none, num_slice 0).
 void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float cs_us, float c_main, float cs_main,
-                 float c_ds, float cs_ds);
+                 float c_ds, float cs_ds, bool with_slices = true);
 
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2);
 

@@ -323,6 +323,9 @@ TEST(SedSectionHydraulics, WindowAveraging) {
         win[i].eg = 100.0f - i;
         win[i].hyd_rad_a.fill(7.0f + i);
         win[i].eff_depth_a.fill(3.0f + i);
+        win[i].num_slice = 2;
+        win[i].slice_sta_l_a(1) = 10.0f * i;
+        win[i].slice_sta_r_a(2) = 10.0f * i + 5.0f;
     }
     sed_con_rec con;
     sed_xs sx;
@@ -345,6 +348,20 @@ TEST(SedSectionHydraulics, WindowAveraging) {
         EXPECT_EQ(res.q_sub_a(3), 0.0f);
         EXPECT_EQ(res.hyd_rad_a(2), win[c.p - 1].hyd_rad_a(2));  // kept from the current record
         EXPECT_EQ(res.eff_depth_a(1), win[c.p - 1].eff_depth_a(1));
+        // The averaged record holds no slices: a width taken from it finds none rather
+        // than tables its copy left out.
+        EXPECT_EQ(res.num_slice, 0) << c.n << " " << c.p;
+    }
+    // The plain averaging (a record that joins the window) keeps the current record's
+    // slices, whole.
+    {
+        sed_c res;
+        res.slice_sta_l_a(1) = -1.0f;
+        sed_hyd_ave(win.data(), 4, 3, res, 0.25f, 0.25f, 0.5f, 0.5f, 0.25f, 0.25f);
+        EXPECT_EQ(res.num_slice, 2);
+        EXPECT_EQ(res.slice_sta_l_a(1), win[2].slice_sta_l_a(1));
+        EXPECT_EQ(res.slice_sta_r_a(2), win[2].slice_sta_r_a(2));
+        EXPECT_REL(res.q_sub_a(2), 0.25 * (10 + 20) + 0.5 * 30 + 0.25 * 40, 1e-5);
     }
     // Energy slope: interior the mean of the two sides, last the upstream side alone,
     // first the weighted friction slopes.
