@@ -62,6 +62,15 @@ void fill_table(cvar_xs& t, bool pilot) {
     t.z_stor = zmin + 3.0f;
 }
 
+// The plan's one flow roughness table (of the geometry): factor fac at every flow.
+void one_factor_table(float fac) {
+    mod_data::mann_tab_flow_geo_a.allocate(1);
+    mann_tab_flow& row = mod_data::mann_tab_flow_geo_a(1);
+    row.num = 1;
+    row.q(1) = 0.0f;
+    row.fac(1) = fac;
+}
+
 class Properties : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -277,11 +286,7 @@ TEST_F(Properties, PilotRow) {
 
 // The flow roughness factor divides the conveyances and their slopes.
 TEST_F(Properties, RoughnessFactorDividesConveyance) {
-    mod_data::mann_tab_flow_geo_a.allocate(1);
-    mann_tab_flow& row = mod_data::mann_tab_flow_geo_a(1);
-    row.num = 1;
-    row.q(1) = 0.0f;
-    row.fac(1) = 2.0f;
+    one_factor_table(2.0f);
     mod_cxs::un_mann_tab_flow_geo_pt_a(1) = 1;
     const cvar_values r = cvar(0.0f, 500.0f, zmin + 6.5f, 1);
     EXPECT_FLOAT_EQ(r.cch, 4250.0f / 2.0f);
@@ -295,11 +300,7 @@ TEST_F(Properties, RoughnessFactorDividesConveyance) {
 // mapped to the other's node, a table on node 2 adjusts section 1 and leaves section 2 marked;
 // the lookups divide at the one and not at the other; a section past the marks is not marked.
 TEST_F(Properties, SectionMarksFollowTheirNodesTables) {
-    mod_data::mann_tab_flow_geo_a.allocate(1);
-    mann_tab_flow& row = mod_data::mann_tab_flow_geo_a(1);
-    row.num = 1;
-    row.q(1) = 0.0f;
-    row.fac(1) = 2.0f;
+    one_factor_table(2.0f);
     mod_tepo::ics2node(1) = 2;
     mod_tepo::ics2node(2) = 1;
     mod_cxs::un_mann_tab_flow_geo_pt_a(2) = 1;
