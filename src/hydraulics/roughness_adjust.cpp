@@ -173,12 +173,41 @@ float cvar_k_seas_adj(const mann_tab_seasonal& row, k_values& kv) {
     return f;
 }
 
+namespace {
+// A plan without roughness tables of either kind adjusts nothing: no section's pointers can
+// name a table.
+bool no_tables() {
+    return mod_data::mann_tab_flow_geo_a.empty() && mod_data::mann_tab_flow_plan_a.empty() &&
+           mod_data::mann_tab_seasonal_geo_a.empty() && mod_data::mann_tab_seasonal_plan_a.empty();
+}
+
+}  // namespace
+
+bool node_without_tables(int nd) {
+    for (const Array1<int32_t>* pt : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
+                                      &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
+        if (nd < pt->lbound() || nd > pt->ubound() || (*pt)(nd) > 0) return false;
+    return true;
+}
+
+namespace k_adj_marks {
+std::vector<unsigned char> none;
+}
+
+void cvar_k_adj_mark_sections() {
+    k_adj_marks::none.assign(1, 0);
+    if (!mod_tepo::ics2node.allocated()) return;
+    const int n = static_cast<int>(mod_tepo::ics2node.ubound());
+    k_adj_marks::none.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    const bool all = no_tables();
+    for (int ics = std::max(static_cast<int>(mod_tepo::ics2node.lbound()), 1); ics <= n; ++ics)
+        k_adj_marks::none[static_cast<std::size_t>(ics)] = all || node_without_tables(mod_tepo::ics2node(ics));
+}
+
 void cvar_k_adj(float q, int ics, k_values& kv) {
-    // A plan without roughness tables of either kind adjusts nothing: no section's pointers
-    // can name a table (looked at first, as the lookups of the network rows ask at every section).
-    if (mod_data::mann_tab_flow_geo_a.empty() && mod_data::mann_tab_flow_plan_a.empty() &&
-        mod_data::mann_tab_seasonal_geo_a.empty() && mod_data::mann_tab_seasonal_plan_a.empty())
-        return;
+    // The lookups of the network rows ask at every section: the marks answer first, then a
+    // plan without tables.
+    if (cvar_k_adj_none(ics) || no_tables()) return;
     const int nd = mod_tepo::ics2node(ics);
     const int p1 = mod_cxs::un_mann_tab_flow_geo_pt_a(nd);
     const int p2 = mod_cxs::un_mann_tab_flow_plan_pt_a(nd);
@@ -194,5 +223,5 @@ void cvar_k_adj(float q, int ics, k_values& kv) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(s_flow, s_seas);
+WEP_KEEP_INITIAL(s_flow, s_seas, k_adj_marks::none);
 }  // namespace wep

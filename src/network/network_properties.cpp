@@ -265,10 +265,7 @@ bool cvar_is_quiet(float q, float z, int32_t ics) {
     if (mod_cxs::is_xs_tab) return false;
     // the roughness adjustment's tables keep a search position from one lookup to the next
     if (ics < 1 || ics > mod_tepo::ics2node.ubound()) return false;
-    const int32_t nd = mod_tepo::ics2node(ics);
-    for (const Array1<int32_t>* pt : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
-                                      &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
-        if (nd < pt->lbound() || nd > pt->ubound() || (*pt)(nd) > 0) return false;
+    if (!node_without_tables(mod_tepo::ics2node(ics))) return false;
     // the branches of cvar_table that record a diagnostic: above the table's last row and at
     // or below the invert (a stage that is not a number included)
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
@@ -430,7 +427,7 @@ void cvar_into(float q, float z, int32_t ics, cvar_values& r) {
         if (!h.is_below) return;
         r = cvar_values{};
     }
-    if (!cvar_table<true, kept>(q, z, ics, r)) return;
+    if (!cvar_table<true, kept>(q, z, ics, r) || cvar_k_adj_none(ics)) return;
     k_values kv{r.cch, r.cv, r.dcc, r.dcv};
     cvar_k_adj(q, ics, kv);
     r.cch = kv.k_ch;

@@ -378,6 +378,38 @@ step_table segment_controls_step_table() {
     return t;
 }
 
+namespace {
+// The loss slope of matrix_slope, written into the segment rows' loop (it runs once a segment).
+[[gnu::always_inline]] inline matrix_slope_values loss_slope(int32_t ics, float v1, float v2, float dxe) {
+    matrix_slope_values r;
+    const float g2 = 2.0f * mod_data::gravity;
+    if (mod_un_data::is_use_contraction_expansion) {
+        const float contraction = mod_un_data::coef_un_ics_a(ics, 1);
+        const float expansion = mod_un_data::coef_un_ics_a(ics, 2);
+        if (contraction > 0.0f || expansion > 0.0f) {
+            if (v2 > v1) {
+                r.svh = (v2 * v2 - v1 * v1) * contraction / (g2 * dxe);
+                r.svh1 = 0.0f;
+                r.svh2 = 2.0f * r.svh;
+            } else {
+                r.svh = (v1 * v1 - v2 * v2) * expansion / (g2 * dxe);
+                r.svh1 = 2.0f * expansion * v1 * v1 / (g2 * dxe);
+                r.svh2 = -2.0f * expansion * v2 * v2 / (g2 * dxe);
+            }
+        }
+    }
+    if (mod_un_data::is_minor_loss) {
+        const float k = mod_un_data::minor_loss_ics_a(ics);
+        if (k > 0.0f) {
+            const float m = v2 * v2 * k / (g2 * dxe);
+            r.svh += m;
+            r.svh2 += 2.0f * m;
+        }
+    }
+    return r;
+}
+}  // namespace
+
 namespace segment_rules {
 namespace {
 
@@ -596,7 +628,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             e1 = e2;
             continue;
         }
-        const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
+        const matrix_slope_values sl = loss_slope(i + 1, e1.v, e2.v, dxe);
         const float dx2dt = 1.0f / (tdt * dxe);
         const bool end_in_2d = end_in_2d_of(i);
         upwind_friction uf;
@@ -809,34 +841,7 @@ void section_velocities() {
     }
 }
 
-matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
-    matrix_slope_values r;
-    const float g2 = 2.0f * mod_data::gravity;
-    if (mod_un_data::is_use_contraction_expansion) {
-        const float contraction = mod_un_data::coef_un_ics_a(ics, 1);
-        const float expansion = mod_un_data::coef_un_ics_a(ics, 2);
-        if (contraction > 0.0f || expansion > 0.0f) {
-            if (v2 > v1) {
-                r.svh = (v2 * v2 - v1 * v1) * contraction / (g2 * dxe);
-                r.svh1 = 0.0f;
-                r.svh2 = 2.0f * r.svh;
-            } else {
-                r.svh = (v1 * v1 - v2 * v2) * expansion / (g2 * dxe);
-                r.svh1 = 2.0f * expansion * v1 * v1 / (g2 * dxe);
-                r.svh2 = -2.0f * expansion * v2 * v2 / (g2 * dxe);
-            }
-        }
-    }
-    if (mod_un_data::is_minor_loss) {
-        const float k = mod_un_data::minor_loss_ics_a(ics);
-        if (k > 0.0f) {
-            const float m = v2 * v2 * k / (g2 * dxe);
-            r.svh += m;
-            r.svh2 += 2.0f * m;
-        }
-    }
-    return r;
-}
+matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) { return loss_slope(ics, v1, v2, dxe); }
 
 void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last) {
     segment_rows(cx, 0, first, last, first, false);

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "hydraulics/mann_cal.h"
+#include "hydraulics/roughness_adjust.h"
 #include "input/read_un_values.h"
 #include "network/boundary_series.h"
 #include "network/storage_area.h"
@@ -253,6 +254,8 @@ void varo_init(const sed_run_state::held& restart) {
     table_pointers(mod_data::mann_tab_flow_plan_a, js.num_mann_tab_flow_plan, mod_cxs::un_mann_tab_flow_plan_pt_a);
     table_pointers(mod_data::mann_tab_seasonal_plan_a, js.num_mann_tab_seasonal_plan,
                    mod_cxs::un_mann_tab_seasonal_plan_pt_a);
+    // the sections no table adjusts, marked once for the conveyance lookups of the steps
+    cvar_k_adj_mark_sections();
 
     // The computation-level exchange file header (when the file is on) and the buffer of
     // one time record's values.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "hydraulics/roughness_adjust.h"
 #include "network/network_properties.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -59,6 +60,15 @@ void fill_table(cvar_xs& t, bool pilot) {
     t.w_slot = 0.0f;
     t.elv = zmin + 5.0f;
     t.z_stor = zmin + 3.0f;
+}
+
+// The plan's one flow roughness table (of the geometry): factor fac at every flow.
+void one_factor_table(float fac) {
+    mod_data::mann_tab_flow_geo_a.allocate(1);
+    mann_tab_flow& row = mod_data::mann_tab_flow_geo_a(1);
+    row.num = 1;
+    row.q(1) = 0.0f;
+    row.fac(1) = fac;
 }
 
 class Properties : public ::testing::Test {
@@ -276,11 +286,7 @@ TEST_F(Properties, PilotRow) {
 
 // The flow roughness factor divides the conveyances and their slopes.
 TEST_F(Properties, RoughnessFactorDividesConveyance) {
-    mod_data::mann_tab_flow_geo_a.allocate(1);
-    mann_tab_flow& row = mod_data::mann_tab_flow_geo_a(1);
-    row.num = 1;
-    row.q(1) = 0.0f;
-    row.fac(1) = 2.0f;
+    one_factor_table(2.0f);
     mod_cxs::un_mann_tab_flow_geo_pt_a(1) = 1;
     const cvar_values r = cvar(0.0f, 500.0f, zmin + 6.5f, 1);
     EXPECT_FLOAT_EQ(r.cch, 4250.0f / 2.0f);
@@ -288,6 +294,36 @@ TEST_F(Properties, RoughnessFactorDividesConveyance) {
     EXPECT_FLOAT_EQ(r.cv, 125.0f / 2.0f);
     EXPECT_FLOAT_EQ(r.ac, 130.0f);
     mod_cxs::un_mann_tab_flow_geo_pt_a(1) = 0;
+}
+
+// The marks of the sections no table adjusts go by each section's node: with the sections
+// mapped to the other's node, a table on node 2 adjusts section 1 and leaves section 2 marked;
+// the lookups divide at the one and not at the other; a section past the marks is not marked.
+TEST_F(Properties, SectionMarksFollowTheirNodesTables) {
+    one_factor_table(2.0f);
+    mod_tepo::ics2node(1) = 2;
+    mod_tepo::ics2node(2) = 1;
+    mod_cxs::un_mann_tab_flow_geo_pt_a(2) = 1;
+    EXPECT_FALSE(cvar_k_adj_none(1));  // nothing marked yet
+    cvar_k_adj_mark_sections();
+    EXPECT_FALSE(cvar_k_adj_none(0));
+    EXPECT_FALSE(cvar_k_adj_none(1));
+    EXPECT_TRUE(cvar_k_adj_none(2));
+    EXPECT_FALSE(cvar_k_adj_none(3));
+    EXPECT_FALSE(cvar_k_adj_none(-1));
+    const cvar_values a = cvar(0.0f, 500.0f, zmin + 6.5f, 1);
+    const cvar_values b = cvar(0.0f, 500.0f, zmin + 6.5f, 2);
+    EXPECT_FLOAT_EQ(a.cch, 4250.0f / 2.0f);
+    EXPECT_FLOAT_EQ(a.dcv, b.dcv / 2.0f);
+    EXPECT_FLOAT_EQ(b.cch, 4250.0f);
+    EXPECT_FLOAT_EQ(b.dcc, 1300.0f);
+    EXPECT_FLOAT_EQ(b.cv, 125.0f);
+    // with no table at all every section is marked, whatever its pointers say
+    mod_data::mann_tab_flow_geo_a.deallocate();
+    cvar_k_adj_mark_sections();
+    EXPECT_TRUE(cvar_k_adj_none(1));
+    EXPECT_TRUE(cvar_k_adj_none(2));
+    mod_cxs::un_mann_tab_flow_geo_pt_a(2) = 0;
 }
 
 // Areas and top widths only: no added floor above the first row, the coefficient
