@@ -48,7 +48,7 @@ namespace gridbathcell1d {
 void allocatebathcell(GridBathCell1D& cell, int32_t n) {
     deallocatebathcell(cell);
     n = std::max(n, 0);
-    for (CellList* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->allocate(n);
+    for (HeldList<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->allocate(n);
     cell.npts = n;
     cell.lastidx = 1;
 }
@@ -80,7 +80,7 @@ void GridBathCell1D::materialize() {
 }
 
 void deallocatebathcell(GridBathCell1D& cell) {
-    for (CellList* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
+    for (HeldList<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
     cell.src.deallocate();
     cell.seg = 0;
 }

@@ -23,67 +23,23 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <utility>
 
 #include "core/array.h"
+#include "solver/held_list.h"
 
 namespace wep {
 
 namespace gridbathcell1d {
-// One list of doubles of a cell table, held apart from the record: a table kept as
-// single-precision rows (every cell of a network's grid) holds none of its three lists, and
-// an empty list costs the record one pointer instead of a whole array. It reads and writes
-// as the array it holds; an unallocated list reads as an empty array.
-class CellList {
-public:
-    CellList() = default;
-    CellList(const CellList& o) : p_(o.p_ ? std::make_unique<Array1<double>>(*o.p_) : nullptr) {}
-    CellList(CellList&&) noexcept = default;
-    CellList& operator=(const CellList& o) {
-        if (this != &o) p_ = o.p_ ? std::make_unique<Array1<double>>(*o.p_) : nullptr;
-        return *this;
-    }
-    CellList& operator=(CellList&&) noexcept = default;
-    CellList& operator=(Array1<double>&& a) {
-        list() = std::move(a);
-        return *this;
-    }
-    CellList& operator=(std::initializer_list<double> v) {
-        list() = Array1<double>(v);
-        return *this;
-    }
-    void allocate(int32_t n) { list().allocate(n); }
-    void deallocate() { p_.reset(); }
-    bool allocated() const { return p_ && p_->allocated(); }
-    void fill(double v) { list().fill(v); }
-    double& operator()(int32_t k) { return list()(k); }
-    double operator()(int32_t k) const { return view()(k); }
-    auto begin() { return list().begin(); }
-    auto end() { return list().end(); }
-    // the array held, or an empty one
-    const Array1<double>& view() const {
-        static const Array1<double> none;
-        return p_ ? *p_ : none;
-    }
-
-private:
-    Array1<double>& list() {
-        if (!p_) p_ = std::make_unique<Array1<double>>();
-        return *p_;
-    }
-    std::unique_ptr<Array1<double>> p_;
-};
-
 // A table filled from single-precision rows (allocatebathcellsource) keeps them, each row the
 // elevation, the surface area and the volume as given, and the surface area of its top point
 // as a double of its own (a reach cell's is the grid's plan area): the reads (elev_at,
 // surfarea_at, volume_at, the lookups) form the doubles the filling would have stored. Such a
-// table's three double lists are empty; materialize gives it lists of its own (rescaling does).
+// table's three double lists are empty (held apart, one pointer each: see held_list.h);
+// materialize gives it lists of its own (rescaling does).
 struct GridBathCell1D {
-    CellList elev;      // (npts) ascending
-    CellList surfarea;  // (npts) water-surface area above elev(k) up to elev(k+1)
-    CellList volume;    // (npts) volume at elev(k)
+    HeldList<double> elev;      // (npts) ascending
+    HeldList<double> surfarea;  // (npts) water-surface area above elev(k) up to elev(k+1)
+    HeldList<double> volume;    // (npts) volume at elev(k)
     Array1<float> src;        // (npts * 3) rows of a source table: elevation, surface area, volume
     double top_surfarea = 0.0;  // surface area at the top point of a source table
     int32_t npts = 0;         // 0: the cell has no table
