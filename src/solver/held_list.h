@@ -2,8 +2,8 @@
 // records of a large grid hold none of their lists (a cell table kept as single-precision
 // rows holds none of its three lists of doubles, a cell without structures no side list), an
 // empty list costs the record one pointer instead of a whole array. It reads and writes as the
-// array it holds (indices from 1); a list that holds nothing reads as an empty array, and
-// writing into it first gives it an empty array of its own. Copies are deep.
+// array it holds (indices from 1); a list that holds nothing has no elements (data() is null),
+// and writing into it first gives it an empty array of its own. Copies are deep.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +44,11 @@ public:
     auto end() { return list().end(); }
     T* data() { return p_ ? p_->data() : nullptr; }
     const T* data() const { return p_ ? p_->data() : nullptr; }
-    // the array held, or an empty one
+    // the array held; a list that holds none has no elements to read (a fault of the caller)
     const Array1<T>& view() const {
-        static const Array1<T> none;
-        return p_ ? *p_ : none;
+        if (!p_) [[unlikely]]
+            detail::array_bounds_fail("element of a list that holds none, index", 0, 1, 0);
+        return *p_;
     }
 
 private:

@@ -1,6 +1,6 @@
-// The held list of the finite-volume grid records: an empty list holds nothing and reads as
-// an empty array, writes give it an array of its own, copies are deep, and a cell's side
-// list grown from no sides (as structures add them) keeps every side.
+// The held list of the finite-volume grid records: an empty list holds nothing (no data),
+// writes give it an array of its own, copies are deep, and a cell's side list grown from no
+// sides (as structures add them) keeps every side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,6 @@ TEST(HeldList, EmptyWritesCopiesAndRelease) {
     HeldList<double> a;
     EXPECT_FALSE(a.allocated());
     EXPECT_EQ(a.data(), nullptr);
-    EXPECT_EQ(a.view().size(), 0);
 
     a = {1.0, 2.0, 3.0};
     ASSERT_TRUE(a.allocated());
