@@ -48,7 +48,7 @@ namespace gridbathcell1d {
 void allocatebathcell(GridBathCell1D& cell, int32_t n) {
     deallocatebathcell(cell);
     n = std::max(n, 0);
-    for (Array1<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->allocate(n);
+    for (HeldList<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->allocate(n);
     cell.npts = n;
     cell.lastidx = 1;
 }
@@ -80,7 +80,7 @@ void GridBathCell1D::materialize() {
 }
 
 void deallocatebathcell(GridBathCell1D& cell) {
-    for (Array1<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
+    for (HeldList<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
     cell.src.deallocate();
     cell.seg = 0;
 }
@@ -158,7 +158,7 @@ void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& are
         }
         return;
     }
-    const Array1<double>&e = cell.elev, &s = cell.surfarea, &v = cell.volume;
+    const Array1<double>&e = cell.elev.view(), &s = cell.surfarea.view(), &v = cell.volume.view();
     update_cell(
         cell, [&e](int32_t k) { return e(k); }, [&s](int32_t k) { return s(k); }, [&v](int32_t k) { return v(k); },
         ws, area, vol);

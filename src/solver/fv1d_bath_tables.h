@@ -25,6 +25,7 @@
 #include <initializer_list>
 
 #include "core/array.h"
+#include "solver/held_list.h"
 
 namespace wep {
 
@@ -33,11 +34,12 @@ namespace gridbathcell1d {
 // elevation, the surface area and the volume as given, and the surface area of its top point
 // as a double of its own (a reach cell's is the grid's plan area): the reads (elev_at,
 // surfarea_at, volume_at, the lookups) form the doubles the filling would have stored. Such a
-// table's three double lists are empty; materialize gives it lists of its own (rescaling does).
+// table's three double lists are empty (held apart, one pointer each: see held_list.h);
+// materialize gives it lists of its own (rescaling does).
 struct GridBathCell1D {
-    Array1<double> elev;      // (npts) ascending
-    Array1<double> surfarea;  // (npts) water-surface area above elev(k) up to elev(k+1)
-    Array1<double> volume;    // (npts) volume at elev(k)
+    HeldList<double> elev;      // (npts) ascending
+    HeldList<double> surfarea;  // (npts) water-surface area above elev(k) up to elev(k+1)
+    HeldList<double> volume;    // (npts) volume at elev(k)
     Array1<float> src;        // (npts * 3) rows of a source table: elevation, surface area, volume
     double top_surfarea = 0.0;  // surface area at the top point of a source table
     int32_t npts = 0;         // 0: the cell has no table

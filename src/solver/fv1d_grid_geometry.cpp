@@ -11,7 +11,8 @@ namespace struccelldata {
 void allocatecellsdata(StrucCellData& list, int32_t n) {
     deallocatecellsdata(list);
     list.count = std::max(n, 0);
-    allocate_all(list.count, list.idx, list.orien);
+    // a cell without sides (most cells) holds no lists
+    if (list.count > 0) allocate_all(list.count, list.idx, list.orien);
 }
 
 void deallocatecellsdata(StrucCellData& list) {

@@ -34,14 +34,15 @@
 
 #include "core/array.h"
 #include "solver/grid_view.h"
+#include "solver/held_list.h"
 
 namespace wep {
 
 namespace struccelldata {
 struct StrucCellData {
     int32_t count = 0;
-    Array1<int32_t> idx;    // (count) side face numbers (> nxsfaces)
-    Array1<int32_t> orien;  // (count) orientation of each side in the cell, +1 / -1
+    HeldList<int32_t> idx;    // (count) side face numbers (> nxsfaces); none held at count 0
+    HeldList<int32_t> orien;  // (count) orientation of each side in the cell, +1 / -1
 };
 void allocatecellsdata(StrucCellData& list, int32_t n);
 void deallocatecellsdata(StrucCellData& list);
