@@ -611,6 +611,18 @@ bool is_split_head_shut(const rows_context& cx, int32_t nr, int32_t nf) {
 
 }  // namespace
 
+bool stage_end_passes_critical(const rows_context& cx, int32_t reach) {
+    const reach_un& ru = mod_un_data::reach_un_a(reach);
+    if (!ru.is_ds_bnd || ru.is_ds_store || !ru.is_ds_hydro || reach_ds_in_2d(reach)) return false;
+    const hydro& h = mod_un_data::hydro_a(ru.hydro_ds);
+    if (!h.is_stage_now) return false;
+    const int32_t n = mod_cbnd::noded(reach);
+    const float q0 = cx.q(n);
+    if (!(q0 > 0.0f)) return false;
+    const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
+    return zc0.is_found && h.stage < zc0.z;
+}
+
 float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     const float h = std::min(sr.head_loss, 1.0f);
     if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
