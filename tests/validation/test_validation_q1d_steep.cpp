@@ -381,20 +381,25 @@ TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
 
 // The same fall by the four-point rows: a mild reach (0.001) falling 80 ft over eight 200 ft
 // segments at 0.05 into a stage series 0.2-0.8 ft above the last bed, under the critical stage
-// of every flow the flood brings (0.92 ft deep at the 200 cfs base flow). The control at the
-// top of the fall passes critical depth, the fall runs supercritical to its end, and the low
-// stage does not hold it back: the end passes critical depth. Truth: continuity (the volume
+// of every flow the flood brings (0.92 ft deep at the 200 cfs base flow), and 1.1 ft above it,
+// over that critical stage but under the stage of a jump from the base flow's normal depth
+// (0.68 ft, its sequent depth 1.21 ft). The control at the top of the fall passes critical
+// depth, the fall runs supercritical to its end, and the low stage does not hold it back: the
+// end passes critical depth, or normal depth where the stage stands over the critical stage
+// but cannot hold the jump. Truth: continuity (the volume
 // books) and the flood's own range. Norms: finished successfully (exit 0), the volume
 // accounting error within 0.1 %, every flow between -1 cfs and 1.5 times the 2,000 cfs peak,
 // every stage at or above its bed. Before the stretch below the control counted the end's
 // critical depth as its end, every other step carried the control's condition through the
 // eight segments into the boundary row, whose pivot vanished: exit 3 at 1- and 2-minute steps
-// (the solver went unstable), 9 of 36 steps at the iteration limit at 5-minute steps.
+// (the solver went unstable), 9 of 36 steps at the iteration limit at 5-minute steps; with
+// the end at 39.6 ft its stage row held it there, and the solver went unstable at the fifth
+// step.
 TEST(ValidationQ1dSteepStretch, FallIntoALowStageEndRunsSupercriticalToIt) {
     struct Case {
         const char* interval;
         double end_stage;  // ft (last bed 38.5 ft)
-    } cases[] = {{"1MIN", 38.7}, {"2MIN", 38.7}, {"5MIN", 38.7}, {"1MIN", 39.3}};
+    } cases[] = {{"1MIN", 38.7}, {"2MIN", 38.7}, {"5MIN", 38.7}, {"1MIN", 39.3}, {"1MIN", 39.6}, {"2MIN", 39.6}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.interval) + " at " + std::to_string(k.end_stage));
         std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/steep_fall_low_stage.json");
