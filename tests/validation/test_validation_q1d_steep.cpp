@@ -335,6 +335,20 @@ json uniform_fall_plan(double cell) {
     return p;
 }
 
+// The least and the largest flow of reach 1's sections over the steps, and the most by which a
+// section's stage fell under its bed (negative: every stage above it).
+struct ReachRange {
+    double least_q = 1e30, most_q = -1e30, under_bed = -1e30;
+    void take() {
+        for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n) {
+            const double q = mod_ccomp::q(n);
+            least_q = std::min(least_q, q);
+            most_q = std::max(most_q, q);
+            under_bed = std::max(under_bed, mod_data::cvar_xs_a(n).z_min - static_cast<double>(mod_ccomp::z(n)));
+        }
+    }
+};
+
 TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
     struct Case {
         const char* name;
@@ -351,18 +365,17 @@ TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
             d = json::parse(in);
             d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
         }
-        double least_q = 1e30, most_q = -1e30, under_bed = -1e30, worst_end = 0.0;
+        ReachRange range;
+        double worst_end = 0.0;
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
+            range.take();
             for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n) {
-                const double q = mod_ccomp::q(n);
-                least_q = std::min(least_q, q);
-                most_q = std::max(most_q, q);
-                under_bed = std::max(under_bed, mod_data::cvar_xs_a(n).z_min - static_cast<double>(mod_ccomp::z(n)));
                 if (k.cell > 0.0 && mod_time::time_step_end > 0.99f)
-                    worst_end = std::max(worst_end, std::fabs(q - 200.0) / 200.0);
+                    worst_end = std::max(worst_end, std::fabs(mod_ccomp::q(n) - 200.0) / 200.0);
             }
         });
+        const double least_q = range.least_q, most_q = range.most_q, under_bed = range.under_bed;
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
@@ -407,16 +420,10 @@ TEST(ValidationQ1dSteepStretch, FallIntoALowStageEndRunsSupercriticalToIt) {
         json d = json::parse(in);
         d["simulation"]["interval"] = k.interval;
         d["rivers"][0]["reaches"][0]["downstream"]["series"] = {{0.0, k.end_stage}, {3.0, k.end_stage}};
-        double least_q = 1e30, most_q = -1e30, under_bed = -1e30;
+        ReachRange range;
         test::TempDir dir;
-        const RunResult r = run_with_steps(dir, d, [&] {
-            for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n) {
-                const double q = mod_ccomp::q(n);
-                least_q = std::min(least_q, q);
-                most_q = std::max(most_q, q);
-                under_bed = std::max(under_bed, mod_data::cvar_xs_a(n).z_min - static_cast<double>(mod_ccomp::z(n)));
-            }
-        });
+        const RunResult r = run_with_steps(dir, d, [&] { range.take(); });
+        const double least_q = range.least_q, most_q = range.most_q, under_bed = range.under_bed;
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
