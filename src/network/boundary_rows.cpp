@@ -259,22 +259,26 @@ float momentum_function(int32_t n, float bed, float z, float q) {
 // drawn down to its bed while the reach's head rose by tens of feet. Decided from the step's starting values, so that the row
 // does not change between the iterations of a step. Returns false (nothing written) for a
 // mild last segment or a stage that drowns the jump.
-bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_start) {
+// The last segment's bed slope where end n takes the normal-depth row of steep_end_row
+// (0 where it does not). below_above: a stage below under the bed of the section above the
+// end counts (a storage area's, which takes the flow as the reach brings it; a stage series
+// there stands at the end's section, and holds the jump where its momentum does).
+float steep_end_slope(const rows_context& cx, int32_t n, float zbelow_start, bool below_above = true) {
     const float q0 = cx.q(n);
-    if (!(q0 > 0.0f) || !(cx.qe(n) > 0.0f) || n < 2) return false;
+    if (!(q0 > 0.0f) || !(cx.qe(n) > 0.0f) || n < 2) return 0.0f;
     const float bed = cx.sections(n).z_min;
     const float len = mod_ccomp::dxequiv(n - 1);
     const float slope = len > 0.0f ? (cx.sections(n - 1).z_min - bed) / len : 0.0f;
-    if (!(slope > 0.0f)) return false;
+    if (!(slope > 0.0f)) return 0.0f;
     const critical_stage_result zc = end_critical_stage(cx, n, q0);
-    if (!zc.is_found || !(zc.z > bed)) return false;
+    if (!zc.is_found || !(zc.z > bed)) return 0.0f;
     const float f = std::sqrt(slope);
     auto flow_at = [&](float z) {
         const cvar_values cv = cvar(0.0f, q0, z, n);
         return f * (cv.cch + cv.cv);
     };
     // a mild segment carries the flow at its critical stage at or below normal depth
-    if (!(flow_at(zc.z) > q0)) return false;
+    if (!(flow_at(zc.z) > q0)) return 0.0f;
     float lo = bed, hi = zc.z;  // the normal stage by bisection: flow_at(lo) < q0 <= flow_at(hi)
     for (int k = 0; k < 30 && hi - lo > 1.0e-4f * (zc.z - bed); ++k) {
         const float mid = 0.5f * (lo + hi);
@@ -284,10 +288,16 @@ bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_st
     // (an area's stage under the bed of the section above reaches no further up the reach than
     // the last segment, whose rows cannot hold a jump inside it: the reach's flow is taken into
     // the area as the reach carries it)
-    const bool is_below_above = zbelow_start < cx.sections(n - 1).z_min;
+    const bool is_below_above = below_above && zbelow_start < cx.sections(n - 1).z_min;
     if (!is_below_above && !(zbelow_start < zn) &&
         !(momentum_function(n, bed, zbelow_start, q0) < momentum_function(n, bed, zn, q0)))
-        return false;
+        return 0.0f;
+    return slope;
+}
+
+bool steep_end_row(const rows_context& cx, int32_t r, int32_t n, float zbelow_start, bool below_above = true) {
+    const float slope = steep_end_slope(cx, n, zbelow_start, below_above);
+    if (!(slope > 0.0f)) return false;
     normal_depth_row(cx, r, n, slope);
     return true;
 }
@@ -611,6 +621,18 @@ bool is_split_head_shut(const rows_context& cx, int32_t nr, int32_t nf) {
 
 }  // namespace
 
+bool stage_end_passes_critical(const rows_context& cx, int32_t reach) {
+    const reach_un& ru = mod_un_data::reach_un_a(reach);
+    if (!ru.is_ds_bnd || ru.is_ds_store || !ru.is_ds_hydro || reach_ds_in_2d(reach)) return false;
+    const hydro& h = mod_un_data::hydro_a(ru.hydro_ds);
+    if (!h.is_stage_now) return false;
+    const int32_t n = mod_cbnd::noded(reach);
+    const float q0 = cx.q(n);
+    if (!(q0 > 0.0f)) return false;
+    const critical_stage_result zc0 = end_critical_stage(cx, n, q0);
+    return (zc0.is_found && h.stage < zc0.z) || steep_end_slope(cx, n, h.stage, false) > 0.0f;
+}
+
 float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     const float h = std::min(sr.head_loss, 1.0f);
     if (sr.is_crit && sr.crit_energy > sr.known_energy + h) return sr.crit_wsel;
@@ -739,6 +761,9 @@ void dsbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
             // A stage under the end's critical stage does not pull the end below it: the end
             // passes critical depth, as into a sea at low water.
             if (critical_end_row(cx, r, n, h.stage)) return;
+            // A stage over the critical stage that cannot hold a steep reach's flow back
+            // (under the stage of its jump from normal depth) does not either.
+            if (steep_end_row(cx, r, n, h.stage, false)) return;
             // Sea-level rise is not modelled in this engine yet: the stage is used as given.
             skyput(1.0f, r, r);
             cx.b(r) = h.stage - (cx.z(n) + cx.dz(n));

@@ -87,6 +87,11 @@ int32_t usb_store_row(int32_t r);
 void store_head_dry_rows(const rows_context& cx);
 void fall_end_segment_rows(const rows_context& cx);
 void stopped_inflow_head_rows(const rows_context& cx);
+// Whether the downstream end of reach `reach` is a stage series standing under the critical
+// stage of the end's flow at the step's start (q > 0): its row then holds the end at that
+// critical stage (the flow leaves it as over a free overfall), from the same starting values
+// the row's choice is taken from.
+bool stage_end_passes_critical(const rows_context& cx, int32_t reach);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
 struct junction_step_result {

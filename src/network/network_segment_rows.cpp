@@ -600,7 +600,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // loosely, and the stretch keeps the friction rows.
         if (to_critical && !drowned_jump) {
             const int32_t node_last = node_first + (ics_last - ics_first);
-            if (is_new_choice(ctl.to_end_stamp, clock.d_t_end)) ctl.to_end = supercritical_to_end(cx, n, node_last);
+            if (is_new_choice(ctl.to_end_stamp, clock.d_t_end)) ctl.to_end = supercritical_to_end(cx, reach, n, node_last);
             stretch_to_end = ctl.to_end;
         }
         // decided once a step, as the stretch's end below

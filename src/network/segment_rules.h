@@ -247,7 +247,7 @@ float leaning_storage_share(section_control& ctl, const upwind_friction& uf, con
 bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics_first, int32_t ics_last,
                        int32_t node_first);
 bool friction_governs(const end_state& e2, float dxe);
-bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last);
+bool supercritical_to_end(const rows_context& cx, int32_t reach, int32_t n, int32_t node_last);
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last);
 bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                   int32_t node_last, float dxe);

@@ -15,6 +15,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
+#include "network/boundary_rows.h"
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
@@ -55,10 +56,18 @@ bool friction_governs(const end_state& e2, float dxe) {
 }
 
 // Whether every node below node n up to node_last carried its flow supercritical at the last
-// iteration (from the velocity and top width it left, A = Q/V).
-bool supercritical_to_end(const rows_context& cx, int32_t n, int32_t node_last) {
+// iteration (from the velocity and top width it left, A = Q/V). The reach's last node counts
+// as supercritical where its end is a stage series standing under the end's critical stage:
+// the end's row holds it at its critical stage (a Froude number of 1, which the test leaves on
+// either side by rounding), and a stage end so low does not hold the stretch's flow back.
+// Judged by its Froude number alone, that end made the stretch end above it in every other
+// step, whose rows then carried the control's condition through every segment to the
+// boundary row, where it lay nearly parallel to what the rows above left at the control.
+bool supercritical_to_end(const rows_context& cx, int32_t reach, int32_t n, int32_t node_last) {
     namespace cc = mod_ccomp;
+    const bool is_low_stage_end = reach > 0 && node_last == mod_cbnd::noded(reach) && stage_end_passes_critical(cx, reach);
     for (int32_t k = n + 1; k <= node_last; ++k) {
+        if (k == node_last && is_low_stage_end) break;
         const float q = cx.q(k), v = cc::vavg(k), t = cc::xstw(k);
         if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
         if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)

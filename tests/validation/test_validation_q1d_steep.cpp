@@ -335,6 +335,20 @@ json uniform_fall_plan(double cell) {
     return p;
 }
 
+// The least and the largest flow of reach 1's sections over the steps, and the most by which a
+// section's stage fell under its bed (negative: every stage above it).
+struct ReachRange {
+    double least_q = 1e30, most_q = -1e30, under_bed = -1e30;
+    void take() {
+        for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n) {
+            const double q = mod_ccomp::q(n);
+            least_q = std::min(least_q, q);
+            most_q = std::max(most_q, q);
+            under_bed = std::max(under_bed, mod_data::cvar_xs_a(n).z_min - static_cast<double>(mod_ccomp::z(n)));
+        }
+    }
+};
+
 TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
     struct Case {
         const char* name;
@@ -351,18 +365,17 @@ TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
             d = json::parse(in);
             d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
         }
-        double least_q = 1e30, most_q = -1e30, under_bed = -1e30, worst_end = 0.0;
+        ReachRange range;
+        double worst_end = 0.0;
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
+            range.take();
             for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n) {
-                const double q = mod_ccomp::q(n);
-                least_q = std::min(least_q, q);
-                most_q = std::max(most_q, q);
-                under_bed = std::max(under_bed, mod_data::cvar_xs_a(n).z_min - static_cast<double>(mod_ccomp::z(n)));
                 if (k.cell > 0.0 && mod_time::time_step_end > 0.99f)
-                    worst_end = std::max(worst_end, std::fabs(q - 200.0) / 200.0);
+                    worst_end = std::max(worst_end, std::fabs(mod_ccomp::q(n) - 200.0) / 200.0);
             }
         });
+        const double least_q = range.least_q, most_q = range.most_q, under_bed = range.under_bed;
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
@@ -376,6 +389,48 @@ TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
             EXPECT_LT(most_q, 3000.0);
             EXPECT_LE(under_bed, 0.0);
         }
+    }
+}
+
+// The same fall by the four-point rows: a mild reach (0.001) falling 80 ft over eight 200 ft
+// segments at 0.05 into a stage series 0.2-0.8 ft above the last bed, under the critical stage
+// of every flow the flood brings (0.92 ft deep at the 200 cfs base flow), and 1.1 ft above it,
+// over that critical stage but under the stage of a jump from the base flow's normal depth
+// (0.68 ft, its sequent depth 1.21 ft). The control at the top of the fall passes critical
+// depth, the fall runs supercritical to its end, and the low stage does not hold it back: the
+// end passes critical depth, or normal depth where the stage stands over the critical stage
+// but cannot hold the jump. Truth: continuity (the volume
+// books) and the flood's own range. Norms: finished successfully (exit 0), the volume
+// accounting error within 0.1 %, every flow between -1 cfs and 1.5 times the 2,000 cfs peak,
+// every stage at or above its bed. Before the stretch below the control counted the end's
+// critical depth as its end, every other step carried the control's condition through the
+// eight segments into the boundary row, whose pivot vanished: exit 3 at 1- and 2-minute steps
+// (the solver went unstable), 9 of 36 steps at the iteration limit at 5-minute steps; with
+// the end at 39.6 ft its stage row held it there, and the solver went unstable at the fifth
+// step.
+TEST(ValidationQ1dSteepStretch, FallIntoALowStageEndRunsSupercriticalToIt) {
+    struct Case {
+        const char* interval;
+        double end_stage;  // ft (last bed 38.5 ft)
+    } cases[] = {{"1MIN", 38.7}, {"2MIN", 38.7}, {"5MIN", 38.7}, {"1MIN", 39.3}, {"1MIN", 39.6}, {"2MIN", 39.6}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.interval) + " at " + std::to_string(k.end_stage));
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/steep_fall_low_stage.json");
+        ASSERT_TRUE(in.good());
+        json d = json::parse(in);
+        d["simulation"]["interval"] = k.interval;
+        d["rivers"][0]["reaches"][0]["downstream"]["series"] = {{0.0, k.end_stage}, {3.0, k.end_stage}};
+        ReachRange range;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] { range.take(); });
+        const double least_q = range.least_q, most_q = range.most_q, under_bed = range.under_bed;
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(err), 0.1);
+        EXPECT_GT(least_q, -1.0);
+        EXPECT_LT(most_q, 3000.0);
+        EXPECT_LE(under_bed, 0.0);
     }
 }
 
