@@ -990,7 +990,7 @@ constexpr float limit_owed_ratio = 25.0f;
 
 // Whether reach r keeps its rows' linearised storage at every point: none has crossed an
 // elevation of its table (storage_range_left) and none stood ahead of a wetting front.
-bool is_plain_channel_reach(int32_t r) {
+static bool is_plain_channel_reach(int32_t r) {
     namespace cc = mod_ccomp;
     if (cc::storage_front_reach_a(r) != 0) return false;
     for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n)
@@ -1019,16 +1019,20 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // flowed and the stages it leaves: what it let through is no measure of what the rows
     // leave unstored, and carried into the next step it adds those residuals to its rows. It
     // owes nothing, and the books start again from the stages it leaves (no reach takes in
-    // water from before it); the reaches it switched are switched from its end on. But in
-    // plans whose rows take only end flows and lateral inflows, a reach that kept the books
-    // through the step owes what flowed into its segments beyond the change of the water the
-    // accounting counts in them where the step's last iteration moved no stage by more than
-    // limit_owed_ratio tolerances: the residual is water the accounting loses or makes (a
-    // drained reach whose inflow returns, 0.1-0.2 % of what entered), and the next step's
-    // rows take it in. A step whose stages still moved more (feet) left no solution: its
-    // residual carried on upset the next steps of a river's flood.
-    const bool is_limit_owed = !is_converged && was_converged && is_books_plan() && !mod_time::is_warmup &&
-                               iteration_error_ratio() <= limit_owed_ratio;
+    // water from before it); the reaches it switched are switched from its end on. But in a
+    // plan of one reach whose rows take only end flows and lateral inflows, a step at the
+    // limit after a converged step whose last iteration moved no stage by more than
+    // limit_owed_ratio tolerances leaves, in a reach that kept the books through it with its linearised
+    // storage at every point (is_plain_channel_reach), what flowed into its segments beyond
+    // the change of the water the accounting counts in them owed: that residual is water the
+    // accounting loses or makes (a drained reach whose inflow returns, 0.1-0.3 % of what
+    // entered), and the next step's rows take it in. Carried on from a step whose stages
+    // still moved feet, from a run of steps at the limit or in reaches whose points crossed
+    // elevations, it upset the next steps of a river's flood (steps at the limit 2 -> 36);
+    // in networks, whose junction rows a step at the limit leaves unmet as well, the reaches'
+    // residuals alone upset a front returning at a split and a river's dry section.
+    const bool is_limit_owed = !is_converged && was_converged && nrch == 1 && is_books_plan() &&
+                               !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
