@@ -236,6 +236,21 @@ json trapezoid_sections(const std::vector<Trapezoid>& xs) {
     return a;
 }
 
+// The mutation seed inflow_stops over the trapezoids xs: q cfs at the start, the upstream
+// series, a normal-depth end on end_slope, steps of the interval to the end time.
+json inflow_stop_plan(const json& seed, const std::vector<Trapezoid>& xs, double q, const json& series,
+                      double end_slope, const char* interval, const char* end) {
+    json d = seed;
+    json& reach = d["rivers"][0]["reaches"][0];
+    reach["cross_sections"] = trapezoid_sections(xs);
+    reach["initial_flow"] = q;
+    reach["upstream"]["series"] = series;
+    reach["downstream"] = {{"type", "normal_depth"}, {"slope", end_slope}};
+    d["simulation"]["end"] = end;
+    d["simulation"]["interval"] = interval;
+    return d;
+}
+
 }  // namespace review_plans
 
 TEST(ReviewPlans, AnInflowExtrapolatedPastItsLastPointStopsAtZero) {
@@ -698,14 +713,8 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        json d = seed;
-        json& reach = d["rivers"][0]["reaches"][0];
-        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
-        reach["initial_flow"] = k.q;
-        reach["upstream"]["series"] = {{0, k.q}, {1, k.q}};
-        reach["downstream"] = {{"type", "normal_depth"}, {"slope", 0.0013}};
-        d["simulation"]["end"] = "01JAN2001,0100";
-        d["simulation"]["interval"] = "2MIN";
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, {{0, k.q}, {1, k.q}}, 0.0013, "2MIN",
+                                                      "01JAN2001,0100");
         double worst = 0.0;
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
@@ -770,14 +779,8 @@ TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        json d = seed;
-        json& reach = d["rivers"][0]["reaches"][0];
-        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
-        reach["initial_flow"] = k.q;
-        reach["upstream"]["series"] = {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}};
-        reach["downstream"] = {{"type", "normal_depth"}, {"slope", k.end_slope}};
-        d["simulation"]["end"] = "01JAN2001,0400";
-        d["simulation"]["interval"] = k.interval;
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}},
+                                                      k.end_slope, k.interval, "01JAN2001,0400");
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [] {});
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -827,14 +830,8 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        json d = seed;
-        json& reach = d["rivers"][0]["reaches"][0];
-        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
-        reach["initial_flow"] = k.q;
-        reach["upstream"]["series"] = k.series;
-        reach["downstream"] = {{"type", "normal_depth"}, {"slope", k.end_slope}};
-        d["simulation"]["end"] = "01JAN2001,0400";
-        d["simulation"]["interval"] = "5MIN";
+        const json d =
+            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, "5MIN", "01JAN2001,0400");
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [] {});
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
