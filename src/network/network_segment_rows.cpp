@@ -20,6 +20,7 @@
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
+#include "network/min_error.h"
 #include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
 #include "network/reach_end_control.h"
@@ -987,9 +988,25 @@ bool is_unstored_past_bound(int32_t r) {
 
 bool has_width_varying_channel(int32_t r);
 
+// The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
+// which a step that ended at the iteration limit still owes its rows' residual (half a foot at
+// 0.02 ft).
+constexpr float limit_owed_ratio = 25.0f;
+
+// Whether reach r keeps its rows' linearised storage at every point: none has crossed an
+// elevation of its table (storage_range_left) and none stood ahead of a wetting front.
+static bool is_plain_channel_reach(int32_t r) {
+    namespace cc = mod_ccomp;
+    if (cc::storage_front_reach_a(r) != 0) return false;
+    for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n)
+        if (cc::storage_zone_a(n).is_switched) return false;
+    return true;
+}
+
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
+    const bool was_converged = last_step_converged;
     last_step_converged = is_converged;  // for the rows' choices of the next step
     const int32_t nrch = mod_cbnd::nrch;
     if (nrch < 1 || mod_q1d::is_q1d) return;
@@ -1007,8 +1024,21 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // flowed and the stages it leaves: what it let through is no measure of what the rows
     // leave unstored, and carried into the next step it adds those residuals to its rows. It
     // owes nothing, and the books start again from the stages it leaves (no reach takes in
-    // water from before it); the reaches it switched are switched from its end on.
-    if (!is_converged) {
+    // water from before it); the reaches it switched are switched from its end on. But in a
+    // plan of one reach whose rows take only end flows and lateral inflows, a step at the
+    // limit after a converged step whose last iteration moved no stage by more than
+    // limit_owed_ratio tolerances leaves, in a reach that kept the books through it with its linearised
+    // storage at every point (is_plain_channel_reach), what flowed into its segments beyond
+    // the change of the water the accounting counts in them owed: that residual is water the
+    // accounting loses or makes (a drained reach whose inflow returns, 0.1-0.3 % of what
+    // entered), and the next step's rows take it in. Carried on from a step whose stages
+    // still moved feet, from a run of steps at the limit or in reaches whose points crossed
+    // elevations, it upset the next steps of a river's flood (steps at the limit 2 -> 36);
+    // in networks, whose junction rows a step at the limit leaves unmet as well, the reaches'
+    // residuals alone upset a front returning at a split and a river's dry section.
+    const bool is_limit_owed = !is_converged && was_converged && nrch == 1 && is_books_plan() &&
+                               !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
+    if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
         for (int32_t r = 1; r <= nrch; ++r)
@@ -1022,7 +1052,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // the segments' end flows and lateral inflows: their linearised rows let water through
     // unstored as well, which the rows of a reach take in once it is switched.
     const bool is_plain_rows = is_books_plan();
-    const bool is_books = !mod_time::is_warmup && is_plain_rows;
+    const bool is_books = !mod_time::is_warmup && is_plain_rows && !is_limit_owed;
     const bool is_books_start = is_books && !cc::is_storage_books_started;
     cc::is_storage_books_started = is_books;
     if (is_books) storage_books_step(is_books_start, theta, dt);
@@ -1038,7 +1068,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // change; from the next step on its assemblies keep its inflows. (Without it, tides over
     // floodplains past an inline weir lost 1-4 % at every tolerance; past a lateral weir into
     // a storage area, or beside a storage area of the plan's alone, 0.2-2 %.)
-    for (int32_t r = 1; r <= nrch; ++r) {
+    for (int32_t r = 1; r <= nrch && !is_limit_owed; ++r) {
         if (cc::storage_reach_switched_a(r) != 0 || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r)) continue;
         for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
             const cc::storage_range& g = cc::storage_range_a(n);
@@ -1063,6 +1093,11 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // a reach none of whose stages has crossed an elevation owes nothing
         int32_t& switched = cc::storage_reach_switched_a(r);
         if (switched == 0) continue;
+        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
+            switched = 2;
+            for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
+            continue;
+        }
         if (mod_un_data::is_modpuls_routed(r)) continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
         if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;

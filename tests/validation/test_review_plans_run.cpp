@@ -157,6 +157,14 @@
 //    with their continuity unmet: 0.53-0.58 % of the water made. Truth: mass balance (the run's
 //    accounting and the water the reach holds by its own tables). Norms: exit 0; volume
 //    accounting error below 0.01 % (0.00001-0.00004 % measured); table balance below 0.1 %.
+// 11. A step at the iteration limit in a reach that keeps the owed water's books: two reaches
+//    of the inflow-stop family (10 and 11 trapezoids 16-67 ft wide, 5-minute steps; 500 cfs
+//    stopping over 6 minutes at 0.5 h and back at 2.6 h, 100 cfs stopping over half an hour at
+//    1.5 h). Their sloping banks' curvature made the reach keep the books; one and six steps
+//    ended at the iteration limit with their continuity rows unmet, and those steps owed
+//    nothing: 0.60 % and 0.26 % of the water lost. Truth: mass balance (the run's accounting).
+//    Norms: exit 0; at least one step at the iteration limit (the case meets the rule);
+//    volume accounting error below 0.01 % (0.0000005 % and 0.00014 % measured).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +173,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -225,6 +234,21 @@ json trapezoid_sections(const std::vector<Trapezoid>& xs) {
                      {"n", {x.n, x.n, x.n}},
                      {"lengths", {x.length, x.length, x.length}}});
     return a;
+}
+
+// The mutation seed inflow_stops over the trapezoids xs: q cfs at the start, the upstream
+// series, a normal-depth end on end_slope, steps of the interval to the end time.
+json inflow_stop_plan(const json& seed, const std::vector<Trapezoid>& xs, double q, const json& series,
+                      double end_slope, const char* interval, const char* end) {
+    json d = seed;
+    json& reach = d["rivers"][0]["reaches"][0];
+    reach["cross_sections"] = trapezoid_sections(xs);
+    reach["initial_flow"] = q;
+    reach["upstream"]["series"] = series;
+    reach["downstream"] = {{"type", "normal_depth"}, {"slope", end_slope}};
+    d["simulation"]["end"] = end;
+    d["simulation"]["interval"] = interval;
+    return d;
 }
 
 }  // namespace review_plans
@@ -689,14 +713,8 @@ TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        json d = seed;
-        json& reach = d["rivers"][0]["reaches"][0];
-        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
-        reach["initial_flow"] = k.q;
-        reach["upstream"]["series"] = {{0, k.q}, {1, k.q}};
-        reach["downstream"] = {{"type", "normal_depth"}, {"slope", 0.0013}};
-        d["simulation"]["end"] = "01JAN2001,0100";
-        d["simulation"]["interval"] = "2MIN";
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, {{0, k.q}, {1, k.q}}, 0.0013, "2MIN",
+                                                      "01JAN2001,0100");
         double worst = 0.0;
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
@@ -761,20 +779,68 @@ TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        json d = seed;
-        json& reach = d["rivers"][0]["reaches"][0];
-        reach["cross_sections"] = review_plans::trapezoid_sections(k.xs);
-        reach["initial_flow"] = k.q;
-        reach["upstream"]["series"] = {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}};
-        reach["downstream"] = {{"type", "normal_depth"}, {"slope", k.end_slope}};
-        d["simulation"]["end"] = "01JAN2001,0400";
-        d["simulation"]["interval"] = k.interval;
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {4, 0}},
+                                                      k.end_slope, k.interval, "01JAN2001,0400");
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [] {});
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.01);
         EXPECT_LT(std::fabs(whole_run_balance(0.0)), 1e-3);
+    }
+}
+
+TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
+    struct Case {
+        const char* name;
+        double q;
+        std::vector<std::vector<double>> series;
+        double end_slope;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {{"500 cfs stopping at 0.5 h and back at 2.6 h",
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {0.6, 0}, {2.5, 0}, {2.6, 500}, {4, 500}},
+                  0.00246,
+                  {{"3654", 59.1, 1.26, 180.0, 0.048, 213},
+                   {"3442", 33.8, 0.17, 179.869, 0.060, 594},
+                   {"2848", 55.4, 1.86, 178.077, 0.069, 468},
+                   {"2380", 62.7, 1.11, 176.917, 0.051, 548},
+                   {"1832", 30.6, 0.26, 176.017, 0.046, 248},
+                   {"1584", 50.5, 1.34, 175.338, 0.054, 294},
+                   {"1290", 20.9, 0.97, 174.469, 0.062, 483},
+                   {"807", 16.2, 0.30, 173.998, 0.027, 316},
+                   {"491", 49.2, 2.46, 173.675, 0.040, 491},
+                   {"0", 28.8, 0.91, 173.026, 0.060, 0}}},
+                 {"100 cfs stopping over half an hour at 1.5 h",
+                  100.0,
+                  {{0, 100}, {1.5, 100}, {2.0, 0}, {4, 0}},
+                  0.00295,
+                  {{"5983", 66.7, 0.95, 180.0, 0.044, 578},
+                   {"5405", 45.0, 1.33, 179.807, 0.036, 343},
+                   {"5062", 59.6, 1.06, 179.402, 0.040, 440},
+                   {"4622", 22.1, 2.37, 178.357, 0.058, 612},
+                   {"4010", 17.0, 0.29, 176.872, 0.051, 746},
+                   {"3264", 66.5, 0.29, 174.065, 0.064, 644},
+                   {"2620", 58.3, 1.00, 172.661, 0.046, 868},
+                   {"1752", 38.0, 1.06, 171.671, 0.064, 150},
+                   {"1601", 66.3, 2.77, 171.565, 0.041, 857},
+                   {"744", 48.5, 1.19, 135.230, 0.068, 744},
+                   {"0", 16.2, 2.52, 113.382, 0.042, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json d =
+            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, "5MIN", "01JAN2001,0400");
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)")))
+            << tail_of(r.text);
+        EXPECT_GE(std::stoi(m[1].str()), 1);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
     }
 }
 
