@@ -78,6 +78,14 @@ WEP_KEEP_INITIAL(step_turns);
 constexpr float turn_share = 0.3f;       // a turn back larger than this share of the last correction
 constexpr float least_damping = 0.125f;
 
+// The damping after a correction `now` that follows `last`: halved, down to least_damping, where
+// `now` turns back by more than turn_share of `last` and is larger than `least` (ft); doubled
+// back, up to 1, where it does not.
+float damping_after_turn(float damping, float now, float last, float least = 0.0f) {
+    const bool turned = now * last < 0.0f && std::fabs(now) > turn_share * std::fabs(last) && std::fabs(now) > least;
+    return turned ? std::max(0.5f * damping, least_damping) : std::min(1.0f, 2.0f * damping);
+}
+
 // The iterations of the step that found their changes within their tolerances while a row's
 // residual stood over its own. Where that repeats (stalled_iterations), the corrections no
 // longer cancel what the segment's rows leave: their derivatives move the rows far more than
@@ -118,9 +126,7 @@ store_turns& store_turns_of(int32_t j) {
 // The damping of storage area j's correction c at an iteration after the first.
 float store_damping(int32_t j, float c) {
     store_turns& t = store_turns_of(j);
-    const bool turned =
-        c * t.correction < 0.0f && std::fabs(c) > turn_share * std::fabs(t.correction) && std::fabs(c) > store_swing;
-    t.damping = turned ? std::max(0.5f * t.damping, least_damping) : std::min(1.0f, 2.0f * t.damping);
+    t.damping = damping_after_turn(t.damping, c, t.correction, store_swing);
     t.correction = c;
     return t.damping;
 }
@@ -140,9 +146,7 @@ float damping_of_iteration(int32_t nn) {
     // keep the relaxation
     if (mod_data::is_q2d || mod_storage::nsa > 0) return 1.0f;
     if (step_turns.node < 1 || step_turns.node > nn || step_turns.correction == 0.0f) return step_turns.damping;
-    const float now = cc::dd(cc::irowz(step_turns.node));
-    const bool turned = now * step_turns.correction < 0.0f && std::fabs(now) > turn_share * std::fabs(step_turns.correction);
-    step_turns.damping = turned ? std::max(0.5f * step_turns.damping, least_damping) : std::min(1.0f, 2.0f * step_turns.damping);
+    step_turns.damping = damping_after_turn(step_turns.damping, cc::dd(cc::irowz(step_turns.node)), step_turns.correction);
     return step_turns.damping;
 }
 

@@ -1087,7 +1087,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     if (is_books && !is_books_start)
         for (int32_t r = 1; r <= nrch; ++r)
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
-                !control_of(mod_cbnd::icsu(r)).has_control && is_unstored_past_bound(r) && has_width_varying_channel(r))
+                !control_of(mod_cbnd::icsu(r)).has_control && has_width_varying_channel(r) && is_unstored_past_bound(r))
                 cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing
