@@ -1050,23 +1050,24 @@ void fall_end_segment_rows(const rows_context& cx) {
     }
 }
 
-// The sections inside reach nr, a reach a storage area heads, that stood dry at the step's start
-// (their depth under head_dry_depth) and that the last iteration of the step before lifted
-// back to their floor: the segment below such a section takes the section's stage held at the
-// floor in place of its momentum row for this step, and the two continuity rows about it pass
-// the water that reaches it on down the reach, as a dry front. Left to the momentum rows, the
-// solve asked the dry section to stand under its bed at every iteration of the step (0.49 ft
+// The sections inside reach nr, a reach a storage area heads, below its second, that stood dry at
+// the step's start (their depth under head_dry_depth) and that the last iteration of the step
+// before lifted back to their floor: the segment below such a section takes the section's stage
+// held at the floor in place of its momentum row for this step, and the two continuity rows about
+// it pass the water that reaches it on down the reach, as a dry front. Left to the momentum rows,
+// the solve asked the dry section to stand under its bed at every iteration of the step (0.49 ft
 // under a 0.01 ft floor, with 98 cfs running down to it from a weir's entry above), the floor
-// lifted it back, and the step ended at the iteration limit with the segments' continuity
-// unmet about it: water the floor made (0.24 % of a pond's volume in one step, 0.88 % in
-// another pond over the steps of its first hours). Decided from the
-// step's start and the step before, so that the rows keep their form through the step's
-// iterations; a section so held is not lifted in the step, so the next step gives it back its
-// momentum row. Not above a structure, nor at a dry pool between wet neighbours standing above
-// it (is_dry_pool_at_start): water runs into such a section from both sides, and the step's
-// iterations fill it.
+// lifted it back, and the step ended at the iteration limit with the segments' continuity unmet
+// about it: water the floor made (0.24 % and 0.88 % of the volumes two ponds let through). Decided from the step's start and the step before, so that
+// the rows keep their form through the step's iterations; a section so held is not lifted in the
+// step, so the next step gives it back its momentum row. Not above a structure, nor at a dry pool
+// between wet neighbours standing above it (is_dry_pool_at_start): water runs into such a section
+// from both sides, and the step's iterations fill it. Nor at the section below the head: the head's
+// segment meets the pond's row and the weirs into the head section, and held there the dry section
+// passed them water from below that it did not hold (0.86 cfs up a drained reach over a weir into
+// its pond, the books 0.024 -> 0.049 % off).
 static void pushed_dry_section_rows(const rows_context& cx, int32_t nr) {
-    for (int32_t n = mod_cbnd::nodeu(nr) + 1; n < mod_cbnd::noded(nr); ++n)
+    for (int32_t n = mod_cbnd::nodeu(nr) + 2; n < mod_cbnd::noded(nr); ++n)
         if (cx.z(n) - cx.sections(n).z_min < head_dry_depth() && was_pushed_under_floor(n) && !is_structure_after(n) &&
             !is_dry_pool_at_start(n))
             head_floor_row(cx, n);
