@@ -989,9 +989,9 @@ bool is_unstored_past_bound(int32_t r) {
 bool has_width_varying_channel(int32_t r);
 
 // The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
-// which a step that ended at the iteration limit still owes its rows' residual (half a foot at
+// which a step that ended at the iteration limit still owes its rows' residual (two feet at
 // 0.02 ft).
-constexpr float limit_owed_ratio = 25.0f;
+constexpr float limit_owed_ratio = 100.0f;
 
 // Whether reach r keeps its rows' linearised storage at every point: none has crossed an
 // elevation of its table (storage_range_left) and none stood ahead of a wetting front.
@@ -1001,6 +1001,16 @@ static bool is_plain_channel_reach(int32_t r) {
     for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n)
         if (cc::storage_zone_a(n).is_switched) return false;
     return true;
+}
+
+// Whether reach r owes the step water the step before left it: a converged step, or one at
+// the iteration limit that owed its rows' residual (a step at the limit that owes nothing
+// leaves no point owing).
+static bool is_owing_reach(int32_t r) {
+    namespace cc = mod_ccomp;
+    for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n)
+        if (cc::storage_owed_a(n) != 0.0f) return true;
+    return false;
 }
 
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
@@ -1026,17 +1036,21 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // owes nothing, and the books start again from the stages it leaves (no reach takes in
     // water from before it); the reaches it switched are switched from its end on. But in a
     // plan of one reach whose rows take only end flows and lateral inflows, a step at the
-    // limit after a converged step whose last iteration moved no stage by more than
-    // limit_owed_ratio tolerances leaves, in a reach that kept the books through it with its linearised
-    // storage at every point (is_plain_channel_reach), what flowed into its segments beyond
-    // the change of the water the accounting counts in them owed: that residual is water the
-    // accounting loses or makes (a drained reach whose inflow returns, 0.1-0.3 % of what
-    // entered), and the next step's rows take it in. Carried on from a step whose stages
-    // still moved feet, from a run of steps at the limit or in reaches whose points crossed
-    // elevations, it upset the next steps of a river's flood (steps at the limit 2 -> 36);
-    // in networks, whose junction rows a step at the limit leaves unmet as well, the reaches'
-    // residuals alone upset a front returning at a split and a river's dry section.
-    const bool is_limit_owed = !is_converged && was_converged && nrch == 1 && is_books_plan() &&
+    // limit after a converged step, or after a step at the limit that owed, whose last
+    // iteration moved no stage by more than limit_owed_ratio tolerances leaves, in a reach
+    // that kept the books through it with its linearised storage at every point
+    // (is_plain_channel_reach), what flowed into its segments beyond the change of the water
+    // the accounting counts in them owed: that residual is water the accounting loses or
+    // makes (a drained reach whose inflow returns, 0.1-0.3 % of what entered), and the next
+    // step's rows take it in. A run of such steps owes on from step to step until one
+    // converges (a reach draining or filling over a steep stretch, up to 90 steps at the
+    // limit: 0.1-17 % made or lost where the second of them owed nothing); one whose last
+    // iteration moved a stage further breaks the run, and its books start again. Carried on
+    // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
+    // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
+    // the limit leaves unmet as well, the reaches' residuals alone upset a front returning at
+    // a split and a river's dry section.
+    const bool is_limit_owed = !is_converged && nrch == 1 && (was_converged || is_owing_reach(1)) && is_books_plan() &&
                                !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
