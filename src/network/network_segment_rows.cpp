@@ -1013,6 +1013,11 @@ static bool is_owing_reach(int32_t r) {
     return false;
 }
 
+// Whether the step is the simulation window's first, which starts from the steady starting
+// profile, a solved state as a converged step's end is (a run continued from a restart file
+// starts later, from the step before's own state).
+static bool is_first_step(const step_clock& clock) { return clock.t_beg <= 0.0f && mod_time::time_number_of_warmup < 1; }
+
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
@@ -1036,8 +1041,9 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // owes nothing, and the books start again from the stages it leaves (no reach takes in
     // water from before it); the reaches it switched are switched from its end on. But in a
     // plan of one reach whose rows take only end flows and lateral inflows, a step at the
-    // limit after a converged step, or after a step at the limit that owed, whose last
-    // iteration moved no stage by more than limit_owed_ratio tolerances leaves, in a reach
+    // limit after a converged step (or the steady starting profile), or after a step at the
+    // limit that owed, whose last iteration moved no stage by more than limit_owed_ratio
+    // tolerances leaves, in a reach
     // that kept the books through it with its linearised storage at every point
     // (is_plain_channel_reach), what flowed into its segments beyond the change of the water
     // the accounting counts in them owed: that residual is water the accounting loses or
@@ -1049,8 +1055,10 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
     // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
     // the limit leaves unmet as well, the reaches' residuals alone upset a front returning at
-    // a split and a river's dry section.
-    const bool is_limit_owed = !is_converged && nrch == 1 && (was_converged || is_owing_reach(1)) && is_books_plan() &&
+    // a split and a river's dry section. A first step at the limit (the starting transient
+    // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
+    // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
+    const bool is_limit_owed = !is_converged && nrch == 1 && (was_converged || is_first_step(clock) || is_owing_reach(1)) && is_books_plan() &&
                                !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
@@ -1104,9 +1112,15 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 !control_of(mod_cbnd::icsu(r)).has_control && has_width_varying_channel(r) && is_unstored_past_bound(r))
                 cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
-        // a reach none of whose stages has crossed an elevation owes nothing
+        // a reach none of whose stages has crossed an elevation owes nothing; but one that kept
+        // its linearised storage at every point through a step at the limit that owes takes
+        // the books from that step on, and owes its residual as a reach switched before
         int32_t& switched = cc::storage_reach_switched_a(r);
-        if (switched == 0) continue;
+        if (switched == 0) {
+            if (!is_limit_owed || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r) || !is_plain_channel_reach(r))
+                continue;
+            switched = 2;
+        }
         if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
             switched = 2;
             for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;

@@ -944,6 +944,70 @@ TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
     }
 }
 
+// A first step at the iteration limit, the starting transient over a steep stretch (a section
+// at its foot drawn down in the first step): it owes its rows' residual as a step after a
+// converged one does, and the reach takes the books from it.
+TEST(ReviewPlans, AFirstStepAtTheIterationLimitOwesItsResidualAsAfterTheStartingProfile) {
+    struct Case {
+        const char* name;
+        double q;
+        std::vector<std::vector<double>> series;
+        double end_slope;
+        const char* interval;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {{"500 cfs over a steep stretch at 2-minute steps",  // before 0.26 %
+                  500.0,
+                  {{0, 500}, {1.5, 500}, {1.5167, 0.5}, {4, 0.5}},
+                  0.00219,
+                  "2MIN",
+                  {{"4420", 13.3, 2.52, 180.000, 0.053, 282},
+                   {"4137", 13.0, 0.28, 179.574, 0.068, 319},
+                   {"3819", 77.8, 0.11, 179.347, 0.042, 172},
+                   {"3647", 21.6, 0.78, 173.331, 0.036, 237},
+                   {"3409", 66.8, 1.31, 162.246, 0.027, 157},
+                   {"3253", 61.1, 1.96, 156.459, 0.040, 268},
+                   {"2985", 53.4, 1.77, 155.673, 0.049, 535},
+                   {"2450", 40.8, 2.38, 153.867, 0.056, 892},
+                   {"1558", 67.0, 2.52, 152.830, 0.027, 670},
+                   {"888", 24.1, 0.04, 151.771, 0.059, 434},
+                   {"454", 47.1, 2.98, 151.389, 0.041, 454},
+                   {"0", 16.0, 1.02, 150.166, 0.063, 0}}},
+                 {"500 cfs over a steep stretch at 1-minute steps",  // before 0.085 %
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {1.0, 0}, {4, 0}},
+                  0.00092,
+                  "1MIN",
+                  {{"2847", 65.2, 2.21, 180.000, 0.034, 211},
+                   {"2635", 59.6, 0.22, 179.831, 0.043, 404},
+                   {"2231", 74.5, 0.52, 178.442, 0.036, 204},
+                   {"2027", 14.8, 0.27, 177.851, 0.059, 158},
+                   {"1869", 71.1, 2.24, 170.174, 0.055, 363},
+                   {"1506", 66.3, 1.93, 160.931, 0.052, 238},
+                   {"1268", 73.5, 2.74, 151.571, 0.041, 383},
+                   {"884", 9.2, 1.50, 151.371, 0.053, 708},
+                   {"177", 37.8, 2.51, 149.519, 0.031, 177},
+                   {"0", 14.2, 1.15, 149.273, 0.065, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json d =
+            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval, "01JAN2001,0400");
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        // the iterations of each step (the first row: the start), against the plan's limit of 20
+        std::vector<hsize_t> dims;
+        const std::vector<double> iters = h5_dataset(
+            r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Computation Block/Global/1D Iterations", dims);
+        ASSERT_GE(dims.size(), 2u);
+        ASSERT_GE(dims[0], 2u);
+        EXPECT_GE(iters[dims[1]], 20.0);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+    }
+}
+
 TEST(ReviewPlans, ASplitHeadStandingAtTheUpperEndsLevelDoesNotFallIntoThePool) {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/split_head_above_pool.json");
     ASSERT_TRUE(in.good());
