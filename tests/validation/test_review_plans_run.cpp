@@ -790,17 +790,27 @@ TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
     }
 }
 
+// A step at the iteration limit in a plan of one reach owes its rows' residual to the next: after
+// a converged step, and so on through a run of such steps until one converges (where only the
+// first owed, the next dropped what it owed); a first step at the limit, the starting transient
+// over a steep stretch with a section at its foot drawn down, as after the starting profile.
 TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
     struct Case {
         const char* name;
         double q;
         std::vector<std::vector<double>> series;
         double end_slope;
+        const char* interval;
+        int least_limit_steps;  // the run's steps at the limit, at least
+        bool is_first_at_limit;  // the first step among them
         std::vector<review_plans::Trapezoid> xs;
     } cases[] = {{"500 cfs stopping at 0.5 h and back at 2.6 h",
                   500.0,
                   {{0, 500}, {0.5, 500}, {0.6, 0}, {2.5, 0}, {2.6, 500}, {4, 500}},
                   0.00246,
+                  "5MIN",
+                  1,
+                  false,
                   {{"3654", 59.1, 1.26, 180.0, 0.048, 213},
                    {"3442", 33.8, 0.17, 179.869, 0.060, 594},
                    {"2848", 55.4, 1.86, 178.077, 0.069, 468},
@@ -815,6 +825,9 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                   100.0,
                   {{0, 100}, {1.5, 100}, {2.0, 0}, {4, 0}},
                   0.00295,
+                  "5MIN",
+                  1,
+                  false,
                   {{"5983", 66.7, 0.95, 180.0, 0.044, 578},
                    {"5405", 45.0, 1.33, 179.807, 0.036, 343},
                    {"5062", 59.6, 1.06, 179.402, 0.040, 440},
@@ -825,41 +838,14 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                    {"1752", 38.0, 1.06, 171.671, 0.064, 150},
                    {"1601", 66.3, 2.77, 171.565, 0.041, 857},
                    {"744", 48.5, 1.19, 135.230, 0.068, 744},
-                   {"0", 16.2, 2.52, 113.382, 0.042, 0}}}};
-    const json seed = review_plans::inflow_stops_seed();
-    ASSERT_FALSE(seed.is_null());
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const json d =
-            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, "5MIN", "01JAN2001,0400");
-        TempDir dir;
-        const RunResult r = run_with_steps(dir, d, [] {});
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)")))
-            << tail_of(r.text);
-        EXPECT_GE(std::stoi(m[1].str()), 1);
-        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
-                  0.01);
-    }
-}
-
-// Runs of steps at the iteration limit while a reach drains below a stopped inflow (over a
-// steep stretch or a mild bed): each step of the run owes on its rows' residual until one
-// converges. Where only the first of them owed, the next dropped what the first owed.
-TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
-    struct Case {
-        const char* name;
-        double q;
-        std::vector<std::vector<double>> series;
-        double end_slope;
-        const char* interval;
-        std::vector<review_plans::Trapezoid> xs;
-    } cases[] = {{"1,200 cfs stopping at 0.5 h over a steep stretch, 5-minute steps",  // before 0.18 %
+                   {"0", 16.2, 2.52, 113.382, 0.042, 0}}},
+                 {"1,200 cfs stopping at 0.5 h over a steep stretch, 5-minute steps",  // before 0.18 %
                   1200.0,
                   {{0, 1200}, {0.5, 1200}, {0.6, 0}, {4, 0}},
                   0.00132,
                   "5MIN",
+                  2,
+                  false,
                   {{"3457", 68.2, 1.43, 180.000, 0.054, 427},
                    {"3030", 53.7, 2.60, 179.128, 0.049, 603},
                    {"2427", 12.6, 2.27, 178.611, 0.052, 619},
@@ -874,6 +860,8 @@ TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
                   {{0, 50}, {1.5, 50}, {1.6, 0.5}, {4, 0.5}},
                   0.00216,
                   "2MIN",
+                  2,
+                  false,
                   {{"2814", 32.1, 1.71, 180.000, 0.033, 677},
                    {"2137", 24.1, 1.75, 178.058, 0.063, 344},
                    {"1793", 31.3, 2.18, 177.166, 0.028, 408},
@@ -886,6 +874,8 @@ TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
                   {{0, 50}, {1.0, 50}, {1.0167, 0.5}, {4, 0.5}},
                   0.00147,
                   "2MIN",
+                  2,
+                  false,
                   {{"2925", 10.2, 1.41, 180.000, 0.026, 819},
                    {"2105", 76.5, 1.94, 177.132, 0.056, 382},
                    {"1723", 40.2, 0.06, 175.788, 0.043, 653},
@@ -899,6 +889,8 @@ TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
                   {{0, 500}, {0.5, 500}, {0.5167, 0.5}, {4, 0.5}},
                   0.00222,
                   "5MIN",
+                  2,
+                  false,
                   {{"5158", 75.2, 0.84, 180.000, 0.037, 587},
                    {"4571", 28.4, 0.76, 178.005, 0.049, 516},
                    {"4055", 29.3, 2.16, 177.790, 0.041, 766},
@@ -917,6 +909,8 @@ TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
                   {{0, 1200}, {1.0, 1200}, {1.5, 0}, {2.5, 0}, {2.6, 1200}, {4, 1200}},
                   0.00261,
                   "5MIN",
+                  2,
+                  false,
                   {{"4378", 26.4, 0.48, 180.000, 0.045, 554},
                    {"3824", 21.8, 2.36, 178.935, 0.036, 419},
                    {"3405", 38.4, 0.19, 177.976, 0.046, 186},
@@ -925,41 +919,14 @@ TEST(ReviewPlans, ARunOfStepsAtTheIterationLimitOwesOnUntilOneConverges) {
                    {"2090", 61.6, 1.26, 174.711, 0.064, 838},
                    {"1251", 14.8, 2.39, 174.221, 0.042, 514},
                    {"737", 26.9, 2.46, 173.655, 0.069, 737},
-                   {"0", 28.0, 2.29, 172.453, 0.043, 0}}}};
-    const json seed = review_plans::inflow_stops_seed();
-    ASSERT_FALSE(seed.is_null());
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const json d =
-            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval, "01JAN2001,0400");
-        TempDir dir;
-        const RunResult r = run_with_steps(dir, d, [] {});
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)")))
-            << tail_of(r.text);
-        EXPECT_GE(std::stoi(m[1].str()), 2);
-        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
-                  0.01);
-    }
-}
-
-// A first step at the iteration limit, the starting transient over a steep stretch (a section
-// at its foot drawn down in the first step): it owes its rows' residual as a step after a
-// converged one does, and the reach takes the books from it.
-TEST(ReviewPlans, AFirstStepAtTheIterationLimitOwesItsResidualAsAfterTheStartingProfile) {
-    struct Case {
-        const char* name;
-        double q;
-        std::vector<std::vector<double>> series;
-        double end_slope;
-        const char* interval;
-        std::vector<review_plans::Trapezoid> xs;
-    } cases[] = {{"500 cfs over a steep stretch at 2-minute steps",  // before 0.26 %
+                   {"0", 28.0, 2.29, 172.453, 0.043, 0}}},
+                 {"500 cfs over a steep stretch at 2-minute steps",  // before 0.26 %
                   500.0,
                   {{0, 500}, {1.5, 500}, {1.5167, 0.5}, {4, 0.5}},
                   0.00219,
                   "2MIN",
+                  1,
+                  true,
                   {{"4420", 13.3, 2.52, 180.000, 0.053, 282},
                    {"4137", 13.0, 0.28, 179.574, 0.068, 319},
                    {"3819", 77.8, 0.11, 179.347, 0.042, 172},
@@ -977,6 +944,8 @@ TEST(ReviewPlans, AFirstStepAtTheIterationLimitOwesItsResidualAsAfterTheStarting
                   {{0, 500}, {0.5, 500}, {1.0, 0}, {4, 0}},
                   0.00092,
                   "1MIN",
+                  1,
+                  true,
                   {{"2847", 65.2, 2.21, 180.000, 0.034, 211},
                    {"2635", 59.6, 0.22, 179.831, 0.043, 404},
                    {"2231", 74.5, 0.52, 178.442, 0.036, 204},
@@ -996,13 +965,19 @@ TEST(ReviewPlans, AFirstStepAtTheIterationLimitOwesItsResidualAsAfterTheStarting
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [] {});
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        // the iterations of each step (the first row: the start), against the plan's limit of 20
-        std::vector<hsize_t> dims;
-        const std::vector<double> iters = h5_dataset(
-            r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Computation Block/Global/1D Iterations", dims);
-        ASSERT_GE(dims.size(), 2u);
-        ASSERT_GE(dims[0], 2u);
-        EXPECT_GE(iters[dims[1]], 20.0);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)")))
+            << tail_of(r.text);
+        EXPECT_GE(std::stoi(m[1].str()), k.least_limit_steps);
+        if (k.is_first_at_limit) {
+            // the iterations of each step (the first row: the start), against the plan's limit of 20
+            std::vector<hsize_t> dims;
+            const std::vector<double> iters = h5_dataset(
+                r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Computation Block/Global/1D Iterations", dims);
+            ASSERT_GE(dims.size(), 2u);
+            ASSERT_GE(dims[0], 2u);
+            EXPECT_GE(iters[dims[1]], 20.0);
+        }
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.01);
     }
