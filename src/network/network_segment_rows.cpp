@@ -989,9 +989,9 @@ bool is_unstored_past_bound(int32_t r) {
 bool has_width_varying_channel(int32_t r);
 
 // The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
-// which a step that ended at the iteration limit still owes its rows' residual (half a foot at
+// which a step that ended at the iteration limit still owes its rows' residual (two feet at
 // 0.02 ft).
-constexpr float limit_owed_ratio = 25.0f;
+constexpr float limit_owed_ratio = 100.0f;
 
 // Whether reach r keeps its rows' linearised storage at every point: none has crossed an
 // elevation of its table (storage_range_left) and none stood ahead of a wetting front.
@@ -1002,6 +1002,21 @@ static bool is_plain_channel_reach(int32_t r) {
         if (cc::storage_zone_a(n).is_switched) return false;
     return true;
 }
+
+// Whether reach r owes the step water the step before left it: a converged step, or one at
+// the iteration limit that owed its rows' residual (a step at the limit that owes nothing
+// leaves no point owing).
+static bool is_owing_reach(int32_t r) {
+    namespace cc = mod_ccomp;
+    for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n)
+        if (cc::storage_owed_a(n) != 0.0f) return true;
+    return false;
+}
+
+// Whether the step is the simulation window's first, which starts from the steady starting
+// profile, a solved state as a converged step's end is (a run continued from a restart file
+// starts later, from the step before's own state).
+static bool is_first_step(const step_clock& clock) { return clock.t_beg <= 0.0f && mod_time::time_number_of_warmup < 1; }
 
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
@@ -1026,17 +1041,24 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // owes nothing, and the books start again from the stages it leaves (no reach takes in
     // water from before it); the reaches it switched are switched from its end on. But in a
     // plan of one reach whose rows take only end flows and lateral inflows, a step at the
-    // limit after a converged step whose last iteration moved no stage by more than
-    // limit_owed_ratio tolerances leaves, in a reach that kept the books through it with its linearised
-    // storage at every point (is_plain_channel_reach), what flowed into its segments beyond
-    // the change of the water the accounting counts in them owed: that residual is water the
-    // accounting loses or makes (a drained reach whose inflow returns, 0.1-0.3 % of what
-    // entered), and the next step's rows take it in. Carried on from a step whose stages
-    // still moved feet, from a run of steps at the limit or in reaches whose points crossed
-    // elevations, it upset the next steps of a river's flood (steps at the limit 2 -> 36);
-    // in networks, whose junction rows a step at the limit leaves unmet as well, the reaches'
-    // residuals alone upset a front returning at a split and a river's dry section.
-    const bool is_limit_owed = !is_converged && was_converged && nrch == 1 && is_books_plan() &&
+    // limit after a converged step (or the steady starting profile), or after a step at the
+    // limit that owed, whose last iteration moved no stage by more than limit_owed_ratio
+    // tolerances leaves, in a reach
+    // that kept the books through it with its linearised storage at every point
+    // (is_plain_channel_reach), what flowed into its segments beyond the change of the water
+    // the accounting counts in them owed: that residual is water the accounting loses or
+    // makes (a drained reach whose inflow returns, 0.1-0.3 % of what entered), and the next
+    // step's rows take it in. A run of such steps owes on from step to step until one
+    // converges (a reach draining or filling over a steep stretch, up to 90 steps at the
+    // limit: 0.1-17 % made or lost where the second of them owed nothing); one whose last
+    // iteration moved a stage further breaks the run, and its books start again. Carried on
+    // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
+    // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
+    // the limit leaves unmet as well, the reaches' residuals alone upset a front returning at
+    // a split and a river's dry section. A first step at the limit (the starting transient
+    // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
+    // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
+    const bool is_limit_owed = !is_converged && nrch == 1 && (was_converged || is_first_step(clock) || is_owing_reach(1)) && is_books_plan() &&
                                !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
@@ -1090,9 +1112,15 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 !control_of(mod_cbnd::icsu(r)).has_control && has_width_varying_channel(r) && is_unstored_past_bound(r))
                 cc::storage_reach_switched_a(r) = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
-        // a reach none of whose stages has crossed an elevation owes nothing
+        // a reach none of whose stages has crossed an elevation owes nothing; but one that kept
+        // its linearised storage at every point through a step at the limit that owes takes
+        // the books from that step on, and owes its residual as a reach switched before
         int32_t& switched = cc::storage_reach_switched_a(r);
-        if (switched == 0) continue;
+        if (switched == 0) {
+            if (!is_limit_owed || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r) || !is_plain_channel_reach(r))
+                continue;
+            switched = 2;
+        }
         if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
             switched = 2;
             for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;

@@ -790,17 +790,27 @@ TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
     }
 }
 
+// A step at the iteration limit in a plan of one reach owes its rows' residual to the next: after
+// a converged step, and so on through a run of such steps until one converges (where only the
+// first owed, the next dropped what it owed); a first step at the limit, the starting transient
+// over a steep stretch with a section at its foot drawn down, as after the starting profile.
 TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
     struct Case {
         const char* name;
         double q;
         std::vector<std::vector<double>> series;
         double end_slope;
+        const char* interval;
+        int least_limit_steps;  // the run's steps at the limit, at least
+        bool is_first_at_limit;  // the first step among them
         std::vector<review_plans::Trapezoid> xs;
     } cases[] = {{"500 cfs stopping at 0.5 h and back at 2.6 h",
                   500.0,
                   {{0, 500}, {0.5, 500}, {0.6, 0}, {2.5, 0}, {2.6, 500}, {4, 500}},
                   0.00246,
+                  "5MIN",
+                  1,
+                  false,
                   {{"3654", 59.1, 1.26, 180.0, 0.048, 213},
                    {"3442", 33.8, 0.17, 179.869, 0.060, 594},
                    {"2848", 55.4, 1.86, 178.077, 0.069, 468},
@@ -815,6 +825,9 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                   100.0,
                   {{0, 100}, {1.5, 100}, {2.0, 0}, {4, 0}},
                   0.00295,
+                  "5MIN",
+                  1,
+                  false,
                   {{"5983", 66.7, 0.95, 180.0, 0.044, 578},
                    {"5405", 45.0, 1.33, 179.807, 0.036, 343},
                    {"5062", 59.6, 1.06, 179.402, 0.040, 440},
@@ -825,20 +838,146 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                    {"1752", 38.0, 1.06, 171.671, 0.064, 150},
                    {"1601", 66.3, 2.77, 171.565, 0.041, 857},
                    {"744", 48.5, 1.19, 135.230, 0.068, 744},
-                   {"0", 16.2, 2.52, 113.382, 0.042, 0}}}};
+                   {"0", 16.2, 2.52, 113.382, 0.042, 0}}},
+                 {"1,200 cfs stopping at 0.5 h over a steep stretch, 5-minute steps",  // before 0.18 %
+                  1200.0,
+                  {{0, 1200}, {0.5, 1200}, {0.6, 0}, {4, 0}},
+                  0.00132,
+                  "5MIN",
+                  2,
+                  false,
+                  {{"3457", 68.2, 1.43, 180.000, 0.054, 427},
+                   {"3030", 53.7, 2.60, 179.128, 0.049, 603},
+                   {"2427", 12.6, 2.27, 178.611, 0.052, 619},
+                   {"1807", 70.3, 1.42, 155.786, 0.057, 199},
+                   {"1608", 74.3, 1.18, 153.548, 0.061, 160},
+                   {"1448", 75.4, 2.64, 147.382, 0.029, 778},
+                   {"670", 23.6, 2.90, 145.869, 0.045, 345},
+                   {"326", 29.7, 1.52, 145.592, 0.042, 326},
+                   {"0", 50.1, 1.75, 144.739, 0.066, 0}}},
+                 {"50 cfs falling to 0.5 cfs at 1.5 h on a mild bed, 2-minute steps",  // before 0.13 %
+                  50.0,
+                  {{0, 50}, {1.5, 50}, {1.6, 0.5}, {4, 0.5}},
+                  0.00216,
+                  "2MIN",
+                  2,
+                  false,
+                  {{"2814", 32.1, 1.71, 180.000, 0.033, 677},
+                   {"2137", 24.1, 1.75, 178.058, 0.063, 344},
+                   {"1793", 31.3, 2.18, 177.166, 0.028, 408},
+                   {"1385", 37.2, 0.83, 176.963, 0.040, 199},
+                   {"1186", 9.5, 2.92, 176.554, 0.048, 785},
+                   {"401", 18.5, 0.02, 175.919, 0.054, 401},
+                   {"0", 19.5, 2.03, 174.757, 0.039, 0}}},
+                 {"50 cfs falling to 0.5 cfs within a minute over a steep stretch",  // before exit 4, 16.9 %
+                  50.0,
+                  {{0, 50}, {1.0, 50}, {1.0167, 0.5}, {4, 0.5}},
+                  0.00147,
+                  "2MIN",
+                  2,
+                  false,
+                  {{"2925", 10.2, 1.41, 180.000, 0.026, 819},
+                   {"2105", 76.5, 1.94, 177.132, 0.056, 382},
+                   {"1723", 40.2, 0.06, 175.788, 0.043, 653},
+                   {"1070", 34.1, 2.70, 160.732, 0.026, 278},
+                   {"792", 25.0, 1.83, 147.958, 0.034, 290},
+                   {"501", 10.2, 1.71, 138.000, 0.034, 156},
+                   {"345", 18.0, 1.94, 137.609, 0.045, 345},
+                   {"0", 29.8, 0.61, 137.316, 0.068, 0}}},
+                 {"500 cfs falling to 0.5 cfs within a minute on a mild bed, 5-minute steps",  // before exit 4, 2.7 %
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {0.5167, 0.5}, {4, 0.5}},
+                  0.00222,
+                  "5MIN",
+                  2,
+                  false,
+                  {{"5158", 75.2, 0.84, 180.000, 0.037, 587},
+                   {"4571", 28.4, 0.76, 178.005, 0.049, 516},
+                   {"4055", 29.3, 2.16, 177.790, 0.041, 766},
+                   {"3290", 24.5, 2.53, 174.787, 0.069, 241},
+                   {"3049", 59.7, 2.15, 174.410, 0.056, 362},
+                   {"2687", 16.5, 2.16, 174.002, 0.046, 595},
+                   {"2092", 65.2, 0.48, 172.967, 0.036, 264},
+                   {"1828", 79.4, 1.45, 172.473, 0.049, 627},
+                   {"1200", 31.7, 0.24, 171.581, 0.038, 421},
+                   {"780", 61.0, 2.44, 170.213, 0.043, 780},
+                   {"0", 14.1, 0.37, 169.747, 0.033, 0}}},
+                 // a step at the limit whose last iteration still moved a stage by 0.5-2 ft
+                 // (before exit 4, 2.0 %; with a bound of half a foot the same)
+                 {"1,200 cfs stopping over half an hour at 1 h and back at 2.6 h, 5-minute steps",
+                  1200.0,
+                  {{0, 1200}, {1.0, 1200}, {1.5, 0}, {2.5, 0}, {2.6, 1200}, {4, 1200}},
+                  0.00261,
+                  "5MIN",
+                  2,
+                  false,
+                  {{"4378", 26.4, 0.48, 180.000, 0.045, 554},
+                   {"3824", 21.8, 2.36, 178.935, 0.036, 419},
+                   {"3405", 38.4, 0.19, 177.976, 0.046, 186},
+                   {"3219", 55.0, 1.87, 177.375, 0.040, 528},
+                   {"2691", 27.2, 2.35, 176.803, 0.035, 602},
+                   {"2090", 61.6, 1.26, 174.711, 0.064, 838},
+                   {"1251", 14.8, 2.39, 174.221, 0.042, 514},
+                   {"737", 26.9, 2.46, 173.655, 0.069, 737},
+                   {"0", 28.0, 2.29, 172.453, 0.043, 0}}},
+                 {"500 cfs over a steep stretch at 2-minute steps",  // before 0.26 %
+                  500.0,
+                  {{0, 500}, {1.5, 500}, {1.5167, 0.5}, {4, 0.5}},
+                  0.00219,
+                  "2MIN",
+                  1,
+                  true,
+                  {{"4420", 13.3, 2.52, 180.000, 0.053, 282},
+                   {"4137", 13.0, 0.28, 179.574, 0.068, 319},
+                   {"3819", 77.8, 0.11, 179.347, 0.042, 172},
+                   {"3647", 21.6, 0.78, 173.331, 0.036, 237},
+                   {"3409", 66.8, 1.31, 162.246, 0.027, 157},
+                   {"3253", 61.1, 1.96, 156.459, 0.040, 268},
+                   {"2985", 53.4, 1.77, 155.673, 0.049, 535},
+                   {"2450", 40.8, 2.38, 153.867, 0.056, 892},
+                   {"1558", 67.0, 2.52, 152.830, 0.027, 670},
+                   {"888", 24.1, 0.04, 151.771, 0.059, 434},
+                   {"454", 47.1, 2.98, 151.389, 0.041, 454},
+                   {"0", 16.0, 1.02, 150.166, 0.063, 0}}},
+                 {"500 cfs over a steep stretch at 1-minute steps",  // before 0.085 %
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {1.0, 0}, {4, 0}},
+                  0.00092,
+                  "1MIN",
+                  1,
+                  true,
+                  {{"2847", 65.2, 2.21, 180.000, 0.034, 211},
+                   {"2635", 59.6, 0.22, 179.831, 0.043, 404},
+                   {"2231", 74.5, 0.52, 178.442, 0.036, 204},
+                   {"2027", 14.8, 0.27, 177.851, 0.059, 158},
+                   {"1869", 71.1, 2.24, 170.174, 0.055, 363},
+                   {"1506", 66.3, 1.93, 160.931, 0.052, 238},
+                   {"1268", 73.5, 2.74, 151.571, 0.041, 383},
+                   {"884", 9.2, 1.50, 151.371, 0.053, 708},
+                   {"177", 37.8, 2.51, 149.519, 0.031, 177},
+                   {"0", 14.2, 1.15, 149.273, 0.065, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const json d =
-            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, "5MIN", "01JAN2001,0400");
+            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval, "01JAN2001,0400");
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [] {});
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)")))
             << tail_of(r.text);
-        EXPECT_GE(std::stoi(m[1].str()), 1);
+        EXPECT_GE(std::stoi(m[1].str()), k.least_limit_steps);
+        if (k.is_first_at_limit) {
+            // the iterations of each step (the first row: the start), against the plan's limit of 20
+            std::vector<hsize_t> dims;
+            const std::vector<double> iters = h5_dataset(
+                r.hdf_path, "/Results/Unsteady/Output/Output Blocks/Computation Block/Global/1D Iterations", dims);
+            ASSERT_GE(dims.size(), 2u);
+            ASSERT_GE(dims[0], 2u);
+            EXPECT_GE(iters[dims[1]], 20.0);
+        }
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.01);
     }
