@@ -120,15 +120,22 @@ TEST(Conveyance, SmallNegativeAreaBecomesZero) {
     EXPECT_EQ(cap.text(), "");
 }
 
-// A negative area below -0.5 stops the run with the message block.
-TEST(Conveyance, NegativeAreaStopsTheRun) {
-    auto xs = make_section({{0, 5}, {0, 0}, {10, 0}, {10, 5}}, {{0, 0.03f}}, 0, 10);
+// One conveyance slice over 0-10 ft with an area of -2 ft2, below what the computation
+// takes as 0.
+kslice negative_slice() {
     kslice k;
     k.num = 1;
     k.sta_beg(1) = 0;
     k.sta_end(1) = 10;
     k.area(1) = -2.0f;
     k.wp(1) = 1.0f;
+    return k;
+}
+
+// A negative area below -0.5 stops the run with the message block.
+TEST(Conveyance, NegativeAreaStopsTheRun) {
+    auto xs = make_section({{0, 5}, {0, 0}, {10, 0}, {10, 5}}, {{0, 0.03f}}, 0, 10);
+    kslice k = negative_slice();
     test::CaptureOutput cap;
     EXPECT_THROW(convey(k, *xs, 0, 10), RunStop);
     EXPECT_NE(cap.text().find("NEGATIVE AREA IN SUBROUTINE CONVEY"), std::string::npos);
@@ -170,12 +177,7 @@ TEST(Conveyance, NegativeAreaNamesTheSectionNamedLast) {
             xs_ctl xc;
             hydpar(2.0f, 10.0f, *xs, xc, *o);
         }
-        kslice k;
-        k.num = 1;
-        k.sta_beg(1) = 0;
-        k.sta_end(1) = 10;
-        k.area(1) = -2.0f;
-        k.wp(1) = 1.0f;
+        kslice k = negative_slice();
         test::CaptureOutput cap;
         EXPECT_THROW(convey(k, *xs, 0, 10), RunStop);
         if (c.where.empty())
