@@ -847,31 +847,6 @@ bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& jo
     return true;
 }
 
-void sed_fill_prefetch(const sed_work& w, int32_t nxs, int stage) {
-    if (nxs < mod_data::se_data_a.lbound() || nxs > mod_data::se_data_a.ubound()) return;
-    const se_data& store = store_of(nxs);
-    const int32_t n_lines = stored_line_count(store);
-    if (n_lines < 1) return;
-    if (stage == 2) {
-        const char* l = reinterpret_cast<const char*>(&store.line_a(1));
-        for (std::size_t b = 0; b < static_cast<std::size_t>(n_lines) * sizeof(se_data_line); b += 64)
-            __builtin_prefetch(l + b, 0, 3);
-        __builtin_prefetch(l + static_cast<std::size_t>(n_lines) * sizeof(se_data_line) - 1, 0, 3);
-        return;
-    }
-    for (int32_t k = 1; k <= n_lines; ++k) {
-        const se_data_line& l = store.line_a(k);
-        if (l.num < 1) continue;
-        __builtin_prefetch(&l.sta_a(1), 0, 3);
-        __builtin_prefetch(&l.el_a(1), 0, 3);
-    }
-    if (static_cast<std::size_t>(nxs) < w.fill_kept.size()) {
-        const q_dist_kept& e = w.fill_kept[static_cast<std::size_t>(nxs)];
-        if (!e.lines.empty()) __builtin_prefetch(e.lines.data(), 0, 3);
-        if (!e.slices.empty()) __builtin_prefetch(e.slices.data(), 0, 3);
-    }
-}
-
 const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct) {
     if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return nullptr;
     const int32_t nxs = mod_data::node_a(ct.node).nxs;

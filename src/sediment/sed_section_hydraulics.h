@@ -143,11 +143,6 @@ bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& jo
 // the record and its stored lines are still those of the entry (nullptr otherwise): its lowest
 // ground elevation and the names of its build stand for the record's.
 const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct);
-// Asks the memory system for what the window fill of cross section nxs reads outside the
-// section arrays, in two stages, the first reading only addresses the second fetched: 2 the
-// records of its stored lines, 1 their points and its last fill's line snapshot and slices.
-// No effect on what the program computes.
-void sed_fill_prefetch(const sed_work& w, int32_t nxs, int stage);
 
 // The bridge pair of the bridge under the cursor, positions first..last of the sequence
 // upstream section (1), upstream internal (2), downstream internal (3), downstream section

@@ -301,9 +301,6 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // is fetched while this section is computed.
         if (cur.ct_end.nxs != ct.nxs && cur.ct_end.nxs >= sed_xs_a.lbound() && cur.ct_end.nxs <= sed_xs_a.ubound())
             prefetch_bytes<sizeof(sed_xs)>(&sed_xs_a(cur.ct_end.nxs));
-        // The sections the window fills next (the ones after its last, most often): their
-        // stored lines and last fill, each a stage further for a section further on.
-        for (int stage = 1; stage <= 2; ++stage) sed_fill_prefetch(work, cur.ct_end.nxs + stage, stage);
         // 1. Averaged hydraulics of the window.
         sed_hyd(con, sx, set, &w.rec(1), con.num_win, con.i_win_cur, sed_c_adj);
         // 2. Neighbours.
