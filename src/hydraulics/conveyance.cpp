@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "hydraulics/hydpar.h"
 #include "services/mod_writ.h"
 #include "state/se_points.h"
 #include "model_services/slices.h"
@@ -55,6 +56,7 @@ void negative_area(const kslice& ksl, int i) {
         std::string s(buf);
         return s.substr(s.find_first_not_of(' ') == std::string::npos ? 0 : s.find_first_not_of(' '));
     };
+    hyd_message_names();
     const std::string where = rtrim(mod_data::hydpar_river_name) + " " + rtrim(mod_data::hydpar_reach_name) + " " +
                               rtrim(mod_data::hydpar_river_station);
     const std::vector<std::string> lines = {
@@ -72,9 +74,11 @@ void negative_area(const kslice& ksl, int i) {
 }  // namespace
 
 void newksl(kslice& ksl, int i, float x) {
-    if (ksl.num >= slice_max)
+    if (ksl.num >= slice_max) {
+        hyd_message_names();
         mod_writ::error_stop({"Subroutine NEWKSL", "More than 750 conveyance slices at river station " +
                                                        rtrim(mod_data::hydpar_river_station)});
+    }
     for (int j = ksl.num; j >= i; --j) {
         ksl.sta_beg(j + 1) = ksl.sta_beg(j);
         ksl.sta_end(j + 1) = ksl.sta_end(j);

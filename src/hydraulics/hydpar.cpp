@@ -332,6 +332,13 @@ void hyd_not_finite(xs_o& o) {
 }
 
 void hyd_node_names(int32_t ns) {
+    // Only the node is noted: a node's names do not change in a run, and the few messages
+    // that print them take them from it (hyd_message_names).
+    if (ns >= 1 && ns <= mod_data::node_a.ubound()) mod_data::hydpar_named_node = ns;
+}
+
+void hyd_message_names() {
+    const int32_t ns = mod_data::hydpar_named_node;
     if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
         const node& nd = mod_data::node_a(ns);
         mod_data::hydpar_river_name = nd.river_name;
@@ -407,7 +414,9 @@ void hydpar_checked(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, bool resto
 
 }  // namespace
 
-void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+namespace {
+
+void hydpar_named(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, bool restore_n) {
     // A NaN would make every comparison of the slicing false and the section look
     // dry; the caller is told instead.
     if (!std::isfinite(ws) || !std::isfinite(q) || xs_ground_not_finite(xs)) {
@@ -415,7 +424,17 @@ void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
         return;
     }
     hyd_names(xs);
-    hydpar_checked(ws, q, xs, xc, o, true);
+    hydpar_checked(ws, q, xs, xc, o, restore_n);
+}
+
+}  // namespace
+
+void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) { hydpar_named(ws, q, xs, xc, o, true); }
+
+void hydpar_built(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    // No roughness factor acts and the working n values are the reference ones: nothing of
+    // the computation moves them, and the restore would copy them onto themselves.
+    hydpar_named(ws, q, xs, xc, o, false);
 }
 
 void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {

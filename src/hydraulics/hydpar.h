@@ -3,6 +3,7 @@
 //
 //   hydpar      prepares (ice, lidded mean bed), computes, Froude, ice areas, restores
 //   hydpar_kept hydpar of a section known to come out unchanged: no ground scan, names, n restore
+//   hydpar_built hydpar of a record just built that no roughness factor moves: no n restore
 //   hyd         chooses the sets, computes them, splits the flow, energy and depth
 //   hyd_ice     water surface under the ice
 //   hyd_froude  Froude numbers of the section and the main channel
@@ -41,11 +42,18 @@ bool hyd_keeps_built_section(const xs_i& xs);
 // scan of the ground, the names and the restore of the n values. For callers that compute
 // one section at many water surfaces.
 void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+// hydpar of a section for which hyd_keeps_built_section holds (its working n values its
+// reference values, no roughness factor): the ground scan and the names as hydpar, without
+// the restore of the n values, which the computation leaves as they are.
+void hydpar_built(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
 // The river, reach and station of the section for the messages of a computation
-// (mod_data::hydpar_river_name, _reach_name, _river_station); hydpar sets them each call.
+// (mod_data::hydpar_river_name, _reach_name, _river_station); hydpar sets them each call,
+// by noting the section's node (mod_data::hydpar_named_node).
 void hyd_names(const xs_i& xs);
 // The same by node number (none set outside the nodes).
 void hyd_node_names(int32_t ns);
+// The three names of the node noted last into mod_data, for a message that prints them.
+void hyd_message_names();
 // True when a ground elevation or station of the working line or of the section's
 // sets is not a finite number.
 bool xs_ground_not_finite(const xs_i& xs);

@@ -121,13 +121,25 @@ bool same_control(const xs_ctl& a, const xs_ctl& b) {
     return same;
 }
 
+// The section computation of sed_q_dist; is_built: the record is one just built for which
+// hyd_keeps_built_section holds, whose n values the computation leaves as they are.
+void section_hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, bool is_built) {
+    if (is_built)
+        hydpar_built(ws, q, xs, xc, o);
+    else
+        hydpar(ws, q, xs, xc, o);
+}
+
+void q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
+                float& q_eff, bool is_built);
+
 // The effective-depth computation, with the record's stations and the control as its
 // section computation took them.
 void q_dist_eff_taken(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
-                      float& q_eff, xs_ctl& xc_in, q_dist_stations& sta_in) {
+                      float& q_eff, xs_ctl& xc_in, q_dist_stations& sta_in, bool is_built) {
     xc_in = xc;
     xc_in.is_q_dist = true;
-    sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+    q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff, is_built);
     take_stations(xs.q_dist, sta_in);
 }
 
@@ -135,10 +147,17 @@ void q_dist_eff_taken(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const se
 
 void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
                     float& q_eff) {
+    q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff, false);
+}
+
+namespace {
+
+void q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
+                float& q_eff, bool is_built) {
     xc.is_q_dist = true;
     xs.q_dist.is_on = true;
     if (!sed_move_breaks(xs, st.ls_sed, st.rs_sed)) xs.q_dist.num = 0;
-    hydpar(ws, q, xs, xc, o);
+    section_hydpar(ws, q, xs, xc, o, is_built);
     const q_dist_out& t = o.q_dist;
     const bool no_slices = !t.is_computed || t.num < 1;
     if (no_slices || (has_pilot(xs) && !o.is_dry && all_flows_undefined(t))) {
@@ -168,6 +187,8 @@ void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_
         q_eff = 0.0f;
     }
 }
+
+}  // namespace
 
 void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& /*c*/, const sed_xs& sx) {
     const sed_con_rec& con = mod_sed::sed_con;
@@ -264,19 +285,20 @@ void q_dist_write(const q_dist_taken& v, int32_t depth_method, sed_c& c) {
 // from them (o then holds the computation the wetted slices come from). c is read only for
 // the effective depth and width a dry movable bed leaves as they were. Returns true when the
 // first effective-depth computation found flow on the movable bed (the limits stood).
+// is_built: xs is a record just built for which hyd_keeps_built_section holds.
 bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
-                    sed_sta& st, q_dist_taken& v) {
+                    sed_sta& st, q_dist_taken& v, bool is_built) {
     // 1. Effective depth and width; a dry movable bed widens the limits or stops.
     float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
     xs_ctl xc_eff;               // the control the effective-depth computation's section computation took
     q_dist_stations sta_eff;     // and the record's stations
-    q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff);
+    q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff, is_built);
     const bool is_flow = q_eff != 0.0f && is_flow_set(q_eff);
     if (!is_flow) {
         if (mod_sed::is_can_sed_sta_movable_expand) {
             st.ls_sed = xs.se.sta(1);
             st.rs_sed = xs.se.sta(xs.se.num);
-            q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff);
+            q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff, is_built);
         } else if (!(has_pilot(xs) && ws > xs.pilot.el)) {
             sed_no_flow_stop_q_dist(node);
         }
@@ -295,7 +317,7 @@ bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o&
     movable_slices(xs, st);
     const bool is_same = same_stations(xs.q_dist, sta_eff) && same_control(xc, xc_eff) && !xs.p_debris.is_on &&
                          !xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn;
-    if (!is_same) hydpar(ws, q, xs, xc, o);
+    if (!is_same) section_hydpar(ws, q, xs, xc, o, is_built);
     // 5. Movable-bed roughness of the marked method.
     const auto node_n = [&](const Array1<float>& arr) { return node >= 1 && node <= arr.ubound() ? arr(node) : 0.0f; };
     const auto node_mark = [&](const Array1<int32_t>& arr) {
@@ -387,7 +409,7 @@ bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o&
 void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
                 sed_sta& st) {
     q_dist_taken v;
-    q_dist_compute(ws, q, node, xs, xc, o, set, c, st, v);
+    q_dist_compute(ws, q, node, xs, xc, o, set, c, st, v, false);
     sed_c_slices(o, c);
     q_dist_write(v, set.depth_method, c);
 }
@@ -581,7 +603,10 @@ void row_hydpar(sed_work& w, int32_t ics, float& area, float& vel, float& area2)
     xs.is_n_seas = false;
     xs_ctl xc;
     u_xs_c(xc);
-    hydpar(z, 1.0f, xs, xc, o);
+    if (hyd_keeps_built_section(xs))
+        hydpar_built(z, 1.0f, xs, xc, o);
+    else
+        hydpar(z, 1.0f, xs, xc, o);
     area = o.hp.area(1);
     if (area > 1.0e38f) area = 0.0f;
     vel = o.hp.vel(1);
@@ -722,7 +747,7 @@ void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, x
     e.el_min = xs.elmin.w(elpos::el_min);
     e.context = mod_writ::section_context;
     q_dist_taken v;
-    const bool is_flow = q_dist_compute(ws, q, ct.node, xs, xc, o, set, c, st, v);
+    const bool is_flow = q_dist_compute(ws, q, ct.node, xs, xc, o, set, c, st, v, true);
     sed_c_slices(o, c);
     q_dist_write(v, set.depth_method, c);
     // A movable bed that had to be widened, or a computation of a value that is not a finite

@@ -61,6 +61,7 @@ std::string fname_bin_op;
 std::string hydpar_river_name;
 std::string hydpar_reach_name;
 std::string hydpar_river_station;
+int32_t hydpar_named_node = 0;
 
 float si_feet = 1.0f, si_cfs = 1.0f, si_area = 1.0f, si_tons = 1.0f, si_pounds = 1.0f;
 float s_si_feet = 0.0f, s_si_cfs = 0.0f, s_si_area = 0.0f, s_si_tons = 0.0f, s_si_pounds = 0.0f;
@@ -213,7 +214,7 @@ WEP_KEEP_INITIAL(si_ch_feet, si_feet, si_cfs, si_area, si_tons, si_pounds, s_si_
                  wsel_chg_pt_a, q_dist_pt_a, q_num_a, q_node_a, coef_node_a, se_pt_a, se_pt_ap, num_se_a, mann_pt_a,
                  is_egcont_a, is_channel_subdivided_a, is_channel_composite_a, is_chst_moved_a, in_rc_pt_a,
                  un_bck_log_a, gate_group_con_a, op_name, proj_title, plan_title, short_id, name_prj, pathname_prj,
-                 pathname_dir, fname_bin_op, hydpar_river_name, hydpar_reach_name, hydpar_river_station, ksumtype_sav,
+                 pathname_dir, fname_bin_op, hydpar_river_name, hydpar_reach_name, hydpar_river_station, hydpar_named_node, ksumtype_sav,
                  sftype_sav, frac_post_process_stable, i_gate_stability_exp, i_weir_stability_exp, l_gate_stability_exp,
                  l_weir_stability_exp, is_skip_hdf_qvx, is_skip_qvx_writer, is_hydpar_debug, is_dll, is_vs,
                  is_composite_off, is_use_se_data, old_river_node_pt, is_old_river, is_q1d, is_no_1d_xsec,

@@ -187,6 +187,7 @@ extern std::string fname_bin_op;   // binary computation-level output file (511)
 extern std::string hydpar_river_name;     // (16)
 extern std::string hydpar_reach_name;     // (16)
 extern std::string hydpar_river_station;  // (8)
+extern int32_t hydpar_named_node;  // the node whose names the three above take when a message needs them (0: none)
 
 // ---- unit factors (internal US customary -> user's units) and labels ----
 extern float si_feet, si_cfs, si_area, si_tons, si_pounds;

@@ -1,10 +1,13 @@
 // Conveyance subdivision: channel slicing with n breakpoints, composite n by the
 // Horton-Einstein formula, channel classification, ground breaks, target stations.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "hydraulics/conveyance.h"
 #include "hydraulics/hydpar.h"
 #include "core/run_stop.h"
+#include "state/mod_data.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -117,19 +120,71 @@ TEST(Conveyance, SmallNegativeAreaBecomesZero) {
     EXPECT_EQ(cap.text(), "");
 }
 
-// A negative area below -0.5 stops the run with the message block.
-TEST(Conveyance, NegativeAreaStopsTheRun) {
-    auto xs = make_section({{0, 5}, {0, 0}, {10, 0}, {10, 5}}, {{0, 0.03f}}, 0, 10);
+// One conveyance slice over 0-10 ft with an area of -2 ft2, below what the computation
+// takes as 0.
+kslice negative_slice() {
     kslice k;
     k.num = 1;
     k.sta_beg(1) = 0;
     k.sta_end(1) = 10;
     k.area(1) = -2.0f;
     k.wp(1) = 1.0f;
+    return k;
+}
+
+// A negative area below -0.5 stops the run with the message block.
+TEST(Conveyance, NegativeAreaStopsTheRun) {
+    auto xs = make_section({{0, 5}, {0, 0}, {10, 0}, {10, 5}}, {{0, 0.03f}}, 0, 10);
+    kslice k = negative_slice();
     test::CaptureOutput cap;
     EXPECT_THROW(convey(k, *xs, 0, 10), RunStop);
     EXPECT_NE(cap.text().find("NEGATIVE AREA IN SUBROUTINE CONVEY"), std::string::npos);
     EXPECT_NE(cap.text().find("BETWEEN STATION 0.00 AND 10.00"), std::string::npos);
+}
+
+// The stop message names the section of the node computed or named last; a node number
+// outside the nodes names none and leaves the last one.
+TEST(Conveyance, NegativeAreaNamesTheSectionNamedLast) {
+    struct Case {
+        std::vector<int32_t> named;  // the nodes named in turn (the first by a computation)
+        std::string where;           // the names the message prints
+    };
+    const Case cases[] = {
+        {{2}, "Big Creek Lower 200"},
+        {{2, 1}, "Big Creek Upper 1200"},
+        {{1, 7}, "Big Creek Upper 1200"},
+        {{1, 0, 2}, "Big Creek Lower 200"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        mod_data::node_a.allocate(2);
+        mod_data::node_a(1).river_name = "Big Creek       ";
+        mod_data::node_a(1).reach_name = "Upper";
+        mod_data::node_a(1).rs_text = "1200    ";
+        mod_data::node_a(2).river_name = "Big Creek";
+        mod_data::node_a(2).reach_name = "Lower";
+        mod_data::node_a(2).rs_text = "200";
+        mod_data::hydpar_named_node = 0;
+        mod_data::hydpar_river_name = mod_data::hydpar_reach_name = mod_data::hydpar_river_station = "";
+        auto xs = make_section({{0, 5}, {0, 0}, {10, 0}, {10, 5}}, {{0, 0.03f}}, 0, 10);
+        for (std::size_t i = 0; i < c.named.size(); ++i) {
+            if (i > 0) {
+                hyd_node_names(c.named[i]);
+                continue;
+            }
+            xs->ns = c.named[0];
+            auto o = make_result();
+            xs_ctl xc;
+            hydpar(2.0f, 10.0f, *xs, xc, *o);
+        }
+        kslice k = negative_slice();
+        test::CaptureOutput cap;
+        EXPECT_THROW(convey(k, *xs, 0, 10), RunStop);
+        if (c.where.empty())
+            EXPECT_EQ(cap.text().find("Big Creek"), std::string::npos) << cap.text();
+        else
+            EXPECT_NE(cap.text().find("\n" + c.where + "\n"), std::string::npos) << c.where << "\n" << cap.text();
+    }
 }
 
 // Ground breaks with criteria 0: every interior ground point of a slice cuts it

@@ -1,10 +1,14 @@
 // Properties of analytic sections at a water surface: area, perimeter, top width,
 // conveyance, velocity coefficients, energy, Froude numbers and dry sections.
 #include <cmath>
+#include <memory>
+#include <cstring>
+#include <bit>
 #include <limits>
 #include <utility>
 
 #include "hydraulics/hydpar.h"
+#include "state/mod_data.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -252,6 +256,45 @@ TEST(Hydpar, NotANumberIsReportedNotDry) {
     hydpar(2.0f, 100.0f, *xs, xc, *o);
     EXPECT_FALSE(o->is_nan);
     EXPECT_REL(o->hp.area(1), 20.0, 1e-6);
+}
+
+// A record that no roughness factor moves computes under hydpar_built as under hydpar: the
+// same properties bit for bit, the same section named for the messages, a ground that is
+// not finite reported, and its n values at their reference values after.
+TEST(Hydpar, BuiltRecordComputesAsHydpar) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float ws, q;
+        bool bad_ground;
+    };
+    const Case cases[] = {{2.0f, 100.0f, false}, {0.3f, 5.0f, false}, {9.5f, 2000.0f, false}, {2.0f, 100.0f, true}};
+    mod_data::node_a.allocate(3);
+    for (const Case& c : cases) {
+        auto a = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{-5, 0.05f}, {0, 0.03f}, {10, 0.05f}},
+                              0, 10);
+        a->ns = 2;
+        if (c.bad_ground) a->se.el(3) = nan;
+        auto b = std::make_unique<xs_i>(*a);
+        ASSERT_TRUE(hyd_keeps_built_section(*a));
+        auto oa = make_result();
+        auto ob = make_result();
+        xs_ctl xa, xb;
+        mod_data::hydpar_named_node = 0;
+        hydpar(c.ws, c.q, *a, xa, *oa);
+        const int32_t named = mod_data::hydpar_named_node;
+        mod_data::hydpar_named_node = 0;
+        hydpar_built(c.ws, c.q, *b, xb, *ob);
+        EXPECT_EQ(mod_data::hydpar_named_node, named) << c.ws;
+        EXPECT_EQ(ob->is_nan, oa->is_nan) << c.ws;
+        EXPECT_EQ(ob->is_nan, c.bad_ground) << c.ws;
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(ob->hp.area(r)), std::bit_cast<uint32_t>(oa->hp.area(r))) << c.ws << " " << r;
+            EXPECT_EQ(std::bit_cast<uint32_t>(ob->hp.k(r)), std::bit_cast<uint32_t>(oa->hp.k(r))) << c.ws << " " << r;
+            EXPECT_EQ(std::bit_cast<uint32_t>(ob->hp.vel(r)), std::bit_cast<uint32_t>(oa->hp.vel(r))) << c.ws << " " << r;
+        }
+        EXPECT_EQ(std::bit_cast<uint32_t>(ob->hp.eg), std::bit_cast<uint32_t>(oa->hp.eg)) << c.ws;
+        EXPECT_EQ(std::memcmp(b->n_val.data(), b->n_val_in.data(), sizeof(float) * n_max), 0) << c.ws;
+    }
 }
 
 }  // namespace
