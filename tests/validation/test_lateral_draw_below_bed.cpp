@@ -52,6 +52,22 @@
 // iterations swung the pond between 102.3 and 104.3 ft (+3.85, -2.83, +2.83 ft ...) to the
 // iteration limit, and the step taken from its least-error iteration made 1.1-1.2 ac-ft of
 // water: 0.33 % and 0.27 %.
+//
+// The same seed's pond joined to the creek by its weirs alone (no reach ends at it) at loose
+// tolerances, where every step converges: three cases, 6 hours,
+//   outlets A 1,200 ft at 99.47 ft into 1000 and B 50 ft at 98.53 ft into 3000, no spill, the
+//   pond from 100.17 ft, 600 -> 900 -> 600 cfs, 0.02 ft, 2-minute steps;
+//   A 200 ft at 98.70 ft into 2000, B 150 ft at 100.01 ft into 1000, a 400 ft spill at 100.29 ft,
+//   the pond from 100.08 ft, 100 -> 300 -> 100 cfs, 0.02 ft, 1-minute steps;
+//   A 1,200 ft at 98.56 ft into 1000, B 400 ft at 98.96 ft into 3000, a 400 ft spill at 99.06 ft,
+//   the pond from 104.78 ft, 100 -> 300 -> 100 cfs, 0.01 ft, 1-minute steps.
+//   Norms: the run finishes (exit 0); volume |volume accounting error| < 0.01 %.
+// Before, the pond's row and the segments its weirs enter kept no books: the share of each
+// converged step's balance the relaxed corrections leave was lost by both sides, 0.15 %,
+// 0.22 % and 0.25 % of the water. (The books of the weirs' flow must be taken at the whole
+// correction of the pond's and the segments' stages on both sides: the pond's row balance
+// counted instead made 11 % of the water in the first case, and the segments' flow at the
+// applied changes made several per cent at steps after one at the iteration limit.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -212,6 +228,55 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
         const books_run r = run_for_books(desc);
         ASSERT_EQ(r.run.status, 0) << r.run.text;
         EXPECT_LT(std::fabs(r.volume), 0.1);
+    }
+}
+
+TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) {
+    struct weir {
+        double length, crest;
+        const char* station;  // the reach section it enters; nullptr: the spill out of the model
+    };
+    struct join_case {
+        const char* name;
+        weir a, b, spill;  // spill.length 0: none
+        double pond_start, base, peak, tolerance;
+        const char* interval;
+    };
+    const std::vector<join_case> cases = {
+        {"two weirs, 0.02 ft, 2-minute steps", {1200, 99.47, "1000"}, {50, 98.53, "3000"}, {0, 0, nullptr}, 100.17,
+         600, 900, 0.02, "2MIN"},
+        {"two weirs and a spill, 0.02 ft, 1-minute steps", {200, 98.70, "2000"}, {150, 100.01, "1000"},
+         {400, 100.29, nullptr}, 100.08, 100, 300, 0.02, "1MIN"},
+        {"two weirs and a spill, 0.01 ft, 1-minute steps", {1200, 98.56, "1000"}, {400, 98.96, "3000"},
+         {400, 99.06, nullptr}, 104.78, 100, 300, 0.01, "1MIN"},
+    };
+    for (const join_case& jc : cases) {
+        SCOPED_TRACE(jc.name);
+        nlohmann::json desc = takers_seed();
+        ASSERT_FALSE(desc.empty());
+        nlohmann::json a = desc["structures"][0], spill = desc["structures"][1], b = desc["structures"][2];
+        ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
+        ASSERT_EQ(spill["name"].get<std::string>(), "Pond spill");
+        const auto set_crest = [](nlohmann::json& w, const weir& x) {
+            w["weir"]["crest"] = {{0, x.crest}, {x.length, x.crest}};
+            if (x.station != nullptr) w["tailwater"]["station"] = x.station;
+        };
+        set_crest(a, jc.a);
+        set_crest(b, jc.b);
+        set_crest(spill, jc.spill);
+        desc["structures"] = jc.spill.length > 0 ? nlohmann::json::array({a, spill, b}) : nlohmann::json::array({a, b});
+        nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = jc.base;
+        reach["upstream"]["series"] = {{0, jc.base}, {1, jc.peak}, {2, jc.base}, {12, jc.base}};
+        desc["storage_areas"][0]["initial_elevation"] = jc.pond_start;
+        nlohmann::json& sim = desc["simulation"];
+        sim["tolerance_wsel"] = sim["tolerance_storage"] = jc.tolerance;
+        sim["interval"] = jc.interval;
+        sim["end"] = "01JAN2001,0600";
+
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.01);
     }
 }
 
