@@ -89,6 +89,18 @@ nlohmann::json takers_seed() {
     return in.good() ? nlohmann::json::parse(in) : nlohmann::json::object();
 }
 
+// The seed's outlet A, spill and outlet B, in its order (empty where it holds others).
+struct takers_structures {
+    nlohmann::json a, spill, b;
+};
+takers_structures structures_of(const nlohmann::json& desc) {
+    const nlohmann::json& st = desc.value("structures", nlohmann::json::array());
+    if (st.size() != 3 || st[0].value("name", "") != "Pond outlet A" || st[1].value("name", "") != "Pond spill" ||
+        st[2].value("name", "") != "Pond outlet B")
+        return {};
+    return {st[0], st[1], st[2]};
+}
+
 // A plan built from desc and run: its exit status and host lines, and its volume accounting
 // error (%) where it finished.
 struct books_run {
@@ -206,10 +218,8 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
     for (const weir_case& wc : cases) {
         SCOPED_TRACE(wc.name);
         nlohmann::json desc = takers_seed();
-        ASSERT_FALSE(desc.empty());
-        nlohmann::json a = desc["structures"][0], spill = desc["structures"][1], b = desc["structures"][2];
-        ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
-        ASSERT_EQ(spill["name"].get<std::string>(), "Pond spill");
+        auto [a, spill, b] = structures_of(desc);
+        ASSERT_FALSE(a.empty());
         a["weir"]["crest"] = {{0, wc.crest_a}, {wc.length_a, wc.crest_a}};
         a["tailwater"]["station"] = wc.station_a;
         b["weir"]["crest"] = {{0, wc.crest_b}, {wc.length_b, wc.crest_b}};
@@ -253,10 +263,8 @@ TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) 
     for (const join_case& jc : cases) {
         SCOPED_TRACE(jc.name);
         nlohmann::json desc = takers_seed();
-        ASSERT_FALSE(desc.empty());
-        nlohmann::json a = desc["structures"][0], spill = desc["structures"][1], b = desc["structures"][2];
-        ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
-        ASSERT_EQ(spill["name"].get<std::string>(), "Pond spill");
+        auto [a, spill, b] = structures_of(desc);
+        ASSERT_FALSE(a.empty());
         const auto set_crest = [](nlohmann::json& w, const weir& x) {
             w["weir"]["crest"] = {{0, x.crest}, {x.length, x.crest}};
             if (x.station != nullptr) w["tailwater"]["station"] = x.station;
