@@ -671,13 +671,18 @@ void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w) {
             // the storage area's correction its own row gives, into the segment's right side
             const float dx = mod_ccomp::dxequiv(l.i);
             l.est = l.c_store * dzs;
-            if (o.booked_store > 0 && !o.is_alone) add_booked_inflow(cx, l.i, l.r, l.est / dx);
-            else cx.b(l.r) += l.est / dx;
-            // (eliminated, the area's stage brings the segments' stages into the row, whose
-            // books do not follow them, nor the area's)
-            if (o.booked_store > 0 && o.is_alone) {
-                drop_row_books(l.i);
-                store_books_of(o.booked_store).is_unbooked = true;
+            if (o.booked_store > 0) {
+                // The books of a segment of an area joined by structures alone take the area's
+                // part at the area's correction after the solve (latspw_after_solve: where its
+                // stage is eliminated, the one its whole row gives), as the segment's row does.
+                add_booked_inflow(cx, l.i, l.r, l.est / dx);
+                Array1<mod_ccomp::continuity_link>& links = mod_ccomp::continuity_link_a;
+                if (links.allocated() && l.i >= links.lbound() && l.i <= links.ubound() && links(l.i).is_whole) {
+                    links(l.i).c_tw -= l.c_store;
+                    links(l.i).cz_tw -= l.est;
+                }
+            } else {
+                cx.b(l.r) += l.est / dx;
             }
             if (!o.is_alone) continue;
             // and its part with the segments' stages, into the segment's stage columns

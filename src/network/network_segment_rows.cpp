@@ -952,8 +952,9 @@ float structure_flow_change(int32_t n) {
     const cc::continuity_link& l = cc::continuity_link_a(n);
     if (!l.is_live || l.store < 1 || l.store > mod_storage::nsa) return 0.0f;
     if (l.is_whole) {
-        const int32_t r = cc::irowz(n);
-        return r >= cc::dd.lbound() && r + 2 <= cc::dd.ubound() ? l.c_hw * (cc::dd(r) + cc::dd(r + 2)) : 0.0f;
+        const int32_t r = cc::irowz(n), rs = cc::irowzsa(l.store);
+        if (r < cc::dd.lbound() || r + 2 > cc::dd.ubound() || rs < cc::dd.lbound() || rs > cc::dd.ubound()) return 0.0f;
+        return l.c_hw * (cc::dd(r) + cc::dd(r + 2)) + (l.c_tw * cc::dd(rs) - l.cz_tw);
     }
     const float dz_sum = (cc::z(n) - cc::z_prev_a(n)) + (cc::z(n + 1) - cc::z_prev_a(n + 1));
     return l.c_hw * dz_sum - l.cz_hw + (l.c_tw * mod_storage::dzsa(l.store) - l.cz_tw);

@@ -154,7 +154,9 @@ struct continuity_link {
     float c_tw = 0.0f, cz_tw = 0.0f;
     // from a storage area whose row holds its own stage alone (storage_to_reach_uncoupled): the
     // books take the flow's change at the last solve's whole corrections of the segment's
-    // stages, as the water that area owes the reach does (owed_flows)
+    // stages and of the area's stage (c_tw, cz_tw: the change with the area's correction and
+    // what the segment's right side took for it), as the water that area owes the reach does
+    // (owed_flows)
     bool is_whole = false;
 };
 extern Array1<continuity_link> continuity_link_a;

@@ -60,11 +60,16 @@
 //   A 200 ft at 98.70 ft into 2000, B 150 ft at 100.01 ft into 1000, a 400 ft spill at 100.29 ft,
 //   the pond from 100.08 ft, 100 -> 300 -> 100 cfs, 0.02 ft, 1-minute steps;
 //   A 1,200 ft at 98.56 ft into 1000, B 400 ft at 98.96 ft into 3000, a 400 ft spill at 99.06 ft,
-//   the pond from 104.78 ft, 100 -> 300 -> 100 cfs, 0.01 ft, 1-minute steps.
-//   Norms: the run finishes (exit 0); volume |volume accounting error| < 0.01 %.
+//   the pond from 104.78 ft, 100 -> 300 -> 100 cfs, 0.01 ft, 1-minute steps;
+//   A 1,200 ft at 99.99 ft into 2000, B 400 ft at 100.23 ft into 1000, a 20 ft spill at 99.57 ft,
+//   the pond from 102.63 ft, 100 -> 500 -> 100 cfs, 0.1 ft, 5-minute steps: after the flood one
+//   weir alone passes water, and the pond's stage is eliminated into its segment's rows.
+//   Norms: the run finishes (exit 0); volume |volume accounting error| < 0.01 % (at 0.1 ft,
+//   0.05 %: the reach's books owe the next step about 0.015 % of the water at the run's end).
 // Before, the pond's row and the segments its weirs enter kept no books: the share of each
 // converged step's balance the relaxed corrections leave was lost by both sides, 0.15 %,
-// 0.22 % and 0.25 % of the water. (The books of the weirs' flow must be taken at the whole
+// 0.22 %, 0.25 % and 0.30 % of the water (the last 0.095 % with the books of the other three
+// but none where the pond's stage is eliminated). (The books of the weirs' flow must be taken at the whole
 // correction of the pond's and the segments' stages on both sides: the pond's row balance
 // counted instead made 11 % of the water in the first case, and the segments' flow at the
 // applied changes made several per cent at steps after one at the iteration limit.)
@@ -251,14 +256,17 @@ TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) 
         weir a, b, spill;  // spill.length 0: none
         double pond_start, base, peak, tolerance;
         const char* interval;
+        double norm;  // |volume accounting error| (%)
     };
     const std::vector<join_case> cases = {
         {"two weirs, 0.02 ft, 2-minute steps", {1200, 99.47, "1000"}, {50, 98.53, "3000"}, {0, 0, nullptr}, 100.17,
-         600, 900, 0.02, "2MIN"},
+         600, 900, 0.02, "2MIN", 0.01},
         {"two weirs and a spill, 0.02 ft, 1-minute steps", {200, 98.70, "2000"}, {150, 100.01, "1000"},
-         {400, 100.29, nullptr}, 100.08, 100, 300, 0.02, "1MIN"},
+         {400, 100.29, nullptr}, 100.08, 100, 300, 0.02, "1MIN", 0.01},
         {"two weirs and a spill, 0.01 ft, 1-minute steps", {1200, 98.56, "1000"}, {400, 98.96, "3000"},
-         {400, 99.06, nullptr}, 104.78, 100, 300, 0.01, "1MIN"},
+         {400, 99.06, nullptr}, 104.78, 100, 300, 0.01, "1MIN", 0.01},
+        {"one weir passing water after the flood, 0.1 ft, 5-minute steps", {1200, 99.99, "2000"},
+         {400, 100.23, "1000"}, {20, 99.57, nullptr}, 102.63, 100, 500, 0.1, "5MIN", 0.05},
     };
     for (const join_case& jc : cases) {
         SCOPED_TRACE(jc.name);
@@ -284,7 +292,7 @@ TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) 
 
         const books_run r = run_for_books(desc);
         ASSERT_EQ(r.run.status, 0) << r.run.text;
-        EXPECT_LT(std::fabs(r.volume), 0.01);
+        EXPECT_LT(std::fabs(r.volume), jc.norm);
     }
 }
 
