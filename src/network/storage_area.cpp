@@ -414,8 +414,9 @@ void store_rows_keep() {
         mod_ccomp::store_row_books& k = store_books_of(s);
         // An area joined by structures alone keeps its books where its row holds its own stage
         // alone (the host's profile): the reach's segments take its part as a known inflow
-        // (latspw_storage_terms) and keep their books of it. Eliminated into their rows, or
-        // with the segments' stages in its own row, it keeps none.
+        // (latspw_storage_terms) and keep their books of it, at its correction after the solve
+        // where its stage is eliminated into their rows. With the segments' stages in its own
+        // row it keeps none.
         const bool is_uncoupled = k.is_uncoupled, is_unbooked = k.is_unbooked;
         k.is_uncoupled = k.is_unbooked = false;
         k.is_own_stage = is_weir_joined_area(s);

@@ -130,7 +130,7 @@ struct store_row_books {
     // correction of its stage
     bool is_own_stage = false;
     bool is_uncoupled = false;  // the last assembly gave a structure of it into a reach rows its own row does not hold
-    bool is_unbooked = false;   // it gave rows whose books its own do not follow (a coupled or eliminated stage)
+    bool is_unbooked = false;   // it gave rows whose books its own do not follow (the segments' stages in its row)
 };
 extern Array1<store_row_books> store_books_a;
 // the inflows (cfs) other than its end flows, its storage and its owed water that the last
