@@ -80,6 +80,16 @@ void drop_row_books(int32_t i) {
     mod_ccomp::continuity_link_a(i).is_live = false;
 }
 
+// Adds x to the right side of the continuity row of the segment starting at cross section i
+// (row r): a known inflow that the row's books, where they follow the row, keep among its
+// other inflows (continuity_inflows).
+void add_booked_inflow(const rows_context& cx, int32_t i, int32_t r, float x) {
+    Array1<float>& row_b = mod_ccomp::continuity_b_a;
+    const bool is_followed = row_b.allocated() && i >= row_b.lbound() && i <= row_b.ubound() && row_b(i) == cx.b(r);
+    cx.b(r) += x;
+    if (is_followed) row_b(i) = cx.b(r);
+}
+
 // Adds the headwater terms; returns the row of the segment.
 int32_t headwater_rows(const rows_context& cx, const seg_terms& t, float th) {
     const int32_t r = cx.irowz(t.i);
@@ -348,12 +358,24 @@ void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_infl
 }
 
 void storage_to_reach_uncoupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs,
-                                std::vector<uncoupled_interval>& lin) {
+                                std::vector<uncoupled_interval>& lin, int32_t store) {
     const float th = cx.theta;
     lin.clear();
     for (const lw_reach_inflow& x : t) {
         const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
-        drop_row_books(x.i);  // (the storage area's part reaches the row after the solve)
+        // The storage area's part reaches the row after the solve: the row keeps no books of
+        // it, but from an area joined by structures alone (store), whose part enters the right
+        // side as a known inflow (latspw_storage_terms), where the books take it with the
+        // flow's terms in the segment's own stages.
+        Array1<mod_ccomp::continuity_link>& links = mod_ccomp::continuity_link_a;
+        mod_ccomp::continuity_link* l =
+            store >= 1 && links.allocated() && x.i >= links.lbound() && x.i <= links.ubound() ? &links(x.i) : nullptr;
+        if (l != nullptr && l->is_live && (l->store == 0 || l->store == store)) {
+            l->store = store;
+            l->is_whole = true;
+        } else {
+            drop_row_books(x.i);
+        }
         lin.push_back({x.i, r, rs, -th * x.dq_store, th * 0.5f * x.dq_own, 0.0f});
     }
 }
@@ -380,7 +402,8 @@ void reach_owed_rows(const rows_context& cx, const reach_owed& o) {
         const int32_t i = o.ics[n];
         if (i < 1 || i > cx.irowz.ubound() || o.vol[n] == 0.0) continue;
         const float q = static_cast<float>(o.vol[n] / dt_sec);
-        cx.b(cx.irowz(i)) += q / mod_ccomp::dxequiv(i);
+        if (o.booked_store > 0) add_booked_inflow(cx, i, cx.irowz(i), q / mod_ccomp::dxequiv(i));
+        else cx.b(cx.irowz(i)) += q / mod_ccomp::dxequiv(i);
         mod_un_data::q_lat_ics_a(i) += q;
     }
 }
@@ -471,6 +494,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         // the two are not coupled, enters the reach in this one, whatever the structure passes now.
         reach_owed& o = owed_of(w, k);
         o.lin.clear();
+        o.booked_store = is_weir_joined_area(s.in.hw.nst) ? s.in.hw.nst : 0;
         if (iter == 0) o.is_best_set = false;  // a new step: no best iteration of it yet
         reach_owed_rows(cx, o);
     }
@@ -539,8 +563,16 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
                 for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
                     t.push_back({ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
                                  dm * c.tw_cell_dq_hw[j]});
-                if (storage_reach_coupled(cx, t, rs)) storage_to_reach_rows(cx, t, rs);
-                else storage_to_reach_uncoupled(cx, t, rs, owed_of(w, k).lin);
+                // (the books of an area joined by structures alone follow the rows its
+                // structures give: store_rows_keep)
+                const int32_t booked = owed_of(w, k).booked_store;
+                if (storage_reach_coupled(cx, t, rs)) {
+                    storage_to_reach_rows(cx, t, rs);
+                    if (booked > 0) store_books_of(booked).is_unbooked = true;  // (the segments' stages in its row)
+                } else {
+                    storage_to_reach_uncoupled(cx, t, rs, owed_of(w, k).lin, booked);
+                    if (booked > 0) store_books_of(booked).is_uncoupled = true;
+                }
                 if (!t.empty()) last_i = t.back().i;
             }
         } else if (s.tw == lw_un_side::storage_area) {
@@ -639,7 +671,19 @@ void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w) {
             // the storage area's correction its own row gives, into the segment's right side
             const float dx = mod_ccomp::dxequiv(l.i);
             l.est = l.c_store * dzs;
-            cx.b(l.r) += l.est / dx;
+            if (o.booked_store > 0) {
+                // The books of a segment of an area joined by structures alone take the area's
+                // part at the area's correction after the solve (latspw_after_solve: where its
+                // stage is eliminated, the one its whole row gives), as the segment's row does.
+                add_booked_inflow(cx, l.i, l.r, l.est / dx);
+                Array1<mod_ccomp::continuity_link>& links = mod_ccomp::continuity_link_a;
+                if (links.allocated() && l.i >= links.lbound() && l.i <= links.ubound() && links(l.i).is_whole) {
+                    links(l.i).c_tw -= l.c_store;
+                    links(l.i).cz_tw -= l.est;
+                }
+            } else {
+                cx.b(l.r) += l.est / dx;
+            }
             if (!o.is_alone) continue;
             // and its part with the segments' stages, into the segment's stage columns
             for (const auto& [c, x] : o.v)

@@ -97,7 +97,7 @@ iw_un_env network_env(const step_clock& clock, int32_t ibc = 0);
 void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs);
 bool storage_reach_coupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs);
 void storage_to_reach_uncoupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs,
-                                std::vector<uncoupled_interval>& lin);
+                                std::vector<uncoupled_interval>& lin, int32_t store = 0);
 void reach_owed_rows(const rows_context& cx, const reach_owed& o);
 void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);

@@ -4,6 +4,7 @@
 // fronts, upstream-leaning friction, the controls at the tops of steep stretches and the
 // conditions they carry down: see README.md and segment_rules.h). See network_segment_rows.h.
 #include "network/network_segment_rows.h"
+#include "network/storage_area.h"
 #include "network/segment_rules.h"
 
 #include <algorithm>
@@ -950,6 +951,11 @@ float structure_flow_change(int32_t n) {
     namespace cc = mod_ccomp;
     const cc::continuity_link& l = cc::continuity_link_a(n);
     if (!l.is_live || l.store < 1 || l.store > mod_storage::nsa) return 0.0f;
+    if (l.is_whole) {
+        const int32_t r = cc::irowz(n), rs = cc::irowzsa(l.store);
+        if (r < cc::dd.lbound() || r + 2 > cc::dd.ubound() || rs < cc::dd.lbound() || rs > cc::dd.ubound()) return 0.0f;
+        return l.c_hw * (cc::dd(r) + cc::dd(r + 2)) + (l.c_tw * cc::dd(rs) - l.cz_tw);
+    }
     const float dz_sum = (cc::z(n) - cc::z_prev_a(n)) + (cc::z(n + 1) - cc::z_prev_a(n + 1));
     return l.c_hw * dz_sum - l.cz_hw + (l.c_tw * mod_storage::dzsa(l.store) - l.cz_tw);
 }
@@ -1099,6 +1105,16 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         }
         if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
+    // A reach that a structure from a storage area joined to the network by structures alone
+    // enters is switched at the step's end as well (owing for this step what its rows stored
+    // less the tables' change), and keeps the books from then on: the area's row keeps its
+    // books only with those of every reach its structures enter (is_weir_joined_area), so that
+    // the water they pass is booked by both sides, which at a loose tolerance neither did (a
+    // small pond joined to a creek by two weirs lost 0.1-0.25 % at 0.01-0.02 ft).
+    for (int32_t r = 1; r <= nrch && !is_limit_owed && !is_plain_rows; ++r)
+        if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
+            is_weir_joined_reach(r))
+            cc::storage_reach_switched_a(r) = 3;
     // A reach whose plain rows have let much water through unstored, and whose channel widens
     // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
     // store came from elsewhere, and the accounting reports it), keeps the books from this

@@ -218,6 +218,10 @@ struct reach_owed {
     bool is_best_set = false;        // best was kept in the current step
     std::vector<int32_t> ics;        // the cross section of each owed volume's segment
     std::vector<double> vol;         // the volumes owed, entering over the step now computed (ft3)
+    // the storage area, where it is joined to the reaches by structures alone
+    // (is_weir_joined_area): the segments' books keep the volumes owed and the area's part as
+    // other inflows (0: none)
+    int32_t booked_store = 0;
 };
 
 // The rows of the lateral structures, per structure (structure k: element k - 1); sized at

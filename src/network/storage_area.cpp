@@ -316,25 +316,31 @@ mod_ccomp::store_row_books& store_books_of(int32_t s) {
 
 namespace {
 
-// Whether storage area s's row takes nothing but the flows of the reach ends at it, its own
-// inflows and the outflows of lateral structures out of the model: the plan has no other
-// interior boundary (no structure between the area and a reach or another area, no pump or
-// diversion), and no groundwater. (Where a structure joins the area to a reach, the reach's
-// rows and the water the area owes the reach already keep those books.)
-bool is_store_books_area(int32_t s) {
-    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
-    // every reach that ends at it keeps the books of its own rows (storage_owed_at_step_end):
-    // the relaxed corrections leave a share of every row's balance, the reaches' as the area's
-    const store& st = mod_data::store_a(s);
+// Whether reach r keeps the books of its rows (storage_owed_at_step_end).
+bool is_books_reach(int32_t r) {
     const Array1<int32_t>& switched = mod_ccomp::storage_reach_switched_a;
-    const int32_t ncon = std::min<int32_t>(mod_storage::nsac(s), static_cast<int32_t>(st.sac_a.ubound()));
-    for (int32_t i = 1; i <= ncon; ++i) {
-        const int32_t n = std::abs(st.sac_a(i));
-        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
-            if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r) &&
-                (!switched.allocated() || r > switched.ubound() || switched(r) == 0))
-                return false;
-    }
+    return switched.allocated() && r >= 1 && r <= switched.ubound() && switched(r) != 0;
+}
+
+// The reach holding cross section i (0: none).
+int32_t reach_of_section(int32_t i) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+        if (i >= mod_cbnd::icsu(r) && i <= mod_cbnd::icsd(r)) return r;
+    return 0;
+}
+
+// The reach the lateral structure w from a storage area enters (0: none, or not a reach).
+int32_t structure_tailwater_reach(const lw_un_rec& w) {
+    if (w.tw != lw_un_side::reach || w.su.tw.node.empty()) return 0;
+    return reach_of_section(mod_tepo::node2ics(w.su.tw.node.front()));
+}
+
+// Storage area s's structures: false where the plan has an interior boundary other than
+// lateral structures, or a lateral structure into a storage area or to or from a 2D area; the
+// reaches the structures from s enter are given to `into_reach` (each as often as it is
+// entered), and a structure from s into anything but a reach or the outside gives false.
+template <class F>
+bool area_structures(int32_t s, F&& into_reach) {
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         if (con.ibc_kind != 3) return false;
@@ -343,21 +349,79 @@ bool is_store_books_area(int32_t s) {
         if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
         const lw_un_rec& w = lw_un_rec_of(k);
         if (w.tw == lw_un_side::storage_area || w.hw == lw_un_side::area_2d || w.tw == lw_un_side::area_2d) return false;
-        if (w.hw == lw_un_side::storage_area && w.in.hw.nst == s && w.tw != lw_un_side::outside) return false;
+        if (w.hw != lw_un_side::storage_area || w.in.hw.nst != s || w.tw == lw_un_side::outside) continue;
+        const int32_t r = structure_tailwater_reach(w);
+        if (r < 1) return false;
+        into_reach(r);
     }
     return true;
 }
 
+// Whether storage area s's row takes nothing but the flows of the reach ends at it, its own
+// inflows and the outflows of lateral structures out of the model: the plan has no other
+// interior boundary (no structure between the area and a reach or another area, no pump or
+// diversion), and no groundwater. (Where a structure joins the area to a reach, the reach's
+// rows and the water the area owes the reach already keep those books.) Or s is joined to the
+// network by structures alone (is_weir_joined_area) and every reach they enter keeps its
+// books (store_rows_keep): the water the two sides pass between them is then booked alike.
+bool is_store_books_area(int32_t s) {
+    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
+    // every reach that ends at it keeps the books of its own rows (storage_owed_at_step_end):
+    // the relaxed corrections leave a share of every row's balance, the reaches' as the area's
+    const store& st = mod_data::store_a(s);
+    const int32_t ncon = std::min<int32_t>(mod_storage::nsac(s), static_cast<int32_t>(st.sac_a.ubound()));
+    for (int32_t i = 1; i <= ncon; ++i) {
+        const int32_t n = std::abs(st.sac_a(i));
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+            if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r) && !is_books_reach(r)) return false;
+    }
+    bool is_kept = true;
+    const bool is_joined = mod_storage::nsac(s) == 0;
+    const bool is_plain = area_structures(s, [&](int32_t r) { is_kept = is_kept && is_joined && is_books_reach(r); });
+    return is_plain && is_kept;
+}
+
 }  // namespace
+
+bool is_weir_joined_area(int32_t s) {
+    if (s < 1 || s > mod_storage::nsa || mod_storage::nsac(s) != 0) return false;
+    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
+    if (mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected) return false;
+    if (s > mod_ccomp::irowzsa.ubound() || mod_ccomp::irowzsa(s) < 1) return false;
+    bool is_into_reach = false;
+    return area_structures(s, [&](int32_t) { is_into_reach = true; }) && is_into_reach;
+}
+
+bool is_weir_joined_reach(int32_t r) {
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
+        if (!is_weir_joined_area(s)) continue;
+        bool is_entered = false;
+        area_structures(s, [&](int32_t t) { is_entered = is_entered || t == r; });
+        if (is_entered) return true;
+    }
+    return false;
+}
 
 void store_rows_keep() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         const int32_t r = s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
         if (r < 1 || mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected ||
-            !is_store_books_area(s))
+            !is_store_books_area(s)) {
+            if (mod_ccomp::store_books_a.allocated() && s <= mod_ccomp::store_books_a.ubound())
+                mod_ccomp::store_books_a(s).is_uncoupled = mod_ccomp::store_books_a(s).is_unbooked = false;
             continue;
+        }
         mod_ccomp::store_row_books& k = store_books_of(s);
-        k.is_kept = true;
+        // An area joined by structures alone keeps its books where its row holds its own stage
+        // alone (the host's profile): the reach's segments take its part as a known inflow
+        // (latspw_storage_terms) and keep their books of it, at its correction after the solve
+        // where its stage is eliminated into their rows. With the segments' stages in its own
+        // row it keeps none.
+        const bool is_uncoupled = k.is_uncoupled, is_unbooked = k.is_unbooked;
+        k.is_uncoupled = k.is_unbooked = false;
+        k.is_own_stage = is_weir_joined_area(s);
+        k.is_kept = !k.is_own_stage || (is_uncoupled && !is_unbooked);
+        if (!k.is_kept) continue;
         k.b = mod_ccomp::b(r);
         k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
         k.area = mod_storage::sfareal(s);
@@ -416,6 +480,12 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         float unused = 0.0f;
         const float stored = savol(s, z_end, unused) - savol(s, k.z, unused);
         float o = (1.0f - k.share) * (k.b - dq_out) * dt + (k.area * (z_row - k.z) - stored);
+        // An area joined by structures alone: the reach's segments took its outflow at the
+        // whole correction of its stage (latspw_storage_terms), and so did the books of its
+        // structures out of the model (dq_out); its row stored the same, of which the table
+        // holds what the applied change stores. (The share of its row's balance a relaxed
+        // correction leaves is mostly the weirs' flow, which the segments took whole.)
+        if (k.is_own_stage) o = k.area * k.dd - stored;
         // an area the step leaves near empty owes no more than the water it holds
         o = std::max(o, -savol(s, z_end, unused));
         k.owed = std::isfinite(o) ? o : 0.0f;

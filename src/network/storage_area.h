@@ -59,6 +59,12 @@ struct hydro_ground;
 void storar(const rows_context& cx, storage_work& w);
 // The books of storage area s's row (mod_ccomp::store_books_a, sized to the storage areas).
 mod_ccomp::store_row_books& store_books_of(int32_t s);
+// Whether storage area s is joined to the network by lateral structures alone, at least one of
+// them into a reach: no reach ends at it, no structure enters it, none joins it to a 2D area or
+// another storage area, and the plan has no pump, diversion or groundwater.
+bool is_weir_joined_area(int32_t s);
+// Whether a structure from such an area enters reach r.
+bool is_weir_joined_reach(int32_t r);
 // Keeps every storage area's row as the assembly left it, before the solve.
 void store_rows_keep();
 // The solve's correction dd of storage area s's stage, of which the share `share` is applied.

@@ -126,6 +126,11 @@ struct store_row_books {
     float b = 0.0f, z = 0.0f, area = 0.0f, dd = 0.0f, share = 1.0f;
     float dq_out = 0.0f;  // the change the books of structures out of the model added to their outflow (cfs)
     float owed = 0.0f;
+    // joined to reaches by structures alone (is_weir_joined_area): the books take the whole
+    // correction of its stage
+    bool is_own_stage = false;
+    bool is_uncoupled = false;  // the last assembly gave a structure of it into a reach rows its own row does not hold
+    bool is_unbooked = false;   // it gave rows whose books its own do not follow (the segments' stages in its row)
 };
 extern Array1<store_row_books> store_books_a;
 // the inflows (cfs) other than its end flows, its storage and its owed water that the last
@@ -147,6 +152,12 @@ struct continuity_link {
     float c_hw = 0.0f, cz_hw = 0.0f;
     int32_t store = 0;
     float c_tw = 0.0f, cz_tw = 0.0f;
+    // from a storage area whose row holds its own stage alone (storage_to_reach_uncoupled): the
+    // books take the flow's change at the last solve's whole corrections of the segment's
+    // stages and of the area's stage (c_tw, cz_tw: the change with the area's correction and
+    // what the segment's right side took for it), as the water that area owes the reach does
+    // (owed_flows)
+    bool is_whole = false;
 };
 extern Array1<continuity_link> continuity_link_a;
 // the bank and storage elevations of each point's section and the first rows of its table

@@ -52,6 +52,27 @@
 // iterations swung the pond between 102.3 and 104.3 ft (+3.85, -2.83, +2.83 ft ...) to the
 // iteration limit, and the step taken from its least-error iteration made 1.1-1.2 ac-ft of
 // water: 0.33 % and 0.27 %.
+//
+// The same seed's pond joined to the creek by its weirs alone (no reach ends at it) at loose
+// tolerances, where every step converges: three cases, 6 hours,
+//   outlets A 1,200 ft at 99.47 ft into 1000 and B 50 ft at 98.53 ft into 3000, no spill, the
+//   pond from 100.17 ft, 600 -> 900 -> 600 cfs, 0.02 ft, 2-minute steps;
+//   A 200 ft at 98.70 ft into 2000, B 150 ft at 100.01 ft into 1000, a 400 ft spill at 100.29 ft,
+//   the pond from 100.08 ft, 100 -> 300 -> 100 cfs, 0.02 ft, 1-minute steps;
+//   A 1,200 ft at 98.56 ft into 1000, B 400 ft at 98.96 ft into 3000, a 400 ft spill at 99.06 ft,
+//   the pond from 104.78 ft, 100 -> 300 -> 100 cfs, 0.01 ft, 1-minute steps;
+//   A 1,200 ft at 99.99 ft into 2000, B 400 ft at 100.23 ft into 1000, a 20 ft spill at 99.57 ft,
+//   the pond from 102.63 ft, 100 -> 500 -> 100 cfs, 0.1 ft, 5-minute steps: after the flood one
+//   weir alone passes water, and the pond's stage is eliminated into its segment's rows.
+//   Norms: the run finishes (exit 0); volume |volume accounting error| < 0.01 % (at 0.1 ft,
+//   0.05 %: the reach's books owe the next step about 0.015 % of the water at the run's end).
+// Before, the pond's row and the segments its weirs enter kept no books: the share of each
+// converged step's balance the relaxed corrections leave was lost by both sides, 0.15 %,
+// 0.22 %, 0.25 % and 0.30 % of the water (the last 0.095 % with the books of the other three
+// but none where the pond's stage is eliminated). (The books of the weirs' flow must be taken at the whole
+// correction of the pond's and the segments' stages on both sides: the pond's row balance
+// counted instead made 11 % of the water in the first case, and the segments' flow at the
+// applied changes made several per cent at steps after one at the iteration limit.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +92,18 @@ using namespace test::validation;
 nlohmann::json takers_seed() {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/storage_small_pond_takers.json");
     return in.good() ? nlohmann::json::parse(in) : nlohmann::json::object();
+}
+
+// The seed's outlet A, spill and outlet B, in its order (empty where it holds others).
+struct takers_structures {
+    nlohmann::json a, spill, b;
+};
+takers_structures structures_of(const nlohmann::json& desc) {
+    const nlohmann::json& st = desc.value("structures", nlohmann::json::array());
+    if (st.size() != 3 || st[0].value("name", "") != "Pond outlet A" || st[1].value("name", "") != "Pond spill" ||
+        st[2].value("name", "") != "Pond outlet B")
+        return {};
+    return {st[0], st[1], st[2]};
 }
 
 // A plan built from desc and run: its exit status and host lines, and its volume accounting
@@ -190,10 +223,8 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
     for (const weir_case& wc : cases) {
         SCOPED_TRACE(wc.name);
         nlohmann::json desc = takers_seed();
-        ASSERT_FALSE(desc.empty());
-        nlohmann::json a = desc["structures"][0], spill = desc["structures"][1], b = desc["structures"][2];
-        ASSERT_EQ(a["name"].get<std::string>(), "Pond outlet A");
-        ASSERT_EQ(spill["name"].get<std::string>(), "Pond spill");
+        auto [a, spill, b] = structures_of(desc);
+        ASSERT_FALSE(a.empty());
         a["weir"]["crest"] = {{0, wc.crest_a}, {wc.length_a, wc.crest_a}};
         a["tailwater"]["station"] = wc.station_a;
         b["weir"]["crest"] = {{0, wc.crest_b}, {wc.length_b, wc.crest_b}};
@@ -212,6 +243,56 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
         const books_run r = run_for_books(desc);
         ASSERT_EQ(r.run.status, 0) << r.run.text;
         EXPECT_LT(std::fabs(r.volume), 0.1);
+    }
+}
+
+TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) {
+    struct weir {
+        double length, crest;
+        const char* station;  // the reach section it enters; nullptr: the spill out of the model
+    };
+    struct join_case {
+        const char* name;
+        weir a, b, spill;  // spill.length 0: none
+        double pond_start, base, peak, tolerance;
+        const char* interval;
+        double norm;  // |volume accounting error| (%)
+    };
+    const std::vector<join_case> cases = {
+        {"two weirs, 0.02 ft, 2-minute steps", {1200, 99.47, "1000"}, {50, 98.53, "3000"}, {0, 0, nullptr}, 100.17,
+         600, 900, 0.02, "2MIN", 0.01},
+        {"two weirs and a spill, 0.02 ft, 1-minute steps", {200, 98.70, "2000"}, {150, 100.01, "1000"},
+         {400, 100.29, nullptr}, 100.08, 100, 300, 0.02, "1MIN", 0.01},
+        {"two weirs and a spill, 0.01 ft, 1-minute steps", {1200, 98.56, "1000"}, {400, 98.96, "3000"},
+         {400, 99.06, nullptr}, 104.78, 100, 300, 0.01, "1MIN", 0.01},
+        {"one weir passing water after the flood, 0.1 ft, 5-minute steps", {1200, 99.99, "2000"},
+         {400, 100.23, "1000"}, {20, 99.57, nullptr}, 102.63, 100, 500, 0.1, "5MIN", 0.05},
+    };
+    for (const join_case& jc : cases) {
+        SCOPED_TRACE(jc.name);
+        nlohmann::json desc = takers_seed();
+        auto [a, spill, b] = structures_of(desc);
+        ASSERT_FALSE(a.empty());
+        const auto set_crest = [](nlohmann::json& w, const weir& x) {
+            w["weir"]["crest"] = {{0, x.crest}, {x.length, x.crest}};
+            if (x.station != nullptr) w["tailwater"]["station"] = x.station;
+        };
+        set_crest(a, jc.a);
+        set_crest(b, jc.b);
+        set_crest(spill, jc.spill);
+        desc["structures"] = jc.spill.length > 0 ? nlohmann::json::array({a, spill, b}) : nlohmann::json::array({a, b});
+        nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = jc.base;
+        reach["upstream"]["series"] = {{0, jc.base}, {1, jc.peak}, {2, jc.base}, {12, jc.base}};
+        desc["storage_areas"][0]["initial_elevation"] = jc.pond_start;
+        nlohmann::json& sim = desc["simulation"];
+        sim["tolerance_wsel"] = sim["tolerance_storage"] = jc.tolerance;
+        sim["interval"] = jc.interval;
+        sim["end"] = "01JAN2001,0600";
+
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), jc.norm);
     }
 }
 
