@@ -76,8 +76,6 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
-    // the reach ends give the areas the stages and flows of the iteration the network keeps
-    areas->links.is_min_error_kept = net.min_err.is_fallback_due;
     // the flow each reach leaving an area took in the step, where its row took the area's
     // growing outflow or, before the area's first step, held the reach's own flow: the
     // iteration the network keeps, time-weighted as the area's flows
