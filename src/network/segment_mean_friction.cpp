@@ -46,8 +46,9 @@ namespace segment_rules {
 // The momentum row's columns m of a segment with the derivatives of the residual's own friction
 // mean in place of the arithmetic mean's where those would hold a front or turn the row around
 // (rare: kept out of the segment loop). reversed: the flows at the two ends run against each
-// other (see below); upwinded: the friction leans upstream; end_in_2d: an end of the segment
-// lies in a 2D area.
+// other (see below); upwinded: the friction leans upstream; end_in_2d: the segment keeps the
+// rows' own terms at a 2D area (its lower end is its reach's end into an area, or in a 1D/2D
+// redo pass either end joins one).
 [[gnu::noinline]] momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1,
                                                         const end_state& e2, const matrix_slope_values& sl,
                                                         momentum_columns m, bool reversed, bool upwinded,
@@ -91,9 +92,17 @@ namespace segment_rules {
     // can outweigh the pressure term and turn the row's response to that end's stage
     // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
     // far less: the iterations then run away from the solution. There the stage terms take
-    // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
+    // the derivatives of the residual's own mean. A segment ending at a reach's end into a 2D
     // area keeps the rows' own terms: the area holds that end to its stage, and the
-    // exchange with the area is built on that tie.
+    // exchange with the area is built on that tie (so is every joint's segment in a 1D/2D
+    // redo pass, which compares the joints' values). The first segment of a reach leaving an
+    // area takes them as any other: its head takes the area's outflow as a flow, its stage
+    // free. Kept to the rows' own terms, the row of a nearly dry reach below a basin turned
+    // around at its lower end (the stage column of the section 500 ft down -0.82, of the head's
+    // sign, -1.58) as the basin's first outflow reached the head: the step's first solve
+    // raised the head 0.74 ft and drained the section below it to its floor, its flow running
+    // back up to the head, and the steps after it ended at the iteration limit with the
+    // water the floor put back.
     if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
         const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
         float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);

@@ -1145,6 +1145,24 @@ static json basin_peak_plan(const json& seed, double base, double peak, double w
     return plan;
 }
 
+// A start of the basin under a river on a steady base: its name, the peak (cfs, at 6 h on the
+// base), the basin's starting water surface (ft) and whether the area takes the momentum
+// equations.
+struct basin_start {
+    const char* name;
+    double peak;
+    double ws0;
+    bool momentum;
+};
+
+// The mutation seed river_through_basin on `base` cfs at `interval` steps from start c.
+static json basin_start_plan(const json& seed, double base, const basin_start& c, const char* interval) {
+    json plan = basin_peak_plan(seed, base, c.peak, c.ws0);
+    plan["simulation"]["interval"] = interval;
+    if (c.momentum) plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
+    return plan;
+}
+
 // The mutation seed river_through_basin at 2.5 cfs with the basin starting 0.96-1.4 ft over
 // the bed at the head of "Down": the basin drains into the reach, whose head stands deep while the
 // section below it runs dry. Held at its floor, that dry section passed back up to the head
@@ -1155,18 +1173,10 @@ static json basin_peak_plan(const json& seed, double base, double peak, double w
 TEST(Reach2dRun, ADrySectionBelowTheHeadOfAReachLeavingTheBasinDoesNotFeedTheHead) {
     const json seed = basin_seed();
     ASSERT_FALSE(seed.is_null());
-    struct Case {
-        const char* name;
-        double peak;  // cfs, at 6 h on a base of 2.5 cfs
-        double ws0;   // the basin's starting water surface (ft)
-        bool momentum;
-    };
-    for (const Case& c : {Case{"diffusion wave", 2.5, 96.1625, false}, Case{"momentum", 10.0, 96.6038, true}}) {
+    for (const basin_start& c : {basin_start{"diffusion wave", 2.5, 96.1625, false},  // on 2.5 cfs
+                                 basin_start{"momentum", 10.0, 96.6038, true}}) {
         SCOPED_TRACE(c.name);
-        json plan = basin_peak_plan(seed, 2.5, c.peak, c.ws0);
-        plan["simulation"]["interval"] = "5MIN";
-        if (c.momentum) plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
-        expect_books_within(plan, 0.1, 0.2);
+        expect_books_within(basin_start_plan(seed, 2.5, c, "5MIN"), 0.1, 0.2);
     }
 }
 
@@ -1194,6 +1204,31 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinHoldsTheCriticalStageOfItsStartingF
         plan["simulation"]["theta"] = 0.6;
         plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = 0.6;
         expect_books_within(plan, 0.1, 0.2);
+    }
+}
+
+// The mutation seed river_through_basin at 10 cfs and 1-minute steps, the basin starting
+// 1.1-1.3 ft over the bed at the head of "Down", 0.27 ft deep: the basin's first outflow into
+// the nearly dry reach. The momentum row of the reach's first segment, whose head takes the
+// area's outflow as a flow, turned around at its lower end (its stage column of the head's
+// sign), and kept to the rows' own terms there as at an end into an area, the step's first
+// solve raised the head by a foot and drained the section below it to its floor, its flow
+// running back up to the head; the steps after it ended at the iteration limit with the
+// water the floor put back. Truth: mass balance, as above. Norms: exit 0; the run's volume
+// error and the balance below 0.01 % (the momentum equations 0.05 %; before: 0.10 %, and
+// exit 4 with 2.4 % and 1.0 %).
+TEST(Reach2dRun, TheFirstSegmentBelowTheBasinTakesTheFrictionMeanThatKeepsItsRowTheRightWayRound) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    struct Case {
+        basin_start start;  // on a base of 10 cfs
+        double norm;        // percent
+    };
+    for (const Case& c : {Case{{"diffusion wave, peak 40 cfs", 40.0, 96.4582, false}, 0.01},
+                          Case{{"diffusion wave, steady", 10.0, 96.2752, false}, 0.01},
+                          Case{{"momentum, steady", 10.0, 96.4410, true}, 0.05}}) {
+        SCOPED_TRACE(c.start.name);
+        expect_books_within(basin_start_plan(seed, 10.0, c.start, "1MIN"), c.norm, c.norm);
     }
 }
 
