@@ -33,6 +33,34 @@ void cvar_xs::compact() {
     kept_k1 = 0;
 }
 
+void cvar_xs::share_channel_area(const void* owner, channel_area_fn area_of_owner) {
+    if (width != compact_values) return;
+    const int32_t n = points_alloc();
+    Array2<float> kept(shared_values, n);
+    for (int32_t k = 1; k <= n; ++k)
+        for (int32_t col = 2; col <= num_values; ++col)
+            if (const int32_t p = shared_place(col); p != 0) kept(p, k) = pt_a(compact_place(col), k);
+    pt_a = std::move(kept);
+    width = shared_values;
+    area_of = area_of_owner;
+    area_owner = owner;
+    kept_k1 = 0;
+}
+
+void cvar_xs::own_channel_area() {
+    if (!is_shared()) return;
+    const int32_t n = points_alloc();
+    Array2<float> kept(compact_values, n);
+    for (int32_t k = 1; k <= n; ++k)
+        for (int32_t col = 1; col <= num_values; ++col)
+            if (const int32_t p = compact_place(col); p != 0) kept(p, k) = value(col, k);
+    pt_a = std::move(kept);
+    width = compact_values;
+    area_of = nullptr;
+    area_owner = nullptr;
+    kept_k1 = 0;
+}
+
 // Kept apart from point_pair, so that the lookups of full tables carry no buffer of their own.
 const float* cvar_xs::expanded_pair(int32_t k) const {
     thread_local std::array<float, 2 * num_values> pair;

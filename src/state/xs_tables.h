@@ -98,6 +98,11 @@ struct xs_tab {
 // full table held them and not-a-number for the three it no longer keeps (the storage area,
 // the top width and the velocity coefficient), so that a reader that should have found a full
 // table shows at once instead of reading some other value.
+//
+// A compact table whose channel areas another table of the run holds, point for point the
+// same bits (share_channel_area), keeps of each point only the overbank area and the two
+// conveyances (pt_a is then (3, np)) and reads the channel area of point k from that table
+// (area_of(area_owner, k)); own_channel_area takes them back before the other table goes.
 struct cvar_xs {
     int32_t np = 0;             // table points
     float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
@@ -115,13 +120,24 @@ struct cvar_xs {
                                 //   7 velocity-distribution coefficient
                                 // (a compact table: 1 channel area, 2 overbank area, 3 channel and
                                 // 4 overbank conveyance)
-    int32_t width = num_values;  // values stored per point: num_values, or compact_values
+                                // (channel areas shared: 1 overbank area, 2 channel and
+                                // 3 overbank conveyance)
+    int32_t width = num_values;  // values stored per point: num_values, compact_values or shared_values
+    // The channel area of point k of a table whose channel areas are shared, and the table
+    // that holds them (not owned).
+    using channel_area_fn = float (*)(const void* owner, int32_t k);
+    channel_area_fn area_of = nullptr;
+    const void* area_owner = nullptr;
 
     static constexpr int32_t num_values = 7;      // values per table point
     static constexpr int32_t compact_values = 4;  // values per point of a compact table
+    static constexpr int32_t shared_values = 3;   // values per point of one whose channel areas are shared
     // Place of value col (1-7) in a point of a compact table; 0: not kept.
     static constexpr int32_t compact_place(int32_t col) { return col <= 2 ? col : col == 4 ? 3 : col == 5 ? 4 : 0; }
+    // The same for a table whose channel areas are shared (col 1 is read from their owner).
+    static constexpr int32_t shared_place(int32_t col) { return col == 2 ? 1 : col == 4 ? 2 : col == 5 ? 3 : 0; }
     bool is_compact() const { return width != num_values; }
+    bool is_shared() const { return width == shared_values; }
     // The two points the network's segment rows last looked up between (points kept_k1 and
     // kept_k1 + 1, side by side; kept_k1 0: none): the rows look up every section at every
     // iteration, mostly between the same two points, and these lie next to the record, where a
@@ -134,6 +150,8 @@ struct cvar_xs {
     void alloc_points(int32_t n) {
         kept_k1 = 0;
         width = num_values;
+        area_of = nullptr;
+        area_owner = nullptr;
         pt_a.allocate(num_values, n);
     }
     // Table points allocated.
@@ -154,6 +172,11 @@ struct cvar_xs {
     // value col of point k (not-a-number for a value a compact table does not keep)
     float value(int32_t col, int32_t k) const {
         if (!is_compact()) return pt_a(col, k);
+        if (is_shared()) {
+            if (col == 1) return area_of(area_owner, k);
+            const int32_t p = shared_place(col);
+            return p != 0 ? pt_a(p, k) : std::numeric_limits<float>::quiet_NaN();
+        }
         const int32_t p = compact_place(col);
         return p != 0 ? pt_a(p, k) : std::numeric_limits<float>::quiet_NaN();
     }
@@ -176,6 +199,11 @@ struct cvar_xs {
     // Keeps of each point only the channel and overbank areas and conveyances (a compact
     // table), the room of the others given back.
     void compact();
+    // A compact table's channel areas read from owner (area_of(owner, k) the bits of point
+    // k's, checked by the caller), the room of its own given back; own_channel_area gives a
+    // table so made its own channel areas again (a compact table).
+    void share_channel_area(const void* owner, channel_area_fn area_of_owner);
+    void own_channel_area();
 
 private:
     void check_full() const;
