@@ -94,15 +94,21 @@ struct xs_tab {
 //
 // A compact table (compact()) keeps of each point only the four values that a section's
 // velocities and the equivalent length of its segments are made of: the channel and the
-// overbank area and conveyance (pt_a is then (4, np)). Its reads give those values as the
-// full table held them and not-a-number for the three it no longer keeps (the storage area,
-// the top width and the velocity coefficient), so that a reader that should have found a full
-// table shows at once instead of reading some other value.
+// overbank area and conveyance. Its reads give those values as the full table held them and
+// not-a-number for the three it no longer keeps (the storage area, the top width and the
+// velocity coefficient), so that a reader that should have found a full table shows at once
+// instead of reading some other value.
 //
 // A compact table whose channel areas another table of the run holds, point for point the
 // same bits (share_channel_area), keeps of each point only the overbank area and the two
-// conveyances (pt_a is then (3, np)) and reads the channel area of point k from that table
-// (area_of(area_owner, k)); own_channel_area takes them back before the other table goes.
+// conveyances and reads the channel area of point k from that table (area_of(area_owner, k));
+// own_channel_area takes them back before the other table goes.
+//
+// Either form keeps its lowest points whose overbank area and conveyance are both +0 (below
+// the banks; `bare` of them) without those two values, which its reads give as +0. Its
+// points lie one after another in pt_a (1, values): each point's values in the form's order
+// (compact: channel area, channel conveyance, overbank area, overbank conveyance; channel
+// areas shared: the same without the channel area), the overbank values last.
 struct cvar_xs {
     int32_t np = 0;             // table points
     float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
@@ -118,11 +124,11 @@ struct cvar_xs {
                                 //   3 off-channel storage area (ft2), 4 channel conveyance (cfs),
                                 //   5 overbank conveyance (cfs), 6 top width (ft),
                                 //   7 velocity-distribution coefficient
-                                // (a compact table: 1 channel area, 2 overbank area, 3 channel and
-                                // 4 overbank conveyance)
-                                // (channel areas shared: 1 overbank area, 2 channel and
-                                // 3 overbank conveyance)
+                                // (a compact table, or one whose channel areas are shared: the
+                                // points one after another, above)
     int32_t width = num_values;  // values stored per point: num_values, compact_values or shared_values
+    int32_t bare = 0;            // leading points of a compact table kept without their overbank values
+    int32_t points = 0;          // points of a compact table
     // The channel area of point k of a table whose channel areas are shared, and the table
     // that holds them (not owned).
     using channel_area_fn = float (*)(const void* owner, int32_t k);
@@ -132,10 +138,13 @@ struct cvar_xs {
     static constexpr int32_t num_values = 7;      // values per table point
     static constexpr int32_t compact_values = 4;  // values per point of a compact table
     static constexpr int32_t shared_values = 3;   // values per point of one whose channel areas are shared
-    // Place of value col (1-7) in a point of a compact table; 0: not kept.
-    static constexpr int32_t compact_place(int32_t col) { return col <= 2 ? col : col == 4 ? 3 : col == 5 ? 4 : 0; }
-    // The same for a table whose channel areas are shared (col 1 is read from their owner).
-    static constexpr int32_t shared_place(int32_t col) { return col == 2 ? 1 : col == 4 ? 2 : col == 5 ? 3 : 0; }
+    // Place of value col (1-7) in a point of a compact table of width w (compact_values or
+    // shared_values), the overbank values last; 0: not kept (in the second form the channel
+    // area is read from its owner).
+    static constexpr int32_t compact_place(int32_t col, int32_t w) {
+        const int32_t off = w == shared_values ? 1 : 0;
+        return col == 1 ? (off == 0 ? 1 : 0) : col == 4 ? 2 - off : col == 2 ? 3 - off : col == 5 ? 4 - off : 0;
+    }
     bool is_compact() const { return width != num_values; }
     bool is_shared() const { return width == shared_values; }
     // The two points the network's segment rows last looked up between (points kept_k1 and
@@ -150,12 +159,17 @@ struct cvar_xs {
     void alloc_points(int32_t n) {
         kept_k1 = 0;
         width = num_values;
+        bare = 0;
+        points = 0;
         area_of = nullptr;
         area_owner = nullptr;
         pt_a.allocate(num_values, n);
     }
     // Table points allocated.
-    int32_t points_alloc() const { return pt_a.allocated() ? static_cast<int32_t>(pt_a.extent(2)) : 0; }
+    int32_t points_alloc() const {
+        if (!pt_a.allocated()) return 0;
+        return is_compact() ? points : static_cast<int32_t>(pt_a.extent(2));
+    }
     float& area_ch(int32_t k) { return point(1, k); }
     float& area_ob(int32_t k) { return point(2, k); }
     float& stor(int32_t k) { return point(3, k); }
@@ -172,13 +186,7 @@ struct cvar_xs {
     // value col of point k (not-a-number for a value a compact table does not keep)
     float value(int32_t col, int32_t k) const {
         if (!is_compact()) return pt_a(col, k);
-        if (is_shared()) {
-            if (col == 1) return area_of(area_owner, k);
-            const int32_t p = shared_place(col);
-            return p != 0 ? pt_a(p, k) : std::numeric_limits<float>::quiet_NaN();
-        }
-        const int32_t p = compact_place(col);
-        return p != 0 ? pt_a(p, k) : std::numeric_limits<float>::quiet_NaN();
+        return compact_value(col, k);
     }
     float area_ch(int32_t k) const { return value(1, k); }
     float area_ob(int32_t k) const { return value(2, k); }
@@ -206,6 +214,9 @@ struct cvar_xs {
     void own_channel_area();
 
 private:
+    float compact_value(int32_t col, int32_t k) const;
+    // Lays the table out as a compact table of width w from the values it gives now.
+    void lay_out(int32_t w);
     void check_full() const;
     const float* expanded_pair(int32_t k) const;
 };

@@ -155,7 +155,7 @@ TEST(Q1dCompactTables, ChannelAreasReadFromTheFacesThatHoldTheSameBits) {
         EXPECT_EQ(t.is_shared(), c.shared) << c.section << " " << c.face;
         for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(t.area_ch(k), static_cast<float>(10 * k + 1)) << c.section << " " << k;
     }
-    ASSERT_EQ(mod_data::cvar_xs_a(3).pt_a.extent(1), cvar_xs::shared_values);
+    ASSERT_EQ(mod_data::cvar_xs_a(3).width, cvar_xs::shared_values);
     q1d_release_tables(r);
     for (int32_t i = 3; i <= 6; ++i) {
         const cvar_xs& t = mod_data::cvar_xs_a(i);

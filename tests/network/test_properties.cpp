@@ -519,7 +519,16 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
     for (int i = 1; i <= ntab; ++i) mod_tepo::ics2node(i) = i;
     mod_data::cvar_xs_a.allocate(ntab);
     mod_misc::mod_misc_alloc(ntab);
-    for (int i = 1; i <= ntab; ++i) fill_table(mod_data::cvar_xs_a(i), i % 2 == 0);
+    for (int i = 1; i <= ntab; ++i) {
+        cvar_xs& t = mod_data::cvar_xs_a(i);
+        fill_table(t, i % 2 == 0);
+        // below the banks a point of overbank area -0, and one of overbank conveyance
+        // without overbank area: the first point kept with its overbank values
+        if (i % 2 == 0)
+            t.conv_ob(4) = 7.0f;
+        else
+            t.area_ob(3) = -0.0f;
+    }
     for (int i = 3; i <= ntab; ++i) mod_data::cvar_xs_a(i).compact();
     // the channel areas of tables 5 and 6 held apart, as another table of the run holds them
     std::vector<float> areas[2];
@@ -532,10 +541,12 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
     for (int j = 0; j < 2; ++j) mod_data::cvar_xs_a(5 + j).share_channel_area(&areas[j], area_at);
     ASSERT_TRUE(mod_data::cvar_xs_a(3).is_compact());
     ASSERT_EQ(mod_data::cvar_xs_a(4).points_alloc(), np + 1);
-    ASSERT_EQ(mod_data::cvar_xs_a(3).pt_a.extent(1), cvar_xs::compact_values);
+    ASSERT_EQ(mod_data::cvar_xs_a(3).width, cvar_xs::compact_values);
     ASSERT_TRUE(mod_data::cvar_xs_a(5).is_shared());
     ASSERT_EQ(mod_data::cvar_xs_a(6).points_alloc(), np + 1);
-    ASSERT_EQ(mod_data::cvar_xs_a(5).pt_a.extent(1), cvar_xs::shared_values);
+    ASSERT_EQ(mod_data::cvar_xs_a(5).width, cvar_xs::shared_values);
+    // the points below the first with an overbank value other than +0 kept bare
+    for (int i = 3; i <= ntab; ++i) EXPECT_EQ(mod_data::cvar_xs_a(i).bare, i % 2 == 0 ? 3 : 2) << i;
 
     const auto bits = [](float v) {
         std::uint32_t u = 0;
