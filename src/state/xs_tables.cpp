@@ -9,6 +9,7 @@
 #include <limits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/markers.h"
 #include "core/state_reset.h"
@@ -32,7 +33,7 @@ float cvar_xs::compact_value(int32_t col, int32_t k) const {
     if (col == 1 && is_shared()) return area_of(area_owner, k);
     const int32_t p = compact_place(col, width);
     if (p == 0) return std::numeric_limits<float>::quiet_NaN();
-    WEP_ARRAY_CHECK("point of a compact section table", k, 1, points);
+    WEP_ARRAY_CHECK("point of a compact section table", k, 1, points_alloc());
     const int32_t kept = width - 2;  // the values of a bare point
     if (k <= bare) return p > kept ? 0.0f : pt_a(1, (k - 1) * kept + p);
     return pt_a(1, bare * kept + (k - bare - 1) * width + p);
@@ -40,21 +41,23 @@ float cvar_xs::compact_value(int32_t col, int32_t k) const {
 
 void cvar_xs::lay_out(int32_t w) {
     const int32_t n = points_alloc();
+    std::vector<float> v(static_cast<std::size_t>(n) * num_values);
+    for (int32_t k = 1; k <= n; ++k) point_values(k, v.data() + static_cast<std::size_t>(k - 1) * num_values);
+    const auto at = [&](int32_t col, int32_t k) { return v[static_cast<std::size_t>(k - 1) * num_values + col - 1]; };
     int32_t b = 0;
-    while (b < n && is_plus_zero(value(2, b + 1)) && is_plus_zero(value(5, b + 1))) ++b;
+    while (b < n && is_plus_zero(at(2, b + 1)) && is_plus_zero(at(5, b + 1))) ++b;
     const int32_t kept = w - 2;
     Array2<float> out(1, std::max(b * kept + (n - b) * w, 1));
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t first = k <= b ? (k - 1) * kept : b * kept + (k - b - 1) * w;
         for (int32_t col = 1; col <= num_values; ++col) {
             const int32_t p = compact_place(col, w);
-            if (p != 0 && (k > b || p <= kept)) out(1, first + p) = value(col, k);
+            if (p != 0 && (k > b || p <= kept)) out(1, first + p) = at(col, k);
         }
     }
     pt_a = std::move(out);
     width = w;
     bare = b;
-    points = n;
     kept_k1 = 0;
 }
 
@@ -74,30 +77,35 @@ void cvar_xs::own_channel_area() {
     if (!is_shared()) return;
     // the channel areas read from the owner while the table is laid out again
     lay_out(compact_values);
-    area_of = nullptr;
     area_owner = nullptr;
+}
+
+void cvar_xs::point_values(int32_t k, float* v) const {
+    if (!is_compact()) {
+        const float* const r = &pt_a(1, k);
+        std::copy(r, r + num_values, v);
+        return;
+    }
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    WEP_ARRAY_CHECK("point of a compact section table", k, 1, points_alloc());
+    const int32_t kept = width - 2;  // the values of a bare point
+    const int32_t off = is_shared() ? 1 : 0;
+    const bool is_bare = k <= bare;
+    const float* const r = pt_a.data() + (is_bare ? (k - 1) * kept : bare * kept + (k - bare - 1) * width);
+    // in the form's order: channel area (unless shared), channel conveyance, overbank area
+    // and conveyance (+0 at a bare point)
+    v[0] = off != 0 ? area_of(area_owner, k) : r[0];
+    v[3] = r[1 - off];
+    v[1] = is_bare ? 0.0f : r[2 - off];
+    v[4] = is_bare ? 0.0f : r[3 - off];
+    v[2] = v[5] = v[6] = nan;
 }
 
 // Kept apart from point_pair, so that the lookups of full tables carry no buffer of their own.
 const float* cvar_xs::expanded_pair(int32_t k) const {
     thread_local std::array<float, 2 * num_values> pair;
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    const int32_t kept = width - 2;  // the values of a bare point
-    const int32_t off = is_shared() ? 1 : 0;
-    for (int32_t j = 0; j < 2; ++j) {
-        const int32_t i = k + j;
-        WEP_ARRAY_CHECK("point of a compact section table", i, 1, points);
-        const bool is_bare = i <= bare;
-        const float* const r = pt_a.data() + (is_bare ? (i - 1) * kept : bare * kept + (i - bare - 1) * width);
-        float* const v = pair.data() + j * num_values;
-        // in the form's order: channel area (unless shared), channel conveyance, overbank
-        // area and conveyance (+0 at a bare point)
-        v[0] = off != 0 ? area_of(area_owner, i) : r[0];
-        v[3] = r[1 - off];
-        v[1] = is_bare ? 0.0f : r[2 - off];
-        v[4] = is_bare ? 0.0f : r[3 - off];
-        v[2] = v[5] = v[6] = nan;
-    }
+    point_values(k, pair.data());
+    point_values(k + 1, pair.data() + num_values);
     return pair.data();
 }
 

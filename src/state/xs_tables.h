@@ -119,6 +119,7 @@ struct cvar_xs {
     float z_slot = 0.0f;        // elevation from which the extension applies (ft)
     float dz = 0.0f;            // elevation step between regular points (ft)
     float elv = 0.0f;           // elevation above which overbank area exists (ft)
+    int32_t bare = 0;           // leading points of a compact table kept without their overbank values
     Array2<float> pt_a;         // (width, np) per table point, in this order:
                                 //   1 channel area (ft2), 2 overbank area (ft2),
                                 //   3 off-channel storage area (ft2), 4 channel conveyance (cfs),
@@ -127,13 +128,10 @@ struct cvar_xs {
                                 // (a compact table, or one whose channel areas are shared: the
                                 // points one after another, above)
     int32_t width = num_values;  // values stored per point: num_values, compact_values or shared_values
-    int32_t bare = 0;            // leading points of a compact table kept without their overbank values
-    int32_t points = 0;          // points of a compact table
-    // The channel area of point k of a table whose channel areas are shared, and the table
-    // that holds them (not owned).
+    // The one reader of the channel areas of every table of the run whose channel areas are
+    // shared: area_of(area_owner, k) is the channel area of point k.
     using channel_area_fn = float (*)(const void* owner, int32_t k);
-    channel_area_fn area_of = nullptr;
-    const void* area_owner = nullptr;
+    static inline channel_area_fn area_of = nullptr;
 
     static constexpr int32_t num_values = 7;      // values per table point
     static constexpr int32_t compact_values = 4;  // values per point of a compact table
@@ -155,20 +153,21 @@ struct cvar_xs {
     // a point (a compact table's four others not-a-number).
     mutable int32_t kept_k1 = 0;
     mutable std::array<float, 2 * num_values> kept_points{};
+    // The table that holds the channel areas of a table whose channel areas are shared (not owned).
+    const void* area_owner = nullptr;
     // Room for n table points, every value 0 (np is not changed); a full table.
     void alloc_points(int32_t n) {
         kept_k1 = 0;
         width = num_values;
         bare = 0;
-        points = 0;
-        area_of = nullptr;
         area_owner = nullptr;
         pt_a.allocate(num_values, n);
     }
     // Table points allocated.
     int32_t points_alloc() const {
         if (!pt_a.allocated()) return 0;
-        return is_compact() ? points : static_cast<int32_t>(pt_a.extent(2));
+        const int32_t values = static_cast<int32_t>(pt_a.extent(2));
+        return is_compact() ? bare + (values - bare * (width - 2)) / width : values;
     }
     float& area_ch(int32_t k) { return point(1, k); }
     float& area_ob(int32_t k) { return point(2, k); }
@@ -208,13 +207,16 @@ struct cvar_xs {
     // table), the room of the others given back.
     void compact();
     // A compact table's channel areas read from owner (area_of(owner, k) the bits of point
-    // k's, checked by the caller), the room of its own given back; own_channel_area gives a
-    // table so made its own channel areas again (a compact table).
+    // k's, checked by the caller; area_of_owner becomes the reader of every such table), the
+    // room of its own given back; own_channel_area gives a table so made its own channel
+    // areas again (a compact table).
     void share_channel_area(const void* owner, channel_area_fn area_of_owner);
     void own_channel_area();
 
 private:
     float compact_value(int32_t col, int32_t k) const;
+    // The seven values of point k (a compact table's as value gives them) into v.
+    void point_values(int32_t k, float* v) const;
     // Lays the table out as a compact table of width w from the values it gives now.
     void lay_out(int32_t w);
     void check_full() const;
