@@ -6,12 +6,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cstdint>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q1d_jobinit_struct.h"
 #include "coupling/q1d_jobinit_tables.h"
@@ -162,9 +164,18 @@ void q1d_compact_section_tables(const job_c& job) {
 }
 
 namespace {
-// Point k of a section's table is point k + 1 of its face's (the face's first is the invert).
-float face_channel_area(const void* face, int32_t k) {
-    return static_cast<float>(static_cast<const gridbathface1d::GridBathFace1D*>(face)->area_chan(k + 1));
+// The face tables the sections' tables read their channel areas from (not owned).
+const Array1<gridbathface1d::GridBathFace1D>* shared_faces = nullptr;
+WEP_KEEP_INITIAL(shared_faces);
+
+// Point k of section i's table is point k + 1 of face i's (the face's first is the invert);
+// section i is t's place among the sections' tables.
+float face_channel_area(const cvar_xs& t, int32_t k) {
+    const Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    const long i = tab.lbound() + (&t - &tab(tab.lbound()));
+    if (shared_faces == nullptr || i < shared_faces->lbound() || i > shared_faces->ubound() || i > tab.ubound())
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>((*shared_faces)(i).area_chan(k + 1));
 }
 }  // namespace
 
@@ -173,6 +184,7 @@ void q1d_share_channel_areas(solverregion1d::SolverRegion1D& r) {
     const Array1<gridbathface1d::GridBathFace1D>& faces = r.geometry.bath.bathfaces;
     if (!tab.allocated() || !faces.allocated()) return;
     const long last = std::min(tab.ubound(), faces.ubound());
+    shared_faces = &faces;
     bool any = false;
     for (long i = std::max(tab.lbound(), faces.lbound()); i <= last; ++i) {
         cvar_xs& t = tab(i);
@@ -186,7 +198,7 @@ void q1d_share_channel_areas(solverregion1d::SolverRegion1D& r) {
             same = static_cast<double>(f) == a && std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(std::as_const(t).area_ch(k));
         }
         if (!same) continue;
-        t.share_channel_area(&face, face_channel_area);
+        t.share_channel_area(face_channel_area);
         any = true;
     }
     if (any) malloc_trim(0);

@@ -30,7 +30,7 @@ bool is_plus_zero(float v) { return std::bit_cast<std::uint32_t>(v) == 0u; }
 }  // namespace
 
 float cvar_xs::compact_value(int32_t col, int32_t k) const {
-    if (col == 1 && is_shared()) return area_of(area_owner, k);
+    if (col == 1 && is_shared()) return area_of(*this, k);
     const int32_t p = compact_place(col, width);
     if (p == 0) return std::numeric_limits<float>::quiet_NaN();
     WEP_ARRAY_CHECK("point of a compact section table", k, 1, points_alloc());
@@ -66,18 +66,18 @@ void cvar_xs::compact() {
     lay_out(compact_values);
 }
 
-void cvar_xs::share_channel_area(const void* owner, channel_area_fn area_of_owner) {
+WEP_KEEP_INITIAL(cvar_xs::area_of);
+
+void cvar_xs::share_channel_area(channel_area_fn reader) {
     if (width != compact_values) return;
     lay_out(shared_values);
-    area_of = area_of_owner;
-    area_owner = owner;
+    area_of = reader;
 }
 
 void cvar_xs::own_channel_area() {
     if (!is_shared()) return;
     // the channel areas read from the owner while the table is laid out again
     lay_out(compact_values);
-    area_owner = nullptr;
 }
 
 void cvar_xs::point_values(int32_t k, float* v) const {
@@ -94,7 +94,7 @@ void cvar_xs::point_values(int32_t k, float* v) const {
     const float* const r = pt_a.data() + (is_bare ? (k - 1) * kept : bare * kept + (k - bare - 1) * width);
     // in the form's order: channel area (unless shared), channel conveyance, overbank area
     // and conveyance (+0 at a bare point)
-    v[0] = off != 0 ? area_of(area_owner, k) : r[0];
+    v[0] = off != 0 ? area_of(*this, k) : r[0];
     v[3] = r[1 - off];
     v[1] = is_bare ? 0.0f : r[2 - off];
     v[4] = is_bare ? 0.0f : r[3 - off];

@@ -101,8 +101,9 @@ struct xs_tab {
 //
 // A compact table whose channel areas another table of the run holds, point for point the
 // same bits (share_channel_area), keeps of each point only the overbank area and the two
-// conveyances and reads the channel area of point k from that table (area_of(area_owner, k));
-// own_channel_area takes them back before the other table goes.
+// conveyances and reads the channel area of point k from that table through the run's one
+// reader of such tables (area_of(table, k)); own_channel_area takes them back before the
+// other table goes.
 //
 // Either form keeps its lowest points whose overbank area and conveyance are both +0 (below
 // the banks; `bare` of them) without those two values, which its reads give as +0. Its
@@ -129,8 +130,9 @@ struct cvar_xs {
                                 // points one after another, above)
     int32_t width = num_values;  // values stored per point: num_values, compact_values or shared_values
     // The one reader of the channel areas of every table of the run whose channel areas are
-    // shared: area_of(area_owner, k) is the channel area of point k.
-    using channel_area_fn = float (*)(const void* owner, int32_t k);
+    // shared: area_of(t, k) is the channel area of point k of table t (which finds the table
+    // that holds them by t's place among the sections' tables).
+    using channel_area_fn = float (*)(const cvar_xs& t, int32_t k);
     static inline channel_area_fn area_of = nullptr;
 
     static constexpr int32_t num_values = 7;      // values per table point
@@ -153,14 +155,11 @@ struct cvar_xs {
     // a point (a compact table's four others not-a-number).
     mutable int32_t kept_k1 = 0;
     mutable std::array<float, 2 * num_values> kept_points{};
-    // The table that holds the channel areas of a table whose channel areas are shared (not owned).
-    const void* area_owner = nullptr;
     // Room for n table points, every value 0 (np is not changed); a full table.
     void alloc_points(int32_t n) {
         kept_k1 = 0;
         width = num_values;
         bare = 0;
-        area_owner = nullptr;
         pt_a.allocate(num_values, n);
     }
     // Table points allocated.
@@ -206,11 +205,11 @@ struct cvar_xs {
     // Keeps of each point only the channel and overbank areas and conveyances (a compact
     // table), the room of the others given back.
     void compact();
-    // A compact table's channel areas read from owner (area_of(owner, k) the bits of point
-    // k's, checked by the caller; area_of_owner becomes the reader of every such table), the
-    // room of its own given back; own_channel_area gives a table so made its own channel
-    // areas again (a compact table).
-    void share_channel_area(const void* owner, channel_area_fn area_of_owner);
+    // A compact table's channel areas read by reader (reader(*this, k) the bits of point k's,
+    // checked by the caller; reader becomes the reader of every such table), the room of its
+    // own given back; own_channel_area gives a table so made its own channel areas again (a
+    // compact table).
+    void share_channel_area(channel_area_fn reader);
     void own_channel_area();
 
 private:

@@ -531,14 +531,17 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
     }
     for (int i = 3; i <= ntab; ++i) mod_data::cvar_xs_a(i).compact();
     // the channel areas of tables 5 and 6 held apart, as another table of the run holds them
-    std::vector<float> areas[2];
-    for (int j = 0; j < 2; ++j)
+    static std::vector<float> areas[2];
+    for (int j = 0; j < 2; ++j) {
+        areas[j].clear();
         for (int k = 1; k <= mod_data::cvar_xs_a(1 + j).points_alloc(); ++k)
             areas[j].push_back(std::as_const(mod_data::cvar_xs_a(1 + j)).area_ch(k));
-    const auto area_at = [](const void* owner, int32_t k) {
-        return (*static_cast<const std::vector<float>*>(owner))[static_cast<std::size_t>(k - 1)];
+    }
+    const auto area_at = [](const cvar_xs& t, int32_t k) {
+        const long i = 1 + (&t - &mod_data::cvar_xs_a(1));  // table 5 or 6
+        return areas[i - 5][static_cast<std::size_t>(k - 1)];
     };
-    for (int j = 0; j < 2; ++j) mod_data::cvar_xs_a(5 + j).share_channel_area(&areas[j], area_at);
+    for (int j = 0; j < 2; ++j) mod_data::cvar_xs_a(5 + j).share_channel_area(area_at);
     ASSERT_TRUE(mod_data::cvar_xs_a(3).is_compact());
     ASSERT_EQ(mod_data::cvar_xs_a(4).points_alloc(), np + 1);
     ASSERT_EQ(mod_data::cvar_xs_a(3).width, cvar_xs::compact_values);
