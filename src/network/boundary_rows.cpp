@@ -1050,27 +1050,6 @@ void fall_end_segment_rows(const rows_context& cx) {
     }
 }
 
-// The sections inside reach nr, a reach a storage area heads, that stood dry at the step's start
-// (their depth under head_dry_depth) and that the last iteration of the step before lifted
-// back to their floor: the segment below such a section takes the section's stage held at the
-// floor in place of its momentum row for this step, and the two continuity rows about it pass
-// the water that reaches it on down the reach, as a dry front. Left to the momentum rows, the
-// solve asked the dry section to stand under its bed at every iteration of the step (by 0.37 ft
-// under a 0.01 ft floor, with 13-15 cfs running into the segment above it from a pool draining
-// down the reach), the floor lifted it back, and the step ended at the iteration limit with
-// the segment's continuity unmet: water the floor made, step after step. Decided from the
-// step's start and the step before, so that the rows keep their form through the step's
-// iterations; a section so held is not lifted in the step, so the next step gives it back its
-// momentum row. Not above a structure, nor at a dry pool between wet neighbours standing above
-// it (is_dry_pool_at_start): water runs into such a section from both sides, and the step's
-// iterations fill it.
-static void pushed_dry_section_rows(const rows_context& cx, int32_t nr) {
-    for (int32_t n = mod_cbnd::nodeu(nr) + 1; n < mod_cbnd::noded(nr); ++n)
-        if (cx.z(n) - cx.sections(n).z_min < head_dry_depth() && was_pushed_under_floor(n) && !is_structure_after(n) &&
-            !is_dry_pool_at_start(n))
-            head_floor_row(cx, n);
-}
-
 // The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
 // decides it): the first segment's momentum row becomes the head's stage held at the floor
 // the step's end keeps a section at (stage_floor: held lower, the step's end lifted it by a
@@ -1087,7 +1066,6 @@ void store_head_dry_rows(const rows_context& cx) {
         if (nf >= mod_cbnd::noded(nr)) continue;
         const int32_t s = mod_cbnd::nucon(1, nr);
         if (is_dry_store_head(cx, nf, mod_storage::zsa(s))) head_floor_row(cx, nf);
-        pushed_dry_section_rows(cx, nr);
         dry_barrier_rows(cx, nr);  // rows of other segments, from the step's start alone
     }
 }

@@ -51,18 +51,6 @@ bool is_modpuls_node(int32_t k) {
 
 float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
 
-}  // namespace
-
-bool is_dry_pool_at_start(int32_t k) {
-    namespace cc = mod_ccomp;
-    const float wet = head_dry_depth();
-    const float z = cc::z(k), za = cc::z(k - 1), zb = cc::z(k + 1);
-    return z - invert_of(k) < wet && za - invert_of(k - 1) > wet && zb - invert_of(k + 1) > wet && za > z + wet &&
-           zb > z + wet;
-}
-
-namespace {
-
 using mod_ccomp::first_of;
 
 // A stage change of the last scan was larger than a twentieth of the depth it left (and
@@ -264,11 +252,15 @@ struct section_scan {
     // stages alone; the continuity rows still count the section's storage from its stage at
     // the step's start, so the water that fills it comes from its neighbours.
     void fill_dry_pools_at_start() {
+        const float wet = head_dry_depth();
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
             for (int32_t k = mod_cbnd::nodeu(r) + 1; k < mod_cbnd::noded(r); ++k) {
                 const long i = k - 1;
-                if (is_modpuls(k) || !is_dry_pool_at_start(k)) continue;
-                const float fill = std::min(z[i - 1], z[i + 1]) - z[i];
+                if (is_modpuls(k) || !(z[i] - invert_of(k) < wet)) continue;
+                const float za = z[i - 1], zb = z[i + 1];
+                if (!(za - invert_of(k - 1) > wet && zb - invert_of(k + 1) > wet && za > z[i] + wet && zb > z[i] + wet))
+                    continue;
+                const float fill = std::min(za, zb) - z[i];
                 if (!(fill > dz[i])) continue;
                 note_stage_change(k, fill - dz[i]);
                 dz[i] = fill;

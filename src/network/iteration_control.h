@@ -38,11 +38,6 @@ namespace wep {
 // water-surface tolerance, at least 0.01 ft.
 inline float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
 
-// Whether section k, inside a reach, stood at the step's start no deeper than head_dry_depth
-// while both its neighbours stood wet (deeper than that) and above it by more than that depth:
-// a dry pool water runs into from both sides, which cannot stay dry through the step.
-bool is_dry_pool_at_start(int32_t k);
-
 inline constexpr float change_relaxation = 0.7f;  // share of a later iteration's correction applied
 
 void max_change_iter0();

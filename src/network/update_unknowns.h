@@ -57,9 +57,6 @@ void stage_floor_lifts_clear();
 // Whether an iteration of the present step has lifted section n from at or under its invert
 // (kept to the step's end, unlike the lifts stage_floor_lifts_clear forgets).
 bool is_lifted_in_step(int32_t n);
-// Whether the last iteration of the step before lifted section n from at or under its invert
-// back to its floor (its correction asked it below the floor then).
-bool was_pushed_under_floor(int32_t n);
 // Whether flow q at stage z lies beyond what section n's table conveys there under a friction
 // slope of one (Q^2 > K^2): a depth no flow of that size can have, which the rows reach only
 // where they failed to hold the section (hundreds of cfs at a few thousandths of a foot).

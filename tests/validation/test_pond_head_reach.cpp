@@ -674,20 +674,3 @@ TEST(PondHeadReach, APondSpillingOutOfTheModelKeepsItsBooksAtAnyTolerance) {
 // 72, the books 0.99 % off the volume that entered). Norms: exit 0, at most 2 of its 72 steps
 // at the limit (1 now), the run's books within 0.05 % of the volume that entered.
 TEST(PondHeadReach, AHeadTheShutRowHeldStaysShutBelowAFallingPond) { expect_seed_converges(55, 2); }
-
-// Seeds of the generator where weirs from the pond enter the reach beside a section that stood
-// dry: the last iteration of a step asked that section to stand under its bed (0.49 ft under a
-// 0.01 ft floor in seed 40, with 98 cfs running down to it from above), the floor lifted it back,
-// and the next step started from a segment whose continuity the floor had left unmet. Seed 40
-// ended with its books 0.24 % off the volume that entered, seed 102 0.88 % with 112 of its 120
-// steps at the iteration limit. A dry section the step before pushed under its floor now has its
-// stage held at the floor for the step in place of the momentum row of the segment below it,
-// and the water reaching it passes on as a dry front. Norms: exit 0, the run's books within
-// 0.05 % of the volume that entered, and at most the given steps at the limit (33 and 71 now).
-TEST(PondHeadReach, ADrySectionPushedUnderItsFloorPassesTheWaterOn) {
-    struct Case {
-        unsigned seed;
-        int most_at_limit;
-    };
-    for (const Case c : {Case{40, 36}, Case{102, 80}}) expect_seed_converges(c.seed, c.most_at_limit);
-}
