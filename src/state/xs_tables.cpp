@@ -41,18 +41,25 @@ float cvar_xs::compact_value(int32_t col, int32_t k) const {
 
 void cvar_xs::lay_out(int32_t w) {
     const int32_t n = points_alloc();
-    std::vector<float> v(static_cast<std::size_t>(n) * num_values);
+    thread_local std::vector<float> v;  // the points' seven values, as the table gives them now
+    v.resize(static_cast<std::size_t>(n) * num_values);
     for (int32_t k = 1; k <= n; ++k) point_values(k, v.data() + static_cast<std::size_t>(k - 1) * num_values);
-    const auto at = [&](int32_t col, int32_t k) { return v[static_cast<std::size_t>(k - 1) * num_values + col - 1]; };
     int32_t b = 0;
-    while (b < n && is_plus_zero(at(2, b + 1)) && is_plus_zero(at(5, b + 1))) ++b;
+    while (b < n && is_plus_zero(v[static_cast<std::size_t>(b) * num_values + 1]) &&
+           is_plus_zero(v[static_cast<std::size_t>(b) * num_values + 4]))
+        ++b;
     const int32_t kept = w - 2;
     Array2<float> out(1, std::max(b * kept + (n - b) * w, 1));
+    float* o = out.data();
     for (int32_t k = 1; k <= n; ++k) {
-        const int32_t first = k <= b ? (k - 1) * kept : b * kept + (k - b - 1) * w;
-        for (int32_t col = 1; col <= num_values; ++col) {
-            const int32_t p = compact_place(col, w);
-            if (p != 0 && (k > b || p <= kept)) out(1, first + p) = at(col, k);
+        const float* const p = v.data() + static_cast<std::size_t>(k - 1) * num_values;
+        // in the form's order (compact_place): the channel area unless shared, the channel
+        // conveyance, then the overbank area and conveyance unless the point is bare
+        if (w == compact_values) *o++ = p[0];
+        *o++ = p[3];
+        if (k > b) {
+            *o++ = p[1];
+            *o++ = p[4];
         }
     }
     pt_a = std::move(out);
