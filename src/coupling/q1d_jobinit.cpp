@@ -6,14 +6,19 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <limits>
+#include <bit>
+#include <cstdint>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q1d_jobinit_struct.h"
 #include "coupling/q1d_jobinit_tables.h"
 #include "services/mod_writ.h"
+#include "solver/fv1d_bath_tables.h"
 #include "solver/q2d_boundary_store.h"
 #include "state/fv_settings.h"
 #include "state/network_unknowns.h"
@@ -158,6 +163,52 @@ void q1d_compact_section_tables(const job_c& job) {
     malloc_trim(0);
 }
 
+namespace {
+// The face tables the sections' tables read their channel areas from (not owned).
+const Array1<gridbathface1d::GridBathFace1D>* shared_faces = nullptr;
+WEP_KEEP_INITIAL(shared_faces);
+
+// Point k of section i's table is point k + 1 of face i's (the face's first is the invert);
+// section i is t's place among the sections' tables.
+float face_channel_area(const cvar_xs& t, int32_t k) {
+    const Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    const long i = tab.lbound() + (&t - &tab(tab.lbound()));
+    if (shared_faces == nullptr || i < shared_faces->lbound() || i > shared_faces->ubound() || i > tab.ubound())
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>((*shared_faces)(i).area_chan(k + 1));
+}
+}  // namespace
+
+void q1d_share_channel_areas(solverregion1d::SolverRegion1D& r) {
+    Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    const Array1<gridbathface1d::GridBathFace1D>& faces = r.geometry.bath.bathfaces;
+    if (!tab.allocated() || !faces.allocated()) return;
+    const long last = std::min(tab.ubound(), faces.ubound());
+    shared_faces = &faces;
+    bool any = false;
+    for (long i = std::max(tab.lbound(), faces.lbound()); i <= last; ++i) {
+        cvar_xs& t = tab(i);
+        const gridbathface1d::GridBathFace1D& face = faces(i);
+        const int32_t n = t.points_alloc();
+        if (t.width != cvar_xs::compact_values || n < 1 || face.npts != n + 1) continue;
+        bool same = true;
+        for (int32_t k = 1; k <= n && same; ++k) {
+            const double a = face.area_chan(k + 1);
+            const float f = static_cast<float>(a);
+            same = static_cast<double>(f) == a && std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(std::as_const(t).area_ch(k));
+        }
+        if (!same) continue;
+        t.share_channel_area(face_channel_area);
+        any = true;
+    }
+    if (any) malloc_trim(0);
+}
+
+void q1d_own_channel_area(int32_t i) {
+    Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    if (tab.allocated() && i >= tab.lbound() && i <= tab.ubound()) tab(i).own_channel_area();
+}
+
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
     q1d_compact_section_tables(job);
     q1d_property_tables tables;
@@ -165,6 +216,7 @@ void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
     jobinit_q1d_grid(job, r);
     jobinit_q1d_fill_tables(std::move(tables), r);
     jobinit_q1d_region(job, r);
+    q1d_share_channel_areas(r);
 }
 
 void jobinit_q1d_region(const job_c& job, solverregion1d::SolverRegion1D& r) {

@@ -6,6 +6,8 @@
 //                                the sections' tables compacted, the tables read,
 //                                jobinit_q1d_grid, the tables filled in, jobinit_q1d_region
 //   q1d_compacts_section_tables(job)  the plan lets the network's sections keep compact tables
+//   q1d_share_channel_areas(r)   a compact table whose channel areas its face's table holds
+//                                reads them from there (after the region is made)
 //   q1d_compact_section_tables(job)   every section but the reach ends keeps a compact table
 //                                (cvar_xs::compact: the areas and conveyances that its
 //                                velocities are made of), in a plan that lets it
@@ -59,6 +61,12 @@ void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r);
 // values given back to the system before the region takes its own.
 bool q1d_compacts_section_tables(const job_c& job);
 void q1d_compact_section_tables(const job_c& job);
+// Once the region's face tables are filled: a compact section table whose channel areas its
+// face's table holds to the bit (section i's point k is face i's point k + 1) reads them from
+// there and gives its own back (cvar_xs::share_channel_area); q1d_own_channel_area(i) gives
+// section i its own again, before its face's table goes (q1d_release_tables).
+void q1d_share_channel_areas(solverregion1d::SolverRegion1D& r);
+void q1d_own_channel_area(int32_t i);
 void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r);
 void jobinit_q1d_region(const job_c& job, solverregion1d::SolverRegion1D& r);
 int32_t jobinit_q1d_f_num(const job_c& job);

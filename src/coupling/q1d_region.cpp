@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/state_reset.h"
+#include "coupling/q1d_jobinit.h"
 #include "solver/fv1d_bathymetry.h"
 
 namespace wep::mod_q1d {
@@ -20,5 +21,14 @@ WEP_KEEP_WITH(solverregion, [] {
 }  // namespace wep::mod_q1d
 
 namespace wep {
-void q1d_release_tables(solverregion1d::SolverRegion1D& r) { gridbathymetry1d::releasetables(r.geometry.bath); }
+void q1d_release_tables(solverregion1d::SolverRegion1D& r) {
+    // a section that reads its channel areas from its face's table takes them back first,
+    // face by face, so that the room the tables give back is not taken again all at once
+    Array1<gridbathface1d::GridBathFace1D>& faces = r.geometry.bath.bathfaces;
+    for (long i = faces.lbound(); i <= faces.ubound(); ++i) {
+        q1d_own_channel_area(static_cast<int32_t>(i));
+        gridbathface1d::deallocatebathface(faces(i));
+    }
+    gridbathymetry1d::releasetables(r.geometry.bath);
+}
 }  // namespace wep

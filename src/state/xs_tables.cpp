@@ -4,8 +4,12 @@
 #include "state/xs_tables.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/markers.h"
 #include "core/state_reset.h"
@@ -21,24 +25,94 @@ namespace mod_data {
 Array1<cvar_xs> cvar_xs_a;
 }
 
+namespace {
+bool is_plus_zero(float v) { return std::bit_cast<std::uint32_t>(v) == 0u; }
+}  // namespace
+
+float cvar_xs::compact_value(int32_t col, int32_t k) const {
+    if (col == 1 && is_shared()) return area_of(*this, k);
+    const int32_t p = compact_place(col, width);
+    if (p == 0) return std::numeric_limits<float>::quiet_NaN();
+    WEP_ARRAY_CHECK("point of a compact section table", k, 1, points_alloc());
+    const int32_t kept = width - 2;  // the values of a bare point
+    if (k <= bare) return p > kept ? 0.0f : pt_a(1, (k - 1) * kept + p);
+    return pt_a(1, bare * kept + (k - bare - 1) * width + p);
+}
+
+void cvar_xs::lay_out(int32_t w) {
+    const int32_t n = points_alloc();
+    thread_local std::vector<float> v;  // the points' seven values, as the table gives them now
+    v.resize(static_cast<std::size_t>(n) * num_values);
+    for (int32_t k = 1; k <= n; ++k) point_values(k, v.data() + static_cast<std::size_t>(k - 1) * num_values);
+    int32_t b = 0;
+    while (b < n && is_plus_zero(v[static_cast<std::size_t>(b) * num_values + 1]) &&
+           is_plus_zero(v[static_cast<std::size_t>(b) * num_values + 4]))
+        ++b;
+    const int32_t kept = w - 2;
+    Array2<float> out(1, std::max(b * kept + (n - b) * w, 1));
+    float* o = out.data();
+    for (int32_t k = 1; k <= n; ++k) {
+        const float* const p = v.data() + static_cast<std::size_t>(k - 1) * num_values;
+        // in the form's order (compact_place): the channel area unless shared, the channel
+        // conveyance, then the overbank area and conveyance unless the point is bare
+        if (w == compact_values) *o++ = p[0];
+        *o++ = p[3];
+        if (k > b) {
+            *o++ = p[1];
+            *o++ = p[4];
+        }
+    }
+    pt_a = std::move(out);
+    width = w;
+    bare = b;
+    kept_k1 = 0;
+}
+
 void cvar_xs::compact() {
     if (is_compact() || !pt_a.allocated()) return;
-    const int32_t n = points_alloc();
-    Array2<float> kept(compact_values, n);
-    for (int32_t k = 1; k <= n; ++k)
-        for (int32_t col = 1; col <= num_values; ++col)
-            if (const int32_t p = compact_place(col); p != 0) kept(p, k) = pt_a(col, k);
-    pt_a = std::move(kept);
-    width = compact_values;
-    kept_k1 = 0;
+    lay_out(compact_values);
+}
+
+WEP_KEEP_INITIAL(cvar_xs::area_of);
+
+void cvar_xs::share_channel_area(channel_area_fn reader) {
+    if (width != compact_values) return;
+    lay_out(shared_values);
+    area_of = reader;
+}
+
+void cvar_xs::own_channel_area() {
+    if (!is_shared()) return;
+    // the channel areas read from the owner while the table is laid out again
+    lay_out(compact_values);
+}
+
+void cvar_xs::point_values(int32_t k, float* v) const {
+    if (!is_compact()) {
+        const float* const r = &pt_a(1, k);
+        std::copy(r, r + num_values, v);
+        return;
+    }
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    WEP_ARRAY_CHECK("point of a compact section table", k, 1, points_alloc());
+    const int32_t kept = width - 2;  // the values of a bare point
+    const int32_t off = is_shared() ? 1 : 0;
+    const bool is_bare = k <= bare;
+    const float* const r = pt_a.data() + (is_bare ? (k - 1) * kept : bare * kept + (k - bare - 1) * width);
+    // in the form's order: channel area (unless shared), channel conveyance, overbank area
+    // and conveyance (+0 at a bare point)
+    v[0] = off != 0 ? area_of(*this, k) : r[0];
+    v[3] = r[1 - off];
+    v[1] = is_bare ? 0.0f : r[2 - off];
+    v[4] = is_bare ? 0.0f : r[3 - off];
+    v[2] = v[5] = v[6] = nan;
 }
 
 // Kept apart from point_pair, so that the lookups of full tables carry no buffer of their own.
 const float* cvar_xs::expanded_pair(int32_t k) const {
     thread_local std::array<float, 2 * num_values> pair;
-    for (int32_t j = 0; j < 2; ++j)
-        for (int32_t col = 1; col <= num_values; ++col)
-            pair[static_cast<std::size_t>(j * num_values + col - 1)] = value(col, k + j);
+    point_values(k, pair.data());
+    point_values(k + 1, pair.data() + num_values);
     return pair.data();
 }
 

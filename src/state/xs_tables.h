@@ -94,10 +94,22 @@ struct xs_tab {
 //
 // A compact table (compact()) keeps of each point only the four values that a section's
 // velocities and the equivalent length of its segments are made of: the channel and the
-// overbank area and conveyance (pt_a is then (4, np)). Its reads give those values as the
-// full table held them and not-a-number for the three it no longer keeps (the storage area,
-// the top width and the velocity coefficient), so that a reader that should have found a full
-// table shows at once instead of reading some other value.
+// overbank area and conveyance. Its reads give those values as the full table held them and
+// not-a-number for the three it no longer keeps (the storage area, the top width and the
+// velocity coefficient), so that a reader that should have found a full table shows at once
+// instead of reading some other value.
+//
+// A compact table whose channel areas another table of the run holds, point for point the
+// same bits (share_channel_area), keeps of each point only the overbank area and the two
+// conveyances and reads the channel area of point k from that table through the run's one
+// reader of such tables (area_of(table, k)); own_channel_area takes them back before the
+// other table goes.
+//
+// Either form keeps its lowest points whose overbank area and conveyance are both +0 (below
+// the banks; `bare` of them) without those two values, which its reads give as +0. Its
+// points lie one after another in pt_a (1, values): each point's values in the form's order
+// (compact: channel area, channel conveyance, overbank area, overbank conveyance; channel
+// areas shared: the same without the channel area), the overbank values last.
 struct cvar_xs {
     int32_t np = 0;             // table points
     float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
@@ -108,20 +120,33 @@ struct cvar_xs {
     float z_slot = 0.0f;        // elevation from which the extension applies (ft)
     float dz = 0.0f;            // elevation step between regular points (ft)
     float elv = 0.0f;           // elevation above which overbank area exists (ft)
+    int32_t bare = 0;           // leading points of a compact table kept without their overbank values
     Array2<float> pt_a;         // (width, np) per table point, in this order:
                                 //   1 channel area (ft2), 2 overbank area (ft2),
                                 //   3 off-channel storage area (ft2), 4 channel conveyance (cfs),
                                 //   5 overbank conveyance (cfs), 6 top width (ft),
                                 //   7 velocity-distribution coefficient
-                                // (a compact table: 1 channel area, 2 overbank area, 3 channel and
-                                // 4 overbank conveyance)
-    int32_t width = num_values;  // values stored per point: num_values, or compact_values
+                                // (a compact table, or one whose channel areas are shared: the
+                                // points one after another, above)
+    int32_t width = num_values;  // values stored per point: num_values, compact_values or shared_values
+    // The one reader of the channel areas of every table of the run whose channel areas are
+    // shared: area_of(t, k) is the channel area of point k of table t (which finds the table
+    // that holds them by t's place among the sections' tables).
+    using channel_area_fn = float (*)(const cvar_xs& t, int32_t k);
+    static inline channel_area_fn area_of = nullptr;
 
     static constexpr int32_t num_values = 7;      // values per table point
     static constexpr int32_t compact_values = 4;  // values per point of a compact table
-    // Place of value col (1-7) in a point of a compact table; 0: not kept.
-    static constexpr int32_t compact_place(int32_t col) { return col <= 2 ? col : col == 4 ? 3 : col == 5 ? 4 : 0; }
+    static constexpr int32_t shared_values = 3;   // values per point of one whose channel areas are shared
+    // Place of value col (1-7) in a point of a compact table of width w (compact_values or
+    // shared_values), the overbank values last; 0: not kept (in the second form the channel
+    // area is read from its owner).
+    static constexpr int32_t compact_place(int32_t col, int32_t w) {
+        const int32_t off = w == shared_values ? 1 : 0;
+        return col == 1 ? (off == 0 ? 1 : 0) : col == 4 ? 2 - off : col == 2 ? 3 - off : col == 5 ? 4 - off : 0;
+    }
     bool is_compact() const { return width != num_values; }
+    bool is_shared() const { return width == shared_values; }
     // The two points the network's segment rows last looked up between (points kept_k1 and
     // kept_k1 + 1, side by side; kept_k1 0: none): the rows look up every section at every
     // iteration, mostly between the same two points, and these lie next to the record, where a
@@ -134,10 +159,15 @@ struct cvar_xs {
     void alloc_points(int32_t n) {
         kept_k1 = 0;
         width = num_values;
+        bare = 0;
         pt_a.allocate(num_values, n);
     }
     // Table points allocated.
-    int32_t points_alloc() const { return pt_a.allocated() ? static_cast<int32_t>(pt_a.extent(2)) : 0; }
+    int32_t points_alloc() const {
+        if (!pt_a.allocated()) return 0;
+        const int32_t values = static_cast<int32_t>(pt_a.extent(2));
+        return is_compact() ? bare + (values - bare * (width - 2)) / width : values;
+    }
     float& area_ch(int32_t k) { return point(1, k); }
     float& area_ob(int32_t k) { return point(2, k); }
     float& stor(int32_t k) { return point(3, k); }
@@ -154,8 +184,7 @@ struct cvar_xs {
     // value col of point k (not-a-number for a value a compact table does not keep)
     float value(int32_t col, int32_t k) const {
         if (!is_compact()) return pt_a(col, k);
-        const int32_t p = compact_place(col);
-        return p != 0 ? pt_a(p, k) : std::numeric_limits<float>::quiet_NaN();
+        return compact_value(col, k);
     }
     float area_ch(int32_t k) const { return value(1, k); }
     float area_ob(int32_t k) const { return value(2, k); }
@@ -176,8 +205,19 @@ struct cvar_xs {
     // Keeps of each point only the channel and overbank areas and conveyances (a compact
     // table), the room of the others given back.
     void compact();
+    // A compact table's channel areas read by reader (reader(*this, k) the bits of point k's,
+    // checked by the caller; reader becomes the reader of every such table), the room of its
+    // own given back; own_channel_area gives a table so made its own channel areas again (a
+    // compact table).
+    void share_channel_area(channel_area_fn reader);
+    void own_channel_area();
 
 private:
+    float compact_value(int32_t col, int32_t k) const;
+    // The seven values of point k (a compact table's as value gives them) into v.
+    void point_values(int32_t k, float* v) const;
+    // Lays the table out as a compact table of width w from the values it gives now.
+    void lay_out(int32_t w);
     void check_full() const;
     const float* expanded_pair(int32_t k) const;
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "coupling/q1d_jobinit.h"
+#include "coupling/q1d_region.h"
+#include "solver/fv1d_bath_tables.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -97,6 +99,75 @@ TEST(Q1dCompactTables, SectionsBetweenTheReachEndsInAPlanThatReadsOnlyTheirVeloc
         c.set(job, false);
     }
     mod_un_data::groundwater_ics_pt_a.deallocate();
+    mod_data::cvar_xs_a.deallocate();
+}
+
+// Which compact tables read their channel areas from their faces' tables: those whose face
+// holds every point's channel area to the bit (section point k at face point k + 1), as
+// single-precision values or as doubles that are such a value; not a full table, not one whose
+// face holds a point one unit in the last place off, or one point fewer, or a double that is
+// no single-precision value. When the tables go, each takes its own back with the same bits.
+// Truth: the values written by hand (section i's channel area of point k is 10 k + 1).
+TEST(Q1dCompactTables, ChannelAreasReadFromTheFacesThatHoldTheSameBits) {
+    mod_cbnd::alloc_cbnd(1);
+    mod_cbnd::icsu(1) = 1;
+    mod_cbnd::icsd(1) = 8;
+    mod_data::cvar_xs_a.allocate(8);
+    for (int32_t i = 1; i <= 8; ++i) {
+        cvar_xs& t = mod_data::cvar_xs_a(i);
+        t.np = 4;
+        t.alloc_points(4);
+        for (int32_t k = 1; k <= 4; ++k)
+            for (int32_t c = 1; c <= cvar_xs::num_values; ++c) t.point(c, k) = static_cast<float>(10 * k + c);
+    }
+    job_c job;
+    q1d_compact_section_tables(job);  // sections 3-6
+    const auto area = [](int32_t k) { return k == 1 ? 0.0f : static_cast<float>(10 * (k - 1) + 1); };  // face point k
+    struct Case {
+        int32_t section;
+        const char* face;
+        bool shared;
+    };
+    const Case cases[] = {{1, "same", false},  {3, "same", true},    {4, "ulp", false},
+                          {5, "short", false}, {6, "double", false}, {7, "same", false}};
+    solverregion1d::SolverRegion1D r;
+    Array1<gridbathface1d::GridBathFace1D>& faces = r.geometry.bath.bathfaces;
+    faces.allocate(8);
+    for (const Case& c : cases) {
+        gridbathface1d::GridBathFace1D& f = faces(c.section);
+        const std::string kind = c.face;
+        const int32_t n = kind == "short" ? 4 : 5;
+        if (kind == "double") {
+            gridbathface1d::allocatebathface(f, n);
+            for (int32_t k = 1; k <= n; ++k) f.area_chan(k) = static_cast<double>(area(k)) + (k == 3 ? 1e-9 : 0.0);
+            continue;
+        }
+        gridbathface1d::allocatebathfacesourcepacked(f, n, 1.0, 0.03f, 0.05f, 0.05f);
+        for (int32_t k = 1; k <= n; ++k) {
+            float* row = f.source_row(k);
+            row[f.place(gridbathface1d::col_elev)] = static_cast<float>(k);
+            row[f.place(gridbathface1d::col_area_chan)] = kind == "ulp" && k == 3 ? std::nextafter(area(k), 1e9f) : area(k);
+        }
+    }
+    q1d_share_channel_areas(r);
+    for (const Case& c : cases) {
+        const cvar_xs& t = mod_data::cvar_xs_a(c.section);
+        EXPECT_EQ(t.is_shared(), c.shared) << c.section << " " << c.face;
+        for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(t.area_ch(k), static_cast<float>(10 * k + 1)) << c.section << " " << k;
+    }
+    ASSERT_EQ(mod_data::cvar_xs_a(3).width, cvar_xs::shared_values);
+    q1d_release_tables(r);
+    for (int32_t i = 3; i <= 6; ++i) {
+        const cvar_xs& t = mod_data::cvar_xs_a(i);
+        EXPECT_EQ(t.width, cvar_xs::compact_values) << i;
+        for (int32_t k = 1; k <= 4; ++k) {
+            EXPECT_EQ(t.area_ch(k), static_cast<float>(10 * k + 1)) << i;
+            EXPECT_EQ(t.area_ob(k), static_cast<float>(10 * k + 2)) << i;
+            EXPECT_EQ(t.conv_ch(k), static_cast<float>(10 * k + 4)) << i;
+            EXPECT_EQ(t.conv_ob(k), static_cast<float>(10 * k + 5)) << i;
+        }
+    }
+    EXPECT_FALSE(faces(3).allocated());
     mod_data::cvar_xs_a.deallocate();
 }
 

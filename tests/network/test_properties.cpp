@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "hydraulics/roughness_adjust.h"
 #include "network/network_properties.h"
@@ -499,25 +501,55 @@ TEST_F(Properties, OnDemandTable) {
     mod_cxs::is_xs_tab = false;
 }
 
-// A compact table (the channel and overbank areas and conveyances of each point): at stages
-// in every branch of the lookup (below, at and above the invert, the pilot row, the regular
-// rows below the storage and overbank elevations and above them, above the last row, the
-// slot) both lookups give the areas, the conveyances and their slopes to the bit of the full
+// A compact table (the channel and overbank areas and conveyances of each point), and one
+// whose channel areas another table holds (the overbank area and the conveyances of each
+// point; here the channel areas of the full table, laid out apart): at stages in every
+// branch of the lookup (below, at and above the invert, the pilot row, the regular rows
+// below the storage and overbank elevations and above them, above the last row, the slot)
+// both lookups give the areas, the conveyances and their slopes to the bit of the full
 // table's, and not-a-number for the storage and the top width it no longer keeps; the
-// channel and total velocities formed from them are the full table's. Truth: the full
-// table's lookup.
+// channel and total velocities formed from them are the full table's. A table whose channel
+// areas are shared takes its own back as the compact table's, to the bit. Truth: the full
+// table's lookup and values.
 TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
-    mod_cxs::ncs = 4;
-    mod_cxs::cxs_alloc(4);
-    mod_tepo::alloc_node2ics(4);
-    for (int i = 1; i <= 4; ++i) mod_tepo::ics2node(i) = i;
-    mod_data::cvar_xs_a.allocate(4);
-    mod_misc::mod_misc_alloc(4);
-    for (int i = 1; i <= 4; ++i) fill_table(mod_data::cvar_xs_a(i), i % 2 == 0);
-    for (int i = 3; i <= 4; ++i) mod_data::cvar_xs_a(i).compact();
+    constexpr int ntab = 6;  // 1, 2 full; 3, 4 compact; 5, 6 channel areas shared
+    mod_cxs::ncs = ntab;
+    mod_cxs::cxs_alloc(ntab);
+    mod_tepo::alloc_node2ics(ntab);
+    for (int i = 1; i <= ntab; ++i) mod_tepo::ics2node(i) = i;
+    mod_data::cvar_xs_a.allocate(ntab);
+    mod_misc::mod_misc_alloc(ntab);
+    for (int i = 1; i <= ntab; ++i) {
+        cvar_xs& t = mod_data::cvar_xs_a(i);
+        fill_table(t, i % 2 == 0);
+        // below the banks a point of overbank area -0, and one of overbank conveyance
+        // without overbank area: the first point kept with its overbank values
+        if (i % 2 == 0)
+            t.conv_ob(4) = 7.0f;
+        else
+            t.area_ob(3) = -0.0f;
+    }
+    for (int i = 3; i <= ntab; ++i) mod_data::cvar_xs_a(i).compact();
+    // the channel areas of tables 5 and 6 held apart, as another table of the run holds them
+    static std::vector<float> areas[2];
+    for (int j = 0; j < 2; ++j) {
+        areas[j].clear();
+        for (int k = 1; k <= mod_data::cvar_xs_a(1 + j).points_alloc(); ++k)
+            areas[j].push_back(std::as_const(mod_data::cvar_xs_a(1 + j)).area_ch(k));
+    }
+    const auto area_at = [](const cvar_xs& t, int32_t k) {
+        const long i = 1 + (&t - &mod_data::cvar_xs_a(1));  // table 5 or 6
+        return areas[i - 5][static_cast<std::size_t>(k - 1)];
+    };
+    for (int j = 0; j < 2; ++j) mod_data::cvar_xs_a(5 + j).share_channel_area(area_at);
     ASSERT_TRUE(mod_data::cvar_xs_a(3).is_compact());
     ASSERT_EQ(mod_data::cvar_xs_a(4).points_alloc(), np + 1);
-    ASSERT_EQ(mod_data::cvar_xs_a(3).pt_a.extent(1), cvar_xs::compact_values);
+    ASSERT_EQ(mod_data::cvar_xs_a(3).width, cvar_xs::compact_values);
+    ASSERT_TRUE(mod_data::cvar_xs_a(5).is_shared());
+    ASSERT_EQ(mod_data::cvar_xs_a(6).points_alloc(), np + 1);
+    ASSERT_EQ(mod_data::cvar_xs_a(5).width, cvar_xs::shared_values);
+    // the points below the first with an overbank value other than +0 kept bare
+    for (int i = 3; i <= ntab; ++i) EXPECT_EQ(mod_data::cvar_xs_a(i).bare, i % 2 == 0 ? 3 : 2) << i;
 
     const auto bits = [](float v) {
         std::uint32_t u = 0;
@@ -527,12 +559,13 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
     const float depths[] = {-0.3f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.5f, 3.0f, 4.2f,
                             5.0f,  5.5f, 6.5f,  8.0f, 9.99f, 10.0f, 10.6f, 12.0f};
     for (const bool slot : {false, true}) {
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = 1; i <= ntab; ++i) {
             mod_data::cvar_xs_a(i).z_slot = slot ? zmin + 9.5f : 3.4e38f;
             mod_data::cvar_xs_a(i).w_slot = slot ? 2.0f : 0.0f;
         }
         for (const int full : {1, 2}) {
-            const int compact = full + 2;
+          for (const int form : {2, 4}) {  // compact, channel areas shared
+            const int compact = full + form;
             for (const float d : depths) {
                 for (const bool rows : {false, true}) {
                     mod_misc::n_is_wsel_below_invert = 0;
@@ -554,6 +587,15 @@ TEST_F(Properties, CompactTableGivesTheFullTablesChannelValues) {
                     if (!(slot && d >= 9.5f) && d > 3.0f) EXPECT_TRUE(std::isnan(b.s)) << d;
                 }
             }
+          }
         }
+    }
+    for (int j = 0; j < 2; ++j) {
+        cvar_xs& t = mod_data::cvar_xs_a(5 + j);
+        t.own_channel_area();
+        const cvar_xs& c = mod_data::cvar_xs_a(3 + j);
+        ASSERT_EQ(t.width, cvar_xs::compact_values);
+        ASSERT_EQ(t.pt_a.size(), c.pt_a.size());
+        for (long v = 0; v < c.pt_a.size(); ++v) EXPECT_EQ(bits(t.pt_a.data()[v]), bits(c.pt_a.data()[v])) << v;
     }
 }
