@@ -366,6 +366,47 @@ TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
     }
 }
 
+// The elimination's record of a run, kept from one iteration to the next, passes over the far
+// places no equation has written yet: a coupling first written at a later iteration, right of
+// the diagonal (its column filled in down the rows below) or left of it (a junction row then
+// reduced by a distant row, taking in that row's far columns), and a coupling of both ways
+// where none was before. At every iteration the solution and the reduced store are the
+// profile-wide algorithm's bit for bit (the elimination runs first: the truth writes its
+// fill-in through skyput, which notes it).
+TEST(Skyline, EliminationTakesInCouplingsWrittenAtLaterIterations) {
+    struct Case {
+        std::vector<std::vector<std::pair<int, int>>> iterations;  // the couplings written, iteration by iteration
+    };
+    const std::vector<Case> cases = {
+        {{{{6, 61}}, {{6, 61}, {20, 75}}, {{6, 61}, {20, 75}}}},
+        {{{{61, 6}}, {{61, 6}, {75, 20}}, {{75, 20}}}},
+        {{{}, {{6, 61}, {61, 6}}, {{6, 61}, {61, 6}, {30, 70}, {70, 30}}}},
+    };
+    const int n = 81;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<std::pair<int, int>> all;
+        for (const auto& links : cases[c].iterations) all.insert(all.end(), links.begin(), links.end());
+        build_skyline(network_pattern(n, all), 2);
+        skyline_work sky;  // one record over the iterations, as a run keeps it
+        for (std::size_t it = 0; it < cases[c].iterations.size(); ++it) {
+            sky_clear();
+            fill_values(network_pattern(n, cases[c].iterations[it]), 90u + static_cast<unsigned>(10 * c + it));
+            // the elimination first: the truth's own writes (through skyput) would note its fill-in
+            const saved_system assembled = save_system();
+            ASSERT_TRUE(gaussian_elimination(sky)) << c << " iteration " << it;
+            const std::vector<float> reduced(asky.begin(), asky.end());
+            const std::vector<float> solved(dd.begin(), dd.end());
+            restore_system(assembled);
+            profile_reduction(1, n);
+            const std::vector<float> x = profile_substitution(n);
+            for (std::size_t q = 0; q < reduced.size(); ++q)
+                EXPECT_TRUE(same_float(reduced[q], asky.data()[q])) << c << " iteration " << it << " at " << q;
+            for (int i = 1; i <= n; ++i)
+                EXPECT_TRUE(same_float(solved[static_cast<std::size_t>(i - 1)], x[static_cast<std::size_t>(i)])) << c << " iteration " << it << " row " << i;
+        }
+    }
+}
+
 namespace {
 // A tree of reaches as a dendritic network numbers them: two reaches join into the reach
 // below them, each subtree's reaches before the reach it ends in (the last reach is the
