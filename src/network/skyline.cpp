@@ -135,6 +135,27 @@ struct band_runs {
 band_runs store_band_runs;
 WEP_KEEP_INITIAL(store_band_runs);
 
+// The places beyond sky_band_reach of the diagonal that can hold an element, made with the
+// elimination's fill-in map (make_fill_map): every place the equations have written there, the
+// fill-in from them, and every band place beyond that reach. While nothing has been written
+// outside them since (the same store, profile and record of places written), the assembly
+// clears these and the band runs alone.
+struct store_clear_list {
+    bool is_made = false;
+    uint32_t profile = 0;
+    long store = 0;
+    uint64_t written = 0;
+    std::vector<int32_t> places;
+};
+store_clear_list clear_list;
+WEP_KEEP_INITIAL(clear_list);
+
+bool is_clear_list_current() {
+    const store_clear_list& c = clear_list;
+    return c.is_made && c.profile == cc::profile_generation && c.store == cc::asky.size() &&
+           c.written == cc::sky_far_written_version;
+}
+
 void plan_band_runs(band_runs& runs, int32_t nrow) {
     runs.lo.clear();
     runs.hi.clear();
@@ -162,6 +183,9 @@ void sky_clear_assembled(int32_t nrow) {
     if (!cc::sky_reach_known) {
         clear_positions(a, 1, nsky);
         plan_band_runs(runs, nrow);
+    } else if (is_clear_list_current()) {
+        for (std::size_t r = 0; r < runs.lo.size(); ++r) clear_positions(a, runs.lo[r], runs.hi[r]);
+        for (const int32_t p : clear_list.places) a[p] = 0.0f;
     } else {
         for (std::size_t r = 0; r < runs.lo.size(); ++r) clear_positions(a, runs.lo[r], runs.hi[r]);
         for (const int32_t k : cc::sky_reach_blocks) {
@@ -513,6 +537,9 @@ void make_fill_map(skyline_work::far_plan& f, const store_view& s) {
     f.is_mapped = false;
     f.map_written = cc::sky_far_written_version;
     f.map.clear();
+    store_clear_list& clear = clear_list;
+    clear.is_made = false;
+    clear.places.clear();
     f.map_start.assign(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);
     std::vector<unsigned char> left(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);  // row i's left part: 1 structural
     std::vector<int32_t> far_at(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);     // column: its place + 1 in row i's far list
@@ -549,16 +576,30 @@ void make_fill_map(skyline_work::far_plan& f, const store_view& s) {
             const auto e_end = static_cast<std::size_t>(f.map_start[static_cast<std::size_t>(m) + 1]);
             for (auto e = static_cast<std::size_t>(f.map_start[static_cast<std::size_t>(m)]); e < e_end; ++e) bring(f.map[e].col);
         }
-        for (int32_t m = lo; m < i; ++m) left[static_cast<std::size_t>(m)] = 0;
+        for (int32_t m = lo; m < i; ++m) {
+            if (left[static_cast<std::size_t>(m)] != 0 && i - m > cc::sky_band_reach) clear.places.push_back(s.at(i, m));
+            left[static_cast<std::size_t>(m)] = 0;
+        }
+        for (int32_t k = i + cc::sky_band_reach + 1; k <= std::min(band_end, n); ++k) clear.places.push_back(s.at(i, k));
         for (int32_t q = fr.first; q <= fr.last; ++q) {
             const int32_t k = s.icsp[q];
             far_at[static_cast<std::size_t>(k)] = 0;
-            if (kept[static_cast<std::size_t>(q - fr.first)] != 0) f.map.push_back({k, f.offset[static_cast<std::size_t>(q - 1)]});
+            if (kept[static_cast<std::size_t>(q - fr.first)] != 0) {
+                f.map.push_back({k, f.offset[static_cast<std::size_t>(q - 1)]});
+                if (k - i > cc::sky_band_reach) clear.places.push_back(s.at(i, k));
+            }
         }
         if (!fits) return;
     }
     f.map_start[static_cast<std::size_t>(n) + 1] = static_cast<int32_t>(f.map.size());
     f.is_mapped = true;
+    const auto nsky = static_cast<std::size_t>(std::max<long>(cc::asky.ubound(), 0));
+    for (std::size_t p = 1; p < written.size() && p <= nsky; ++p)
+        if (written[p] != 0) clear.places.push_back(static_cast<int32_t>(p));
+    clear.profile = cc::profile_generation;
+    clear.store = cc::asky.size();
+    clear.written = f.map_written;
+    clear.is_made = true;
 }
 
 // The far plan of the present profile (skyline_work::far_plan), made when it is not, and its

@@ -891,9 +891,13 @@ TEST(Skyline, RowsAboveANonFiniteCorrectionSumTheirWholeProfile) {
 TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
     const int n = 61;
     const std::vector<std::pair<int, int>> all = {{6, 41}, {41, 6}, {3, 50}, {50, 3}, {20, 57}, {57, 20}, {30, 34}};
-    // the couplings each iteration writes (a subset of the profile's)
-    const std::vector<std::vector<std::pair<int, int>>> iterations = {
-        all, {{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}, {30, 34}}, all, {{57, 20}}};
+    // the couplings each iteration writes (a subset of the profile's), for each profile: the
+    // second writes couplings first at later iterations (places no clearing has yet taken),
+    // one of them at an iteration that is not solved (the clearing after it comes first)
+    const std::vector<std::vector<std::vector<std::pair<int, int>>>> schedules = {
+        {all, {{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}, {30, 34}}, all, {{57, 20}}},
+        {{{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}}, {{6, 41}, {30, 34}}, all, {{57, 20}}, {}}};
+    const std::size_t unsolved_iteration = 2;  // of the second profile's
     const auto store_is_zero = [](int nsky) {
         for (int p = 1; p <= nsky; ++p) {
             uint32_t u;
@@ -904,6 +908,7 @@ TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
     };
     skyline_work sky;
     for (int profile = 0; profile < 2; ++profile) {  // a new profile starts again from the whole store
+        const auto& iterations = schedules[static_cast<std::size_t>(profile)];
         const sky_pattern p = network_pattern(n, all);
         const int nsky = build_skyline(p, 2);
         for (int p0 = 1; p0 <= nsky; ++p0) asky(p0) = -0.0f;  // not the +0 a clearing leaves
@@ -932,6 +937,7 @@ TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
                 skyadd(1.0f, i, i);
             }
             for (int i = 1; i <= n; ++i) b(i) = u(rng);
+            if (profile == 1 && it == unsolved_iteration) continue;
             ASSERT_TRUE(gaussian_elimination(sky));
             int filled = 0;  // the elimination filled in beyond what was written
             for (auto [i, j] : all)
