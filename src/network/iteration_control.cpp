@@ -422,7 +422,7 @@ void max_change_iter0() {
     cc::nz_max = 1;
     cc::nq_max = 1;
     mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
-    copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
+    mod_misc::copy_wsel_ext_to_best();
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
     const int32_t nn = last_node();
     // the share of the corrections applied: in part where a control's flow would move far

@@ -103,7 +103,7 @@ void save_change_at_min_err(lateral_rows_work& lat, int32_t iteration) {
     copy_into(cc::dzsa_best, mod_storage::dzsa);
     copy_into(cc::dzsa_error_best_a, cc::dzsa_error_a);
     mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
-    copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
+    mod_misc::copy_wsel_ext_to_best();
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
     copy_best(lat);
 }

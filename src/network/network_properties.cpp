@@ -164,7 +164,10 @@ inline const float* kept_points_read(const cvar_xs& t, int32_t k1) {
 
 void raise_below_invert(int32_t ics, float z, float zmin) {
     mod_misc::is_wsel_below_invert = true;
-    if (ics >= 1 && ics <= mod_misc::wsel_below_a.ubound()) mod_misc::wsel_below_a(ics) = z;
+    if (ics >= 1 && ics <= mod_misc::wsel_below_a.ubound()) {
+        mod_misc::wsel_below_a(ics) = z;
+        mod_misc::is_wsel_below_written = true;
+    }
     if (zmin - z > mod_misc::diff_max_wsel_below) {
         mod_misc::diff_max_wsel_below = zmin - z;
         mod_misc::nicsmax_below_invert = ics;
@@ -199,7 +202,10 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
         const float x = fractional_row(t, z);
         if (record && x > static_cast<float>(t.np) && !mod_misc::is_unstable) {
             mod_misc::is_xsec_extrapolated = true;
-            if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) mod_misc::wsel_ext_a(ics) = z;
+            if (ics >= 1 && ics <= mod_misc::wsel_ext_a.ubound()) {
+                mod_misc::wsel_ext_a(ics) = z;
+                mod_misc::is_wsel_ext_written = true;
+            }
         }
         const row_pair p = regular_pair(t, x);
         const float* const pts = kept ? kept_points(t, p.k1) : kept_points_read(t, p.k1);

@@ -139,6 +139,18 @@ struct skyline_work {
         std::vector<row_right> rows;   // (1..nrow) by row
         int32_t rows_first = 1, rows_last = 0;  // rows whose places are counted
         std::size_t rows_places = 0;   // places in upper of those rows
+        // The fill-in map: of every row's far columns, those that can hold an element once the
+        // row is reduced, found from the positions the equations have written beyond the band
+        // (mod_ccomp::sky_far_written) and the elimination's fill-in from them; the others hold
+        // +0, and the gather passes them over unread. Made again when that record grows.
+        struct far_element {
+            int32_t col = 0;     // column
+            int32_t offset = 0;  // element (i, col) is asky(offset + i)
+        };
+        bool is_mapped = false;           // the map is made and fits the profile
+        uint64_t map_written = 0;         // sky_far_written_version it was made from
+        std::vector<int32_t> map_start;   // (1..nrow + 1) first entry of row i in map
+        std::vector<far_element> map;     // the far columns kept, row after row, in list order
     };
     far_plan far;
     long team_starts = 0;  // starts of the team in the eliminations so far (a solve starts it once)

@@ -135,6 +135,27 @@ struct band_runs {
 band_runs store_band_runs;
 WEP_KEEP_INITIAL(store_band_runs);
 
+// The places beyond sky_band_reach of the diagonal that can hold an element, made with the
+// elimination's fill-in map (make_fill_map): every place the equations have written there, the
+// fill-in from them, and every band place beyond that reach. While nothing has been written
+// outside them since (the same store, profile and record of places written), the assembly
+// clears these and the band runs alone.
+struct store_clear_list {
+    bool is_made = false;
+    uint32_t profile = 0;
+    long store = 0;
+    uint64_t written = 0;
+    std::vector<int32_t> places;
+};
+store_clear_list clear_list;
+WEP_KEEP_INITIAL(clear_list);
+
+bool is_clear_list_current() {
+    const store_clear_list& c = clear_list;
+    return c.is_made && c.profile == cc::profile_generation && c.store == cc::asky.size() &&
+           c.written == cc::sky_far_written_version;
+}
+
 void plan_band_runs(band_runs& runs, int32_t nrow) {
     runs.lo.clear();
     runs.hi.clear();
@@ -162,6 +183,9 @@ void sky_clear_assembled(int32_t nrow) {
     if (!cc::sky_reach_known) {
         clear_positions(a, 1, nsky);
         plan_band_runs(runs, nrow);
+    } else if (is_clear_list_current()) {
+        for (std::size_t r = 0; r < runs.lo.size(); ++r) clear_positions(a, runs.lo[r], runs.hi[r]);
+        for (const int32_t p : clear_list.places) a[p] = 0.0f;
     } else {
         for (std::size_t r = 0; r < runs.lo.size(); ++r) clear_positions(a, runs.lo[r], runs.hi[r]);
         for (const int32_t k : cc::sky_reach_blocks) {
@@ -423,6 +447,27 @@ inline right_part right_of(const store_view& s, int32_t i, int32_t last) { retur
 // last, then its far columns.
 std::size_t row_places(const store_view& s, int32_t i, int32_t last) { return right_of(s, i, last).places(i); }
 
+#ifdef WEP_BOUNDS_CHECK
+// Whether the far elements of row i (far columns fr) that the fill-in map leaves out hold
+// zeros; a stop otherwise (the map left out a place the equations or the fill-in wrote).
+void check_unmapped_far_zero(const skyline_work& w, const store_view& s, int32_t i, const far_range& fr) {
+    const skyline_work::far_plan& f = w.far;
+    std::size_t e = static_cast<std::size_t>(f.map_start[static_cast<std::size_t>(i)]);
+    const auto e_end = static_cast<std::size_t>(f.map_start[static_cast<std::size_t>(i) + 1]);
+    for (int32_t q = fr.first; q <= fr.last; ++q) {
+        const int32_t k = s.icsp[q];
+        if (e < e_end && f.map[e].col == k) {
+            ++e;
+            continue;
+        }
+        if (nonzero(s.a[s.at(i, k)]) != 0)
+            mod_writ::error_stop({" The network matrix holds an element at row " + std::to_string(i) + ", column " +
+                                  std::to_string(k) + " that its fill-in map leaves out."});
+    }
+    if (e != e_end) mod_writ::error_stop({" The fill-in map of row " + std::to_string(i) + " is not in its far columns' order."});
+}
+#endif
+
 // The non-zero elements of reduced row i right of the diagonal (its right part rp), written
 // into the record from place at in the order of reduce_by_profile: the band rising, read from
 // the store, then the far columns in their list's order. Each far element is read once here,
@@ -438,6 +483,20 @@ std::size_t row_places(const store_view& s, int32_t i, int32_t last) { return ri
         const float v = s.a[s.idia[k] - (k - i)];
         up[at] = {k, v};
         at += nonzero(v);
+    }
+    if (w.far.is_mapped) {
+        // Only the far columns the fill-in map keeps can hold an element: the others, zeros
+        // between distant couplings, are not read (the test build checks that they are zeros).
+        const skyline_work::far_plan::far_element* e = w.far.map.data() + w.far.map_start[static_cast<std::size_t>(i)];
+        const skyline_work::far_plan::far_element* const e_end = w.far.map.data() + w.far.map_start[static_cast<std::size_t>(i) + 1];
+        for (; e < e_end; ++e) {
+            const float v = s.a[e->offset + i];
+            if (nonzero(v) != 0) up[at++] = {e->col, v};
+        }
+#ifdef WEP_BOUNDS_CHECK
+        check_unmapped_far_zero(w, s, i, rp.fr);
+#endif
+        return at;
     }
     if (w.far.is_usable) {
         // Most far elements are zeros between distant couplings: a zero is passed over with a
@@ -458,14 +517,107 @@ std::size_t row_places(const store_view& s, int32_t i, int32_t last) { return ri
     return at;
 }
 
-// The far plan of the present profile (skyline_work::far_plan), made when it is not.
+void plan_far_offsets(skyline_work& w, const store_view& s);
+
+// The fill-in map of the far plan (skyline_work::far_plan): rows in order, each row's
+// structure found as the elimination forms it. Its left part holds the band's places within
+// sky_band_reach of the diagonal and the places written beyond them; reducing it by each of
+// those rows m, in rising order, brings in row m's band and the far columns its map keeps
+// (left of the diagonal, a further row to reduce by). Its far columns kept are those within
+// sky_band_reach of the diagonal, those written, and those brought in. An element lies only
+// where it was written or brought in, so the far places left out hold the +0 the store was
+// cleared to. Not made (every far column read) where a row would be brought a column that is
+// neither in its left part nor its band nor its far columns.
+void make_fill_map(skyline_work::far_plan& f, const store_view& s) {
+    const std::vector<unsigned char>& written = cc::sky_far_written;
+    const auto was_written = [&written](int32_t p) {
+        return static_cast<std::size_t>(p) < written.size() && written[static_cast<std::size_t>(p)] != 0;
+    };
+    const auto n = static_cast<int32_t>(s.idia.hi);
+    f.is_mapped = false;
+    f.map_written = cc::sky_far_written_version;
+    f.map.clear();
+    store_clear_list& clear = clear_list;
+    clear.is_made = false;
+    clear.places.clear();
+    f.map_start.assign(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);
+    std::vector<unsigned char> left(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);  // row i's left part: 1 structural
+    std::vector<int32_t> far_at(static_cast<std::size_t>(std::max(n, 0)) + 2, 0);     // column: its place + 1 in row i's far list
+    std::vector<unsigned char> kept;                                                  // row i's far columns: 1 kept
+    for (int32_t i = 1; i <= n; ++i) {
+        f.map_start[static_cast<std::size_t>(i)] = static_cast<int32_t>(f.map.size());
+        const far_range fr = s.far(i);
+        const int32_t nfar = std::max(fr.last - fr.first + 1, 0);
+        kept.assign(static_cast<std::size_t>(nfar), 0);
+        for (int32_t q = fr.first; q <= fr.last; ++q) {
+            const int32_t k = s.icsp[q];
+            far_at[static_cast<std::size_t>(k)] = q - fr.first + 1;
+            if (k - i <= cc::sky_band_reach || was_written(s.at(i, k))) kept[static_cast<std::size_t>(q - fr.first)] = 1;
+        }
+        const int32_t lo = i - s.ileft[i];
+        for (int32_t m = lo; m < i; ++m)
+            left[static_cast<std::size_t>(m)] = i - m <= cc::sky_band_reach || was_written(s.at(i, m)) ? 1 : 0;
+        const int32_t band_end = i + s.iright[i];
+        bool fits = true;
+        const auto bring = [&](int32_t c) {
+            if (c < i) {
+                if (c < lo) fits = false;
+                else left[static_cast<std::size_t>(c)] = 1;
+            } else if (c > band_end) {
+                const int32_t at = far_at[static_cast<std::size_t>(c)];
+                if (at == 0) fits = false;
+                else kept[static_cast<std::size_t>(at - 1)] = 1;
+            }
+        };
+        for (int32_t m = lo; m < i && fits; ++m) {
+            if (left[static_cast<std::size_t>(m)] == 0) continue;
+            const int32_t m_band = std::min(m + s.iright[m], n);
+            for (int32_t c = m + 1; c <= m_band; ++c) bring(c);
+            const auto e_end = static_cast<std::size_t>(f.map_start[static_cast<std::size_t>(m) + 1]);
+            for (auto e = static_cast<std::size_t>(f.map_start[static_cast<std::size_t>(m)]); e < e_end; ++e) bring(f.map[e].col);
+        }
+        for (int32_t m = lo; m < i; ++m) {
+            if (left[static_cast<std::size_t>(m)] != 0 && i - m > cc::sky_band_reach) clear.places.push_back(s.at(i, m));
+            left[static_cast<std::size_t>(m)] = 0;
+        }
+        for (int32_t k = i + cc::sky_band_reach + 1; k <= std::min(band_end, n); ++k) clear.places.push_back(s.at(i, k));
+        for (int32_t q = fr.first; q <= fr.last; ++q) {
+            const int32_t k = s.icsp[q];
+            far_at[static_cast<std::size_t>(k)] = 0;
+            if (kept[static_cast<std::size_t>(q - fr.first)] != 0) {
+                f.map.push_back({k, f.offset[static_cast<std::size_t>(q - 1)]});
+                if (k - i > cc::sky_band_reach) clear.places.push_back(s.at(i, k));
+            }
+        }
+        if (!fits) return;
+    }
+    f.map_start[static_cast<std::size_t>(n) + 1] = static_cast<int32_t>(f.map.size());
+    f.is_mapped = true;
+    const auto nsky = static_cast<std::size_t>(std::max<long>(cc::asky.ubound(), 0));
+    for (std::size_t p = 1; p < written.size() && p <= nsky; ++p)
+        if (written[p] != 0) clear.places.push_back(static_cast<int32_t>(p));
+    clear.profile = cc::profile_generation;
+    clear.store = cc::asky.size();
+    clear.written = f.map_written;
+    clear.is_made = true;
+}
+
+// The far plan of the present profile (skyline_work::far_plan), made when it is not, and its
+// fill-in map, made again when the places written beyond the band are not those it was made from.
 void plan_far_columns(skyline_work& w, const store_view& s) {
     skyline_work::far_plan& f = w.far;
-    if (f.profile == cc::profile_generation && f.store == cc::asky.size() && f.far == cc::icsp.size()) return;
+    if (f.profile != cc::profile_generation || f.store != cc::asky.size() || f.far != cc::icsp.size()) plan_far_offsets(w, s);
+    if (f.is_usable && (!f.is_mapped || f.map_written != cc::sky_far_written_version)) make_fill_map(f, s);
+}
+
+// The far plan's offsets of the present profile (skyline_work::far_plan).
+void plan_far_offsets(skyline_work& w, const store_view& s) {
+    skyline_work::far_plan& f = w.far;
     f.profile = cc::profile_generation;
     f.store = cc::asky.size();
     f.far = cc::icsp.size();
     f.rows.clear();  // the rows' right parts are counted again for the new profile
+    f.is_mapped = false;
     f.is_usable = s.icsp.hi >= s.icsp.lo;
     f.offset.assign(static_cast<std::size_t>(std::max<long>(s.icsp.hi, 0)), 0);
     if (!f.is_usable || s.icsp.lo != 1) {

@@ -29,6 +29,7 @@
 #include "state/q2d_area.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
+#include "state/rules.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
 #include "state/step_clock.h"
@@ -126,6 +127,16 @@ void whole_copy(Array1<T>& dst, const Array1<T>& src) {
         return;
     }
     std::copy(src.begin(), src.end(), dst.begin());
+}
+
+// True when a rule value of a cross section is in the catalogue: the previous step's
+// changes and errors of the sections are read by those values only (rule_values), so
+// without one their copies are left out.
+bool is_section_rule_value() {
+    const auto& e = mod_data::var_get_misc_a;
+    for (long k = e.lbound(); k <= e.ubound(); ++k)
+        if (e(k).is_xs) return true;
+    return false;
 }
 
 void store_extremes(int32_t j) {
@@ -253,10 +264,12 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // 4. Previous-step copies.
     whole_copy(cc::z_prev_a, cc::z);
     whole_copy(cc::q_prev_a, cc::q);
-    whole_copy(cc::dz_prev, cc::dz_best);
-    whole_copy(cc::dq_prev, cc::dq_best);
-    whole_copy(cc::dz_error_prev_a, cc::dz_error_best_a);
-    whole_copy(cc::dq_error_prev_a, cc::dq_error_best_a);
+    if (is_section_rule_value()) {
+        whole_copy(cc::dz_prev, cc::dz_best);
+        whole_copy(cc::dq_prev, cc::dq_best);
+        whole_copy(cc::dz_error_prev_a, cc::dz_error_best_a);
+        whole_copy(cc::dq_error_prev_a, cc::dq_error_best_a);
+    }
     whole_copy(mod_un_data::q_lat_ics_prev_a, mod_un_data::q_lat_ics_best_a);
 
     // 5. Cross sections.

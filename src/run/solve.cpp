@@ -102,8 +102,7 @@ void reset_pass_diagnostics() {
     namespace mm = mod_misc;
     mm::is_xsec_extrapolated = false;
     mm::is_wsel_below_invert = false;
-    for (long i = 1; i <= mm::wsel_ext_a.size(); ++i) mm::wsel_ext_a(i) = undefined;
-    for (long i = 1; i <= mm::wsel_below_a.size(); ++i) mm::wsel_below_a(i) = undefined;
+    mm::clear_wsel_stages();
     mm::diff_max_wsel_below = 0.0f;
     mm::nicsmax_below_invert = 0;
 }

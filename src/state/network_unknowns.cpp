@@ -74,6 +74,8 @@ std::vector<int32_t> sky_reach_left;
 std::vector<int32_t> sky_reach_high;
 std::vector<int32_t> sky_reach_blocks;
 bool sky_reach_known = false;
+std::vector<unsigned char> sky_far_written;
+uint64_t sky_far_written_version = 0;
 Array1<unsigned char> sky_seen;
 std::vector<int32_t> sky_fresh;
 Array1<int32_t> idia, ileft, ihigh, iright, icsprw, icidx, icsp;
@@ -111,10 +113,19 @@ void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa) {
     time_at_zsamin.allocate(ns);
 }
 
+namespace {
+// The record of positions written beyond the band belonged to the earlier store or profile.
+void forget_far_written() {
+    sky_far_written.clear();
+    ++sky_far_written_version;
+}
+}  // namespace
+
 void md_ccomp_init_nrow(int32_t n) {
     for (Array1<int32_t>* a : {&ileft, &ihigh, &iright, &idia, &icsprw}) a->allocate(clamp0(n));
     ++profile_generation;
     sky_reach_known = false;  // the blocks noted were those of the earlier profile
+    forget_far_written();
 }
 
 void md_ccomp_init_ncidx() {
@@ -141,6 +152,7 @@ void md_ccomp_init_nsky(int32_t n) {
     sky_seen.deallocate();  // a record of the earlier store no longer fits
     sky_fresh.clear();
     sky_reach_known = false;
+    forget_far_written();
 }
 
 void md_dq_error_fix_init(int32_t n) {
@@ -281,18 +293,33 @@ namespace {
     if (reach[kk] < r) reach[kk] = r;
 }
 
+// Position p listed in sky_far_written the first time it is written.
+[[gnu::noinline]] void note_far_written(int32_t p) {
+    const auto k = static_cast<std::size_t>(p);
+    if (sky_far_written.size() <= k) sky_far_written.resize(std::max(k, static_cast<std::size_t>(asky.size())) + 1, 0);
+    sky_far_written[k] = 1;
+    ++sky_far_written_version;
+}
+inline void note_far(int32_t p) {
+    const auto k = static_cast<std::size_t>(p);
+    if (k >= sky_far_written.size() || sky_far_written[k] == 0) note_far_written(p);
+}
+
 inline void note_written(int32_t p, int32_t i, int32_t j) {
     if (sky_seen.allocated() && sky_seen(p) == 0) {
         sky_seen(p) = 1;
         sky_fresh.push_back(p);
     }
     if (j < i) {
-        if (i - j > sky_band_reach && (static_cast<std::size_t>(i) >= sky_reach_left.size() ||
-                                       sky_reach_left[static_cast<std::size_t>(i)] < i - j))
-            note_reach(sky_reach_left, i, i - j);
-    } else if (j - i > sky_band_reach && (static_cast<std::size_t>(j) >= sky_reach_high.size() ||
-                                          sky_reach_high[static_cast<std::size_t>(j)] < j - i)) {
-        note_reach(sky_reach_high, j, j - i);
+        if (i - j > sky_band_reach) {
+            note_far(p);
+            if (static_cast<std::size_t>(i) >= sky_reach_left.size() || sky_reach_left[static_cast<std::size_t>(i)] < i - j)
+                note_reach(sky_reach_left, i, i - j);
+        }
+    } else if (j - i > sky_band_reach) {
+        note_far(p);
+        if (static_cast<std::size_t>(j) >= sky_reach_high.size() || sky_reach_high[static_cast<std::size_t>(j)] < j - i)
+            note_reach(sky_reach_high, j, j - i);
     }
 }
 }  // namespace
@@ -436,7 +463,7 @@ void update_extremes_sa(const Array1<float>& zsa) {
 namespace wep::mod_ccomp {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, profile_generation, irowzsa, dzsa_error_best_a, dzsa_best,
-                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, sky_reach_left, sky_reach_high, sky_reach_blocks, sky_reach_known, dq_error_fix_a, storage_owed_a, store_books_a, continuity_inflow_a, continuity_b_a, continuity_link_a, storage_zone_a,
+                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, sky_reach_left, sky_reach_high, sky_reach_blocks, sky_reach_known, sky_far_written, sky_far_written_version, dq_error_fix_a, storage_owed_a, store_books_a, continuity_inflow_a, continuity_b_a, continuity_link_a, storage_zone_a,
                  storage_range_a, storage_top_a, storage_areas_a, storage_books_a, storage_passed_a, is_storage_books_started, storage_reach_switched_a, storage_upstream_a, storage_front_reach_a, storage_lean_a, is_dq_error_fix, t, z, q, vch, zmax,
                  zmin_a, qmax, qmin_a, vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin, time_at_vmax,
                  flow_at_vmax, stage_at_vmax, time_at_qmax, stage_at_qmax, time_at_zmin, flow_at_zmin, time_at_qmin,

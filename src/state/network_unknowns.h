@@ -268,6 +268,13 @@ extern std::vector<int32_t> sky_reach_left;    // (nrow + 1) by block; 0 within 
 extern std::vector<int32_t> sky_reach_high;    // (nrow + 1) by block; 0 within the band
 extern std::vector<int32_t> sky_reach_blocks;  // blocks with a reach noted
 extern bool sky_reach_known;
+// The positions of the present store farther than sky_band_reach from the diagonal that
+// skyput or skyadd have ever written (left or right of it), whatever the value: with the
+// band they are the only places the equations put elements in (the four-point rows write
+// within the band), so the elimination's fill-in is found from them (skyline.h). A change
+// of the record counts up sky_far_written_version; a new store or profile clears it.
+extern std::vector<unsigned char> sky_far_written;  // (position) 1: written
+extern uint64_t sky_far_written_version;
 
 void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa);
 void md_ccomp_init_nrow(int32_t n);

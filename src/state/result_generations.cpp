@@ -10,7 +10,7 @@ Array1<i_weir_qvx> i_weir_qvx_a, i_weir_qvx_best_a, i_weir_qvx_prev_a;
 Array1<l_weir_qvx> l_weir_qvx_a, l_weir_qvx_best_a, l_weir_qvx_prev_a;
 Array1<pump_qvx> pump_qvx_a, pump_qvx_best_a, pump_qvx_prev_a;
 Array1<store_qvx> store_qvx_a, store_qvx_best_a, store_qvx_prev_a;
-Array1<xs_qvx> xs_qvx_a, xs_qvx_best_a, xs_qvx_prev_a;
+Array1<xs_qvx> xs_qvx_a, xs_qvx_best_a;
 Array1<gw_qvx> gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a;
 
 }  // namespace wep::mod_qvx_best
@@ -117,13 +117,13 @@ void mod_qvx_alloc(int ncs, int nibc, int n_i_weir, int n_l_weir, int nsa, int n
         for (auto* a : {&i_weir_qvx_a, &i_weir_qvx_best_a, &i_weir_qvx_prev_a}) a->deallocate();
         for (auto* a : {&store_qvx_a, &store_qvx_best_a, &store_qvx_prev_a}) a->deallocate();
         for (auto* a : {&pump_qvx_a, &pump_qvx_best_a, &pump_qvx_prev_a}) a->deallocate();
-        for (auto* a : {&xs_qvx_a, &xs_qvx_best_a, &xs_qvx_prev_a}) a->deallocate();
+        for (auto* a : {&xs_qvx_a, &xs_qvx_best_a}) a->deallocate();
     }
     for (auto* a : {&ibc_qvx_a, &ibc_qvx_best_a, &ibc_qvx_prev_a}) a->allocate(std::max(nibc, 0));
     for (auto* a : {&i_weir_qvx_a, &i_weir_qvx_best_a, &i_weir_qvx_prev_a}) a->allocate(std::max(n_i_weir, 0));
     for (auto* a : {&store_qvx_a, &store_qvx_best_a, &store_qvx_prev_a}) a->allocate(std::max(nsa, 0));
     for (auto* a : {&pump_qvx_a, &pump_qvx_best_a, &pump_qvx_prev_a}) a->allocate(std::max(npump, 0));
-    for (auto* a : {&xs_qvx_a, &xs_qvx_best_a, &xs_qvx_prev_a}) a->allocate(std::max(ncs, 0));
+    for (auto* a : {&xs_qvx_a, &xs_qvx_best_a}) a->allocate(std::max(ncs, 0));
     num_ibc_qvx = nibc;
     num_i_weir_qvx = n_i_weir;
     num_l_weir_qvx = n_l_weir;
@@ -194,7 +194,9 @@ void copy_all(int from, int to) {
                     pick(store_qvx_a, store_qvx_best_a, store_qvx_prev_a, to));
     copy_generation(pick(pump_qvx_a, pump_qvx_best_a, pump_qvx_prev_a, from),
                     pick(pump_qvx_a, pump_qvx_best_a, pump_qvx_prev_a, to));
-    copy_generation(pick(xs_qvx_a, xs_qvx_best_a, xs_qvx_prev_a, from), pick(xs_qvx_a, xs_qvx_best_a, xs_qvx_prev_a, to));
+    // The per-section records (one per cross section, the largest generation) have no previous
+    // generation: only the current and the best are read, so the copy to the previous is left out.
+    if (from != 2 && to != 2) copy_generation(from == 0 ? xs_qvx_a : xs_qvx_best_a, to == 0 ? xs_qvx_a : xs_qvx_best_a);
     copy_generation(pick(gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a, from), pick(gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a, to));
 }
 }  // namespace
@@ -241,6 +243,6 @@ namespace wep::mod_qvx_best {
 WEP_KEEP_INITIAL(gw_qvx_a, num_gw_qvx, gw_qvx_best_a, gw_qvx_prev_a, ibc_qvx_a, ibc_qvx_best_a, i_weir_qvx_a,
                  i_weir_qvx_best_a, l_weir_qvx_a, l_weir_qvx_best_a, store_qvx_a, store_qvx_best_a, pump_qvx_a,
                  pump_qvx_best_a, xs_qvx_a, xs_qvx_best_a, ibc_qvx_prev_a, i_weir_qvx_prev_a, l_weir_qvx_prev_a,
-                 store_qvx_prev_a, pump_qvx_prev_a, xs_qvx_prev_a, num_i_weir_qvx, num_ibc_qvx, num_l_weir_qvx,
+                 store_qvx_prev_a, pump_qvx_prev_a, num_i_weir_qvx, num_ibc_qvx, num_l_weir_qvx,
                  num_pump_qvx, num_store_qvx, num_ics_qvx);
 }  // namespace wep::mod_qvx_best

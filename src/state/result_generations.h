@@ -4,7 +4,8 @@
 //   ibc_qvx, i_weir_qvx, l_weir_qvx, pump_qvx, store_qvx, xs_qvx, gw_qvx   result records
 //   mod_qvx_alloc, mod_gw_qvx_alloc        allocation
 //   mod_qvx_copy_best (current -> best), mod_qvx_best_to_norm (best -> current),
-//   mod_qvx_copy_prev (best -> previous)   whole-generation copies (deep for dynamic arrays)
+//   mod_qvx_copy_prev (best -> previous)   whole-generation copies (deep for dynamic arrays; the
+//                                          per-section records go current <-> best only)
 //   best_iteration_ratio / is_best_iteration   the best-iteration rule
 //   rescale_inline_flows                    rescaling of an inline structure's flows
 //   encode_/decode_ images of ibc_qvx (80 B), i_weir_qvx (836 B), pump_qvx (5072 B),
@@ -240,7 +241,8 @@ extern Array1<i_weir_qvx> i_weir_qvx_a, i_weir_qvx_best_a, i_weir_qvx_prev_a;
 extern Array1<l_weir_qvx> l_weir_qvx_a, l_weir_qvx_best_a, l_weir_qvx_prev_a;
 extern Array1<pump_qvx> pump_qvx_a, pump_qvx_best_a, pump_qvx_prev_a;
 extern Array1<store_qvx> store_qvx_a, store_qvx_best_a, store_qvx_prev_a;
-extern Array1<xs_qvx> xs_qvx_a, xs_qvx_best_a, xs_qvx_prev_a;
+// The per-section records have no previous-step generation: nothing reads one.
+extern Array1<xs_qvx> xs_qvx_a, xs_qvx_best_a;
 extern Array1<gw_qvx> gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a;
 
 void mod_qvx_alloc(int ncs, int nibc, int n_i_weir, int n_l_weir, int nsa, int npump);

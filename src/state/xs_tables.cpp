@@ -347,6 +347,7 @@ bool is_xsec_extrapolated = false;
 bool is_xsec_extrapolated_best = false;
 bool is_xsec_extrapolated_ever = false;
 Array1<float> wsel_below_a;
+bool is_wsel_ext_written = false, is_wsel_ext_best_written = false, is_wsel_below_written = true;
 bool is_wsel_below_invert = false;
 int32_t n_is_wsel_below_invert = 0;
 float diff_max_wsel_below = 0.0f;
@@ -390,6 +391,25 @@ bool is_lw_error = false;
 void mod_misc_alloc(int32_t n) {
     for (Array1<float>* a : {&wsel_ext_a, &wsel_ext_best_a, &wsel_ext_ever_a}) a->allocate_fill(1, clamp0(n), undefined);
     wsel_below_a.allocate(clamp0(n));
+    is_wsel_ext_written = is_wsel_ext_best_written = false;
+    is_wsel_below_written = true;  // zeros, not yet undefined
+}
+
+void copy_wsel_ext_to_best() {
+    if (!is_wsel_ext_written && !is_wsel_ext_best_written) return;  // undefined throughout in both
+    copy_into(wsel_ext_best_a, wsel_ext_a);
+    is_wsel_ext_best_written = is_wsel_ext_written;
+}
+
+void clear_wsel_stages() {
+    if (is_wsel_ext_written) {
+        for (long i = 1; i <= wsel_ext_a.size(); ++i) wsel_ext_a(i) = undefined;
+        is_wsel_ext_written = false;
+    }
+    if (is_wsel_below_written) {
+        for (long i = 1; i <= wsel_below_a.size(); ++i) wsel_below_a(i) = undefined;
+        is_wsel_below_written = false;
+    }
 }
 
 void mod_misc_alloc_store_extrap(int32_t nsa) { is_extrapolated_above_store_a.allocate_fill(1, clamp0(nsa), false); }
@@ -415,7 +435,7 @@ float dz_max_abort_from_input(float v) { return v <= 0.0f ? 10.0f : v; }
 
 namespace wep::mod_misc {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(wsel_ext_best_a, wsel_ext_a, wsel_ext_ever_a, wsel_below_a, is_extrapolated_above_store_a,
+WEP_KEEP_INITIAL(wsel_ext_best_a, wsel_ext_a, wsel_ext_ever_a, wsel_below_a, is_wsel_ext_written, is_wsel_ext_best_written, is_wsel_below_written, is_extrapolated_above_store_a,
                  is_extrapolated_above_rating_curve_a, num_nsec_rating, nsec_rating_pt_a, num_qw_real, qw_real_a,
                  mod_data::cvar_xs_a, ch_warning_iter, ch_warning_iter_location, qw_write_filename, is_lw_error,
                  num_ice_allocated, is_first_iw_check_bckwtr, is_first_check_bckwtr, no45_usb457, has_written_restart,

@@ -320,6 +320,14 @@ extern bool is_xsec_extrapolated;
 extern bool is_xsec_extrapolated_best;
 extern bool is_xsec_extrapolated_ever;
 extern Array1<float> wsel_below_a;     // (ncs)
+// Whether wsel_ext_a, wsel_ext_best_a and wsel_below_a may hold anything but undefined
+// (written since their last clearing): clearing and copying pass over an array that holds
+// undefined throughout. Set where a stage is written into them.
+extern bool is_wsel_ext_written, is_wsel_ext_best_written, is_wsel_below_written;
+// wsel_ext_best_a := wsel_ext_a, unless both hold undefined throughout.
+void copy_wsel_ext_to_best();
+// wsel_ext_a and wsel_below_a set to undefined where they may hold anything else.
+void clear_wsel_stages();
 extern bool is_wsel_below_invert;
 extern int32_t n_is_wsel_below_invert;
 extern float diff_max_wsel_below;

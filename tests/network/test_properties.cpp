@@ -192,6 +192,36 @@ TEST_F(Properties, ExtrapolationAboveTheTable) {
     EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
 }
 
+// The stages a pass's lookups record above the table and below the invert, pass after pass:
+// each pass starts with both records clear (undefined), a lookup above the table records its
+// stage, and the best iteration's copy takes the pass's record, a clear one too, also where
+// the passes before recorded nothing (the clearing and the copy pass over clear records).
+TEST_F(Properties, RecordedStagesClearedAndCopiedPassByPass) {
+    struct Pass {
+        float depth;     // of the pass's lookup at section 1
+        bool is_above;   // above the table: the stage is recorded as extrapolated
+        bool is_below;   // below the invert: recorded as below
+    };
+    const Pass passes[] = {
+        {2.5f, false, false}, {12.0f, true, false}, {2.5f, false, false}, {2.5f, false, false},
+        {-0.25f, false, true}, {2.5f, false, false}, {12.0f, true, false}, {12.0f, true, false},
+        {-0.25f, false, true}, {2.5f, false, false},
+    };
+    int k = 0;
+    for (const Pass& p : passes) {
+        mod_misc::clear_wsel_stages();
+        EXPECT_EQ(mod_misc::wsel_ext_a(1), undefined) << k;
+        EXPECT_EQ(mod_misc::wsel_below_a(1), undefined) << k;
+        cvar(0.0f, 500.0f, zmin + p.depth, 1);
+        mod_misc::copy_wsel_ext_to_best();
+        EXPECT_EQ(mod_misc::wsel_ext_a(1), p.is_above ? zmin + p.depth : undefined) << k;
+        EXPECT_EQ(mod_misc::wsel_ext_best_a(1), p.is_above ? zmin + p.depth : undefined) << k;
+        EXPECT_EQ(mod_misc::wsel_below_a(1), p.is_below ? zmin + p.depth : undefined) << k;
+        EXPECT_EQ(mod_misc::wsel_ext_best_a(2), undefined) << k;  // a section no lookup reached
+        ++k;
+    }
+}
+
 // The memory hints of a lookup: at every region's stage (below the invert, the pilot row,
 // the regular rows up to the last, above the table, the slot, not a number, infinities) and
 // for sections outside the tables they read only inside the table (bounds checked in the

@@ -366,6 +366,47 @@ TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
     }
 }
 
+// The elimination's record of a run, kept from one iteration to the next, passes over the far
+// places no equation has written yet: a coupling first written at a later iteration, right of
+// the diagonal (its column filled in down the rows below) or left of it (a junction row then
+// reduced by a distant row, taking in that row's far columns), and a coupling of both ways
+// where none was before. At every iteration the solution and the reduced store are the
+// profile-wide algorithm's bit for bit (the elimination runs first: the truth writes its
+// fill-in through skyput, which notes it).
+TEST(Skyline, EliminationTakesInCouplingsWrittenAtLaterIterations) {
+    struct Case {
+        std::vector<std::vector<std::pair<int, int>>> iterations;  // the couplings written, iteration by iteration
+    };
+    const std::vector<Case> cases = {
+        {{{{6, 61}}, {{6, 61}, {20, 75}}, {{6, 61}, {20, 75}}}},
+        {{{{61, 6}}, {{61, 6}, {75, 20}}, {{75, 20}}}},
+        {{{}, {{6, 61}, {61, 6}}, {{6, 61}, {61, 6}, {30, 70}, {70, 30}}}},
+    };
+    const int n = 81;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<std::pair<int, int>> all;
+        for (const auto& links : cases[c].iterations) all.insert(all.end(), links.begin(), links.end());
+        build_skyline(network_pattern(n, all), 2);
+        skyline_work sky;  // one record over the iterations, as a run keeps it
+        for (std::size_t it = 0; it < cases[c].iterations.size(); ++it) {
+            sky_clear();
+            fill_values(network_pattern(n, cases[c].iterations[it]), 90u + static_cast<unsigned>(10 * c + it));
+            // the elimination first: the truth's own writes (through skyput) would note its fill-in
+            const saved_system assembled = save_system();
+            ASSERT_TRUE(gaussian_elimination(sky)) << c << " iteration " << it;
+            const std::vector<float> reduced(asky.begin(), asky.end());
+            const std::vector<float> solved(dd.begin(), dd.end());
+            restore_system(assembled);
+            profile_reduction(1, n);
+            const std::vector<float> x = profile_substitution(n);
+            for (std::size_t q = 0; q < reduced.size(); ++q)
+                EXPECT_TRUE(same_float(reduced[q], asky.data()[q])) << c << " iteration " << it << " at " << q;
+            for (int i = 1; i <= n; ++i)
+                EXPECT_TRUE(same_float(solved[static_cast<std::size_t>(i - 1)], x[static_cast<std::size_t>(i)])) << c << " iteration " << it << " row " << i;
+        }
+    }
+}
+
 namespace {
 // A tree of reaches as a dendritic network numbers them: two reaches join into the reach
 // below them, each subtree's reaches before the reach it ends in (the last reach is the
@@ -850,9 +891,13 @@ TEST(Skyline, RowsAboveANonFiniteCorrectionSumTheirWholeProfile) {
 TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
     const int n = 61;
     const std::vector<std::pair<int, int>> all = {{6, 41}, {41, 6}, {3, 50}, {50, 3}, {20, 57}, {57, 20}, {30, 34}};
-    // the couplings each iteration writes (a subset of the profile's)
-    const std::vector<std::vector<std::pair<int, int>>> iterations = {
-        all, {{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}, {30, 34}}, all, {{57, 20}}};
+    // the couplings each iteration writes (a subset of the profile's), for each profile: the
+    // second writes couplings first at later iterations (places no clearing has yet taken),
+    // one of them at an iteration that is not solved (the clearing after it comes first)
+    const std::vector<std::vector<std::vector<std::pair<int, int>>>> schedules = {
+        {all, {{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}, {30, 34}}, all, {{57, 20}}},
+        {{{6, 41}, {41, 6}}, {}, {{3, 50}, {50, 3}}, {{6, 41}, {30, 34}}, all, {{57, 20}}, {}}};
+    const std::size_t unsolved_iteration = 2;  // of the second profile's
     const auto store_is_zero = [](int nsky) {
         for (int p = 1; p <= nsky; ++p) {
             uint32_t u;
@@ -863,6 +908,7 @@ TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
     };
     skyline_work sky;
     for (int profile = 0; profile < 2; ++profile) {  // a new profile starts again from the whole store
+        const auto& iterations = schedules[static_cast<std::size_t>(profile)];
         const sky_pattern p = network_pattern(n, all);
         const int nsky = build_skyline(p, 2);
         for (int p0 = 1; p0 <= nsky; ++p0) asky(p0) = -0.0f;  // not the +0 a clearing leaves
@@ -891,6 +937,7 @@ TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
                 skyadd(1.0f, i, i);
             }
             for (int i = 1; i <= n; ++i) b(i) = u(rng);
+            if (profile == 1 && it == unsolved_iteration) continue;
             ASSERT_TRUE(gaussian_elimination(sky));
             int filled = 0;  // the elimination filled in beyond what was written
             for (auto [i, j] : all)

@@ -269,3 +269,26 @@ TEST(UpdateUnknowns, SegmentVolumeError) {
     EXPECT_ABS(cc::dq_error_fix_a(1), -5000.0, 0.5);
     cc::is_dq_error_fix = false;
 }
+
+// The previous step's changes and errors of the sections are kept for the rules' section
+// values: with such a value in the catalogue they take the step's best; with none the copies
+// are left out (nothing else reads them).
+TEST(UpdateUnknowns, PreviousChangesKeptForSectionRules) {
+    network_work net;
+    two_points();
+    mod_data::var_get_misc_a.allocate(2);
+    cc::dz_best(1) = 0.25f;
+    cc::dq_best(2) = -4.0f;
+    cc::dz_error_best_a(1) = 0.5f;
+    cc::dq_error_best_a(2) = 3.0f;
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
+    EXPECT_EQ(cc::dz_prev(1), 0.0f);
+    EXPECT_EQ(cc::dq_error_prev_a(2), 0.0f);
+    mod_data::var_get_misc_a(2).is_xs = true;
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
+    EXPECT_EQ(cc::dz_prev(1), 0.25f);
+    EXPECT_EQ(cc::dq_prev(2), -4.0f);
+    EXPECT_EQ(cc::dz_error_prev_a(1), 0.5f);
+    EXPECT_EQ(cc::dq_error_prev_a(2), 3.0f);
+    mod_data::var_get_misc_a.deallocate();
+}

@@ -52,13 +52,19 @@ TEST(QvxCopy, DeepAndStorageReusing) {
     EXPECT_EQ(l_weir_qvx_best_a(1).flow_total, 11.0f);
     EXPECT_EQ(pump_qvx_best_a(1).pump_on(20, 20), 0.5f);
     EXPECT_EQ(ibc_qvx_best_a(1).flow, 2.0f);
+    xs_qvx_a(1).dz_error = 0.5f;  // the per-section records move current <-> best only
+    xs_qvx_best_a(1).dz_error = 0.25f;
     mod_qvx_copy_prev();
     EXPECT_EQ(l_weir_qvx_prev_a(1).flow_xs_a(3), 7.0f);
+    EXPECT_EQ(ibc_qvx_prev_a(1).flow, 2.0f);
+    EXPECT_EQ(xs_qvx_a(1).dz_error, 0.5f);
+    EXPECT_EQ(xs_qvx_best_a(1).dz_error, 0.25f);
     l_weir_qvx_a(1).flow_xs_a(3) = 8.0f;  // the copies are independent
     EXPECT_EQ(l_weir_qvx_prev_a(1).flow_xs_a(3), 7.0f);
     l_weir_qvx_best_a(1).flow_xs_a.allocate(5);
     l_weir_qvx_best_a(1).flow_xs_a(5) = 1.0f;
     mod_qvx_best_to_norm();
+    EXPECT_EQ(xs_qvx_a(1).dz_error, 0.25f);
     EXPECT_EQ(l_weir_qvx_a(1).flow_xs_a.size(), 5);
     EXPECT_EQ(l_weir_qvx_a(1).flow_xs_a(5), 1.0f);
     l_weir_qvx_best_a(1).flow_xs_a.deallocate();
