@@ -443,6 +443,9 @@ void starting_volume(q2d_run* areas, const q1d_step_state& fv, double owed_af) {
         cvol_act.vol_reach_beg -= stage_in_flight_af();
         // what storage areas gave reaches in the step before, which the reaches take in the next
         cvol_act.vol_reach_beg += owed_af;
+        // what the reaches' rows owe the first step (from the warm-up's last step or a
+        // restart file) is their water
+        cvol_act.vol_reach_beg += reach_owed_af();
     }
     const int32_t nsa = mod_storage::nsa;
     if (mod_run_volume::store_vol_start_a.size() < nsa) mod_run_volume::store_vol_start_a.allocate(std::max(nsa, 1));

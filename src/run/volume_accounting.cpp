@@ -110,6 +110,14 @@ double reach_volume_af(const q1d_step_state& fv) {
     return v;
 }
 
+double reach_owed_af() {
+    const Array1<float>& owed = mod_ccomp::storage_owed_a;
+    if (mod_q1d::is_q1d || !owed.allocated()) return 0.0;
+    double v = 0.0;
+    for (long n = owed.lbound(); n <= owed.ubound(); ++n) v += owed(n);
+    return v / 43560.0;
+}
+
 void isavol() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         if (is_2d_store(s)) continue;
@@ -123,7 +131,11 @@ void isavol() {
 }
 
 Array1<float> ending_volume(const q1d_step_state& fv) {
-    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += reach_volume_af(fv);
+    if (!mod_data::is_no_1d_xsec) {
+        cvol_act.vol_reach_end += reach_volume_af(fv);
+        // the water the reaches' rows owe the step after the last is the reaches' water
+        cvol_act.vol_reach_end += reach_owed_af();
+    }
     const int32_t nsa = mod_storage::nsa;
     Array1<float> store_vol_end;
     if (nsa > 0) store_vol_end.allocate(nsa);

@@ -8,6 +8,9 @@
 //   inflow_accounting(clock)         adds the boundary volumes of one accepted step
 //   reach_volume_af()                the water of the reaches (and the junction cells of a
 //                                    finite-volume network) at the current state (acre-ft)
+//   reach_owed_af()                  the water the reaches' rows owe the next step (acre-ft):
+//                                    it entered them, and their volume at the stages does not
+//                                    yet hold it
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
 //   ending_volume()                  reach and storage-area volumes at the end (into
 //                                    cvol_act; returns each storage area's, acre-ft)
@@ -58,6 +61,7 @@ extern balance_t last;
 
 void inflow_accounting(const step_clock& clock);
 double reach_volume_af(const q1d_step_state& fv);
+double reach_owed_af();
 void isavol();
 Array1<float> ending_volume(const q1d_step_state& fv);  // (nsa) storage-area volume at the end (acre-ft)
 void final_volume_accounting(const q2d_run* areas, const q1d_step_state& fv);

@@ -983,6 +983,83 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
     }
 }
 
+// A run that ends while its reach owes water to the next step (what its rows took in beyond
+// the change of the water its sections' tables hold: steps at the iteration limit owing on as
+// the reach drains below a steep stretch, or a reach that took the books late) counts that
+// water as the reach's: the balance of the water that entered and left at the ends against
+// the change of the reaches' water closes. Truth: mass balance of the run. Norm: the
+// accounting's error in the results file and in the text output's table within 0.01 % of what
+// entered, the water owed at the end more than 0.01 % of it (before: 0.030 % and 0.044 %).
+TEST(ReviewPlans, ARunEndingWhileItsReachOwesWaterCountsItInTheBalance) {
+    struct Case {
+        const char* name;
+        double q;
+        std::vector<std::vector<double>> series;
+        double end_slope;
+        const char* interval;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {{"20 cfs stopping over half an hour at 0.5 h below a steep stretch, 1-minute steps",
+                  20.0,
+                  {{0, 20}, {0.5, 20}, {1.0, 0}, {4, 0}},
+                  0.00296,
+                  "1MIN",
+                  {{"2673", 24.8, 1.81, 180.000, 0.050, 334},
+                   {"2339", 58.5, 1.26, 179.784, 0.045, 255},
+                   {"2084", 70.6, 2.28, 179.033, 0.032, 227},
+                   {"1857", 23.5, 2.29, 178.732, 0.030, 706},
+                   {"1152", 32.8, 0.79, 163.835, 0.027, 559},
+                   {"593", 74.4, 0.24, 150.218, 0.038, 593},
+                   {"0", 71.8, 1.08, 141.329, 0.034, 0}}},
+                 {"300 cfs stopping over half an hour at 1.5 h down two steep stretches, 5-minute steps",
+                  300.0,
+                  {{0, 300}, {1.5, 300}, {2.0, 0}, {4, 0}},
+                  0.00092,
+                  "5MIN",
+                  {{"8367", 8.8, 2.17, 180.000, 0.042, 710},
+                   {"7656", 56.6, 0.15, 177.276, 0.036, 799},
+                   {"6858", 19.3, 0.49, 176.962, 0.028, 364},
+                   {"6493", 19.6, 0.23, 176.414, 0.066, 874},
+                   {"5619", 78.0, 1.49, 164.768, 0.043, 575},
+                   {"5044", 50.8, 2.90, 140.098, 0.048, 711},
+                   {"4333", 72.0, 2.49, 125.471, 0.055, 716},
+                   {"3617", 15.0, 1.13, 123.252, 0.063, 847},
+                   {"2770", 57.0, 0.78, 121.279, 0.051, 356},
+                   {"2415", 64.6, 2.44, 120.591, 0.026, 425},
+                   {"1990", 14.8, 2.85, 120.119, 0.033, 688},
+                   {"1302", 72.3, 1.84, 118.219, 0.025, 589},
+                   {"713", 67.7, 0.50, 117.761, 0.059, 713},
+                   {"0", 39.8, 1.19, 116.319, 0.027, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json d =
+            review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval, "01JAN2001,0400");
+        TempDir dir;
+        double owed = 0.0;  // the water the reach owes after the step (ft3)
+        const RunResult r = run_with_steps(dir, d, [&] {
+            owed = 0.0;
+            const Array1<float>& a = mod_ccomp::storage_owed_a;
+            if (a.allocated())
+                for (long n = a.lbound(); n <= a.ubound(); ++n) owed += a(n);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const double entered = cvol_act.tqus * 43560.0;
+        ASSERT_GT(entered, 0.0);
+        EXPECT_GT(std::fabs(owed) / entered, 1e-4);  // the case ends owing
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+        // the text output's table: the percentage three lines below its header
+        std::ifstream text(dir.file(d["stem"].get<std::string>() + ".bco01"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(text, l);) lines.push_back(l);
+        std::size_t e = 0;
+        while (e < lines.size() && lines[e].find("Percent Error") == std::string::npos) ++e;
+        ASSERT_LT(e + 3, lines.size()) << "no volume accounting table in the text output";
+        EXPECT_LT(std::fabs(std::stod(lines[e + 3].substr(34, 16))), 0.01);
+    }
+}
+
 TEST(ReviewPlans, ASplitHeadStandingAtTheUpperEndsLevelDoesNotFallIntoThePool) {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/split_head_above_pool.json");
     ASSERT_TRUE(in.good());
