@@ -90,6 +90,7 @@ correction_turns step_turns;
 WEP_KEEP_INITIAL(step_turns);
 constexpr float turn_share = 0.3f;       // a turn back larger than this share of the last correction
 constexpr float least_damping = 0.125f;
+constexpr float least_junction_damping = 0.5f;  // a junction's turns halve the damping down to this
 
 // The damping after a correction `now` that follows `last`: halved, down to least_damping, where
 // `now` turns back by more than turn_share of `last` and is larger than `least` (ft); doubled
@@ -151,9 +152,11 @@ float store_damping(int32_t j, float c) {
 // end's condition and the largest correction moves from one of these points to the next at
 // each iteration (the three points swinging through a cycle of about five iterations), so the
 // test at one point never meets a turn. The junction's corrections turn back when they point
-// against those of two iterations before, are larger than turn_share of them and than the
-// stage tolerance. (Taken at every split, the test also damped splits whose end keeps the
-// heads' stage, and steps that had converged ran to the iteration limit.)
+// against those of two iterations before, are larger than turn_share of them and than twice
+// the stage tolerance; each such turn halves the damping, down to least_junction_damping.
+// (Down to least_damping, or from one stage tolerance, other such splits' steps that had
+// converged ran to the iteration limit; taken at every split, so did those of splits whose
+// end keeps the heads' stage.)
 struct junction_turns {
     std::vector<int32_t> nodes;   // the junctions' points, junction after junction
     std::vector<int32_t> first;   // where each junction's points begin in nodes (one past the end last)
@@ -193,7 +196,7 @@ bool junction_turned() {
     namespace cc = mod_ccomp;
     const junction_turns& t = step_jct_turns;
     if (t.iterations < 2) return false;
-    const double floor = c_iter.tol_ws;
+    const double floor = 2.0 * c_iter.tol_ws;
     for (std::size_t g = 0; g + 1 < t.first.size(); ++g) {
         double dot = 0.0, now2 = 0.0, past2 = 0.0;
         for (int32_t i = t.first[g]; i < t.first[g + 1]; ++i) {
@@ -227,7 +230,7 @@ float damping_of_iteration(int32_t nn) {
     // the changes as relaxed (what an area holds, the exchange with a cell): its corrections
     // keep the relaxation
     if (mod_data::is_q2d || mod_storage::nsa > 0) return 1.0f;
-    if (junction_turned()) return step_turns.damping = std::max(0.5f * step_turns.damping, least_damping);
+    if (junction_turned()) return step_turns.damping = std::max(0.5f * step_turns.damping, least_junction_damping);
     if (step_turns.node < 1 || step_turns.node > nn || step_turns.correction == 0.0f) return step_turns.damping;
     step_turns.damping = damping_after_turn(step_turns.damping, cc::dd(cc::irowz(step_turns.node)), step_turns.correction);
     return step_turns.damping;
