@@ -621,6 +621,19 @@ bool is_split_head_shut(const rows_context& cx, int32_t nr, int32_t nf) {
 
 }  // namespace
 
+bool split_holds_end_critical(const rows_context& cx, int32_t j) {
+    const junction& jn = mod_data::junction(j);
+    if (jn.num_us != 1 || jn.num_ds < 1 || jn.reach_ds(1) < 1) return false;
+    if (split_pool_junction(jn.reach_ds(1)) != j) return false;
+    const int32_t m = mod_cbnd::nucon(1, jn.reach_ds(1));
+    const split_drop sd(cx, m, jn);
+    if (!sd.is_found || !(cx.qe(m) > 0.0f)) return false;
+    bool is_all_below = true, is_all_lower = true;
+    const int32_t pool = sd.pool(is_all_below, is_all_lower);
+    if (pool == 0 || !(cx.z(pool) < sd.zc0.z) || sd.is_drowned(pool, is_all_below, is_all_lower)) return false;
+    return is_all_below || (is_all_lower && !is_over_drop_weir(cx, m, pool, sd.zc0));
+}
+
 bool stage_end_passes_critical(const rows_context& cx, int32_t reach) {
     const reach_un& ru = mod_un_data::reach_un_a(reach);
     if (!ru.is_ds_bnd || ru.is_ds_store || !ru.is_ds_hydro || reach_ds_in_2d(reach)) return false;

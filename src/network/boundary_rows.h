@@ -92,6 +92,9 @@ void stopped_inflow_head_rows(const rows_context& cx);
 // critical stage (the flow leaves it as over a free overfall), from the same starting values
 // the row's choice is taken from.
 bool stage_end_passes_critical(const rows_context& cx, int32_t reach);
+// Whether the split junction j holds its incoming reach's end at the critical stage of its
+// flow, as over a free overfall, from the step's starting values (split_pool_row's choice).
+bool split_holds_end_critical(const rows_context& cx, int32_t j);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
 struct junction_step_result {

@@ -13,6 +13,7 @@
 #include "core/fortran_format.h"
 #include "core/state_reset.h"
 #include "core/text.h"
+#include "network/boundary_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_segment_rows.h"
 #include "network/pump_rows.h"
@@ -89,6 +90,7 @@ correction_turns step_turns;
 WEP_KEEP_INITIAL(step_turns);
 constexpr float turn_share = 0.3f;       // a turn back larger than this share of the last correction
 constexpr float least_damping = 0.125f;
+constexpr float least_junction_damping = 0.5f;  // a junction's turns halve the damping down to this
 
 // The damping after a correction `now` that follows `last`: halved, down to least_damping, where
 // `now` turns back by more than turn_share of `last` and is larger than `least` (ft); doubled
@@ -143,11 +145,82 @@ float store_damping(int32_t j, float c) {
     return t.damping;
 }
 
+// The same turn test over the stage corrections at a split junction taken together (the end of
+// the reach entering it and the heads of those leaving it), where the split holds that end at
+// the critical stage of its flow, as over a free overfall (split_holds_end_critical, from the
+// step's starting values, so the set is taken once a step). There the heads are tied to the
+// end's condition and the largest correction moves from one of these points to the next at
+// each iteration (the three points swinging through a cycle of about five iterations), so the
+// test at one point never meets a turn. The junction's corrections turn back when they point
+// against those of two iterations before, are larger than turn_share of them and than twice
+// the stage tolerance; each such turn halves the damping, down to least_junction_damping.
+// (Down to least_damping, or from one stage tolerance, other such splits' steps that had
+// converged ran to the iteration limit; taken at every split, so did those of splits whose
+// end keeps the heads' stage.)
+struct junction_turns {
+    std::vector<int32_t> nodes;   // the junctions' points, junction after junction
+    std::vector<int32_t> first;   // where each junction's points begin in nodes (one past the end last)
+    std::vector<float> last;      // their stage corrections of the last iteration (ft)
+    std::vector<float> before;    // and of the iteration before it (ft)
+    int32_t iterations = 0;       // iterations of the step noted
+};
+junction_turns step_jct_turns;
+WEP_KEEP_INITIAL(step_jct_turns);
+
+void gather_junction_points(int32_t nn) {
+    junction_turns& t = step_jct_turns;
+    t.nodes.clear();
+    t.first.assign(1, 0);
+    t.iterations = 0;
+    const rows_context cx = rows_context_of(step_clock_of_step());
+    const int32_t nj = static_cast<int32_t>(mod_data::junction.ubound());
+    for (int32_t j = 1; j <= nj; ++j) {
+        const junction& jn = mod_data::junction(j);
+        if (jn.num_ds < 2 || !split_holds_end_critical(cx, j)) continue;
+        const auto add = [&](int32_t k) {
+            if (k >= 1 && k <= nn && std::find(t.nodes.begin() + t.first.back(), t.nodes.end(), k) == t.nodes.end())
+                t.nodes.push_back(k);
+        };
+        for (int32_t i = 1; i <= std::min(jn.num_us, junction_reach_max); ++i)
+            if (jn.reach_us(i) >= 1 && jn.reach_us(i) <= mod_cbnd::nrch) add(mod_cbnd::noded(jn.reach_us(i)));
+        for (int32_t i = 1; i <= std::min(jn.num_ds, junction_reach_max); ++i)
+            if (jn.reach_ds(i) >= 1 && jn.reach_ds(i) <= mod_cbnd::nrch) add(mod_cbnd::nodeu(jn.reach_ds(i)));
+        if (static_cast<int32_t>(t.nodes.size()) - t.first.back() < 2) t.nodes.resize(static_cast<std::size_t>(t.first.back()));
+        else t.first.push_back(static_cast<int32_t>(t.nodes.size()));
+    }
+}
+
+// Whether some junction's corrections turn back from those of two iterations before (see
+// junction_turns).
+bool junction_turned() {
+    namespace cc = mod_ccomp;
+    const junction_turns& t = step_jct_turns;
+    if (t.iterations < 2) return false;
+    const double floor = 2.0 * c_iter.tol_ws;
+    for (std::size_t g = 0; g + 1 < t.first.size(); ++g) {
+        double dot = 0.0, now2 = 0.0, past2 = 0.0;
+        for (int32_t i = t.first[g]; i < t.first[g + 1]; ++i) {
+            const double c = cc::dd(cc::irowz(t.nodes[static_cast<std::size_t>(i)]));
+            const double p = t.before[static_cast<std::size_t>(i)];
+            dot += c * p;
+            now2 += c * c;
+            past2 += p * p;
+        }
+        if (dot < 0.0 && now2 > double(turn_share) * turn_share * past2 && now2 > floor * floor) return true;
+    }
+    return false;
+}
+
 // The largest stage correction of the iteration just scanned, for the next one's test.
 void note_largest_correction(int32_t nn) {
     namespace cc = mod_ccomp;
     step_turns.node = cc::nz_max;
     step_turns.correction = (cc::nz_max >= 1 && cc::nz_max <= nn) ? cc::dd(cc::irowz(cc::nz_max)) : 0.0f;
+    junction_turns& t = step_jct_turns;
+    t.before.swap(t.last);
+    t.last.resize(t.nodes.size());
+    for (std::size_t i = 0; i < t.nodes.size(); ++i) t.last[i] = cc::dd(cc::irowz(t.nodes[i]));
+    ++t.iterations;
 }
 
 // The damping of this iteration's corrections from whether they turn back (turns).
@@ -157,6 +230,7 @@ float damping_of_iteration(int32_t nn) {
     // the changes as relaxed (what an area holds, the exchange with a cell): its corrections
     // keep the relaxation
     if (mod_data::is_q2d || mod_storage::nsa > 0) return 1.0f;
+    if (junction_turned()) return step_turns.damping = std::max(0.5f * step_turns.damping, least_junction_damping);
     if (step_turns.node < 1 || step_turns.node > nn || step_turns.correction == 0.0f) return step_turns.damping;
     step_turns.damping = damping_after_turn(step_turns.damping, cc::dd(cc::irowz(step_turns.node)), step_turns.correction);
     return step_turns.damping;
@@ -478,6 +552,7 @@ void max_change_iter0() {
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
     step_turns.damping = 1.0f;
     step_stalls = residual_stalls{};
+    gather_junction_points(nn);
     note_largest_correction(nn);
     is_front_untested =
         nn >= 1 && c_iter.tol_ws > std::fabs(cc::dz_max) && wetting_front_untested(rows_context_of(step_clock_of_step()));

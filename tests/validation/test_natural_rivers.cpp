@@ -449,11 +449,18 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // 2,264 at 9.47 h, Main/M2 running back at -3,352 cfs; 717: Trib 1 back at -24,860 cfs and 20
 // of 1,440 steps at the limit); now no flow runs back (689: none at the limit; 717: 12),
 // under 1 s each.
+// Seeds 342 and 653 (a loop with a tidal end and a split with rating-curve ends, whose branches
+// start 1.5-2.9 ft below the upstream end that the split holds at its critical stage) damp a
+// step's corrections where those at the split's three points turn back together against those
+// of two iterations before: the largest correction moved from one point to the next at each
+// iteration, so no single point's test met a turn, and the three swung through a cycle of
+// about five iterations (342: 12 of 1,110 steps at the iteration limit; 653: 26 of 990; now
+// none and 8, under 1 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717};
+                                    394, 385, 689, 717, 342, 653};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
