@@ -405,13 +405,24 @@ bool is_weir_joined_reach(int32_t r) {
 void store_rows_keep() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         const int32_t r = s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
-        if (r < 1 || mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected ||
-            !is_store_books_area(s)) {
+        const bool is_row = r >= 1 && mod_storage::satyp(s) != "I" && !mod_data::store_a(s).is_q2d &&
+                            !mod_data::store_a(s).is_unconnected;
+        if (!is_row || !is_store_books_area(s)) {
             if (mod_ccomp::store_books_a.allocated() && s <= mod_ccomp::store_books_a.ubound())
                 mod_ccomp::store_books_a(s).is_uncoupled = mod_ccomp::store_books_a(s).is_unbooked = false;
+            // An area that reach ends join: the row's storage over its last change is the
+            // area's alone, and the books keep the water a change across a break of the table
+            // stores by the row's area but not by the table, though the row's other terms keep
+            // none. (An area joined by structures alone keeps all or none: is_own_stage.)
+            if (!is_row || mod_storage::nsac(s) <= 0) continue;
+            mod_ccomp::store_row_books& k = store_books_of(s);
+            k.is_kept = k.is_table_only = true;
+            k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
+            k.area = mod_storage::sfareal(s);
             continue;
         }
         mod_ccomp::store_row_books& k = store_books_of(s);
+        k.is_table_only = false;
         // An area joined by structures alone keeps its books where its row holds its own stage
         // alone (the host's profile): the reach's segments take its part as a known inflow
         // (latspw_storage_terms) and keep their books of it, at its correction after the solve
@@ -451,6 +462,17 @@ double store_owed_af() {
     return v / 43560.0;
 }
 
+namespace {
+// Whether the elevation-volume table of storage area s has a point strictly between z1 and z2.
+bool is_table_break_between(int32_t s, float z1, float z2) {
+    if (mod_storage::surfa(s) > 0.0f) return false;
+    const float lo = std::min(z1, z2), hi = std::max(z1, z2);
+    for (int32_t i = 1; i <= mod_storage::nsavol(s); ++i)
+        if (mod_storage::zsavol(i, s) > lo && mod_storage::zsavol(i, s) < hi) return true;
+    return false;
+}
+}  // namespace
+
 void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
     Array1<mod_ccomp::store_row_books>& a = mod_ccomp::store_books_a;
     if (!a.allocated()) return;
@@ -486,6 +508,8 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // holds what the applied change stores. (The share of its row's balance a relaxed
         // correction leaves is mostly the weirs' flow, which the segments took whole.)
         if (k.is_own_stage) o = k.area * k.dd - stored;
+        // (Within one segment of the table the two differ by rounding alone: nothing is owed.)
+        if (k.is_table_only) o = is_table_break_between(s, k.z, z_end) ? k.area * (z_row - k.z) - stored : 0.0f;
         // an area the step leaves near empty owes no more than the water it holds
         o = std::max(o, -savol(s, z_end, unused));
         k.owed = std::isfinite(o) ? o : 0.0f;

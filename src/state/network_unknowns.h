@@ -131,6 +131,9 @@ struct store_row_books {
     bool is_own_stage = false;
     bool is_uncoupled = false;  // the last assembly gave a structure of it into a reach rows its own row does not hold
     bool is_unbooked = false;   // it gave rows whose books its own do not follow (the segments' stages in its row)
+    // its row's other terms keep no books (is_store_books_area fails): only the water the row's
+    // area stores over the last change beyond what the elevation-volume table holds is owed
+    bool is_table_only = false;
 };
 extern Array1<store_row_books> store_books_a;
 // the inflows (cfs) other than its end flows, its storage and its owed water that the last

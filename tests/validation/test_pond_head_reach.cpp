@@ -48,7 +48,12 @@
 // at an accepted step (0.06 to 0.57 % before; of seeds 1 to 100, 70 -> 75). Seeds 40 and 102
 // meet it since a dry section the last iteration of a step pushed under its floor is held at
 // the floor through the next step, passing on the water that reaches it (0.24 and 0.88 %
-// before; of seeds 1 to 100, 76 -> 77, and of 101 to 140, 29 -> 30).
+// before; of seeds 1 to 100, 76 -> 77, and of 101 to 140, 29 -> 30). Seeds 10 and 134 meet it
+// since a pond the reach's head ends at, whose row keeps no other books, owes the next step
+// the water its row's area stored over a step's last change beyond what its elevation-volume
+// table holds (0.071 and 0.067 % before, seed 10's all from one step converged at its first
+// iteration that took the pond across a break of its table; of seeds 1 to 100, 77 -> 78, and
+// of 101 to 140, 30 -> 31); CI runs both.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -219,7 +224,7 @@ int env_int(const char* name, int fallback) {
 }  // namespace
 
 TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
-    std::vector<int> seeds{1, 2, 4, 7, 8, 9, 12, 13, 16, 19, 24, 26, 28};
+    std::vector<int> seeds{1, 2, 4, 7, 8, 9, 10, 12, 13, 16, 19, 24, 26, 28, 134};
     if (std::getenv("WEP_POND_HEAD_SEEDS") != nullptr) {
         seeds.clear();
         const int first = env_int("WEP_POND_HEAD_FIRST", 1), count = env_int("WEP_POND_HEAD_SEEDS", 30);
