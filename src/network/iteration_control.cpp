@@ -52,14 +52,19 @@ bool is_modpuls_node(int32_t k) {
 
 float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
 
+// is_dry_pool_at_start from the stages z, za and zb of section k and of its neighbours above and
+// below, and the dry depth wet (head_dry_depth); inline, as the step's first scan asks it of
+// every section
+inline bool is_dry_pool(int32_t k, float z, float za, float zb, float wet) {
+    return z - invert_of(k) < wet && za - invert_of(k - 1) > wet && zb - invert_of(k + 1) > wet && za > z + wet &&
+           zb > z + wet;
+}
+
 }  // namespace
 
 bool is_dry_pool_at_start(int32_t k) {
     namespace cc = mod_ccomp;
-    const float wet = head_dry_depth();
-    const float z = cc::z(k), za = cc::z(k - 1), zb = cc::z(k + 1);
-    return z - invert_of(k) < wet && za - invert_of(k - 1) > wet && zb - invert_of(k + 1) > wet && za > z + wet &&
-           zb > z + wet;
+    return is_dry_pool(k, cc::z(k), cc::z(k - 1), cc::z(k + 1), head_dry_depth());
 }
 
 namespace {
@@ -338,10 +343,11 @@ struct section_scan {
     // stages alone; the continuity rows still count the section's storage from its stage at
     // the step's start, so the water that fills it comes from its neighbours.
     void fill_dry_pools_at_start() {
+        const float wet = head_dry_depth();
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
             for (int32_t k = mod_cbnd::nodeu(r) + 1; k < mod_cbnd::noded(r); ++k) {
                 const long i = k - 1;
-                if (is_modpuls(k) || !is_dry_pool_at_start(k)) continue;
+                if (is_modpuls(k) || !is_dry_pool(k, z[i], z[i - 1], z[i + 1], wet)) continue;
                 const float fill = std::min(z[i - 1], z[i + 1]) - z[i];
                 if (!(fill > dz[i])) continue;
                 note_stage_change(k, fill - dz[i]);

@@ -459,14 +459,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
-    // a segment whose rows keep their own terms at a 2D area (mean_friction_columns): the
-    // segment whose lower end is the reach's end into an area, which holds that end to its
-    // stage; in a 1D/2D redo pass, whose passes compare what the rows imposed at the joints
-    // with what the areas gave, either end's segment (a head leaving an area takes the area's
-    // outflow as a flow, its stage free)
-    const auto held_end_in_2d_of = [&](int32_t i) {
-        return (i + 1 == ics_last && ds_in_2d) || (mod_redo::is_redo_any && end_in_2d_of(i));
-    };
+    // the plan's 1D/2D redo passes (read once: the flag is the plan's, and the segment loop
+    // would load it again after every row it writes)
+    const bool is_redo = mod_redo::is_redo_any;
     control_condition below_control;
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
 
@@ -684,7 +679,12 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // the derivatives of the residual's own friction mean where the flows at the two ends run
         // against each other over a nearly dry downstream end, or where the row would turn around
         // (not where a 2D area's tie holds the rows' own terms: see mean_friction_columns)
-        const bool held_end_in_2d = held_end_in_2d_of(i);
+        // A segment whose rows keep their own terms at a 2D area (mean_friction_columns): the
+        // segment whose lower end is the reach's end into an area, which holds that end to its
+        // stage; in a 1D/2D redo pass, whose passes compare what the rows imposed at the joints
+        // with what the areas gave, either end's segment (a head leaving an area takes the
+        // area's outflow as a flow, its stage free). Either is an end in a 2D area.
+        const bool held_end_in_2d = end_in_2d && (is_redo || (i + 1 == ics_last && ds_in_2d));
         const bool reversed = mod_tepo::sftype == 1 && !upwinded && !held_end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
                               e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
                               !(z(n + 2) > e2.z);
