@@ -494,8 +494,11 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         // the two are not coupled, enters the reach in this one, whatever the structure passes now.
         reach_owed& o = owed_of(w, k);
         o.lin.clear();
-        o.booked_store = is_weir_joined_area(s.in.hw.nst) ? s.in.hw.nst : 0;
-        if (iter == 0) o.is_best_set = false;  // a new step: no best iteration of it yet
+        if (iter == 0) {
+            o.is_best_set = false;  // a new step: no best iteration of it yet
+            // (a property of the plan: asked once a step, not at every iteration)
+            o.booked_store = is_weir_joined_area(s.in.hw.nst) ? s.in.hw.nst : 0;
+        }
         reach_owed_rows(cx, o);
     }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area

@@ -1121,10 +1121,13 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // books only with those of every reach its structures enter (is_weir_joined_area), so that
     // the water they pass is booked by both sides, which at a loose tolerance neither did (a
     // small pond joined to a creek by two weirs lost 0.1-0.25 % at 0.01-0.02 ft).
-    for (int32_t r = 1; r <= nrch && !is_limit_owed && !is_plain_rows; ++r)
-        if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
-            is_weir_joined_reach(r))
-            cc::storage_reach_switched_a(r) = 3;
+    if (!is_limit_owed && !is_plain_rows && mod_storage::nsa > 0) {
+        const std::vector<uint8_t> is_entered = weir_joined_reaches();
+        for (int32_t r = 1; r <= nrch; ++r)
+            if (is_entered[static_cast<std::size_t>(r)] != 0 && cc::storage_reach_switched_a(r) == 0 &&
+                is_table_storage(r) && !mod_un_data::is_modpuls_routed(r))
+                cc::storage_reach_switched_a(r) = 3;
+    }
     // A reach whose plain rows have let much water through unstored, and whose channel widens
     // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
     // store came from elsewhere, and the accounting reports it), keeps the books from this

@@ -392,14 +392,12 @@ bool is_weir_joined_area(int32_t s) {
     return area_structures(s, [&](int32_t) { is_into_reach = true; }) && is_into_reach;
 }
 
-bool is_weir_joined_reach(int32_t r) {
-    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
-        if (!is_weir_joined_area(s)) continue;
-        bool is_entered = false;
-        area_structures(s, [&](int32_t t) { is_entered = is_entered || t == r; });
-        if (is_entered) return true;
-    }
-    return false;
+std::vector<uint8_t> weir_joined_reaches() {
+    std::vector<uint8_t> is_entered(static_cast<std::size_t>(std::max<int32_t>(mod_cbnd::nrch, 0)) + 1, 0);
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s)
+        if (is_weir_joined_area(s))
+            area_structures(s, [&](int32_t r) { is_entered[static_cast<std::size_t>(r)] = 1; });
+    return is_entered;
 }
 
 void store_rows_keep() {
