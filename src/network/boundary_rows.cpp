@@ -35,6 +35,7 @@
 #include "state/unsteady_series.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -1063,6 +1064,25 @@ void fall_end_segment_rows(const rows_context& cx) {
     }
 }
 
+// Whether section n of a reach, dry at the step's start, is one a lateral structure's tailwater
+// takes in, where at the step's start the structure could pass water: its lowest opening under
+// its storage area's stage (a structure from a reach counts as open).
+static bool is_open_lateral_tailwater_section(int32_t n) {
+    for (const lw_un_rec& s : mod_lw_un::rec_a) {
+        if (s.tw != lw_un_side::reach) continue;
+        bool is_in = false;
+        for (const int32_t node : s.su.tw.node)
+            is_in = is_in || (node >= mod_tepo::node2ics.lbound() && node <= mod_tepo::node2ics.ubound() &&
+                              mod_tepo::node2ics(node) == n);
+        if (!is_in) continue;
+        if (s.hw != lw_un_side::storage_area) return true;
+        const int32_t a = s.in.hw.nst;
+        const float lowest = std::min({s.el_outside, s.su.elmin_gate, s.su.elmin_clv});
+        if (a < 1 || a > mod_storage::nsa || !(lowest > mod_storage::zsa(a))) return true;
+    }
+    return false;
+}
+
 // The sections inside reach nr, a reach a storage area heads, below its second, that stood dry at
 // the step's start (their depth under head_dry_depth) and that the last iteration of the step
 // before lifted back to their floor: the segment below such a section takes the section's stage
@@ -1086,6 +1106,30 @@ static void pushed_dry_section_rows(const rows_context& cx, int32_t nr) {
             head_floor_row(cx, n);
 }
 
+// Below a head held dry and shut this step (is_dry_store_head), the run of sections of reach nr
+// from the second down that stood dry at the step's start (their depth under head_dry_depth)
+// with the water surface of the section below under their bed: each such section's stage is
+// held at its floor in place of the momentum row of the segment below it, for the step, as the
+// head's. Nothing enters such a section from above (the head is shut) nor from below (the
+// water there stands under its bed), so it stays dry through the step. Left to the segment's
+// momentum row, the solve drew it under its floor at iteration after iteration while the reach
+// below drained, the floor lifted it back, and the changes that lift measured (and the depth it
+// left unsettled) kept the step from converging: every step at the iteration limit once the
+// pond had fallen below the head's bed (the section below the head lifted 0.005 ft an iteration
+// at a 0.01 ft tolerance, a three-iteration cycle with the section below it). The run stops
+// above the reach's last section's segment, at a structure, and at a section a lateral
+// structure's tailwater takes in while that structure could pass water. Decided from the
+// step's start, so that the rows keep their form through the step's iterations.
+static void shut_head_dry_run_rows(const rows_context& cx, int32_t nr) {
+    for (int32_t n = mod_cbnd::nodeu(nr) + 1; n + 1 < mod_cbnd::noded(nr); ++n) {
+        const float bed = cx.sections(n).z_min;
+        if (!(cx.z(n) - bed < head_dry_depth()) || !(cx.z(n + 1) < bed) || is_structure_after(n) ||
+            is_open_lateral_tailwater_section(n))
+            return;
+        head_floor_row(cx, n);
+    }
+}
+
 // The reach heads held dry this step (is_dry_store_head, from the step's start, as upbnd
 // decides it): the first segment's momentum row becomes the head's stage held at the floor
 // the step's end keeps a section at (stage_floor: held lower, the step's end lifted it by a
@@ -1101,7 +1145,10 @@ void store_head_dry_rows(const rows_context& cx) {
         const int32_t nf = mod_cbnd::nodeu(nr);
         if (nf >= mod_cbnd::noded(nr)) continue;
         const int32_t s = mod_cbnd::nucon(1, nr);
-        if (is_dry_store_head(cx, nf, mod_storage::zsa(s))) head_floor_row(cx, nf);
+        if (is_dry_store_head(cx, nf, mod_storage::zsa(s))) {
+            head_floor_row(cx, nf);
+            shut_head_dry_run_rows(cx, nr);
+        }
         pushed_dry_section_rows(cx, nr);
         dry_barrier_rows(cx, nr);  // rows of other segments, from the step's start alone
     }

@@ -701,3 +701,20 @@ TEST(PondHeadReach, ADrySectionPushedUnderItsFloorPassesTheWaterOn) {
     };
     for (const Case c : {Case{40, 36}, Case{102, 120}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
+
+// Seeds of the generator whose pond falls below the head's bed with the reach below drained:
+// the head is shut and held at its floor, and the sections below it stand dry over water lower
+// than their beds. Left to the momentum rows of the segments below them, the solve drew those
+// sections under their floors at iteration after iteration and the floor lifted them back, the
+// lifts counted as changes, so the steps ran to the iteration limit: seed 70 with 22 of its 96
+// steps there and its books 0.039 % off the volume that entered, seed 93 with its books 0.12 %
+// off (5 of 480 steps at the limit). Held at their floors for the step, as the shut head, they
+// stay dry while the reach below drains. Norms: exit 0, the books within 0.05 % of the volume
+// that entered, and at most the given steps at the limit (1 and 2 now).
+TEST(PondHeadReach, DrySectionsBelowAShutHeadStayAtTheirFloors) {
+    struct Case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const Case c : {Case{70, 3}, Case{93, 4}}) expect_seed_converges(c.seed, c.most_at_limit);
+}
