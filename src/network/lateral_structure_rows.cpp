@@ -52,6 +52,9 @@ lateral_rows_work::~lateral_rows_work() = default;
 
 namespace {
 
+// The least difference of level the chord of a weir's flow is taken over (ft).
+constexpr float chord_min_diff = 0.001f;
+
 // Matrix row of storage area s (none: the run cannot be assembled).
 int32_t store_row_of(int32_t s, const ibc_con_rec& con) {
     const int32_t r = s >= 1 && s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
@@ -181,6 +184,17 @@ void owed_flows(const reach_owed& o, std::vector<float>& q) {
     }
     const Array1<float>& dd = mod_ccomp::dd;
     auto at = [&dd](int32_t r) { return r >= dd.lbound() && r <= dd.ubound() ? dd(r) : 0.0f; };
+    if (o.is_partial) {
+        // the area's correction is its whole row's; each segment's row took it with the
+        // stages its profile holds
+        for (const uncoupled_interval& l : lin) {
+            float x_in = 0.0f;
+            for (const auto& [c, x] : o.v)
+                if (x != 0.0f && mod_ccomp::sky_position(l.r, c) != 0) x_in += x * at(c);
+            q.push_back(l.c_store * at(l.rs) - l.est + l.c_store * x_in / o.d_store);
+        }
+        return;
+    }
     for (const uncoupled_interval& l : lin)
         q.push_back(l.c_store * at(l.rs) - l.est + l.c_own * (at(l.r) + at(l.r + 2)));
 }
@@ -337,6 +351,43 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     const int32_t first = mod_tepo::node2ics(node[1]) - 1;
     if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
     return std::max(cx.q(first), 0.0f);
+}
+
+// The tailwater section intervals' flows of a structure from a storage area into a reach,
+// each with its changes with the segment's stage and the area's (times the stability factor
+// dm), into t; returns what the area's own outflow change gains by them (cfs/ft, with dm).
+// Each interval's changes are at least the chord to nought flow, its flow over the two sides'
+// difference of level: near a level pond the weir's flow goes as the root of that difference,
+// whose slope the weir's linear terms take too small (the submergence ramp's, or none where
+// the interval runs free), and the solve then crossed the level from one side to the other at
+// every iteration (a 500 ft weir into a 0.15 acre pond: the pond swung 0.2 ft and the flow
+// between -104 and +3 cfs until the iteration limit). The chord is a value of the state, not
+// a form: the rows keep their form from one iteration to the next. Taken (is_chord) for an area
+// joined to the reaches by two or more structures alone, asked once a step; with one weir,
+// whose rows eliminate the area's stage, the chord's steeper terms put the step's last
+// evaluation of a drowned weir 0.3 % of the water that crossed it away from what its rows carried.
+float store_reach_inflows(const lw_un_rec& s, float dm, bool is_chord, std::vector<lw_reach_inflow>& t) {
+    const lw_calc& c = s.st.c;
+    const float hw = c.hw_xs_head.empty() ? 0.0f : c.hw_xs_head.front();
+    float more = 0.0f;
+    for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j) {
+        float d_own = c.tw_cell_dq_tw[j], d_store = c.tw_cell_dq_hw[j];
+        if (is_chord && j + 1 < c.tw_xs_head.size()) {
+            // (the flow leaving the reach: positive where the reach stands above the area)
+            const float diff = 0.5f * (c.tw_xs_head[j] + c.tw_xs_head[j + 1]) - hw;
+            const float ql = c.tw_cell_q[j];
+            if (ql * diff > 0.0f) {
+                const float chord = ql / std::copysign(std::max(std::fabs(diff), chord_min_diff), diff);
+                if (chord > d_own) d_own = chord;
+                if (-chord < d_store) {
+                    more += dm * (d_store + chord);
+                    d_store = -chord;
+                }
+            }
+        }
+        t.push_back({mod_tepo::node2ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * d_own, dm * d_store});
+    }
+    return more;
 }
 
 }  // namespace
@@ -497,7 +548,9 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         if (iter == 0) {
             o.is_best_set = false;  // a new step: no best iteration of it yet
             // (a property of the plan: asked once a step, not at every iteration)
-            o.booked_store = is_weir_joined_area(s.in.hw.nst) ? s.in.hw.nst : 0;
+            const int32_t joins = weir_joined_structures(s.in.hw.nst);
+            o.booked_store = joins > 0 ? s.in.hw.nst : 0;
+            o.is_chord = joins >= 2;
         }
         reach_owed_rows(cx, o);
     }
@@ -549,7 +602,11 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         } else if (s.hw == lw_un_side::storage_area) {
             // D. Out of a headwater storage area.
             const int32_t rs = store_row_of(s.in.hw.nst, con);
-            const float d = th * dm * sum(c.hw_cell_dq_hw);
+            std::vector<lw_reach_inflow>& t = w.reach_inflow;
+            t.clear();
+            const float d_more =
+                s.tw == lw_un_side::reach ? store_reach_inflows(s, dm, owed_of(w, k).is_chord, t) : 0.0f;
+            const float d = th * dm * sum(c.hw_cell_dq_hw) + th * d_more;
             cx.b(rs) -= qc;
             skyadd(d, rs, rs);
             lin.push_back({rs, 0, d, true});
@@ -561,11 +618,6 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             // the storage area's part reaches the segments' rows once its row is done
             // (latspw_storage_terms, latspw_after_solve).
             if (s.tw == lw_un_side::reach) {
-                std::vector<lw_reach_inflow>& t = w.reach_inflow;
-                t.clear();
-                for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
-                    t.push_back({ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
-                                 dm * c.tw_cell_dq_hw[j]});
                 // (the books of an area joined by structures alone follow the rows its
                 // structures give: store_rows_keep)
                 const int32_t booked = owed_of(w, k).booked_store;
@@ -646,29 +698,46 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
 
 void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w) {
     for (reach_owed& o : w.owed_a) {
-        o.is_alone = false;
+        o.is_alone = o.is_partial = false;
         o.v.clear();
-        if (o.lin.empty()) continue;
+        o.d_store = o.lin.empty() ? 0.0f : skyget(o.lin.front().rs, o.lin.front().rs);
+    }
+    // The storage area's outflow with the segments' stages of every such structure that draws
+    // from it: each of them eliminates the area's stage with all of these, so that the area's
+    // correction after the solve is the one its whole row gives, taken once (latspw_after_solve).
+    for (reach_owed& o : w.owed_a) {
+        if (o.lin.empty() || o.d_store == 0.0f) continue;
         const int32_t rs = o.lin.front().rs;
-        const float d = skyget(rs, rs);
-        if (d == 0.0f) continue;
-        o.d_store = d;
-        // The storage area's outflow with the segments' stages, which its row cannot hold.
-        for (const uncoupled_interval& l : o.lin)
-            for (int32_t c : {l.r, l.r + 2}) {
-                auto it = std::find_if(o.v.begin(), o.v.end(), [c](const auto& e) { return e.first == c; });
-                if (it == o.v.end()) o.v.push_back({c, -l.c_own});
-                else it->second -= l.c_own;
-            }
-        // Its stage is eliminated when nothing else couples it (no other such structure
-        // draws from it either) and every segment's row holds the columns of the stages it
-        // depends on.
+        std::vector<std::pair<int32_t, float>> all;
+        for (const reach_owed& other : w.owed_a) {
+            if (other.lin.empty() || other.lin.front().rs != rs) continue;
+            for (const uncoupled_interval& l : other.lin)
+                for (int32_t c : {l.r, l.r + 2}) {
+                    auto it = std::find_if(all.begin(), all.end(), [c](const auto& e) { return e.first == c; });
+                    if (it == all.end()) all.push_back({c, -l.c_own});
+                    else it->second -= l.c_own;
+                }
+        }
+        o.v = std::move(all);
+    }
+    for (reach_owed& o : w.owed_a) {
+        if (o.lin.empty() || o.d_store == 0.0f) continue;
+        const int32_t rs = o.lin.front().rs;
+        const float d = o.d_store;
+        // Its stage is eliminated when nothing else couples it and every segment's row of the
+        // structures drawing from it holds the columns of the stages it depends on.
+        // Where a row lacks some of them, the area's stage is eliminated with the stages the
+        // rows hold, the rest owed (owed_flows): left to the area's own row, two weirs entering
+        // the reach 1,000 ft apart from a 0.15 acre pond moved it 0.0003 ft an iteration.
         o.is_alone = alone_on_diagonal(rs);
         for (const reach_owed& other : w.owed_a)
-            if (&other != &o && !other.lin.empty() && other.lin.front().rs == rs) o.is_alone = false;
-        for (const uncoupled_interval& l : o.lin)
-            for (const auto& [c, x] : o.v)
-                if (x != 0.0f && mod_ccomp::sky_position(l.r, c) == 0) o.is_alone = false;
+            if (o.is_alone && !other.lin.empty() && other.lin.front().rs == rs)
+                for (const uncoupled_interval& l : other.lin)
+                    for (const auto& [c, x] : o.v)
+                        if (x != 0.0f && mod_ccomp::sky_position(l.r, c) == 0) {
+                            o.is_alone = false;
+                            o.is_partial = true;
+                        }
         const float dzs = cx.b(rs) / d;
         for (uncoupled_interval& l : o.lin) {
             // the storage area's correction its own row gives, into the segment's right side
@@ -687,20 +756,43 @@ void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w) {
             } else {
                 cx.b(l.r) += l.est / dx;
             }
-            if (!o.is_alone) continue;
+            if (!o.is_alone && !o.is_partial) continue;
             // and its part with the segments' stages, into the segment's stage columns
             for (const auto& [c, x] : o.v)
-                if (x != 0.0f) skyadd(l.c_store * x / d / dx, l.r, c);
+                if (x != 0.0f && (o.is_alone || mod_ccomp::sky_position(l.r, c) != 0))
+                    skyadd(l.c_store * x / d / dx, l.r, c);
         }
     }
 }
 
 void latspw_after_solve(lateral_rows_work& w) {
     const Array1<float>& dd = mod_ccomp::dd;
-    for (const reach_owed& o : w.owed_a) {
-        if (!o.is_alone || o.lin.empty()) continue;
+    for (std::size_t n = 0; n < w.owed_a.size(); ++n) {
+        const reach_owed& o = w.owed_a[n];
+        if ((!o.is_alone && !o.is_partial) || o.lin.empty()) continue;
         const int32_t rs = o.lin.front().rs;
         if (rs < dd.lbound() || rs > dd.ubound()) continue;
+        if (o.is_partial && o.booked_store > 0) {
+            // The books of a segment take the area's part at its whole correction
+            // (continuity_link::is_whole) less what the stages outside the segment's row gave
+            // it, which the segment owes (owed_flows): what its row took.
+            Array1<mod_ccomp::continuity_link>& links = mod_ccomp::continuity_link_a;
+            for (const uncoupled_interval& l : o.lin) {
+                if (!links.allocated() || l.i < links.lbound() || l.i > links.ubound() || !links(l.i).is_whole) continue;
+                float x_out = 0.0f;
+                for (const auto& [c, x] : o.v)
+                    if (x != 0.0f && mod_ccomp::sky_position(l.r, c) == 0 && c >= dd.lbound() && c <= dd.ubound())
+                        x_out += x * dd(c);
+                links(l.i).cz_tw += l.c_store * x_out / o.d_store;
+            }
+        }
+        // (once an area: every structure drawing from it holds the same terms)
+        bool is_done = false;
+        for (std::size_t m = 0; m < n; ++m)
+            if ((w.owed_a[m].is_alone || w.owed_a[m].is_partial) && !w.owed_a[m].lin.empty() &&
+                w.owed_a[m].lin.front().rs == rs)
+                is_done = true;
+        if (is_done) continue;
         float t = 0.0f;
         for (const auto& [c, x] : o.v)
             if (c >= dd.lbound() && c <= dd.ubound()) t += x * dd(c);

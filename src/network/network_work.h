@@ -222,6 +222,10 @@ struct reach_owed {
     // dependence on the segments' stages too (where the profile holds the elements), and after
     // the solve the storage area's correction is the one its whole row gives.
     bool is_alone = false;           // the last assembly eliminated the storage area's stage
+    // the last assembly eliminated it where the profile holds the elements alone (the storage
+    // area drawn on by structures whose segments' rows do not hold one another's stages): the
+    // segments owe what the stages outside their rows gave the area's correction
+    bool is_partial = false;
     float d_store = 0.0f;            // the storage area's diagonal in that assembly
     std::vector<std::pair<int32_t, float>> v;  // the storage area's outflow per ft of each
                                      // segment stage column's correction, theta in (column, cfs/ft)
@@ -234,6 +238,9 @@ struct reach_owed {
     // (is_weir_joined_area): the segments' books keep the volumes owed and the area's part as
     // other inflows (0: none)
     int32_t booked_store = 0;
+    // such an area joined to the reaches by two or more structures: the flows' changes are at
+    // least their chords to nought flow (store_reach_inflows)
+    bool is_chord = false;
 };
 
 // The rows of the lateral structures, per structure (structure k: element k - 1); sized at

@@ -383,14 +383,16 @@ bool is_store_books_area(int32_t s) {
 
 }  // namespace
 
-bool is_weir_joined_area(int32_t s) {
-    if (s < 1 || s > mod_storage::nsa || mod_storage::nsac(s) != 0) return false;
-    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
-    if (mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected) return false;
-    if (s > mod_ccomp::irowzsa.ubound() || mod_ccomp::irowzsa(s) < 1) return false;
-    bool is_into_reach = false;
-    return area_structures(s, [&](int32_t) { is_into_reach = true; }) && is_into_reach;
+int32_t weir_joined_structures(int32_t s) {
+    if (s < 1 || s > mod_storage::nsa || mod_storage::nsac(s) != 0) return 0;
+    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return 0;
+    if (mod_storage::satyp(s) == "I" || mod_data::store_a(s).is_q2d || mod_data::store_a(s).is_unconnected) return 0;
+    if (s > mod_ccomp::irowzsa.ubound() || mod_ccomp::irowzsa(s) < 1) return 0;
+    int32_t n = 0;
+    return area_structures(s, [&](int32_t) { ++n; }) ? n : 0;
 }
+
+bool is_weir_joined_area(int32_t s) { return weir_joined_structures(s) > 0; }
 
 std::vector<uint8_t> weir_joined_reaches() {
     std::vector<uint8_t> is_entered(static_cast<std::size_t>(std::max<int32_t>(mod_cbnd::nrch, 0)) + 1, 0);

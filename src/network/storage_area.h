@@ -63,6 +63,8 @@ mod_ccomp::store_row_books& store_books_of(int32_t s);
 // them into a reach: no reach ends at it, no structure enters it, none joins it to a 2D area or
 // another storage area, and the plan has no pump, diversion or groundwater.
 bool is_weir_joined_area(int32_t s);
+// How many structures join such an area to reaches (0: it is no such area).
+int32_t weir_joined_structures(int32_t s);
 // Marks by reach (from 1) of the reaches a structure from such an area enters.
 std::vector<uint8_t> weir_joined_reaches();
 // Keeps every storage area's row as the assembly left it, before the solve.

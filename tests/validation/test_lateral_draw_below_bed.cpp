@@ -73,6 +73,19 @@
 // correction of the pond's and the segments' stages on both sides: the pond's row balance
 // counted instead made 11 % of the water in the first case, and the segments' flow at the
 // applied changes made several per cent at steps after one at the iteration limit.)
+//
+// The same seed's pond joined to the creek by two weirs whose segments' rows do not hold one
+// another's stages, the pond standing level with the reach for hours: five cases of the seeded
+// family (the weirs 50-900 ft, into the sections at 2000-4000 ft, 0.15 acre of pond at its
+// crests), 1e-5 to 0.02 ft, 1- to 5-minute steps, 6 hours.
+//   Norms: the run finishes (exit 0); volume |volume accounting error| < 0.01 %; under 1 % of
+//   the steps end at the iteration limit.
+// Before, the pond's stage was left to its own row, which holds none of the reach's stages
+// where two structures draw from it: the pond followed the reach a step of the iterations
+// behind, and the weirs' linear terms, from the submergence ramp or none, took the root of the
+// level difference too flat, so the solve crossed the level at each iteration: 75 of 180,
+// 218 of 360, 42 of 72, 32 of 72 and 179 of 180 steps at the iteration limit, 0.10 % and
+// 0.39 % of the water in the third and fourth, the fifth unfinished (exit 4, 1.08 %).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,53 +259,95 @@ TEST(LateralDrawBelowBed, SmallPondFilledByLongWeirsKeepsItsBooks) {
     }
 }
 
-TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) {
-    struct weir {
-        double length, crest;
-        const char* station;  // the reach section it enters; nullptr: the spill out of the model
+// A weir of the takers seed: its length and crest, and the reach section it enters (nullptr:
+// the spill out of the model).
+struct takers_weir {
+    double length, crest;
+    const char* station;
+};
+// The takers seed with outlets a and b and the spill (its length 0: none), the pond from
+// pond_start, the creek's base flow and peak, the tolerances and the step, over 6 hours.
+struct takers_variant {
+    takers_weir a, b, spill;
+    double pond_start, base, peak, tolerance;
+    const char* interval;
+};
+nlohmann::json takers_plan(const takers_variant& v) {
+    nlohmann::json desc = takers_seed();
+    auto [a, spill, b] = structures_of(desc);
+    if (a.empty()) return {};
+    const auto set_crest = [](nlohmann::json& w, const takers_weir& x) {
+        w["weir"]["crest"] = {{0, x.crest}, {x.length, x.crest}};
+        if (x.station != nullptr) w["tailwater"]["station"] = x.station;
     };
+    set_crest(a, v.a);
+    set_crest(b, v.b);
+    set_crest(spill, v.spill);
+    desc["structures"] = v.spill.length > 0 ? nlohmann::json::array({a, spill, b}) : nlohmann::json::array({a, b});
+    nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
+    reach["initial_flow"] = v.base;
+    reach["upstream"]["series"] = {{0, v.base}, {1, v.peak}, {2, v.base}, {12, v.base}};
+    desc["storage_areas"][0]["initial_elevation"] = v.pond_start;
+    nlohmann::json& sim = desc["simulation"];
+    sim["tolerance_wsel"] = sim["tolerance_storage"] = v.tolerance;
+    sim["interval"] = v.interval;
+    sim["end"] = "01JAN2001,0600";
+    return desc;
+}
+
+TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) {
     struct join_case {
         const char* name;
-        weir a, b, spill;  // spill.length 0: none
-        double pond_start, base, peak, tolerance;
-        const char* interval;
+        takers_variant v;
         double norm;  // |volume accounting error| (%)
     };
     const std::vector<join_case> cases = {
-        {"two weirs, 0.02 ft, 2-minute steps", {1200, 99.47, "1000"}, {50, 98.53, "3000"}, {0, 0, nullptr}, 100.17,
-         600, 900, 0.02, "2MIN", 0.01},
-        {"two weirs and a spill, 0.02 ft, 1-minute steps", {200, 98.70, "2000"}, {150, 100.01, "1000"},
-         {400, 100.29, nullptr}, 100.08, 100, 300, 0.02, "1MIN", 0.01},
-        {"two weirs and a spill, 0.01 ft, 1-minute steps", {1200, 98.56, "1000"}, {400, 98.96, "3000"},
-         {400, 99.06, nullptr}, 104.78, 100, 300, 0.01, "1MIN", 0.01},
-        {"one weir passing water after the flood, 0.1 ft, 5-minute steps", {1200, 99.99, "2000"},
-         {400, 100.23, "1000"}, {20, 99.57, nullptr}, 102.63, 100, 500, 0.1, "5MIN", 0.05},
+        {"two weirs, 0.02 ft, 2-minute steps",
+         {{1200, 99.47, "1000"}, {50, 98.53, "3000"}, {0, 0, nullptr}, 100.17, 600, 900, 0.02, "2MIN"}, 0.01},
+        {"two weirs and a spill, 0.02 ft, 1-minute steps",
+         {{200, 98.70, "2000"}, {150, 100.01, "1000"}, {400, 100.29, nullptr}, 100.08, 100, 300, 0.02, "1MIN"}, 0.01},
+        {"two weirs and a spill, 0.01 ft, 1-minute steps",
+         {{1200, 98.56, "1000"}, {400, 98.96, "3000"}, {400, 99.06, nullptr}, 104.78, 100, 300, 0.01, "1MIN"}, 0.01},
+        {"one weir passing water after the flood, 0.1 ft, 5-minute steps",
+         {{1200, 99.99, "2000"}, {400, 100.23, "1000"}, {20, 99.57, nullptr}, 102.63, 100, 500, 0.1, "5MIN"}, 0.05},
     };
     for (const join_case& jc : cases) {
         SCOPED_TRACE(jc.name);
-        nlohmann::json desc = takers_seed();
-        auto [a, spill, b] = structures_of(desc);
-        ASSERT_FALSE(a.empty());
-        const auto set_crest = [](nlohmann::json& w, const weir& x) {
-            w["weir"]["crest"] = {{0, x.crest}, {x.length, x.crest}};
-            if (x.station != nullptr) w["tailwater"]["station"] = x.station;
-        };
-        set_crest(a, jc.a);
-        set_crest(b, jc.b);
-        set_crest(spill, jc.spill);
-        desc["structures"] = jc.spill.length > 0 ? nlohmann::json::array({a, spill, b}) : nlohmann::json::array({a, b});
-        nlohmann::json& reach = desc["rivers"][0]["reaches"][0];
-        reach["initial_flow"] = jc.base;
-        reach["upstream"]["series"] = {{0, jc.base}, {1, jc.peak}, {2, jc.base}, {12, jc.base}};
-        desc["storage_areas"][0]["initial_elevation"] = jc.pond_start;
-        nlohmann::json& sim = desc["simulation"];
-        sim["tolerance_wsel"] = sim["tolerance_storage"] = jc.tolerance;
-        sim["interval"] = jc.interval;
-        sim["end"] = "01JAN2001,0600";
-
+        const nlohmann::json desc = takers_plan(jc.v);
+        ASSERT_FALSE(desc.empty());
         const books_run r = run_for_books(desc);
         ASSERT_EQ(r.run.status, 0) << r.run.text;
         EXPECT_LT(std::fabs(r.volume), jc.norm);
+    }
+}
+
+TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) {
+    struct level_case {
+        const char* name;
+        takers_variant v;
+        int steps;  // steps of the run
+    };
+    const std::vector<level_case> cases = {
+        {"60 and 50 ft weirs into 2000 and 3000 with a spill, 1e-4 ft, 2-minute steps",
+         {{60, 99.22, "2000"}, {50, 98.84, "3000"}, {20, 100.62, nullptr}, 103.03, 600, 900, 1e-4, "2MIN"}, 180},
+        {"200 and 400 ft weirs into 4000 and 3000 with a spill, 1e-5 ft, 1-minute steps",
+         {{200, 99.94, "4000"}, {400, 99.46, "3000"}, {20, 99.18, nullptr}, 104.0, 600, 1800, 1e-5, "1MIN"}, 360},
+        {"60 and 900 ft weirs into 4000 and 2000, 1e-4 ft, 5-minute steps",
+         {{60, 100.03, "4000"}, {900, 98.78, "2000"}, {0, 0, nullptr}, 103.79, 100, 500, 1e-4, "5MIN"}, 72},
+        {"60 and 400 ft weirs into 4000 and 2000, 0.02 ft, 5-minute steps",
+         {{60, 100.37, "4000"}, {400, 99.15, "2000"}, {0, 0, nullptr}, 101.38, 100, 500, 0.02, "5MIN"}, 72},
+        {"200 and 900 ft weirs into 4000 and 2000, 0.01 ft, 2-minute steps",
+         {{200, 100.33, "4000"}, {900, 100.13, "2000"}, {0, 0, nullptr}, 104.44, 100, 150, 0.01, "2MIN"}, 180},
+    };
+    for (const level_case& lc : cases) {
+        SCOPED_TRACE(lc.name);
+        const nlohmann::json desc = takers_plan(lc.v);
+        ASSERT_FALSE(desc.empty());
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.01);
+        const std::string limits = steps_at_limit_text(r.run.text);
+        EXPECT_LT(100 * std::stoi(limits), lc.steps) << limits;
     }
 }
 
