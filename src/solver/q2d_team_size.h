@@ -90,11 +90,8 @@ public:
     int32_t held() const { return held_; }  // the size the steps run on between probes
 
 private:
-    double reference() const {
-        double s = times_[0];
-        for (int k = 1; k < ref_n_; ++k) s = std::min(s, times_[static_cast<std::size_t>(k)]);
-        return s;
-    }
+    // the shortest time kept (at least one is: a probe waits for reference_steps)
+    double reference() const { return *std::min_element(times_, times_ + ref_n_); }
     void restart() {
         run_ = 0;
         ref_n_ = 0;
