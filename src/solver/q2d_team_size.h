@@ -30,7 +30,7 @@ namespace wep::teamsize {
 
 class TeamSize {
 public:
-    static constexpr int first_probe_after = 25;
+    static constexpr int first_probe_after = 10;
     static constexpr int max_probe_after = 100;
     static constexpr int probe_steps = 2;
     static constexpr int reference_steps = 4;
