@@ -44,11 +44,16 @@
 // which a spinning thread would hold. So each thread's spin adapts: up to max_spin_ns,
 // grown a little after a wait that ended within it and halved (down to min_spin_ns) after
 // one that did not; a team that waits again and again for a thread slowed by another
-// process soon sleeps almost at once. What a thread wrote before the barrier is seen by
+// process soon stops spinning almost at once. A thread whose spin ran out yields its core
+// (sched_yield) until the barrier ends or yield_ns have passed, and only then sleeps: a
+// thread of the team that waits for that core (the team holding more threads than the
+// processors another process leaves free) runs at once, and the waits that end within the
+// yields cost no wake-up. What a thread wrote before the barrier is seen by
 // every thread after it, as after the runtime's.
 #pragma once
 
 #include <immintrin.h>
+#include <sched.h>
 #include <linux/futex.h>
 #include <omp.h>
 #include <sys/syscall.h>
@@ -170,6 +175,15 @@ public:
             if ((i & 15u) == 0 && std::chrono::steady_clock::now() - start > limit) break;
         }
         budget = std::max(min_spin_ns, budget / 2);
+        // then give the core up again and again for a while before sleeping: a team member
+        // queued on this core behind this thread (the team has more threads than free
+        // cores) runs at once, without the wake-up of a sleeper when the barrier ends
+        const auto yield_start = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds yield_limit(yield_ns);
+        do {
+            sched_yield();
+            if (generation.load(std::memory_order_acquire) != g) return;
+        } while (std::chrono::steady_clock::now() - yield_start <= yield_limit);
         // a sleeper counted before it reads the generation again, the last thread's count read
         // after it moved the generation on (both in the one order of seq_cst operations): the
         // last thread wakes it, or it sees the new generation and does not sleep
@@ -185,6 +199,10 @@ public:
     // process takes halves its spin after each such wait and soon sleeps at once
     static constexpr uint32_t max_spin_ns = 200000;
     static constexpr uint32_t min_spin_ns = 2000;
+    // how long a thread whose spin ran out yields its core before it sleeps: a slowed team
+    // (eight threads on eight processors of which another process takes one) spends most of
+    // its waits there rather than in wake-ups
+    static constexpr uint32_t yield_ns = 200000;
 
 private:
     // the spin budget of the calling thread, kept from one wait (and one region) to the next

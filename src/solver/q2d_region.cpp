@@ -3,6 +3,7 @@
 
 #include <omp.h>
 
+#include <chrono>
 #include <exception>
 
 #include "solver/mesh_errors.h"
@@ -13,7 +14,12 @@ namespace solverregion2d {
 
 namespace {
 
-void apply_threads(const SolverRegion2D& r) { setparallel(r, r.control.num_threads); }
+// the settings' count, or above one thread the size the region's team rule gives
+void apply_threads(SolverRegion2D& r) {
+    const int32_t n = r.control.num_threads;
+    r.team.configure(n);
+    setparallel(r, n > 1 ? r.team.size() : n);
+}
 
 }  // namespace
 
@@ -21,9 +27,15 @@ void setparallel(const SolverRegion2D&, int32_t n) {
     if (n > 0) omp_set_num_threads(n);
 }
 
+// One step on the size the team rule gives it, timed for the rule (the values do not depend
+// on the size).
 void solveregion(SolverRegion2D& r) {
+    r.team.configure(r.control.num_threads);
+    r.team.start();
     apply_threads(r);
+    const auto t0 = std::chrono::steady_clock::now();
     solverengine::solvetimestep(r.engine, r.control, r.setup, r.convergence, r.compute1d);
+    r.team.finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void presolveregion(SolverRegion2D& r) {

@@ -8,7 +8,8 @@
 //                                      stays in place (the parts hold views into each other)
 //                                      and is not copied.
 //   Entries that apply the region's thread count first (a count above 0 becomes the
-//   OpenMP thread count; 0 or less changes nothing):
+//   OpenMP thread count, above 1 the team size the region's TeamSize gives, which
+//   solveregion times and may change before each step; 0 or less changes nothing):
 //     solveregion, presolveregion, getinivelregion, postprocessregionvelocities,
 //     postprocessregionbcvol, postprocessregionbcflow, getregionvolume, initregionsolver
 //   setparallel(r, n)                  the thread rule with n
@@ -49,6 +50,7 @@
 #include "solver/q2d_convergence.h"
 #include "solver/q2d_engine.h"
 #include "solver/q2d_settings.h"
+#include "solver/q2d_team_size.h"
 
 namespace wep {
 
@@ -62,6 +64,7 @@ struct SolverRegion2D {
     solverengine::SolverEngine engine;             // time-step engine
     solverconvergence::SolverConvergence convergence;
     compute1d_fn compute1d;  // call-up of every outer iteration into the run's 1D/2D coupling (set by the coupling; empty: none)
+    teamsize::TeamSize team;  // the team size of the steps (the settings' thread count, or fewer while fewer run faster)
     // The engine's area number, water surfaces (per cell) and face normal velocities
     // under the names the set-up and step code use.
     int32_t& nqd = engine.area_index;

@@ -91,33 +91,45 @@ TEST(GridOpsThreads, OneAndFourThreadsAgree) {
 }
 
 // The barrier of a dealt region: after it every thread sees what every thread wrote before
-// it, round after round, also when one thread comes so late that the others have gone to
-// sleep (a round in ten, each thread in turn: the wake-up path), and the dealt loops between
-// the barriers still take every chunk once.
+// it, round after round, also when one thread comes late (a round in ten, each thread in
+// turn): so late that the others have gone to sleep (the wake-up path), or late enough that
+// their spin runs out and they yield their cores until it comes (the yield path); and the
+// dealt loops between the barriers still take every chunk once.
 TEST(GridOpsThreads, TeamBarrierShowsEveryThreadsWritesEachRound) {
-    constexpr int nt = 5, rounds = 300, n = 4000;
-    std::vector<long> slot(nt * 16, -1);
-    std::vector<int> taken(n, 0);
-    std::vector<int> bad(nt, 0);
-    gridops::TeamShares shares;
+    struct Case {
+        const char* name;
+        useconds_t late_us;  // how late the late thread of a round comes
+    };
+    const Case cases[] = {
+        {"asleep", 3000},
+        {"yielding", 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int nt = 5, rounds = 300, n = 4000;
+        std::vector<long> slot(nt * 16, -1);
+        std::vector<int> taken(n, 0);
+        std::vector<int> bad(nt, 0);
+        gridops::TeamShares shares;
 #pragma omp parallel num_threads(nt)
-    {
-        const int me = omp_get_thread_num();
-        if (omp_get_num_threads() != nt) ++bad[me];
-        for (int round = 0; round < rounds; ++round) {
-            if (round % 10 == 0 && round / 10 % nt == me) usleep(3000);
-            slot[static_cast<std::size_t>(me) * 16] = static_cast<long>(round) * nt + me;
-            shares.deal(0, n - 1, 64, [&](long lo, long hi) {
-                for (long i = lo; i <= hi; ++i) ++taken[static_cast<std::size_t>(i)];
-            });
-            shares.barrier();
-            for (int t = 0; t < nt; ++t)
-                if (slot[static_cast<std::size_t>(t) * 16] != static_cast<long>(round) * nt + t) ++bad[me];
-            for (int i = me; i < n; i += nt)
-                if (taken[static_cast<std::size_t>(i)] != round + 1) ++bad[me];
-            // nobody writes the next round's values while another still reads these
-            shares.barrier();
+        {
+            const int me = omp_get_thread_num();
+            if (omp_get_num_threads() != nt) ++bad[me];
+            for (int round = 0; round < rounds; ++round) {
+                if (round % 10 == 0 && round / 10 % nt == me) usleep(c.late_us);
+                slot[static_cast<std::size_t>(me) * 16] = static_cast<long>(round) * nt + me;
+                shares.deal(0, n - 1, 64, [&](long lo, long hi) {
+                    for (long i = lo; i <= hi; ++i) ++taken[static_cast<std::size_t>(i)];
+                });
+                shares.barrier();
+                for (int t = 0; t < nt; ++t)
+                    if (slot[static_cast<std::size_t>(t) * 16] != static_cast<long>(round) * nt + t) ++bad[me];
+                for (int i = me; i < n; i += nt)
+                    if (taken[static_cast<std::size_t>(i)] != round + 1) ++bad[me];
+                // nobody writes the next round's values while another still reads these
+                shares.barrier();
+            }
         }
+        for (int t = 0; t < nt; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
     }
-    for (int t = 0; t < nt; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
