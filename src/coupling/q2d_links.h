@@ -115,6 +115,9 @@ struct q2d_links {
     std::vector<q2d_pump_link> pumps;     // by station number - 1
     std::vector<q2d_store_link> stores;   // by 2D area number - 1
     std::vector<q2d_internal_link> internals;  // structures with both sides in 2D cells
+    // the network keeps the step's minimum-error iteration (the step did not converge): the
+    // reach ends take the areas that iteration's stages and flows, the water the network books
+    bool is_network_best = false;
     // (working storage only: the bounds that use it read the links as they are)
     mutable q2d_lat_draw_work draw_work;
 };

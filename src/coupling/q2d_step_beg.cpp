@@ -34,14 +34,15 @@ constexpr float sta_tol = 0.001f;       // a line station this close to a sectio
 double bottom_of(const SolverRegion2D& r, int32_t cell) { return solverregion2d::cellbottom(r, cell); }
 
 
-// theta-weighted stage and flow of the cross section of a node over the step
-bool unknowns_at(int32_t node, float& ws, float& q) {
+// theta-weighted stage and flow of the cross section of a node over the step (those of the
+// network's minimum-error iteration where is_best)
+bool unknowns_at(int32_t node, bool is_best, float& ws, float& q) {
     if (node < 1 || node > mod_tepo::node2ics.size()) return false;
     const int32_t ics = mod_tepo::node2ics(node);
     if (ics < 1 || ics > mod_ccomp::z.size()) return false;
     const float th = c_job_cont.theta;
-    ws = th * mod_ccomp::dz(ics) + mod_ccomp::z(ics);
-    q = th * mod_ccomp::dq(ics) + mod_ccomp::q(ics);
+    ws = th * (is_best ? mod_ccomp::dz_best : mod_ccomp::dz)(ics) + mod_ccomp::z(ics);
+    q = th * (is_best ? mod_ccomp::dq_best : mod_ccomp::dq)(ics) + mod_ccomp::q(ics);
     return true;
 }
 
@@ -225,7 +226,7 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
         q2d_reach_link& rl = links.reaches[static_cast<std::size_t>(nr - 1)];
         float ws = 0.0f, q = 0.0f;
         q2d_reach_end& us = rl.us;
-        if (us.is_2d && us.nqd == a.nqd && unknowns_at(rl.node_us, ws, q)) {
+        if (us.is_2d && us.nqd == a.nqd && unknowns_at(rl.node_us, links.is_network_best, ws, q)) {
             if (mod_time::is_ratio_warmup_flow) {
                 if (rl.us_wsel_warmup > 1.0e38f) rl.us_wsel_warmup = ws;
                 const float ratio = mod_time::ratio_warmup_flow;
@@ -238,7 +239,7 @@ void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, Solver
                 }
         }
         q2d_reach_end& ds = rl.ds;
-        if (!ds.is_2d || ds.nqd != a.nqd || !unknowns_at(rl.node_ds, ws, q)) continue;
+        if (!ds.is_2d || ds.nqd != a.nqd || !unknowns_at(rl.node_ds, links.is_network_best, ws, q)) continue;
         const int32_t num_link = static_cast<int32_t>(ds.link_cell.size());
         const q2d_slice_flow f = q2d_slice_split(slices, rl.node_ds, ws, q, rl.ds_sta, num_link);
         const double vol = std::fabs(static_cast<double>(q) * dt);

@@ -33,6 +33,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
 #include "state/step_clock.h"
@@ -235,13 +236,27 @@ bool is_reach_under_elevations(int32_t n_first, int32_t n_last) {
 }
 
 
+// Whether every storage area of the plan is a 2D area and the plan takes no 1D/2D redo
+// passes: its areas meet the reaches' rows only at reach ends (a lateral structure is
+// is_books_plan's to refuse), where an area holds the end's stage or gives the head its
+// outflow as a flow, and takes the flows of the iteration the network keeps. What the rows
+// leave unstored stays in the reaches, and the areas' own books count the rest.
+inline bool is_2d_reach_end_plan() {
+    if (!mod_data::is_q2d || mod_redo::is_redo_any) return false;
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s)
+        if (s > mod_data::store_a.ubound() || !mod_data::store_a(s).is_q2d) return false;
+    return true;
+}
+
 // Whether the continuity rows of the plan's reaches take nothing but their end flows, their
 // storage, the water they owe and the lateral inflows (mod_un_data::q_lat_ics_a): no
-// structure, storage area, pump, rating curve or volume check writes into them (a segment
-// that loses water to the ground keeps no books: storage_zone::is_groundwater).
+// structure, storage area other than a 2D area at reach ends, pump, rating curve or volume
+// check writes into them (a segment that loses water to the ground keeps no books:
+// storage_zone::is_groundwater).
 inline bool is_books_plan() {
-    return mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && mod_storage::nsa < 1 && mod_data::job_c_sav.num_l_weir < 1 &&
-           mod_pump::num_pump < 1 && !mod_ccomp::is_dq_error_fix && !mod_misc::is_rating_xsec;
+    return mod_un_data::kib_total < 1 && mod_ibc::nibc < 1 && (mod_storage::nsa < 1 || is_2d_reach_end_plan()) &&
+           mod_data::job_c_sav.num_l_weir < 1 && mod_pump::num_pump < 1 && !mod_ccomp::is_dq_error_fix &&
+           !mod_misc::is_rating_xsec;
 }
 
 
@@ -1029,6 +1044,13 @@ static bool is_owing_reach(int32_t r) {
     return false;
 }
 
+// Whether a reach of the first nrch owes the step water (is_owing_reach).
+static bool is_any_reach_owing(int32_t nrch) {
+    for (int32_t r = 1; r <= nrch; ++r)
+        if (is_owing_reach(r)) return true;
+    return false;
+}
+
 // Whether the step is the simulation window's first, which starts from the steady starting
 // profile, a solved state as a converged step's end is (a run continued from a restart file
 // starts later, from the step before's own state).
@@ -1045,8 +1067,14 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     if (!cc::storage_range_a.allocated()) return;
     // A plan with 2D areas exchanges water with them by structures and reach ends that keep
     // their own books over the step (stage-form structures, the 1D/2D redo): its rows owe
-    // nothing.
-    if (mod_misc::is_unstable || mod_cxs::is_xs_tab || mod_data::is_q2d) {
+    // nothing. But where the areas meet the reaches at reach ends alone, with plain rows
+    // (is_books_plan), every reach keeps the books from the first step after the warm-up:
+    // the area takes the end flows the network keeps, so what the rows leave unstored is
+    // water the balance loses or makes (a reach out of a basin at 2.5 cfs whose head the
+    // floor lifted by the tolerance as the basin's outflow dwindled, or whose dry bed the
+    // basin's first outflow filled: 0.1-0.8 % of what entered, at steps that converged).
+    const bool is_2d_books = is_2d_reach_end_plan() && is_books_plan();
+    if (mod_misc::is_unstable || mod_cxs::is_xs_tab || (mod_data::is_q2d && !is_2d_books)) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
         return;
@@ -1074,7 +1102,11 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // a split and a river's dry section. A first step at the limit (the starting transient
     // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
     // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
-    const bool is_limit_owed = !is_converged && nrch == 1 && (was_converged || is_first_step(clock) || is_owing_reach(1)) && is_books_plan() &&
+    // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
+    // alone, of any number of reaches: the areas' rows are not the network's, and they take
+    // the flows of the iteration it keeps.)
+    const bool is_limit_owed = !is_converged && (nrch == 1 || is_2d_books) &&
+                               (was_converged || is_first_step(clock) || is_any_reach_owing(nrch)) && is_books_plan() &&
                                !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
@@ -1083,6 +1115,10 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             if (cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 2;
         return;
     }
+    if (is_2d_books && !mod_time::is_warmup)
+        for (int32_t r = 1; r <= nrch; ++r)
+            if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r))
+                cc::storage_reach_switched_a(r) = 2;
     const float theta = c_job_cont.theta;
     const float dt = clock.dt_sec;
     // The books of the reaches no stage of which has crossed an elevation yet, from the start

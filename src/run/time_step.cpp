@@ -74,8 +74,10 @@ void solve_1d_2d(const run_ops& ops, network_work& net, q1d_step_state& fv, iter
 
 void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas, const step_clock& clock) {
     if (!areas) return;
-    // the areas take over lateral structures what the network's rows took from the reaches
+    // the areas take over lateral structures what the network's rows took from the reaches,
+    // and at the reach ends the iteration the network keeps
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
+    areas->links.is_network_best = net.min_err.is_fallback_due;
     // the flow each reach leaving an area took in the step, where its row took the area's
     // growing outflow or, before the area's first step, held the reach's own flow: the
     // iteration the network keeps, time-weighted as the area's flows

@@ -1232,6 +1232,43 @@ TEST(Reach2dRun, TheFirstSegmentBelowTheBasinTakesTheFrictionMeanThatKeepsItsRow
     }
 }
 
+// The mutation seed river_through_basin in starts of the seeded family that lost or made
+// water: the reaches' rows left water unstored at steps that converged (the head of "Down"
+// lifted to its floor as the basin's outflow dwindled to a few tenths of a cfs, its dry bed
+// filled by the basin's first outflow) and at steps at the iteration limit, and a step that
+// fell back to its minimum-error iteration gave the basin the last iteration's flow at the
+// end of "Up" while the network kept that of the iteration it fell back to. The reaches now
+// owe what their rows leave unstored to the next step, and the basin takes the kept
+// iteration's end values. Truth: mass balance, as above. Norms: exit 0; the run's volume
+// error and the balance below `norm` % (before: 1-minute steps 0.87 % and exit 4 at 1.43 %,
+// 2-minute steps 0.084 %, 1-minute steps on a 10 cfs peak 0.10 %, 10-minute steps on
+// 10 cfs 0.40 %; after: under 0.0008 %, and 0.03 % at 10-minute steps).
+TEST(Reach2dRun, AReachJoinedToTheBasinAtItsEndsOwesWhatItsRowsLeaveUnstored) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    struct Case {
+        const char* name;
+        double base, peak;   // cfs (the peak at 6 h)
+        double ws0;          // the basin's starting water surface (ft)
+        const char* interval;
+        double theta;        // the network's
+        double area_theta;   // the basin's
+        double norm;         // percent
+    };
+    for (const Case& c : {Case{"1-minute steps, theta 0.6, peak 5 cfs", 2.5, 5.0, 96.1343, "1MIN", 0.6, 1.0, 0.01},
+                          Case{"1-minute steps, theta 0.6, steady", 2.5, 2.5, 96.1585, "1MIN", 0.6, 1.0, 0.01},
+                          Case{"2-minute steps, basin theta 0.6", 2.5, 10.0, 96.7007, "2MIN", 1.0, 0.6, 0.01},
+                          Case{"1-minute steps, peak 10 cfs", 2.5, 10.0, 96.6728, "1MIN", 1.0, 1.0, 0.01},
+                          Case{"10-minute steps on 10 cfs", 10.0, 20.0, 96.56732519316317, "10MIN", 1.0, 1.0, 0.05}}) {
+        SCOPED_TRACE(c.name);
+        json plan = basin_peak_plan(seed, c.base, c.peak, c.ws0);
+        plan["simulation"]["interval"] = c.interval;
+        if (c.theta != 1.0) plan["simulation"]["theta"] = c.theta;
+        if (c.area_theta != 1.0) plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = c.area_theta;
+        expect_books_within(plan, c.norm, c.norm);
+    }
+}
+
 // The modeller's dam break (dambreak_valley_into_2d: a reservoir whose inline dam breaches
 // down a 6,000 ft valley of compound sections, a 40 ft channel 6 ft deep under 180 ft
 // benches, into a 2D floodplain) at three step lengths. The front rises the valley's
