@@ -1131,15 +1131,20 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // A reach whose plain rows have let much water through unstored, and whose channel widens
     // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
     // store came from elsewhere, and the accounting reports it), keeps the books from this
-    // step's end on, and takes in what they let through since the books began. Not a reach
-    // with a control, whose rows at the control and down its stretch hold conditions in place
-    // of its segments' own rows: there the books upset a front returning over its dry
-    // stretch, which stood at the control for twenty minutes of steps at the limit.
+    // step's end on, and takes in what they let through since the books began. A reach with a
+    // control, whose rows at the control and down its stretch hold conditions in place of its
+    // segments' own rows, takes them only at a step over which the flow entering its head fell
+    // (its banks draining: converged steps lost 500-2,300 ft3 each while a head drained after
+    // its inflow stopped); taken while the starting flow still settled, they moved the run's
+    // path to a front returning over its dry stretch, which went on to steps at the limit.
     if (is_books && !is_books_start)
-        for (int32_t r = 1; r <= nrch; ++r)
+        for (int32_t r = 1; r <= nrch; ++r) {
+            const int32_t n_head = mod_cbnd::nodeu(r);
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
-                !control_of(mod_cbnd::icsu(r)).has_control && has_width_varying_channel(r) && is_unstored_past_bound(r))
+                (!control_of(mod_cbnd::icsu(r)).has_control || cc::q(n_head) < cc::q_prev_a(n_head)) &&
+                has_width_varying_channel(r) && is_unstored_past_bound(r))
                 cc::storage_reach_switched_a(r) = 1;
+        }
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing; but one that kept
         // its linearised storage at every point through a step at the limit that owes takes

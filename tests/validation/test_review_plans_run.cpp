@@ -668,6 +668,80 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
     }
 }
 
+// Reaches with a steep stretch whose head drains after the inflow stops: every step converges,
+// but the rows' linearised storage lets water through unstored in the draining banks, 500-2,300
+// ft3 a step while the head falls feet in a step. The reach takes the books once its inflow
+// falls, a control down its stretch or not.
+TEST(ReviewPlans, AReachWithAControlKeepsTheBooksWhileItsHeadDrains) {
+    struct Case {
+        const char* name;
+        double q;
+        std::vector<std::vector<double>> series;
+        double end_slope;
+        const char* interval;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {{"500 cfs stopping at 1.5 h in a minute, its steep stretch below the fifth section",
+                  500.0,
+                  {{0, 500}, {1.5, 500}, {1.5167, 0}, {4, 0}},
+                  0.0019,
+                  "2MIN",
+                  {{"4011", 34.7, 1.76, 180.000, 0.028, 626},
+                   {"3385", 24.7, 0.70, 179.805, 0.027, 509},
+                   {"2876", 61.2, 2.63, 178.156, 0.053, 312},
+                   {"2564", 31.7, 1.49, 176.911, 0.030, 744},
+                   {"1819", 19.1, 2.45, 176.594, 0.031, 756},
+                   {"1063", 47.7, 1.03, 157.895, 0.047, 534},
+                   {"529", 70.3, 0.70, 142.866, 0.060, 529},
+                   {"0", 77.8, 2.68, 136.792, 0.059, 0}}},
+                 {"100 cfs stopping over six minutes at 0.5 h, minute steps, the fall two sections above the end",
+                  100.0,
+                  {{0, 100}, {0.5, 100}, {0.6, 0}, {4, 0}},
+                  0.00056,
+                  "1MIN",
+                  {{"5310", 9.9, 0.49, 180.000, 0.040, 794},
+                   {"4516", 24.4, 0.44, 179.729, 0.037, 557},
+                   {"3959", 66.8, 1.73, 179.161, 0.068, 575},
+                   {"3384", 18.4, 2.39, 177.119, 0.036, 284},
+                   {"3100", 50.3, 1.46, 176.436, 0.044, 314},
+                   {"2786", 20.6, 0.01, 176.157, 0.068, 541},
+                   {"2245", 38.3, 2.68, 175.459, 0.062, 561},
+                   {"1685", 25.5, 2.71, 173.257, 0.054, 375},
+                   {"1309", 70.3, 0.15, 172.661, 0.044, 572},
+                   {"738", 57.9, 0.24, 171.356, 0.046, 491},
+                   {"246", 17.7, 0.55, 149.385, 0.058, 246},
+                   {"0", 50.8, 0.73, 146.498, 0.028, 0}}},
+                 {"300 cfs stopping over six minutes at 1.5 h, 5-minute steps",
+                  300.0,
+                  {{0, 300}, {1.5, 300}, {1.6, 0}, {4, 0}},
+                  0.00146,
+                  "5MIN",
+                  {{"4547", 63.9, 2.37, 180.000, 0.025, 414},
+                   {"4133", 11.3, 2.24, 179.322, 0.064, 194},
+                   {"3939", 46.9, 1.21, 175.018, 0.051, 505},
+                   {"3434", 45.0, 0.38, 153.179, 0.049, 696},
+                   {"2738", 37.5, 0.31, 138.740, 0.065, 659},
+                   {"2079", 67.5, 0.47, 136.857, 0.070, 198},
+                   {"1880", 20.8, 0.89, 136.231, 0.028, 523},
+                   {"1358", 76.2, 2.73, 135.119, 0.057, 297},
+                   {"1061", 34.8, 1.99, 134.142, 0.026, 176},
+                   {"885", 46.4, 0.98, 133.746, 0.070, 885},
+                   {"0", 11.1, 1.82, 133.281, 0.027, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json series = json::array();
+        for (const std::vector<double>& p : k.series) series.push_back(p);
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, series, k.end_slope, k.interval, "01JAN2001,0400");
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        // norm: a hundredth of a per cent of what entered (before: 0.2-0.5 %)
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+    }
+}
+
 TEST(ReviewPlans, ASteadyFlowDownAFallIntoABackedUpSectionPassesWhatEnters) {
     struct Case {
         const char* name;
