@@ -1060,6 +1060,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
     const bool was_converged = last_step_converged;
+    const bool were_books_kept = cc::is_storage_books_started;  // through the step before
     last_step_converged = is_converged;  // for the rows' choices of the next step
     const int32_t nrch = mod_cbnd::nrch;
     if (nrch < 1 || mod_q1d::is_q1d) return;
@@ -1167,24 +1168,38 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // A reach whose plain rows have let much water through unstored, and whose channel widens
     // or narrows with its stage (a rectangle's linearised storage is exact: water it did not
     // store came from elsewhere, and the accounting reports it), keeps the books from this
-    // step's end on, and takes in what they let through since the books began. Not a reach
-    // with a control, whose rows at the control and down its stretch hold conditions in place
-    // of its segments' own rows: there the books upset a front returning over its dry
-    // stretch, which stood at the control for twenty minutes of steps at the limit.
+    // step's end on, and takes in what they let through since the books began. A reach with a
+    // control, whose rows at the control and down its stretch hold conditions in place of its
+    // segments' own rows, takes them only at a step over which the flow entering its head fell
+    // (its banks draining: converged steps lost 500-2,300 ft3 each while a head drained after
+    // its inflow stopped); taken while the starting flow still settled, they moved the run's
+    // path to a front returning over its dry stretch, which went on to steps at the limit.
     if (is_books && !is_books_start)
-        for (int32_t r = 1; r <= nrch; ++r)
+        for (int32_t r = 1; r <= nrch; ++r) {
+            const int32_t n_head = mod_cbnd::nodeu(r);
             if (cc::storage_reach_switched_a(r) == 0 && is_table_storage(r) && !mod_un_data::is_modpuls_routed(r) &&
-                !control_of(mod_cbnd::icsu(r)).has_control && has_width_varying_channel(r) && is_unstored_past_bound(r))
+                (!control_of(mod_cbnd::icsu(r)).has_control || cc::q(n_head) < cc::q_prev_a(n_head)) &&
+                has_width_varying_channel(r) && is_unstored_past_bound(r))
                 cc::storage_reach_switched_a(r) = 1;
+        }
     for (int32_t r = 1; r <= nrch; ++r) {
         // a reach none of whose stages has crossed an elevation owes nothing; but one that kept
         // its linearised storage at every point through a step at the limit that owes takes
         // the books from that step on, and owes its residual as a reach switched before
         int32_t& switched = cc::storage_reach_switched_a(r);
+        bool takes_books_before = false;
         if (switched == 0) {
             if (!is_limit_owed || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r) || !is_plain_channel_reach(r))
                 continue;
             switched = 2;
+            // It takes in too what its converged steps since the books began let through
+            // unstored, where that is more than a thousandth of the water it held at the step's
+            // start (is_unstored_past_bound's share): a starting transient over a steep stretch
+            // lost it in the steps before its first at the limit (0.15-0.74 % of what entered).
+            // Not at a step over which the flow entering its head rose: there a front enters
+            // a drained reach, whose rows a carried backlog upset (steps at the limit that owed
+            // nothing followed, 0.98 % lost).
+            takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
         if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
             switched = 2;
@@ -1217,6 +1232,24 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         const cc::storage_zone* const zone = &cc::storage_zone_a(n_first);
         float* const owed = &cc::storage_owed_a(n_first);
         float moved_up = 0.0f;  // the change of the water of the segment's first point so booked (ft3)
+        std::vector<float> books_before;
+        if (takes_books_before) {
+            books_before.assign(static_cast<std::size_t>(count), 0.0f);
+            double sum = 0.0, water = 0.0;
+            for (int32_t j = 0; j < count; ++j) {
+                const int32_t i = ics_first + j, n = n_first + j;
+                const table_area_values a1 = table_areas(cc::z_prev_a(n), i), a2 = table_areas(cc::z_prev_a(n + 1), i + 1);
+                water += 0.5 * ((a1.ac + a2.ac) * len_ch[j] + (a1.av + a1.s + a2.av + a2.s) * len_ob[j]);
+                if (zone[j].is_structure_after) continue;
+                const cc::storage_books &b1 = cc::storage_books_a(n), &b2 = cc::storage_books_a(n + 1);
+                const float held = 0.5f * ((a1.ac - b1.ac + a2.ac - b2.ac) * len_ch[j] +
+                                           (a1.av + a1.s - b1.ob + a2.av + a2.s - b2.ob) * len_ob[j]);
+                const float b = backlog_inflow(n) - held;
+                if (std::isfinite(b)) books_before[static_cast<std::size_t>(j)] = b;
+                sum += books_before[static_cast<std::size_t>(j)];
+            }
+            if (!(std::fabs(sum) > 1e-3 * water)) takes_books_before = false;
+        }
         area_change c1 = point_area_change(ics_first, n_first, is_backlog);
         // (the flows the rows weigh: those at the step's end where theta is 1)
         const auto weighed = [&](int32_t j) { return theta == 1.0f ? q[j] : q_prev[j] + theta * (q[j] - q_prev[j]); };
@@ -1257,6 +1290,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 o += (inflow - stored) - moved_up;
                 if (!std::isfinite(o)) o = 0.0f;
             }
+            if (takes_books_before) o += books_before[static_cast<std::size_t>(j)];
             owed[j] = o;
             c1 = c2;
             q1 = q2;
