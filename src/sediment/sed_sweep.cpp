@@ -244,7 +244,12 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         const float dt = con.dt_sec();
         const bool is_head = skyseddata::isboundaryrowxs(ics);
         const int32_t k_first = std::max(con.class_first, 1), k_last = std::min(con.class_last, num_class_max);
-        Array1<float> into(std::max(con.class_last - con.class_first + 1, 0));
+        // What enters the row by class, in a record kept for the next section (a new one
+        // for each section cost an allocation and its release): cleared as a new one is.
+        thread_local Array1<float> into;
+        const long n_into = std::max(con.class_last - con.class_first + 1, 0);
+        if (!into.allocated() || into.size() != n_into) into = Array1<float>(n_into);
+        else into.fill(0.0f);
         for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
             const float to_volume = 2000.0f / (dt * mod_sed::unit_weight_lbs_a(k));

@@ -480,9 +480,12 @@ int32_t solveskysedrow(int32_t row, const Array1<float>& into, float dt) {
     if (r == 0) return row;
     const float rdt = 1.0f / dt;
     solve_row(r, row, into, rdt);
-    // The rows below that no section hands anything take what the rows above them pass.
-    Array1<float> up(num_class());
+    // The rows below that no section hands anything take what the rows above them pass
+    // (their inflow record made only when there is such a row: most rows are followed by
+    // a section's row).
     int32_t last = row;
+    if (last >= mod_cbnd::icsd(r) || is_sec_row(last + 1)) return last;
+    Array1<float> up(num_class());
     while (last < mod_cbnd::icsd(r) && !is_sec_row(last + 1)) {
         ++last;
         coupled_inflow(r, last, up);
