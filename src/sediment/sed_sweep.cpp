@@ -259,10 +259,13 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         }
         const int32_t row = is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
         const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
+        // What the last row passes, into the record of what entered (read no more).
+        if (k_first <= k_last)
+            skyseddata::getpassedrowxs(row, k_first - con.class_first + 1, k_last - con.class_first + 1, into);
         for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
             const float rho = mod_sed::unit_weight_lbs_a(k);
-            tm.mass_in_a(k) = skyseddata::getpassedxs(row, j) * rho / 2000.0f * dt;
+            tm.mass_in_a(k) = into(j) * rho / 2000.0f * dt;
             // The solver's concentration is a volume of deposit per volume of water; the
             // results give mass per volume (mg/l), as the bed updates' concentration does.
             if (has_conc && j <= hdf_sed_concentration_a.ubound(2))

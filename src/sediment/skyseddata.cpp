@@ -518,6 +518,13 @@ bool isboundaryrowxs(int32_t row) {
 
 float getpassedxs(int32_t row, int32_t g) { return advecoeff(g) * q_adv(row) * skyseddat(g).dd(R(row)); }
 
+void getpassedrowxs(int32_t row, int32_t g_first, int32_t g_last, Array1<float>& passed) {
+    // getpassedxs of each class, the row's flow and place in the matrix found once.
+    const float q = q_adv(row);
+    const int32_t at = R(row);
+    for (int32_t g = g_first; g <= g_last; ++g) passed(g) = advecoeff(g) * q * skyseddat(g).dd(at);
+}
+
 float getvolumexs(int32_t row) {
     const int32_t r = reach_of_row(row);
     return r == 0 ? 0.0f : areacvavg(row) * storage_length(r, row);
