@@ -141,13 +141,16 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     grade_pot.fines_ppm = grade.fines_ppm;
     sed_trans_pot(con, set, sta, grade, grade_pot, hyd, cap, class_size);
 
-    // 10-11. Load fractions and the capacity by class.
+    // 10-11. Load fractions and the capacity by class. The potential is copied whole (the
+    // Copeland update reads it by class); the capacity rate, which the updates read over
+    // the classes in use only, is computed there and is 0 outside them.
     float total_in = 0.0f;
     for (int k = first; k <= last; ++k) total_in += mass.mass_in_a(k);
 #pragma GCC unroll 20
-    for (int k = 1; k <= num_class_max; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) out.g_rate_pot_a(k) = cap.cap(2, k, 0);
+    sed_fill(out.g_rate_capacity_a, 0.0f);
+    for (int k = first; k <= last; ++k) {
         const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
-        out.g_rate_pot_a(k) = cap.cap(2, k, 0);
         out.g_rate_capacity_a(k) =
             (fa(k) * mod_sed::capacity_with_bed_frac + f_load * mod_sed::capacity_with_load_frac) * out.g_rate_pot_a(k);
     }

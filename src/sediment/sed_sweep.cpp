@@ -244,7 +244,12 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         const float dt = con.dt_sec();
         const bool is_head = skyseddata::isboundaryrowxs(ics);
         const int32_t k_first = std::max(con.class_first, 1), k_last = std::min(con.class_last, num_class_max);
-        Array1<float> into(std::max(con.class_last - con.class_first + 1, 0));
+        // What enters the row by class, in a record kept for the next section (a new one
+        // for each section cost an allocation and its release): cleared as a new one is.
+        thread_local Array1<float> into;
+        const long n_into = std::max(con.class_last - con.class_first + 1, 0);
+        if (!into.allocated() || into.size() != n_into) into = Array1<float>(n_into);
+        else into.fill(0.0f);
         for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
             const float to_volume = 2000.0f / (dt * mod_sed::unit_weight_lbs_a(k));
@@ -254,10 +259,13 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         }
         const int32_t row = is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
         const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
+        // What the last row passes, into the record of what entered (read no more).
+        if (k_first <= k_last)
+            skyseddata::getpassedrowxs(row, k_first - con.class_first + 1, k_last - con.class_first + 1, into);
         for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
             const float rho = mod_sed::unit_weight_lbs_a(k);
-            tm.mass_in_a(k) = skyseddata::getpassedxs(row, j) * rho / 2000.0f * dt;
+            tm.mass_in_a(k) = into(j) * rho / 2000.0f * dt;
             // The solver's concentration is a volume of deposit per volume of water; the
             // results give mass per volume (mg/l), as the bed updates' concentration does.
             if (has_conc && j <= hdf_sed_concentration_a.ubound(2))

@@ -480,9 +480,12 @@ int32_t solveskysedrow(int32_t row, const Array1<float>& into, float dt) {
     if (r == 0) return row;
     const float rdt = 1.0f / dt;
     solve_row(r, row, into, rdt);
-    // The rows below that no section hands anything take what the rows above them pass.
-    Array1<float> up(num_class());
+    // The rows below that no section hands anything take what the rows above them pass
+    // (their inflow record made only when there is such a row: most rows are followed by
+    // a section's row).
     int32_t last = row;
+    if (last >= mod_cbnd::icsd(r) || is_sec_row(last + 1)) return last;
+    Array1<float> up(num_class());
     while (last < mod_cbnd::icsd(r) && !is_sec_row(last + 1)) {
         ++last;
         coupled_inflow(r, last, up);
@@ -514,6 +517,13 @@ bool isboundaryrowxs(int32_t row) {
 }
 
 float getpassedxs(int32_t row, int32_t g) { return advecoeff(g) * q_adv(row) * skyseddat(g).dd(R(row)); }
+
+void getpassedrowxs(int32_t row, int32_t g_first, int32_t g_last, Array1<float>& passed) {
+    // getpassedxs of each class, the row's flow and place in the matrix found once.
+    const float q = q_adv(row);
+    const int32_t at = R(row);
+    for (int32_t g = g_first; g <= g_last; ++g) passed(g) = advecoeff(g) * q * skyseddat(g).dd(at);
+}
 
 float getvolumexs(int32_t row) {
     const int32_t r = reach_of_row(row);

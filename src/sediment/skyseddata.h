@@ -115,6 +115,8 @@ float getvelxs(int32_t row);
 float getflowxs(int32_t row);
 float getvolumexs(int32_t row);
 float getpassedxs(int32_t row, int32_t g);
+// passed(g) = getpassedxs(row, g) for the classes g_first..g_last, bit for bit.
+void getpassedrowxs(int32_t row, int32_t g_first, int32_t g_last, Array1<float>& passed);
 bool isboundaryrowxs(int32_t row);
 
 }  // namespace wep::skyseddata

@@ -518,6 +518,17 @@ TEST(Skyseddata, StepTakenRowByRowNeedsNoMatrixSolution) {
                 sk::solveskysedrow(i, into, dt);
             }
             sk::finishskysedstep(dt);
+            // What each row passes, taken for all classes at once, is each class's own value.
+            for (int i = 1; i <= 12; ++i) {
+                Array1<float> passed(2);
+                passed.fill(-1.0f);
+                sk::getpassedrowxs(i, 2, 2, passed);
+                EXPECT_EQ(passed(1), -1.0f) << "row " << i << ": a class outside the range written";
+                EXPECT_EQ(passed(2), sk::getpassedxs(i, 2)) << "row " << i << " class 2";
+                if (i <= 4 || i >= 8) EXPECT_GT(passed(2), 0.0f) << "row " << i;  // reach 2 has no source
+                sk::getpassedrowxs(i, 1, 2, passed);
+                for (int g = 1; g <= 2; ++g) EXPECT_EQ(passed(g), sk::getpassedxs(i, g)) << "row " << i << " class " << g;
+            }
         }
         by_rows.clear();
         for (int i = 1; i <= 12; ++i)
