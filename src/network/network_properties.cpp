@@ -182,7 +182,7 @@ void raise_below_invert(int32_t ics, float z, float zmin) {
 // kept: the regular rows' two points are taken from those kept beside the record
 // (kept_points), and kept there for the next lookup.
 template <bool record, bool kept = false>
-bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
+[[gnu::always_inline]] inline bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (z >= t.z_start) {
         if (z >= t.z_slot) {
