@@ -101,8 +101,9 @@ inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h, whose
-// values pts holds side by side.
-void interpolate_points(const cvar_xs& t, float z, const float* pts, float f, float h, cvar_values& r) {
+// values pts holds side by side. (Written into each lookup that calls it: the segment rows'
+// lookup of every section at every iteration paid a call for it.)
+[[gnu::always_inline]] inline void interpolate_points(const cvar_xs& t, float z, const float* pts, float f, float h, cvar_values& r) {
     const val_slope ac = interp(pts, c_area_ch, f, h);
     const val_slope kc = interp(pts, c_conv_ch, f, h);
     const val_slope tw = interp(pts, c_top_width, f, h);
@@ -181,7 +182,7 @@ void raise_below_invert(int32_t ics, float z, float zmin) {
 // kept: the regular rows' two points are taken from those kept beside the record
 // (kept_points), and kept there for the next lookup.
 template <bool record, bool kept = false>
-bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
+[[gnu::always_inline]] inline bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (z >= t.z_start) {
         if (z >= t.z_slot) {
@@ -415,7 +416,7 @@ namespace {
 // The lookup written into r (its values from a fresh record on): the segment rows read the
 // values from their own record, field by field, without a copy of a returned one.
 template <bool kept>
-void cvar_into(float q, float z, int32_t ics, cvar_values& r) {
+[[gnu::always_inline]] inline void cvar_into(float q, float z, int32_t ics, cvar_values& r) {
     r = cvar_values{};
     if (mod_cxs::is_xs_tab) {
         const hydvar_values h = hydvar_get(ics, z, q);

@@ -594,8 +594,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // With the plan's inertia reduction no section starts a control: the control's
         // condition is carried down a stretch by the stretch's inertia in full, which the
         // reduction takes away; the reduced rows carry the flow through critical themselves.
+        const bool end_in_2d = end_in_2d_of(i);
         critical_stage_result zc =
-            steep_stretch_control(cx, ctl, i, n, !end_in_2d_of(i) && i > ics_first && !is_fr_red,
+            steep_stretch_control(cx, ctl, i, n, !end_in_2d && i > ics_first && !is_fr_red,
                                   below_control.is_active, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
@@ -650,7 +651,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         }
         const matrix_slope_values sl = loss_slope(i + 1, e1.v, e2.v, dxe);
         const float dx2dt = 1.0f / (tdt * dxe);
-        const bool end_in_2d = end_in_2d_of(i);
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;

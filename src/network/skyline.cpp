@@ -287,21 +287,6 @@ void skympt_put(int32_t i, float a, float b_, float c, float d) {
     put_row4(i, i - 2, v);
 }
 
-void sky_prefetch_segment_rows(int32_t r) {
-    if (r < 2 || r + 2 > static_cast<int32_t>(cc::idia.ubound())) return;
-    // Elements (r, r-1..r) and (r+1, r-1..r+1) lie from the diagonal of r to the left part of
-    // r + 1; (r, r+2) and (r+1, r+2) just above the diagonal of r + 2. A hint does not fault
-    // and changes nothing, so its addresses are formed as integers, without the store's bounds.
-    const int32_t* const d = &cc::idia(r);
-    const auto at = [](long p) {
-        const auto base = reinterpret_cast<std::uintptr_t>(cc::asky.data());
-        return reinterpret_cast<const void*>(base + static_cast<std::uintptr_t>(p - cc::asky.lbound()) * sizeof(float));
-    };
-    __builtin_prefetch(at(d[0]), 1);
-    __builtin_prefetch(at(static_cast<long>(d[1]) + 2), 1);
-    __builtin_prefetch(at(static_cast<long>(d[2]) - 1), 1);
-}
-
 sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i + 1), skyget(i, i + 2)}; }
 sky_row4 skymgt(int32_t i) { return {skyget(i, i - 2), skyget(i, i - 1), skyget(i, i), skyget(i, i + 1)}; }
 

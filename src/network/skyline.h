@@ -131,8 +131,23 @@ sky_row4 skymgt(int32_t i);
 
 // Starts loading, without waiting, the store's elements of the continuity row r and the
 // momentum row r + 1 of a segment (columns r-1 .. r+2) before they are written: a memory
-// hint only, nothing changes (nothing is asked for rows outside the matrix).
-void sky_prefetch_segment_rows(int32_t r);
+// hint only, nothing changes (nothing is asked for rows outside the matrix). Inline: the
+// segment rows ask it for every segment at every iteration.
+inline void sky_prefetch_segment_rows(int32_t r) {
+    namespace cc = mod_ccomp;
+    if (r < 2 || r + 2 > static_cast<int32_t>(cc::idia.ubound())) return;
+    // Elements (r, r-1..r) and (r+1, r-1..r+1) lie from the diagonal of r to the left part of
+    // r + 1; (r, r+2) and (r+1, r+2) just above the diagonal of r + 2. A hint does not fault
+    // and changes nothing, so its addresses are formed as integers, without the store's bounds.
+    const int32_t* const d = &cc::idia(r);
+    const auto at = [](long p) {
+        const auto base = reinterpret_cast<std::uintptr_t>(cc::asky.data());
+        return reinterpret_cast<const void*>(base + static_cast<std::uintptr_t>(p - cc::asky.lbound()) * sizeof(float));
+    };
+    __builtin_prefetch(at(d[0]), 1);
+    __builtin_prefetch(at(static_cast<long>(d[1]) + 2), 1);
+    __builtin_prefetch(at(static_cast<long>(d[2]) - 1), 1);
+}
 
 void add_row(int32_t i, int32_t j);
 

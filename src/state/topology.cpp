@@ -78,37 +78,6 @@ int32_t sftype = 0;
 
 void alloc_node2ics(int32_t n) { allocate_node_maps(n, node2ics, ics2node, node2ibc, node2nrc); }
 
-namespace {
-float sf_arithmetic(float sf1, float sf2) { return (sf1 + sf2) / 2.0f; }
-float sf_harmonic(float sf1, float sf2) {
-    const float sum = sf1 + sf2;
-    // Still water or slopes of opposite sign: the harmonic mean is undefined or
-    // meaningless there, so the arithmetic mean stands in.
-    if (sum == 0.0f || (sf1 < 0.0f) != (sf2 < 0.0f)) return sf_arithmetic(sf1, sf2);
-    return 2.0f * sf1 * sf2 / sum;
-}
-}  // namespace
-
-float sf_average(int32_t method, float sf1, float sf2, float q1, float q2, float k1, float k2) {
-    switch (method) {
-        case 1: {
-            const float r = (q1 + q2) / (k1 + k2);
-            return r * std::fabs(r);
-        }
-        case 2:
-            return sf_arithmetic(sf1, sf2);
-        case 3: {
-            const float g = std::sqrt(std::fabs(sf1 * sf2));
-            return sf1 < 0.0f ? -g : g;
-        }
-        case 4:
-            return sf_harmonic(sf1, sf2);
-        default:  // 0, automatic
-            if (sf2 < 0.0f || sf2 > sf1) return sf_arithmetic(sf1, sf2);
-            return sf_harmonic(sf1, sf2);
-    }
-}
-
 const ::wep::node* node_of_section(int32_t ics) {
     if (ics < 1 || ics > ics2node.ubound()) return nullptr;
     const int32_t n = ics2node(ics);

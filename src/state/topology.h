@@ -25,6 +25,8 @@
 // Units: cumulative_vol_a in acre-feet.
 #pragma once
 
+#include <cmath>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -92,7 +94,36 @@ const ::wep::node* node_of_section(int32_t ics);
 //   0 automatic: method 2 when Sf2 < 0 or Sf2 > Sf1, else method 4.
 // The harmonic mean falls back to the arithmetic mean when Sf1+Sf2 = 0 or the two
 // slopes differ in sign (still water gives 0 instead of 0/0).
-float sf_average(int32_t method, float sf1, float sf2, float q1, float q2, float k1, float k2);
+// (Inline: the segment rows take it for every segment at every iteration.)
+namespace sf_means {
+inline float arithmetic(float sf1, float sf2) { return (sf1 + sf2) / 2.0f; }
+inline float harmonic(float sf1, float sf2) {
+    const float sum = sf1 + sf2;
+    // Still water or slopes of opposite sign: the harmonic mean is undefined or
+    // meaningless there, so the arithmetic mean stands in.
+    if (sum == 0.0f || (sf1 < 0.0f) != (sf2 < 0.0f)) return arithmetic(sf1, sf2);
+    return 2.0f * sf1 * sf2 / sum;
+}
+}  // namespace sf_means
+inline float sf_average(int32_t method, float sf1, float sf2, float q1, float q2, float k1, float k2) {
+    switch (method) {
+        case 1: {
+            const float r = (q1 + q2) / (k1 + k2);
+            return r * std::fabs(r);
+        }
+        case 2:
+            return sf_means::arithmetic(sf1, sf2);
+        case 3: {
+            const float g = std::sqrt(std::fabs(sf1 * sf2));
+            return sf1 < 0.0f ? -g : g;
+        }
+        case 4:
+            return sf_means::harmonic(sf1, sf2);
+        default:  // 0, automatic
+            if (sf2 < 0.0f || sf2 > sf1) return sf_means::arithmetic(sf1, sf2);
+            return sf_means::harmonic(sf1, sf2);
+    }
+}
 }  // namespace mod_tepo
 
 // ---------------------------------------------------------------------------
