@@ -15,6 +15,8 @@
 #include "core/text.h"
 #include "network/boundary_rows.h"
 #include "network/modified_puls.h"
+#include "network/network_properties.h"
+#include "structures/lateral_unsteady.h"
 #include "network/network_segment_rows.h"
 #include "network/pump_rows.h"
 #include "network/reach_2d_bnd.h"
@@ -670,12 +672,73 @@ bool iteration_converged(int32_t iteration) {
     return changes_within_tolerances() && mod_un_data::did_old_river_converge;
 }
 
+namespace {
+
+// The reach whose segments hold node n's segment (0: none).
+int32_t reach_of_segment(int32_t n) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+        if (n >= mod_cbnd::nodeu(r) && n < mod_cbnd::noded(r)) return r;
+    return 0;
+}
+
+// The critical flow of section k at the iterate's stage, A sqrt(g A / T) (0 at or under its
+// invert): the most the section passes at that stage without its flow running supercritical.
+float critical_flow_at(int32_t k) {
+    const float z = mod_ccomp::z(k) + mod_ccomp::dz(k);
+    if (!(z > invert_of(k))) return 0.0f;
+    const csarea_values a = csarea(z, k);
+    if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return 0.0f;
+    return a.area * std::sqrt(32.174f * a.area / a.topwidth);
+}
+
+// Whether storage area a has a lateral structure of its own that passes water out of the plan
+// (no tailwater in it).
+bool has_store_outlet(int32_t a) {
+    for (const lw_un_rec& s : mod_lw_un::rec_a)
+        if (s.tw == lw_un_side::outside && s.hw == lw_un_side::storage_area && s.in.hw.nst == a) return true;
+    return false;
+}
+
+// The flows of a held stall's segment ends, as shares of their sections' critical flows: over
+// the least, water runs through the section (at a level pool, flows near zero, the mean's flow
+// derivatives turned its flow loose: NaNs at the next step); under the most, the section can
+// pass it (an iterate carrying five to eight times a head's critical flow took a change of a
+// thousand cfs at the switch, and the books lost what the weirs had passed meanwhile).
+constexpr float stall_least_flow_share = 0.01f;
+constexpr float stall_most_flow_share = 1.5f;
+
+// Whether the segment below node n may be held as stalled in a plan with storage areas: it lies
+// in a reach a storage area (not a 2D area) heads, both its ends stand wet at the iterate (deeper
+// than the depth a head is taken as dry under), their flows at the iterate lie between the
+// shares above of their sections' own critical flows, and the heading area has no outlet out of
+// the plan (with one, the steps held there lost the books 0.24 % and 0.07 % in two generated
+// ponds). Taken once, at the iteration the stall is counted to; held for the step.
+bool is_pond_reach_stall(int32_t n) {
+    if (n < 1) return false;
+    const int32_t r = reach_of_segment(n);
+    if (r < 1 || !is_stall_held_reach(r)) return false;
+    for (const int32_t k : {n, n + 1}) {
+        if (!(mod_ccomp::z(k) + mod_ccomp::dz(k) - invert_of(k) > head_dry_depth())) return false;
+        const float q = std::fabs(mod_ccomp::q(k) + mod_ccomp::dq(k)), qc = critical_flow_at(k);
+        if (!(q > stall_least_flow_share * qc && q < stall_most_flow_share * qc)) return false;
+    }
+    return !has_store_outlet(mod_cbnd::nucon(1, r));
+}
+
+}  // namespace
+
+bool is_stall_held_reach(int32_t reach) {
+    return reach >= 1 && reach <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(reach).is_us_store &&
+           !reach_us_in_2d(reach);
+}
+
 bool converged_with_residuals(const residual_max& res) {
     if (!changes_within_tolerances()) return false;
     if (residuals_within_tolerances(res)) return true;
     // plans with storage or 2D areas keep their rows' columns (as they keep the relaxation):
-    // their stalls lie at dry sections held at a floor, which the rows' derivatives do not set
-    const bool is_counted = !mod_data::is_q2d && mod_storage::nsa < 1;
+    // their stalls lie at dry sections held at a floor, which the rows' derivatives do not set;
+    // a pond-headed reach's wet, flowing segment is counted (is_pond_reach_stall)
+    const bool is_counted = !mod_data::is_q2d && (mod_storage::nsa < 1 || is_pond_reach_stall(res.node));
     if (is_counted && step_stalls.node == 0 && ++step_stalls.count >= stalled_iterations) step_stalls.node = res.node;
     return false;
 }

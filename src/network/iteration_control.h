@@ -56,5 +56,8 @@ bool changes_within_tolerances();
 bool iteration_converged(int32_t iteration);
 bool converged_with_residuals(const residual_max& res);
 int32_t residual_stalled_segment();
+// Whether a stall of the rows of reach `reach` is held in a plan with storage areas: a reach a
+// storage area (not a 2D area) heads.
+bool is_stall_held_reach(int32_t reach);
 
 }  // namespace wep

@@ -454,6 +454,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
     const int32_t stalled_node = residual_stalled_segment();  // held for the step's rest (mean_friction_columns)
+    // a reach a storage area heads, whose stalls are held in plans with storage areas
+    const bool is_pond_stall_reach = stalled_node > 0 && is_stall_held_reach(reach);
     const float fr_ratio = mod_un_con::fr_ratio;
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
@@ -703,10 +705,13 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const bool reversed = mod_tepo::sftype == 1 && !upwinded && !held_end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
                               e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
                               !(z(n + 2) > e2.z);
-        if (reversed || (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !held_end_in_2d)) {
+        const bool is_stall_pond = is_pond_stall_reach && n == stalled_node;
+        if (reversed ||
+            (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f || is_stall_pond) && mod_tepo::sftype != 2 && !held_end_in_2d)) {
             const momentum_columns m = mean_friction_columns({g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
                                                              {qm1, zm1, qm2, zm2, brack1, brack2}, reversed,
-                                                             upwinded, held_end_in_2d, checked, n == stalled_node);
+                                                             upwinded, held_end_in_2d, checked, n == stalled_node,
+                                                             is_stall_pond);
             qm1 = m.qm1;
             zm1 = m.zm1;
             qm2 = m.qm2;

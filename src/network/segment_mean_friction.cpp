@@ -52,7 +52,8 @@ namespace segment_rules {
 [[gnu::noinline]] momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1,
                                                         const end_state& e2, const matrix_slope_values& sl,
                                                         momentum_columns m, bool reversed, bool upwinded,
-                                                        bool end_in_2d, bool checked, bool is_stalled) {
+                                                        bool end_in_2d, bool checked, bool is_stalled,
+                                                        bool is_stall_pond) {
     const float theta = s.theta, gaa = s.gaa;
     float &qm1 = m.qm1, &zm1 = m.zm1, &qm2 = m.qm2, &zm2 = m.zm2, &brack1 = m.brack1, &brack2 = m.brack2;
     // Where the flows at the two ends run against each other, the water drawn back over a
@@ -103,14 +104,18 @@ namespace segment_rules {
     // raised the head 0.74 ft and drained the section below it to its floor, its flow running
     // back up to the head, and the steps after it ended at the iteration limit with the
     // water the floor put back.
-    if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
+    // The stalled segment of a reach a storage area heads (is_stall_pond) comes here even where
+    // the row's own stage terms keep their signs: those terms stay, and its flow columns take the
+    // residual's mean's derivatives (is_stalled, below).
+    const bool is_turned = zm1 >= 0.0f || zm2 <= 0.0f;
+    if (!upwinded && (is_turned || is_stall_pond) && mod_tepo::sftype != 2 && !end_in_2d) {
         const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
         float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
         if (checked) {
             if (std::isnan(bz1)) bz1 = 0.0f;
             if (std::isnan(bz2)) bz2 = 0.0f;
         }
-        stage_terms(s, e1, e2, bz1, bz2, zm1, zm2);
+        if (is_turned) stage_terms(s, e1, e2, bz1, bz2, zm1, zm2);
         // In the segment of a step whose changes came within their tolerances while its
         // residual stayed over its own (residual_stalled_segment, held for the rest of the
         // step; is_stalled) the flow columns

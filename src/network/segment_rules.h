@@ -322,7 +322,8 @@ inline float friction_stage_term(float k, const end_state& e, float svh) {
 
 momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1, const end_state& e2,
                                        const matrix_slope_values& sl, momentum_columns m, bool reversed,
-                                       bool upwinded, bool end_in_2d, bool checked, bool is_stalled);
+                                       bool upwinded, bool end_in_2d, bool checked, bool is_stalled,
+                                       bool is_stall_pond);
 
 // A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
 [[gnu::always_inline]] inline void hold_condition(const rows_context& cx, int32_t row, double aq, double az,

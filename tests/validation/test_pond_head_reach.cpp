@@ -718,3 +718,26 @@ TEST(PondHeadReach, DrySectionsBelowAShutHeadStayAtTheirFloors) {
     };
     for (const Case c : {Case{70, 3}, Case{93, 4}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
+
+// Seeds of the generator whose reach drains back into its pond over a wet head segment, the
+// pond's weirs entering that segment: the changes of the steps came within their tolerances
+// while the head segment's momentum row kept its residual over its own, each iteration
+// cancelling a few hundredths of it, and the steps ran to the iteration limit (seed 79 with 175
+// of its 240 steps there, 78 with 150 of 420, 58 with 88 of 300). Held as stalled once its
+// changes settle, the segment takes the flow derivatives of the residual's own friction mean
+// and the steps converge (3, 39 and 32 at the limit now). The rule holds only where both ends
+// stand wet and carry between a hundredth of and one and a half times their sections' critical
+// flows, and where the pond has no outlet out of the plan: the second group's seeds, which the
+// rule without those bounds ended unstable (5 at a level pool with no flow, 88 over a section
+// nearly dry) or lost their books (40 at 0.062 %, 47 at 0.28 %), keep their own runs. Norms:
+// exit 0, the books within 0.05 % of the volume that entered, at most the given steps at the
+// iteration limit.
+TEST(PondHeadReach, AStalledWetHeadSegmentConvergesWithinItsBounds) {
+    struct Case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const Case c : {Case{79, 6}, Case{78, 50}, Case{58, 45}, Case{5, 100}, Case{88, 75}, Case{40, 33},
+                         Case{47, 66}})
+        expect_seed_converges(c.seed, c.most_at_limit);
+}
