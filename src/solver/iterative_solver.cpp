@@ -47,11 +47,14 @@ constexpr int coarse_blocks_per_thread = 1;  // ... and those of a coarse level 
                                             // floodplain: four blocks a thread on every level
                                             // made the solves about 8 % slower)
 
-constexpr int32_t team_rows = 16384;     // a coarse level of a cycle run by a team is worth the team's
-constexpr int32_t team_entries = 65536;  // barriers (two a level, each about as dear as a pass over
-                                         // 65,536 entries when the team's threads sleep between
-                                         // loops) from this many rows or entries; a smaller one runs
-                                         // on one thread, the rest of the cycle with it
+constexpr int32_t team_rows = 1024;     // a coarse level of a cycle run by a team is worth the team's
+constexpr int32_t team_entries = 8192;  // barriers (two a level; short, as a waiting thread spins and
+                                        // then yields, and a coarse level's blocks are one a
+                                        // thread) from this many rows or entries; a smaller one
+                                        // runs on one thread, the rest of the cycle with it (8
+                                        // threads, 5 m floodplain: from 16,384 rows or 65,536
+                                        // entries, the levels of about 1,000-4,000 rows on one
+                                        // thread made the solves 3-15 % slower)
 
 // One row's share of the stopping measure: |r_i| w_i, infinite when not a number.
 inline double row_measure(double r, double w) {
