@@ -65,8 +65,13 @@ inline double row_measure(double r, double w) {
 // Whether the row loops over a run in parallel.
 bool parallel(const CsrView& a) { return a.n >= parallel_rows || a.ptr[a.n] >= parallel_entries; }
 
-// Whether a coarse level's steps in a team's cycle run as worksharing loops of the team.
-bool team_level(const CsrView& a) { return a.n >= team_rows || a.ptr[a.n] >= team_entries; }
+// Whether a coarse level's steps in a team's cycle run as worksharing loops of the team: in a
+// team of several threads, from the size above. A team of one cycles every coarse level as
+// cycle() does (the same values): the team's passes form again each pre-smoothed value a row
+// reads, more work than cycle()'s passes on one thread.
+bool team_level(const CsrView& a) {
+    return omp_get_num_threads() > 1 && (a.n >= team_rows || a.ptr[a.n] >= team_entries);
+}
 
 // The blocks of a level's rows in the cycle of a team of nt threads.
 int team_block_count(int nt, std::size_t l) {
