@@ -36,16 +36,25 @@ constexpr int32_t parallel_entries = 16384;  // ... unless the matrix they run o
                                              // denser, and the restrictions, whose few rows gather
                                              // the whole finer level)
 
-constexpr int team_blocks_per_thread = 4;  // the rows of a level in a team's cycle are split into this
-                                          // many blocks a thread, dealt by shares (team_chunks: a
-                                          // thread slowed by another process on its core takes
-                                          // fewer)
+constexpr int fine_blocks_per_thread = 2;    // the rows of the fine level in a team's cycle are split
+                                            // into this many blocks a thread, dealt by shares
+                                            // (team_chunks: a thread slowed by another process on
+                                            // its core takes fewer) ...
+constexpr int coarse_blocks_per_thread = 1;  // ... and those of a coarse level into this many: its
+                                            // rows are denser and few, so a row near a block's
+                                            // edge, formed again for each block that reads it,
+                                            // costs more than an even deal saves (8 threads, 5 m
+                                            // floodplain: four blocks a thread on every level
+                                            // made the solves about 8 % slower)
 
-constexpr int32_t team_rows = 16384;     // a coarse level of a cycle run by a team is worth the team's
-constexpr int32_t team_entries = 65536;  // barriers (two a level, each about as dear as a pass over
-                                         // 65,536 entries when the team's threads sleep between
-                                         // loops) from this many rows or entries; a smaller one runs
-                                         // on one thread, the rest of the cycle with it
+constexpr int32_t team_rows = 1024;     // a coarse level of a cycle run by a team is worth the team's
+constexpr int32_t team_entries = 8192;  // barriers (two a level; short, as a waiting thread spins and
+                                        // then yields, and a coarse level's blocks are one a
+                                        // thread) from this many rows or entries; a smaller one
+                                        // runs on one thread, the rest of the cycle with it (8
+                                        // threads, 5 m floodplain: from 16,384 rows or 65,536
+                                        // entries, the levels of about 1,000-4,000 rows on one
+                                        // thread made the solves 3-15 % slower)
 
 // One row's share of the stopping measure: |r_i| w_i, infinite when not a number.
 inline double row_measure(double r, double w) {
@@ -56,11 +65,20 @@ inline double row_measure(double r, double w) {
 // Whether the row loops over a run in parallel.
 bool parallel(const CsrView& a) { return a.n >= parallel_rows || a.ptr[a.n] >= parallel_entries; }
 
-// Whether a coarse level's steps in a team's cycle run as worksharing loops of the team.
-bool team_level(const CsrView& a) { return a.n >= team_rows || a.ptr[a.n] >= team_entries; }
+// Whether a coarse level's steps in a team's cycle run as worksharing loops of the team: in a
+// team of several threads, from the size above. A team of one cycles every coarse level as
+// cycle() does (the same values): the team's passes form again each pre-smoothed value a row
+// reads, more work than cycle()'s passes on one thread.
+bool team_level(const CsrView& a) {
+    return omp_get_num_threads() > 1 && (a.n >= team_rows || a.ptr[a.n] >= team_entries);
+}
 
 // The blocks of a level's rows in the cycle of a team of nt threads.
-int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; }
+int team_block_count(int nt, std::size_t l) {
+    return nt > 1 ? nt * (l == 0 ? fine_blocks_per_thread : coarse_blocks_per_thread) : 1;
+}
+// The most blocks of any level (the sizes reserved for them).
+int team_block_bound(int nt) { return nt > 1 ? nt * std::max(fine_blocks_per_thread, coarse_blocks_per_thread) : 1; }
 
 // The loops of a team's solve and cycles deal their chunks by shares (gridops::TeamShares:
 // each thread its own share of a loop's chunks first, the rows it took in the loops before,
@@ -896,7 +914,7 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
     const double* dinv = L.dinv.data();
     const CsrView r = L.r.view();
     double* bc = w.levels[l + 1].b.data();
-    const int nb = team_block_count(omp_get_num_threads());
+    const int nb = team_block_count(omp_get_num_threads(), l);
     const int32_t *rptr = r.ptr, *rcol = r.col;
     const double* rval = r.val;
     const bool split = nb > 1 && L.team_blocks == nb;
@@ -995,7 +1013,7 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     // the coarser levels (cycled already when coarse_by_last has)
     if (omp_get_num_threads() == 1 || !alone(l + 1, na)) cycle_team(l + 1, na, NW.b.data(), NW.x.data(), w);
     const double* xc = NW.x.data();
-    const int nb = team_block_count(omp_get_num_threads());
+    const int nb = team_block_count(omp_get_num_threads(), l);
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
     const double* aval = a.val;
@@ -1096,7 +1114,7 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
         fit(W.t, n);
         if (nt > 1 && l + 1 < depth_)
             team_partition(static_cast<std::size_t>(l), l == 0 ? a : levels_[static_cast<std::size_t>(l)].a.view(),
-                           team_block_count(nt));
+                           team_block_count(nt, static_cast<std::size_t>(l)));
     }
 }
 
@@ -1226,7 +1244,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
         W.t.reserve(rows);
-        const auto blocks = static_cast<std::size_t>(team_block_count(static_cast<int>(nt)));
+        const auto blocks = static_cast<std::size_t>(team_block_bound(static_cast<int>(nt)));
         L.team_start.reserve(blocks + 1);
         L.seam_start.reserve(blocks);
         L.seam_meet.reserve(blocks);
@@ -1255,7 +1273,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         rows = next;
         entries = entries / 3 + 1;
     }
-    team_next_.reserve(2 * static_cast<std::size_t>(team_block_count(static_cast<int>(nt))));
+    team_next_.reserve(2 * static_cast<std::size_t>(team_block_bound(static_cast<int>(nt))));
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
 }

@@ -51,7 +51,7 @@
 // threads started once per solve (a V-cycle alone, once per cycle): on a kept hierarchy the
 // warm start and the refresh of the fine smoothing diagonal share the team's first pass;
 // its loops are worksharing loops of the team; the coarse levels too small for a team
-// (below 16,384 rows and 65,536 entries, whose barriers would cost more than their loops
+// (below 1,024 rows and 8,192 entries, whose barriers would cost more than their loops
 // take) are cycled once for the team, by the thread that finishes the first pass of the
 // level above them last, while the others wait at the barrier that ends that pass (so they
 // take no barrier of their own; a fine level too small, by one thread). A level run by the

@@ -258,11 +258,14 @@ TEST(IterativeSolver, UnconvergedSolvesFallBackToTheDirectSolve) {
 }
 
 // One, three and four threads give the same bits (ordered sums, one thread per row; three
-// split the rows unevenly, so that rows of a neighbouring range are formed again): on grids
-// whose coarse levels run on one thread of the team (restricted in parallel), and on one
-// whose first coarse level, of more than 65,536 entries, runs on the team as well.
+// split the rows unevenly, so that rows of a neighbouring range are formed again): on a grid
+// whose coarse levels all run on one thread of the team (70 x 60: a first coarse level of
+// fewer than 1,024 rows and 8,192 entries, restricted in parallel), on grids whose first
+// coarse level runs on the team and the next on one thread (90 x 80: the coarsest, solved
+// by its LU; 130 x 120: one smoothed), and on one whose first three coarse levels run on the
+// team.
 TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
-    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{90, 80}, {130, 120}, {260, 250}}) {
+    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{70, 60}, {90, 80}, {130, 120}, {260, 250}}) {
         SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny));
         const int32_t n = nx * ny;
         const SparseMatrix_d m = grid_matrix(nx, ny, 25.0, 0.2);
