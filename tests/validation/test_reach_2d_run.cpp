@@ -1232,6 +1232,27 @@ TEST(Reach2dRun, TheFirstSegmentBelowTheBasinTakesTheFrictionMeanThatKeepsItsRow
     }
 }
 
+// A start of the basin on a peak with its step and weightings: its name, the base and the
+// peak (cfs, the peak at 6 h), the basin's starting water surface (ft), the step, the
+// network's theta and the basin's.
+struct basin_run {
+    const char* name;
+    double base, peak;
+    double ws0;
+    const char* interval;
+    double theta;
+    double area_theta;
+};
+
+// The mutation seed river_through_basin in start c.
+static json basin_run_plan(const json& seed, const basin_run& c) {
+    json plan = basin_peak_plan(seed, c.base, c.peak, c.ws0);
+    plan["simulation"]["interval"] = c.interval;
+    if (c.theta != 1.0) plan["simulation"]["theta"] = c.theta;
+    if (c.area_theta != 1.0) plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = c.area_theta;
+    return plan;
+}
+
 // The mutation seed river_through_basin in starts of the seeded family that lost or made
 // water: the reaches' rows left water unstored at steps that converged (the head of "Down"
 // lifted to its floor as the basin's outflow dwindled to a few tenths of a cfs, its dry bed
@@ -1247,25 +1268,16 @@ TEST(Reach2dRun, AReachJoinedToTheBasinAtItsEndsOwesWhatItsRowsLeaveUnstored) {
     const json seed = basin_seed();
     ASSERT_FALSE(seed.is_null());
     struct Case {
-        const char* name;
-        double base, peak;   // cfs (the peak at 6 h)
-        double ws0;          // the basin's starting water surface (ft)
-        const char* interval;
-        double theta;        // the network's
-        double area_theta;   // the basin's
-        double norm;         // percent
+        basin_run run;
+        double norm;  // percent
     };
-    for (const Case& c : {Case{"1-minute steps, theta 0.6, peak 5 cfs", 2.5, 5.0, 96.1343, "1MIN", 0.6, 1.0, 0.01},
-                          Case{"1-minute steps, theta 0.6, steady", 2.5, 2.5, 96.1585, "1MIN", 0.6, 1.0, 0.01},
-                          Case{"2-minute steps, basin theta 0.6", 2.5, 10.0, 96.7007, "2MIN", 1.0, 0.6, 0.01},
-                          Case{"1-minute steps, peak 10 cfs", 2.5, 10.0, 96.6728, "1MIN", 1.0, 1.0, 0.01},
-                          Case{"10-minute steps on 10 cfs", 10.0, 20.0, 96.56732519316317, "10MIN", 1.0, 1.0, 0.05}}) {
-        SCOPED_TRACE(c.name);
-        json plan = basin_peak_plan(seed, c.base, c.peak, c.ws0);
-        plan["simulation"]["interval"] = c.interval;
-        if (c.theta != 1.0) plan["simulation"]["theta"] = c.theta;
-        if (c.area_theta != 1.0) plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = c.area_theta;
-        expect_books_within(plan, c.norm, c.norm);
+    for (const Case& c : {Case{{"1-minute steps, theta 0.6, peak 5 cfs", 2.5, 5.0, 96.1343, "1MIN", 0.6, 1.0}, 0.01},
+                          Case{{"1-minute steps, theta 0.6, steady", 2.5, 2.5, 96.1585, "1MIN", 0.6, 1.0}, 0.01},
+                          Case{{"2-minute steps, basin theta 0.6", 2.5, 10.0, 96.7007, "2MIN", 1.0, 0.6}, 0.01},
+                          Case{{"1-minute steps, peak 10 cfs", 2.5, 10.0, 96.6728, "1MIN", 1.0, 1.0}, 0.01},
+                          Case{{"10-minute steps on 10 cfs", 10.0, 20.0, 96.56732519316317, "10MIN", 1.0, 1.0}, 0.05}}) {
+        SCOPED_TRACE(c.run.name);
+        expect_books_within(basin_run_plan(seed, c.run), c.norm, c.norm);
     }
 }
 
@@ -1316,24 +1328,12 @@ TEST(Reach2dRun, ADamBreakDownACompoundValleyIntoAFloodplainKeepsItsBooksAtEvery
 TEST(Reach2dRun, TheBasinsBooksHoldAtStepsThatPutTheirBestOuterIterateBack) {
     const json seed = basin_seed();
     ASSERT_FALSE(seed.is_null());
-    struct Case {
-        const char* name;
-        double base, peak;  // cfs (the peak at 6 h)
-        double ws0;         // the basin's starting water surface (ft)
-        const char* interval;
-        double theta;       // the network's
-        double area_theta;  // the basin's
-    };
-    for (const Case& c : {Case{"10-minute steps, theta 0.6, peak 40 cfs", 10.0, 40.0, 96.51128945138372, "10MIN", 0.6, 1.0},
-                          Case{"10-minute steps, steady 10 cfs", 10.0, 10.0, 96.41326592189309, "10MIN", 1.0, 1.0},
-                          Case{"2-minute steps, basin theta 0.6, peak 50 cfs", 25.0, 50.0, 96.68519602945223, "2MIN", 1.0, 0.6}}) {
+    for (const basin_run& c : {basin_run{"10-minute steps, theta 0.6, peak 40 cfs", 10.0, 40.0, 96.51128945138372, "10MIN", 0.6, 1.0},
+                               basin_run{"10-minute steps, steady 10 cfs", 10.0, 10.0, 96.41326592189309, "10MIN", 1.0, 1.0},
+                               basin_run{"2-minute steps, basin theta 0.6, peak 50 cfs", 25.0, 50.0, 96.68519602945223, "2MIN", 1.0, 0.6}}) {
         SCOPED_TRACE(c.name);
-        json plan = basin_peak_plan(seed, c.base, c.peak, c.ws0);
-        plan["simulation"]["interval"] = c.interval;
-        if (c.theta != 1.0) plan["simulation"]["theta"] = c.theta;
-        json& prm = plan["storage_areas"][0]["area_2d"]["parameters"];
-        prm["equation_set"] = "Momentum";
-        if (c.area_theta != 1.0) prm["theta"] = c.area_theta;
+        json plan = basin_run_plan(seed, c);
+        plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
         // per step (the last record of each step end): the basin's volume, its counted net
         // exchange and whether the step ended on its best outer iterate put back
         struct Rec {
