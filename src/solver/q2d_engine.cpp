@@ -26,8 +26,9 @@ void release_state(SolverEngine& e, bool release_matrices) {
     solvercoeffsv::deallocatecoeffsvdata(e.coeff_sv, release_matrices);
     matrixsolver::deallocatematrixsolver(e.solver_full);
     deallocate_all(e.coeff_rhs, e.newton_rhs, e.newton_update, e.volume_start, e.wsel_outer_start, e.wsel_best_inner,
-                   e.wsel_best_outer, e.wsel_outer_copy);
+                   e.wsel_best_outer, e.wsel_outer_copy, e.bc_flow_best_outer);
     e.is_outer_copy_current = false;
+    e.is_best_outer_restored = false;
     deallocate_all(e.cell_work, e.counted_work, e.measure_work, e.cells_work);
     e.cell_bottom = nullptr;
     e.is_bdry_cell = nullptr;
@@ -146,6 +147,10 @@ void postprocessvelocities(SolverEngine& e, const solvercontrol::SolverControl& 
 
 void postprocessbcflow(SolverEngine& e, const solvercontrol::SolverControl& control,
                        const hydraulicsetup::HydraulicSetup& setup, Array1<double>& flows) {
+    if (e.is_best_outer_restored && flows.size() == e.bc_flow_best_outer.size()) {
+        flows = e.bc_flow_best_outer;
+        return;
+    }
     if (control.solver_type == equations::diffusion_wave)
         solvercoeffdw::postprocessbcflowdw(e.coeff_dw, control, setup, e.wsel, matrices::VecView<double>(flows));
     else if (control.solver_type == equations::shallow_water)

@@ -120,6 +120,11 @@ struct SolverEngine {
     Array1<double> wsel_outer_copy;   // per cell: the iterate of the last outer correction,
                                       // copied in its pass; taken as the best by exchange
     bool is_outer_copy_current = false;  // wsel_outer_copy holds the surfaces as they are
+    // The boundary flows of the best outer iterate, taken when it is kept (the coefficients
+    // it was solved with still in place); the step's boundary flows when that iterate is put
+    // back at the step's end, so that what the area gives and takes matches its volumes.
+    Array1<double> bc_flow_best_outer;
+    bool is_best_outer_restored = false;  // the step ended on its best outer iterate put back
     double vol_imbalance = 0.0;       // volume imbalance of the last step (ft^3, <= 0)
     Array1<double> cell_work;         // per cell: scaled residuals, changes, imbalances
     // Work of the residual and correction measures, re-filled each iteration within the

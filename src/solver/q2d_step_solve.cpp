@@ -611,6 +611,7 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
 
 void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup) {
     e.is_unstable = false;
+    e.is_best_outer_restored = false;
     solvercontrol::updatesolvercontrol(control);
     const bool sw = control.solver_type == equations::shallow_water;
     // The step starts from the iterate (init type 2) or from the start-of-step surfaces,
@@ -716,6 +717,7 @@ struct Steps2D {
         copy_into(e.wsel, e.wsel_best_outer);
         e.cell_state_current = false;
         e.is_outer_copy_current = false;
+        e.is_best_outer_restored = true;
     }
     // (a failed solve gives NaN surfaces, which end the step as unstable: never called)
     void restore_outer_start() {
@@ -728,6 +730,8 @@ struct Steps2D {
         if (e.is_outer_copy_current) std::swap(e.wsel_best_outer, e.wsel_outer_copy);
         else copy_into(e.wsel_best_outer, e.wsel);
         e.is_outer_copy_current = false;
+        if (e.bc_flow_best_outer.size() != e.wsel.size()) e.bc_flow_best_outer.allocate(e.wsel.size());
+        postprocessbcflow(e, control, setup, e.bc_flow_best_outer);
     }
     // on one thread the copy saves no wake-up and is made only when the iterate is kept
     void outer_correction(SolverConvergence& conv) {

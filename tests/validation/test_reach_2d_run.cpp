@@ -1232,6 +1232,27 @@ TEST(Reach2dRun, TheFirstSegmentBelowTheBasinTakesTheFrictionMeanThatKeepsItsRow
     }
 }
 
+// A start of the basin on a peak with its step and weightings: its name, the base and the
+// peak (cfs, the peak at 6 h), the basin's starting water surface (ft), the step, the
+// network's theta and the basin's.
+struct basin_run {
+    const char* name;
+    double base, peak;
+    double ws0;
+    const char* interval;
+    double theta;
+    double area_theta;
+};
+
+// The mutation seed river_through_basin in start c.
+static json basin_run_plan(const json& seed, const basin_run& c) {
+    json plan = basin_peak_plan(seed, c.base, c.peak, c.ws0);
+    plan["simulation"]["interval"] = c.interval;
+    if (c.theta != 1.0) plan["simulation"]["theta"] = c.theta;
+    if (c.area_theta != 1.0) plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = c.area_theta;
+    return plan;
+}
+
 // The mutation seed river_through_basin in starts of the seeded family that lost or made
 // water: the reaches' rows left water unstored at steps that converged (the head of "Down"
 // lifted to its floor as the basin's outflow dwindled to a few tenths of a cfs, its dry bed
@@ -1247,25 +1268,16 @@ TEST(Reach2dRun, AReachJoinedToTheBasinAtItsEndsOwesWhatItsRowsLeaveUnstored) {
     const json seed = basin_seed();
     ASSERT_FALSE(seed.is_null());
     struct Case {
-        const char* name;
-        double base, peak;   // cfs (the peak at 6 h)
-        double ws0;          // the basin's starting water surface (ft)
-        const char* interval;
-        double theta;        // the network's
-        double area_theta;   // the basin's
-        double norm;         // percent
+        basin_run run;
+        double norm;  // percent
     };
-    for (const Case& c : {Case{"1-minute steps, theta 0.6, peak 5 cfs", 2.5, 5.0, 96.1343, "1MIN", 0.6, 1.0, 0.01},
-                          Case{"1-minute steps, theta 0.6, steady", 2.5, 2.5, 96.1585, "1MIN", 0.6, 1.0, 0.01},
-                          Case{"2-minute steps, basin theta 0.6", 2.5, 10.0, 96.7007, "2MIN", 1.0, 0.6, 0.01},
-                          Case{"1-minute steps, peak 10 cfs", 2.5, 10.0, 96.6728, "1MIN", 1.0, 1.0, 0.01},
-                          Case{"10-minute steps on 10 cfs", 10.0, 20.0, 96.56732519316317, "10MIN", 1.0, 1.0, 0.05}}) {
-        SCOPED_TRACE(c.name);
-        json plan = basin_peak_plan(seed, c.base, c.peak, c.ws0);
-        plan["simulation"]["interval"] = c.interval;
-        if (c.theta != 1.0) plan["simulation"]["theta"] = c.theta;
-        if (c.area_theta != 1.0) plan["storage_areas"][0]["area_2d"]["parameters"]["theta"] = c.area_theta;
-        expect_books_within(plan, c.norm, c.norm);
+    for (const Case& c : {Case{{"1-minute steps, theta 0.6, peak 5 cfs", 2.5, 5.0, 96.1343, "1MIN", 0.6, 1.0}, 0.01},
+                          Case{{"1-minute steps, theta 0.6, steady", 2.5, 2.5, 96.1585, "1MIN", 0.6, 1.0}, 0.01},
+                          Case{{"2-minute steps, basin theta 0.6", 2.5, 10.0, 96.7007, "2MIN", 1.0, 0.6}, 0.01},
+                          Case{{"1-minute steps, peak 10 cfs", 2.5, 10.0, 96.6728, "1MIN", 1.0, 1.0}, 0.01},
+                          Case{{"10-minute steps on 10 cfs", 10.0, 20.0, 96.56732519316317, "10MIN", 1.0, 1.0}, 0.05}}) {
+        SCOPED_TRACE(c.run.name);
+        expect_books_within(basin_run_plan(seed, c.run), c.norm, c.norm);
     }
 }
 
@@ -1298,5 +1310,64 @@ TEST(Reach2dRun, ADamBreakDownACompoundValleyIntoAFloodplainKeepsItsBooksAtEvery
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_LT(std::fabs(vol_act::last.errpct), 0.5);
         EXPECT_LT(std::stod(steps_at_limit_text(r.text)), 0.01 * c.steps) << tail_of(r.text);
+    }
+}
+
+// The mutation seed river_through_basin with the momentum equations in the basin, in starts
+// of the seeded family whose 2D solve missed its tolerance and put its best outer iterate
+// back at steps' ends: the boundary flows of those steps came from the last outer
+// iteration's coefficients at the restored surfaces, so the water the basin gave the reach
+// below it or took from the reach above it was not the water its cells lost or gained. The
+// step now reports the boundary flows the restored iterate was solved with. Truth: the
+// basin's own books, step by step (its volume change against what its lines and reach ends
+// counted in and out), and the run's mass balance as above. Norms: exit 0; at least one step
+// put its best outer iterate back; the basin's books over those steps, summed as
+// |change - exchange|, and the run's volume error and balance below 0.02 % of what entered
+// and the water held at the start (before: 0.12 %, 1.07 % with exit 4, 0.091 %; after:
+// 0.001 %, 0.008 %, 1e-8 %).
+TEST(Reach2dRun, TheBasinsBooksHoldAtStepsThatPutTheirBestOuterIterateBack) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const basin_run& c : {basin_run{"10-minute steps, theta 0.6, peak 40 cfs", 10.0, 40.0, 96.51128945138372, "10MIN", 0.6, 1.0},
+                               basin_run{"10-minute steps, steady 10 cfs", 10.0, 10.0, 96.41326592189309, "10MIN", 1.0, 1.0},
+                               basin_run{"2-minute steps, basin theta 0.6, peak 50 cfs", 25.0, 50.0, 96.68519602945223, "2MIN", 1.0, 0.6}}) {
+        SCOPED_TRACE(c.name);
+        json plan = basin_run_plan(seed, c);
+        plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
+        // per step (the last record of each step end): the basin's volume, its counted net
+        // exchange and whether the step ended on its best outer iterate put back
+        struct Rec {
+            double t, vol, net;
+            bool restored;
+        };
+        std::vector<Rec> recs;
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            if (!areas) return;
+            const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+            const Rec now{mod_time::time_step_end, solvermultiple2d::getoneregionvolume(areas->multi, 1),
+                          st.vol_in + st.vol_reach_in - st.vol_out - st.vol_reach_out,
+                          st.conv_status == 2 || st.conv_status == 3};
+            if (!recs.empty() && recs.back().t == now.t) recs.back() = now;
+            else recs.push_back(now);
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double scale = 100.0 / (st.vol_in + st.vol_reach_in + st.vol_start);
+        int restored = 0;
+        double off = 0.0;
+        for (std::size_t j = 1; j < recs.size(); ++j)
+            if (recs[j].restored) {
+                ++restored;
+                off += std::fabs((recs[j].vol - recs[j - 1].vol) - (recs[j].net - recs[j - 1].net));
+            }
+        EXPECT_GT(restored, 0);
+        EXPECT_LT(off * scale, 0.02) << restored << " steps put their best outer iterate back";
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.02);
+        const auto [v_in, v_out, stored] = run_volumes(areas.get());
+        const double start = cvol_act.vol_reach_beg * sqft_per_acre + st.vol_start;
+        EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), 0.02)
+            << "stored " << stored << " in " << v_in << " out " << v_out;
     }
 }
