@@ -75,10 +75,14 @@ void apply_end_condition(const rows_context& cx, int32_t reach);
 // which the iterations do not come back. Each iteration's changes (applied times the
 // corrections) are then applied in part, all by the same share, so that the flow at no such
 // control moves by more than control_flow_change_share of its flow at the step's start in one
-// iteration. A control whose flow jumps within the segment below (kind 2) carries no condition
-// down and is left out. Returns that share (1: no control moves so far). step_end: the step's
+// iteration (or of the flow running down to it, where the stretch stood drained below it:
+// drained_control_factor). A control whose flow jumps within the segment below (kind 2)
+// carries no condition down and is left out. Returns that share (1: no control moves so far). step_end: the step's
 // end (its clock's d_t_end), the stamp of the controls decided for it.
 inline constexpr float control_flow_change_share = 0.3f;
+// A control whose flow at the step's start stood under the largest flow above it in its reach by
+// more than this factor (a stretch drained below a returning inflow) is bounded by that flow.
+inline constexpr float drained_control_factor = 10.0f;
 float control_change_share(double step_end, float applied);
 void matrix_reach_seg(const rows_context& cx, int32_t first, int32_t last);
 

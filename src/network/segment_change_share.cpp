@@ -40,6 +40,21 @@
 
 namespace wep {
 
+// The flow that bounds the change at control point k of a reach whose first point is
+// node_first: the control's own flow at the step's start, or, where the flow running down to it
+// from the points above stood more than drained_control_factor times as large at the step's
+// start, that flow. A stretch drained while the inflow stopped carries a few cfs at its top when
+// the inflow comes back; bounded by that flow alone, each iteration moved the control by a few
+// percent of what the front brought it, and every step of the front's arrival ended at the
+// iteration limit with the head at its floor depth carrying 165-350 cfs.
+static float control_flow_reference(int32_t k, int32_t node_first) {
+    namespace cc = mod_ccomp;
+    const float own = std::fabs(cc::q(k));
+    float above = 0.0f;
+    for (int32_t j = node_first; j < k; ++j) above = std::max(above, cc::q(j));
+    return above > drained_control_factor * own ? above : own;
+}
+
 // The share of an iteration's changes that keeps the flow of every control over a supercritical
 // stretch within its bound (see control_change_share in the header). Reaches that never held a
 // control are passed over.
@@ -57,7 +72,7 @@ float control_change_share(double step_end, float applied) {
             const section_control& c = v[static_cast<std::size_t>(i)];
             if (c.kind != 1 || c.stamp != step_end) continue;
             const int32_t k = node_first + (i - ics_first);
-            const float bound = control_flow_change_share * std::fabs(cc::q(k));
+            const float bound = control_flow_change_share * control_flow_reference(k, node_first);
             const float change = applied * std::fabs(cc::dd(cc::irowz(k) - 1));
             if (change > bound && bound > 0.0f) share = std::min(share, bound / change);
         }

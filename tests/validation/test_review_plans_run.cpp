@@ -864,6 +864,64 @@ TEST(ReviewPlans, AWetHeadWhoseInflowStopsWithinAStepDrainsWithItsBooksKept) {
     }
 }
 
+// A reach drained below its head whose inflow comes back onto a steep stretch: the sections at the
+// stretch's top carried a few cfs at the step's start while the returning water brought hundreds
+// down to them. The share of each iteration's changes that keeps the stretch's control from moving
+// far was taken from the control's own starting flow alone, so the iterations crept toward the
+// front's flow by a few percent each and every step of the front's arrival ended at the iteration
+// limit, the head standing at its floor depth while carrying 165-350 cfs (5.7-14 % of the water
+// made). Each case: exit 0 and the books within 0.01 %.
+TEST(ReviewPlans, AnInflowReturningOntoADrainedSteepStretchKeepsItsWater) {
+    struct Case {
+        const char* name;
+        double q, t_stop, t_dry, end_slope;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {
+                 {"495 cfs back over a 0.05 fall two sections below the head",
+                  495.0, 0.5, 1.0, 0.00157,
+                  {
+                   {"2991", 22.26369825413367, 2.617521854058052, 180.0, 0.06597577135431569, 177.61705778791594},
+                   {"2814", 14.783135040811526, 1.6902542387012054, 179.625, 0.056478567207087445, 259.18351260657545},
+                   {"2555", 55.72880531729983, 1.8301410977324073, 179.031, 0.02896490736300278, 589.8633156172236},
+                   {"1965", 34.0741222621527, 1.2298346043701809, 177.263, 0.03627190005059956, 874.1383293256013},
+                   {"1091", 58.45379815782723, 2.3892325824018616, 133.897, 0.029389791770367213, 701.1272011687627},
+                   {"390", 67.60910182587122, 2.7380275136317214, 105.696, 0.04690159311125558, 389.53925130966957},
+                   {"0", 21.948057391158365, 1.7276483918258205, 87.734, 0.06865146466647062, 0.0}}},
+                 {"1,200 cfs back over a fall at the reach's foot",
+                  1200.0, 0.5, 0.5167, 0.00298,
+                  {
+                   {"2427", 17.855902587019763, 1.1569728945743838, 180.0, 0.03208813664625911, 254.04559300505414},
+                   {"2173", 42.08344978668445, 2.925938381139648, 179.747, 0.043501234810127964, 191.22022178860257},
+                   {"1982", 18.551392660400282, 0.851904698341375, 179.403, 0.04122796625332564, 752.4273699764253},
+                   {"1230", 21.852441928035212, 0.5835386919933273, 177.402, 0.04128667781208292, 583.5039968003971},
+                   {"646", 19.754839548600458, 2.023268931797991, 175.134, 0.040616599405214386, 450.06679173756345},
+                   {"196", 28.821071351000324, 0.49131916216407434, 160.312, 0.029829511830824287, 195.93163524809307},
+                   {"0", 53.51171645617858, 0.7130746665628523, 155.045, 0.06276850492196095, 0.0}}},
+                 {"300 cfs back over a fall below the second section",
+                  300.0, 1.5, 1.5167, 0.00231,
+                  {
+                   {"2776", 21.143672209947628, 1.2196560395534575, 180.0, 0.04633119411372261, 613.8557691025303},
+                   {"2162", 16.632407154289048, 0.9992530352133249, 179.564, 0.06021394171213977, 241.50474849626144},
+                   {"1920", 52.548098885074765, 2.6649480330044413, 169.808, 0.06049823659452241, 529.6358319908418},
+                   {"1391", 38.86340337617288, 0.9043114543177573, 163.867, 0.028604649201283888, 334.9925961324582},
+                   {"1056", 23.85300017674798, 1.0434617633645513, 152.97, 0.06110457785153457, 177.587213381739},
+                   {"878", 25.08070234546708, 2.913492035218263, 152.679, 0.026448877419645765, 239.914418789454},
+                   {"638", 56.31972580202204, 2.7402650582347006, 151.985, 0.04286450176109688, 638.1558494464657},
+                   {"0", 35.0011994228259, 0.9278749018258551, 150.159, 0.039299397172271426, 0.0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json series = {{0, k.q}, {k.t_stop, k.q}, {k.t_dry, 0}, {2.5, 0}, {2.6, k.q}, {4, k.q}};
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, series, k.end_slope, "2MIN", "01JAN2001,0400");
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.01);
+    }
+}
+
 // A step at the iteration limit in a plan of one reach owes its rows' residual to the next: after
 // a converged step, and so on through a run of such steps until one converges (where only the
 // first owed, the next dropped what it owed); a first step at the limit, the starting transient
