@@ -259,11 +259,22 @@ TEST(Hydpar, NotANumberIsReportedNotDry) {
     EXPECT_REL(o->hp.area(1), 20.0, 1e-6);
 }
 
+// Two computations of one section: a copy of record a (its ground made not finite first
+// when bad_ground), and a result and a control for each of the two.
+struct twin_records {
+    std::unique_ptr<xs_i> b;
+    std::unique_ptr<xs_o> oa, ob;
+    xs_ctl xa, xb;
+};
+twin_records twins_of(xs_i& a, bool bad_ground) {
+    if (bad_ground) a.se.el(3) = std::numeric_limits<float>::quiet_NaN();
+    return {std::make_unique<xs_i>(a), make_result(), make_result(), {}, {}};
+}
+
 // A record that no roughness factor moves computes under hydpar_built as under hydpar: the
 // same properties bit for bit, the same section named for the messages, a ground that is
 // not finite reported, and its n values at their reference values after.
 TEST(Hydpar, BuiltRecordComputesAsHydpar) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float ws, q;
         bool bad_ground;
@@ -274,12 +285,8 @@ TEST(Hydpar, BuiltRecordComputesAsHydpar) {
         auto a = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{-5, 0.05f}, {0, 0.03f}, {10, 0.05f}},
                               0, 10);
         a->ns = 2;
-        if (c.bad_ground) a->se.el(3) = nan;
-        auto b = std::make_unique<xs_i>(*a);
+        auto [b, oa, ob, xa, xb] = twins_of(*a, c.bad_ground);
         ASSERT_TRUE(hyd_keeps_built_section(*a));
-        auto oa = make_result();
-        auto ob = make_result();
-        xs_ctl xa, xb;
         mod_data::hydpar_named_node = 0;
         hydpar(c.ws, c.q, *a, xa, *oa);
         const int32_t named = mod_data::hydpar_named_node;
@@ -329,12 +336,8 @@ TEST(Hydpar, BuiltAreaIsTheFullComputations) {
             a->ineff.sta_end(1) = 60.0f;
             a->ineff.el(1) = 5.0f;
         }
-        if (c.bad_ground) a->se.el(3) = nan;
-        auto b = std::make_unique<xs_i>(*a);
+        auto [b, oa, ob, xa, xb] = twins_of(*a, c.bad_ground);
         ASSERT_TRUE(hyd_keeps_built_section(*a));
-        auto oa = make_result();
-        auto ob = make_result();
-        xs_ctl xa, xb;
         u_xs_c(xa);
         u_xs_c(xb);
         mod_data::hydpar_named_node = 0;
@@ -348,8 +351,12 @@ TEST(Hydpar, BuiltAreaIsTheFullComputations) {
         EXPECT_EQ(std::bit_cast<uint32_t>(vel), std::bit_cast<uint32_t>(oa->hp.vel(1)));
         EXPECT_EQ(ob->is_nan, oa->is_nan);
         EXPECT_EQ(ob->is_dry, oa->is_dry);
-        if (!c.bad_ground && std::isfinite(c.ws)) EXPECT_EQ(mod_data::hydpar_named_node, named);
-        if (c.shape == 0 && c.ws == 2.0f && !c.bad_ground) EXPECT_REL(area, 44.0 / 3.0, 1e-6);
+        if (!c.bad_ground && std::isfinite(c.ws)) {
+            EXPECT_EQ(mod_data::hydpar_named_node, named);
+        }
+        if (c.shape == 0 && c.ws == 2.0f && !c.bad_ground) {
+            EXPECT_REL(area, 44.0 / 3.0, 1e-6);
+        }
     }
 }
 
