@@ -104,6 +104,21 @@ bool hydcal(float ws, float q, const xs_ctl& xc, const se_line& se, xs_i& xs, xs
     return false;
 }
 
+float hydcal_area(float ws, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o) {
+    const kbreak_flags f = kbreak(ws, xc, se, xs, o.ksl, o.sl);
+    o.is_ext_l = f.is_ext_l;
+    o.is_ext_r = f.is_ext_r;
+    o.is_multi_wet = f.is_multi_wet;
+    if (f.is_dry) return undefined;
+    float w = ws;
+    areawp(w, xc, se, xs.levee, xs.ineff, xs.ice, o.sl, o.is_ext_l, o.is_ext_r, xs.clip_b);
+    width_block wb;
+    putawptw(o.sl, o.ksl, wb, xc.chst_l, xc.chst_r);
+    region4 area, wp;
+    sumawp(o.ksl, area, wp, xc.chst_l, xc.chst_r);
+    return area(1);
+}
+
 bool hydcal_x(float ws, float q, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o, hyd_pr& hp) {
     const kbreak_flags f = kbreak_x(ws, xc, se, xs, o.ksl, o.sl);
     o.is_ext_l = f.is_ext_l;

@@ -3,6 +3,7 @@
 //
 //   hydcal    one set: slice, measure, sum by subsection, roughness, conveyance, alpha
 //   hydcal_x  one set of a several-set section
+//   hydcal_area  one set's total flow area alone
 //   hyd_x     chooses the active sets of a lidded section and combines them
 //   hp_total  combines the slices and widths of the active sets
 //   putawptw  subsection areas, top widths and static moments of the property slices
@@ -28,6 +29,10 @@ struct width_block {
 // slices and width fields of o. Returns true when the set is dry.
 bool hydcal(float ws, float q, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o, hyd_pr& hp);
 bool hydcal_x(float ws, float q, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o, hyd_pr& hp);
+// The total flow area hydcal gives in hp.area(1), by the same slicing and sums, without the
+// roughness, conveyance and coefficients: undefined when the set is dry. o takes the slices
+// and the extent flags as from hydcal.
+float hydcal_area(float ws, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o);
 
 // Several sets (nsets = num_se, or 2 for method 4); o receives the result.
 void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs_o& o);

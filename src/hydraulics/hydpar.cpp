@@ -437,6 +437,31 @@ void hydpar_built(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     hydpar_named(ws, q, xs, xc, o, false);
 }
 
+void hydpar_built_area(float ws, xs_i& xs, xs_ctl& xc, xs_o& o, float& area, float& vel) {
+    if (!std::isfinite(ws) || xs_ground_not_finite(xs)) {
+        hyd_not_finite(o);
+        area = o.hp.area(1);
+        vel = o.hp.vel(1);
+        return;
+    }
+    hyd_names(xs);
+    // hydpar_checked and hyd of one set without ice, debris or a pilot channel, to the
+    // total area (the mean-bed pass of a lidded section does not arise with one set).
+    scratch().is_saved = false;
+    const float ws_calc = hyd_ice(ws, xs, xc);
+    u_xs_o(o);
+    if (xc.method > 1) xc.method = 0;
+    area = hydcal_area(ws_calc, xc, xs.se, xs, o);
+    vel = undefined;
+    if (!(area < undefined)) {
+        o.is_dry = true;  // a dry set: no flow split, area and velocity undefined
+        return;
+    }
+    // The whole section's velocity of the unit flow as the flow split gives it; none where
+    // the split does not run.
+    if (area > 0.0f) vel = area < 1.0e38f ? 1.0f / area : 0.0f;
+}
+
 void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     if (!std::isfinite(ws) || !std::isfinite(q)) {
         hyd_not_finite(o);

@@ -4,6 +4,7 @@
 //   hydpar      prepares (ice, lidded mean bed), computes, Froude, ice areas, restores
 //   hydpar_kept hydpar of a section known to come out unchanged: no ground scan, names, n restore
 //   hydpar_built hydpar of a record just built that no roughness factor moves: no n restore
+//   hydpar_built_area  its total area and unit-flow velocity alone
 //   hyd         chooses the sets, computes them, splits the flow, energy and depth
 //   hyd_ice     water surface under the ice
 //   hyd_froude  Froude numbers of the section and the main channel
@@ -46,6 +47,13 @@ void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
 // reference values, no roughness factor): the ground scan and the names as hydpar, without
 // the restore of the n values, which the computation leaves as they are.
 void hydpar_built(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+// For a section for which hyd_keeps_built_section holds: the total flow area and the
+// velocity of a unit flow that hydpar_built(ws, 1, ...) gives in o.hp.area(1) and
+// o.hp.vel(1), bit for bit, without the roughness, conveyance, flow split,
+// energy and Froude numbers (o holds the slices and undefined values elsewhere; NaN and
+// o.is_nan as hydpar for input that is not finite). For callers that need a section's area
+// alone, as the suspended-sediment solver's rows.
+void hydpar_built_area(float ws, xs_i& xs, xs_ctl& xc, xs_o& o, float& area, float& vel);
 // The river, reach and station of the section for the messages of a computation
 // (mod_data::hydpar_river_name, _reach_name, _river_station); hydpar sets them each call,
 // by noting the section's node (mod_data::hydpar_named_node).

@@ -603,13 +603,16 @@ void row_hydpar(sed_work& w, int32_t ics, float& area, float& vel, float& area2)
     xs.is_n_seas = false;
     xs_ctl xc;
     u_xs_c(xc);
-    if (hyd_keeps_built_section(xs))
-        hydpar_built(z, 1.0f, xs, xc, o);
-    else
+    // The row reads the section's area and unit-flow velocity alone: a record no roughness
+    // factor moves gives them without its conveyance and the rest of its hydraulics.
+    if (hyd_keeps_built_section(xs)) {
+        hydpar_built_area(z, xs, xc, o, area, vel);
+    } else {
         hydpar(z, 1.0f, xs, xc, o);
-    area = o.hp.area(1);
+        area = o.hp.area(1);
+        vel = o.hp.vel(1);
+    }
     if (area > 1.0e38f) area = 0.0f;
-    vel = o.hp.vel(1);
     area2 = area;
     if (kept != nullptr && !xs.ice.is_ice && !xs.is_n_cal && kept->lines.size() <= row_lines_kept_max) {
         kept->z = z;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <bit>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "hydraulics/hydpar.h"
@@ -258,11 +259,22 @@ TEST(Hydpar, NotANumberIsReportedNotDry) {
     EXPECT_REL(o->hp.area(1), 20.0, 1e-6);
 }
 
+// Two computations of one section: a copy of record a (its ground made not finite first
+// when bad_ground), and a result and a control for each of the two.
+struct twin_records {
+    std::unique_ptr<xs_i> b;
+    std::unique_ptr<xs_o> oa, ob;
+    xs_ctl xa, xb;
+};
+twin_records twins_of(xs_i& a, bool bad_ground) {
+    if (bad_ground) a.se.el(3) = std::numeric_limits<float>::quiet_NaN();
+    return {std::make_unique<xs_i>(a), make_result(), make_result(), {}, {}};
+}
+
 // A record that no roughness factor moves computes under hydpar_built as under hydpar: the
 // same properties bit for bit, the same section named for the messages, a ground that is
 // not finite reported, and its n values at their reference values after.
 TEST(Hydpar, BuiltRecordComputesAsHydpar) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float ws, q;
         bool bad_ground;
@@ -273,12 +285,8 @@ TEST(Hydpar, BuiltRecordComputesAsHydpar) {
         auto a = make_section({{-5, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {15, 10}}, {{-5, 0.05f}, {0, 0.03f}, {10, 0.05f}},
                               0, 10);
         a->ns = 2;
-        if (c.bad_ground) a->se.el(3) = nan;
-        auto b = std::make_unique<xs_i>(*a);
+        auto [b, oa, ob, xa, xb] = twins_of(*a, c.bad_ground);
         ASSERT_TRUE(hyd_keeps_built_section(*a));
-        auto oa = make_result();
-        auto ob = make_result();
-        xs_ctl xa, xb;
         mod_data::hydpar_named_node = 0;
         hydpar(c.ws, c.q, *a, xa, *oa);
         const int32_t named = mod_data::hydpar_named_node;
@@ -294,6 +302,61 @@ TEST(Hydpar, BuiltRecordComputesAsHydpar) {
         }
         EXPECT_EQ(std::bit_cast<uint32_t>(ob->hp.eg), std::bit_cast<uint32_t>(oa->hp.eg)) << c.ws;
         EXPECT_EQ(std::memcmp(b->n_val.data(), b->n_val_in.data(), sizeof(float) * n_max), 0) << c.ws;
+    }
+}
+
+// The area alone of a record that no roughness factor moves is hydpar_built's at a unit
+// flow, bit for bit (its total area and velocity), over sections with overbanks, n breaks,
+// a levee and an ineffective block, at stages from dry through the channel and the
+// overbanks to above the ground's ends; input that is not finite gives NaN, as hydpar. One
+// stage is checked by hand: the trapezoid (bottom 6 ft, side slopes 2:3) 2 ft deep holds
+// 12 + 2 (4/3) = 44/3 sq ft.
+TEST(Hydpar, BuiltAreaIsTheFullComputations) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int shape;  // 0 plain, 1 with a left levee and an ineffective block on the right
+        float ws;
+        bool bad_ground;
+    };
+    const Case cases[] = {{0, -1.0f, false}, {0, 0.0f, false}, {0, 2.0f, false}, {0, 3.0f, false}, {0, 3.7f, false},
+                          {0, 6.5f, false},  {0, 9.0f, false}, {1, 2.0f, false}, {1, 3.9f, false}, {1, 4.6f, false},
+                          {1, 5.5f, false},  {1, 8.0f, false}, {0, nan, false},  {0, 2.0f, true}};
+    mod_data::node_a.allocate(3);
+    for (const Case& c : cases) {
+        auto a = make_section({{-50, 6}, {-20, 4}, {0, 3}, {2, 0}, {8, 0}, {10, 3}, {30, 4}, {60, 7}},
+                              {{-50, 0.06f}, {0, 0.035f}, {10, 0.07f}}, 0, 10);
+        a->ns = 2;
+        if (c.shape == 1) {
+            a->levee.is_l = true;
+            a->levee.sta_l = -20.0f;
+            a->levee.el_l = 5.0f;
+            a->ineff.is_on = true;
+            a->ineff.num = 1;
+            a->ineff.sta_beg(1) = 20.0f;
+            a->ineff.sta_end(1) = 60.0f;
+            a->ineff.el(1) = 5.0f;
+        }
+        auto [b, oa, ob, xa, xb] = twins_of(*a, c.bad_ground);
+        ASSERT_TRUE(hyd_keeps_built_section(*a));
+        u_xs_c(xa);
+        u_xs_c(xb);
+        mod_data::hydpar_named_node = 0;
+        hydpar_built(c.ws, 1.0f, *a, xa, *oa);
+        const int32_t named = mod_data::hydpar_named_node;
+        mod_data::hydpar_named_node = 0;
+        float area = 0.0f, vel = 0.0f;
+        hydpar_built_area(c.ws, *b, xb, *ob, area, vel);
+        SCOPED_TRACE(std::to_string(c.shape) + " at " + std::to_string(c.ws));
+        EXPECT_EQ(std::bit_cast<uint32_t>(area), std::bit_cast<uint32_t>(oa->hp.area(1)));
+        EXPECT_EQ(std::bit_cast<uint32_t>(vel), std::bit_cast<uint32_t>(oa->hp.vel(1)));
+        EXPECT_EQ(ob->is_nan, oa->is_nan);
+        EXPECT_EQ(ob->is_dry, oa->is_dry);
+        if (!c.bad_ground && std::isfinite(c.ws)) {
+            EXPECT_EQ(mod_data::hydpar_named_node, named);
+        }
+        if (c.shape == 0 && c.ws == 2.0f && !c.bad_ground) {
+            EXPECT_REL(area, 44.0 / 3.0, 1e-6);
+        }
     }
 }
 
