@@ -353,6 +353,13 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     return std::max(cx.q(first), 0.0f);
 }
 
+// Whether an evaluation's tailwater intervals change with either side's stage.
+bool has_slopes(const lw_calc& c) {
+    for (std::size_t j = 0; j < c.tw_cell_q.size(); ++j)
+        if (c.tw_cell_dq_tw[j] != 0.0f || c.tw_cell_dq_hw[j] != 0.0f) return true;
+    return false;
+}
+
 // The tailwater section intervals' flows of a structure from a storage area into a reach,
 // each with its changes with the segment's stage and the area's (times the stability factor
 // dm), into t; returns what the area's own outflow change gains by them (cfs/ft, with dm).
@@ -493,6 +500,10 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     a.iter = iter;
     a.theta = th;
     a.dt = dt_sec;
+    // (a property of the plan: asked once a step)
+    if (iter == 0)
+        s.is_drowned_slopes = s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach &&
+                              weir_joined_structures(s.in.hw.nst) >= 2;
     float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
     if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
         !(qc == 0.0f || qc >= 1.0e38f)) {
@@ -562,7 +573,15 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         b.is_live = true;
         if (iter == 0) b.is_set = false;  // a new step: no best iteration of it yet
     }
-    if (!(qc == 0.0f || qc >= 1.0e38f)) {
+    // A weir from such an area (is_chord) standing level with the reach within its crest's
+    // drowned limit carries no flow but keeps its changes with the stages: its rows stay, so the
+    // area's row keeps the weir's slope where the flow vanishes (dropped there, the area's
+    // correction took only its storage and the other weirs' slopes: a pond 0.0001 ft under its
+    // weir's drowned limit rose 0.006 ft at the next solve, and fell back over eight iterations,
+    // to the limit).
+    const bool is_level_weir = qc == 0.0f && s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach &&
+                               owed_of(w, k).is_chord && has_slopes(c);
+    if (is_level_weir || !(qc == 0.0f || qc >= 1.0e38f)) {
         auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
         const int32_t nst_tw = s.tw == lw_un_side::storage_area ? std::abs(con.elem_dn) : 0;
         if (s.hw == lw_un_side::reach && s.tw == lw_un_side::reach && !s.is_tw_weighted) {

@@ -132,6 +132,19 @@ void reduced_flow(const lw_weir_data& d, weir_i& weir, const seg_levels& v, cons
         const float d_tw = is_ds_dz ? q_free * f.f * (s_ds_up - s_ds_dn) / (diff_ds_up + diff_ds_dn) : 0.0f;
         s.d_us += dq + d_hw;
         s.d_ds += d_tw;
+    } else if (d.is_drowned_slopes && !weir.is_ogee && !weir.is_sharp && !(weir.stab_exp > 1.0f && weir.stab_exp < 1.0e38f) &&
+               head > 0.0f && sub_max > sub_ramp) {
+        // The flow q_free s(r) f with r the tailwater's height over the crest over the head:
+        // a change of the tailwater moves it by q_free f s'(r) / head, one of the headwater by
+        // its free flow's change times s(r) f less q_free f s'(r) r / head. Over the table's last
+        // segments s falls ten to fifty times faster than the ramp below takes it (0.35 to
+        // nought between 0.995 and 1), and within the drowned limit, where the flow is nought,
+        // the slope is that segment's: a pond level with its reach then moves by what its weir
+        // passes, not by its storage alone (a 50 ft weir's 7,700 cfs/ft taken as 165: the pond
+        // crossed the drowned limit at every iteration).
+        const float k = q_free * f.f * std::fabs(weir_submergence_slope(sub_max)) / head;
+        s.d_us += f.s * f.f * dq + k * sub_max;
+        s.d_ds -= k;
     } else {
         s.d_us += dq;
         if (sub_max >= sub_ramp) s.d_ds -= (sub_max - sub_ramp) / (1.0f - sub_ramp) * dq;

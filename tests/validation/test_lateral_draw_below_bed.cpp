@@ -351,5 +351,33 @@ TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) 
     }
 }
 
+TEST(LateralDrawBelowBed, PondLevelWithItsDrownedWeirConvergesItsSteps) {
+    // A pond that settles level with the reach over one weir, within the crest's drowned limit,
+    // where the weir passes nought: before, the weir's rows dropped there and the pond's
+    // correction took its storage alone (the pond rose 0.006 ft past the limit and fell back
+    // over the next iterations, 50-80 % of the steps to the iteration limit).
+    struct drowned_case {
+        const char* name;
+        takers_variant v;
+        int steps;  // steps of the run
+    };
+    const std::vector<drowned_case> cases = {
+        {"200 and 50 ft weirs into 2000 and 1000 with a spill, 1e-4 ft, 5-minute steps",
+         {{200, 100.31, "2000"}, {50, 98.88, "1000"}, {150, 99.92, nullptr}, 101.88, 100, 500, 1e-4, "5MIN"}, 72},
+        {"1,500 and 150 ft weirs into 2000 and 1000, 1e-5 ft, 1-minute steps",
+         {{1500, 99.85, "2000"}, {150, 100.2, "1000"}, {0, 0, nullptr}, 102.06, 100, 150, 1e-5, "1MIN"}, 360},
+    };
+    for (const drowned_case& dc : cases) {
+        SCOPED_TRACE(dc.name);
+        const nlohmann::json desc = takers_plan(dc.v);
+        ASSERT_FALSE(desc.empty());
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.01);
+        const std::string limits = steps_at_limit_text(r.run.text);
+        EXPECT_LT(5 * std::stoi(limits), dc.steps) << limits;  // under a fifth
+    }
+}
+
 }  // namespace
 }  // namespace wep
