@@ -321,6 +321,18 @@ TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) 
     }
 }
 
+// The run of takers variant v, of `steps` steps: exit 0, its books within 0.01 %, and fewer than
+// one in `per` of its steps at the iteration limit.
+void expect_converged_steps(const takers_variant& v, int steps, int per) {
+    const nlohmann::json desc = takers_plan(v);
+    ASSERT_FALSE(desc.empty());
+    const books_run r = run_for_books(desc);
+    ASSERT_EQ(r.run.status, 0) << r.run.text;
+    EXPECT_LT(std::fabs(r.volume), 0.01);
+    const std::string limits = steps_at_limit_text(r.run.text);
+    EXPECT_LT(per * std::stoi(limits), steps) << limits;
+}
+
 TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) {
     struct level_case {
         const char* name;
@@ -341,13 +353,7 @@ TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) 
     };
     for (const level_case& lc : cases) {
         SCOPED_TRACE(lc.name);
-        const nlohmann::json desc = takers_plan(lc.v);
-        ASSERT_FALSE(desc.empty());
-        const books_run r = run_for_books(desc);
-        ASSERT_EQ(r.run.status, 0) << r.run.text;
-        EXPECT_LT(std::fabs(r.volume), 0.01);
-        const std::string limits = steps_at_limit_text(r.run.text);
-        EXPECT_LT(100 * std::stoi(limits), lc.steps) << limits;
+        expect_converged_steps(lc.v, lc.steps, 100);
     }
 }
 
@@ -369,13 +375,7 @@ TEST(LateralDrawBelowBed, PondLevelWithItsDrownedWeirConvergesItsSteps) {
     };
     for (const drowned_case& dc : cases) {
         SCOPED_TRACE(dc.name);
-        const nlohmann::json desc = takers_plan(dc.v);
-        ASSERT_FALSE(desc.empty());
-        const books_run r = run_for_books(desc);
-        ASSERT_EQ(r.run.status, 0) << r.run.text;
-        EXPECT_LT(std::fabs(r.volume), 0.01);
-        const std::string limits = steps_at_limit_text(r.run.text);
-        EXPECT_LT(5 * std::stoi(limits), dc.steps) << limits;  // under a fifth
+        expect_converged_steps(dc.v, dc.steps, 5);  // under a fifth
     }
 }
 
