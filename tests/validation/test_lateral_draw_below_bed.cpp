@@ -350,6 +350,13 @@ TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) 
          {{60, 100.37, "4000"}, {400, 99.15, "2000"}, {0, 0, nullptr}, 101.38, 100, 500, 0.02, "5MIN"}, 72},
         {"200 and 900 ft weirs into 4000 and 2000, 0.01 ft, 2-minute steps",
          {{200, 100.33, "4000"}, {900, 100.13, "2000"}, {0, 0, nullptr}, 104.44, 100, 150, 0.01, "2MIN"}, 180},
+        // long weirs whose reach's water surface crosses the pond's level along them (before,
+        // the whole weir's flow turned at once as the pond passed its mean level: 341 of 360 and
+        // 98 of 180 steps at the limit)
+        {"1,200 and 400 ft weirs into 3000 and 1000 with a spill, 1e-4 ft, 1-minute steps",
+         {{1200, 100.27, "3000"}, {400, 100.28, "1000"}, {20, 100.91, nullptr}, 103.54, 100, 150, 1e-4, "1MIN"}, 360},
+        {"1,200 and 150 ft weirs into 3000 and 2000 with a spill, 1e-4 ft, 2-minute steps",
+         {{1200, 100.35, "3000"}, {150, 99.43, "2000"}, {400, 100.33, nullptr}, 102.43, 100, 300, 1e-4, "2MIN"}, 180},
     };
     for (const level_case& lc : cases) {
         SCOPED_TRACE(lc.name);
