@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/plan_line.sh"
 family_begin "${1:-1}" "${2:-30}" "${3:-4}" || exit 1
 python3 - "$root/tests/fixtures/mutants/plans/storage_small_pond_takers.json" "$plans" "$first" "$count" <<'PY'
-import copy, json, random, sys
+import copy, json, math, random, sys
 base = json.load(open(sys.argv[1]))
 out, first, count = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 stations = [x["station"] for x in base["rivers"][0]["reaches"][0]["cross_sections"]][1:-1]
@@ -34,7 +34,16 @@ for seed in range(first, first + count):
     reach = p["rivers"][0]["reaches"][0]
     reach["initial_flow"] = q0
     reach["upstream"]["series"] = [[0, q0], [1, qp], [2, q0], [12, q0]]
-    p["storage_areas"][0]["initial_elevation"] = rnd.uniform(100, 105)
+    pond = p["storage_areas"][0]
+    pond["initial_elevation"] = rnd.uniform(100, 105)
+    # The pond's curve reaches above any water the run can bring: its top segment's area
+    # carried up until it holds the pond's first volume and the whole inflow over 6 hours
+    # (the hydrograph's base and its one-hour-rise, one-hour-fall peak), in acre-ft.
+    inflow_af = (6 * q0 + (qp - q0)) * 3600 / 43560
+    (z1, v1), (z2, v2) = pond["curve"][-2:]
+    area = (v2 - v1) / (z2 - z1)
+    ztop = math.ceil(z2 + (v2 + inflow_af) / area)
+    pond["curve"].append([ztop, v2 + area * (ztop - z2)])
     tol = rnd.choice([1e-5, 1e-4, 0.01, 0.02])
     p["simulation"]["tolerance_wsel"] = p["simulation"]["tolerance_storage"] = tol
     p["simulation"]["interval"] = rnd.choice(["1MIN", "2MIN", "5MIN"])

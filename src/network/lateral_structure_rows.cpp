@@ -52,9 +52,6 @@ lateral_rows_work::~lateral_rows_work() = default;
 
 namespace {
 
-// The least difference of level the chord of a weir's flow is taken over (ft).
-constexpr float chord_min_diff = 0.001f;
-
 // Matrix row of storage area s (none: the run cannot be assembled).
 int32_t store_row_of(int32_t s, const ibc_con_rec& con) {
     const int32_t r = s >= 1 && s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
@@ -353,41 +350,21 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     return std::max(cx.q(first), 0.0f);
 }
 
+// Whether an evaluation's tailwater intervals change with either side's stage.
+bool has_slopes(const lw_calc& c) {
+    for (std::size_t j = 0; j < c.tw_cell_q.size(); ++j)
+        if (c.tw_cell_dq_tw[j] != 0.0f || c.tw_cell_dq_hw[j] != 0.0f) return true;
+    return false;
+}
+
 // The tailwater section intervals' flows of a structure from a storage area into a reach,
 // each with its changes with the segment's stage and the area's (times the stability factor
-// dm), into t; returns what the area's own outflow change gains by them (cfs/ft, with dm).
-// Each interval's changes are at least the chord to nought flow, its flow over the two sides'
-// difference of level: near a level pond the weir's flow goes as the root of that difference,
-// whose slope the weir's linear terms take too small (the submergence ramp's, or none where
-// the interval runs free), and the solve then crossed the level from one side to the other at
-// every iteration (a 500 ft weir into a 0.15 acre pond: the pond swung 0.2 ft and the flow
-// between -104 and +3 cfs until the iteration limit). The chord is a value of the state, not
-// a form: the rows keep their form from one iteration to the next. Taken (is_chord) for an area
-// joined to the reaches by two or more structures alone, asked once a step; with one weir,
-// whose rows eliminate the area's stage, the chord's steeper terms put the step's last
-// evaluation of a drowned weir 0.3 % of the water that crossed it away from what its rows carried.
-float store_reach_inflows(const lw_un_rec& s, float dm, bool is_chord, std::vector<lw_reach_inflow>& t) {
+// dm), into t.
+void store_reach_inflows(const lw_un_rec& s, float dm, std::vector<lw_reach_inflow>& t) {
     const lw_calc& c = s.st.c;
-    const float hw = c.hw_xs_head.empty() ? 0.0f : c.hw_xs_head.front();
-    float more = 0.0f;
-    for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j) {
-        float d_own = c.tw_cell_dq_tw[j], d_store = c.tw_cell_dq_hw[j];
-        if (is_chord && j + 1 < c.tw_xs_head.size()) {
-            // (the flow leaving the reach: positive where the reach stands above the area)
-            const float diff = 0.5f * (c.tw_xs_head[j] + c.tw_xs_head[j + 1]) - hw;
-            const float ql = c.tw_cell_q[j];
-            if (ql * diff > 0.0f) {
-                const float chord = ql / std::copysign(std::max(std::fabs(diff), chord_min_diff), diff);
-                if (chord > d_own) d_own = chord;
-                if (-chord < d_store) {
-                    more += dm * (d_store + chord);
-                    d_store = -chord;
-                }
-            }
-        }
-        t.push_back({mod_tepo::node2ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * d_own, dm * d_store});
-    }
-    return more;
+    for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
+        t.push_back({mod_tepo::node2ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
+                     dm * c.tw_cell_dq_hw[j]});
 }
 
 }  // namespace
@@ -493,6 +470,10 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     a.iter = iter;
     a.theta = th;
     a.dt = dt_sec;
+    // (a property of the plan: asked once a step)
+    if (iter == 0)
+        s.is_pond_weir = s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach &&
+                         weir_joined_structures(s.in.hw.nst) >= 2;
     float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
     if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
         !(qc == 0.0f || qc >= 1.0e38f)) {
@@ -550,7 +531,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             // (a property of the plan: asked once a step, not at every iteration)
             const int32_t joins = weir_joined_structures(s.in.hw.nst);
             o.booked_store = joins > 0 ? s.in.hw.nst : 0;
-            o.is_chord = joins >= 2;
+            o.is_pond_weir = joins >= 2;
         }
         reach_owed_rows(cx, o);
     }
@@ -562,7 +543,15 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         b.is_live = true;
         if (iter == 0) b.is_set = false;  // a new step: no best iteration of it yet
     }
-    if (!(qc == 0.0f || qc >= 1.0e38f)) {
+    // A weir from such an area (is_pond_weir) standing level with the reach within its crest's
+    // drowned limit carries no flow but keeps its changes with the stages: its rows stay, so the
+    // area's row keeps the weir's slope where the flow vanishes (dropped there, the area's
+    // correction took only its storage and the other weirs' slopes: a pond 0.0001 ft under its
+    // weir's drowned limit rose 0.006 ft at the next solve, and fell back over eight iterations,
+    // to the limit).
+    const bool is_level_weir = qc == 0.0f && s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach &&
+                               owed_of(w, k).is_pond_weir && has_slopes(c);
+    if (is_level_weir || !(qc == 0.0f || qc >= 1.0e38f)) {
         auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
         const int32_t nst_tw = s.tw == lw_un_side::storage_area ? std::abs(con.elem_dn) : 0;
         if (s.hw == lw_un_side::reach && s.tw == lw_un_side::reach && !s.is_tw_weighted) {
@@ -604,9 +593,8 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             const int32_t rs = store_row_of(s.in.hw.nst, con);
             std::vector<lw_reach_inflow>& t = w.reach_inflow;
             t.clear();
-            const float d_more =
-                s.tw == lw_un_side::reach ? store_reach_inflows(s, dm, owed_of(w, k).is_chord, t) : 0.0f;
-            const float d = th * dm * sum(c.hw_cell_dq_hw) + th * d_more;
+            if (s.tw == lw_un_side::reach) store_reach_inflows(s, dm, t);
+            const float d = th * dm * sum(c.hw_cell_dq_hw);
             cx.b(rs) -= qc;
             skyadd(d, rs, rs);
             lin.push_back({rs, 0, d, true});

@@ -408,6 +408,7 @@ lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<
     d.seg_no_neg = s.st.c.seg_no_neg.view();
     d.is_tw_avg = s.is_tw_weighted;
     d.is_tw_bed = s.tw == lw_un_side::reach && !s.su.tw.bed.empty() && s.su.tw.bed.size() == s.su.tw.sta.size();
+    d.is_pond_weir = s.is_pond_weir;
     d.weir_coef = s.in.weir_coef;
     d.sta_offset = s.su.adj;
     d.elmin_weir = s.st.elmin_weir;

@@ -146,6 +146,10 @@ struct lw_un_rec {
     lw_components comp;              // culverts, outlet rating curve, flow-series outlet
     lw_un_side hw = lw_un_side::reach, tw = lw_un_side::outside;
     bool is_tw_weighted = false;     // one tailwater weighted between the first two sections
+    // The crest of a storage area joined to reaches by two or more structures alone (set by the
+    // network's rows, once a step): its segments split where the two levels cross and its
+    // changes where it drowns follow the submergence table's slope (lw_weir_data::is_pond_weir).
+    bool is_pond_weir = false;
     bool is_use_ws = true;           // works on water surfaces (false: energies)
     float ratio_tw = 1.0f;           // weight of the first tailwater section
     float el_crest_min = undefined;  // lowest crest

@@ -132,6 +132,19 @@ void reduced_flow(const lw_weir_data& d, weir_i& weir, const seg_levels& v, cons
         const float d_tw = is_ds_dz ? q_free * f.f * (s_ds_up - s_ds_dn) / (diff_ds_up + diff_ds_dn) : 0.0f;
         s.d_us += dq + d_hw;
         s.d_ds += d_tw;
+    } else if (d.is_pond_weir && !weir.is_ogee && !weir.is_sharp && !(weir.stab_exp > 1.0f && weir.stab_exp < 1.0e38f) &&
+               head > 0.0f && sub_max > sub_ramp) {
+        // The flow q_free s(r) f with r the tailwater's height over the crest over the head:
+        // a change of the tailwater moves it by q_free f s'(r) / head, one of the headwater by
+        // its free flow's change times s(r) f less q_free f s'(r) r / head. Over the table's last
+        // segments s falls ten to fifty times faster than the ramp below takes it (0.35 to
+        // nought between 0.995 and 1), and within the drowned limit, where the flow is nought,
+        // the slope is that segment's: a pond level with its reach then moves by what its weir
+        // passes, not by its storage alone (a 50 ft weir's 7,700 cfs/ft taken as 165: the pond
+        // crossed the drowned limit at every iteration).
+        const float k = q_free * f.f * std::fabs(weir_submergence_slope(sub_max)) / head;
+        s.d_us += f.s * f.f * dq + k * sub_max;
+        s.d_ds -= k;
     } else {
         s.d_us += dq;
         if (sub_max >= sub_ramp) s.d_ds -= (sub_max - sub_ramp) / (1.0f - sub_ramp) * dq;
@@ -289,9 +302,21 @@ void lw_weir(const lw_weir_data& d, lw_weir_out& lo, weir_i& weir, lw_step_level
         keep.wsel1 = std::max(s.ws1_hw, s.ws1_tw);
         keep.wsel2 = std::max(s.ws2_hw, s.ws2_tw);
         if (keep.wsel1 > s.el1 || keep.wsel2 > s.el2) {
-            float x_start = s.x1, x_end = s.x2;
+            // Where the two sides' water surfaces cross inside the segment, each part flows its
+            // own way (is_pond_weir): taken whole, the segment's flow turned with the sign of
+            // its mean difference, all of it at once (a 1,200 ft weir level with its pond: +190
+            // and -190 cfs either side of the level).
+            const float da = ln.ws_hw.a - ln.ws_tw.a;
+            const float x_cross = da != 0.0f ? (ln.ws_tw.c - ln.ws_hw.c) / da : s.x1;
+            const bool is_split = d.is_pond_weir && x_cross > s.x1 && x_cross < s.x2;
+            float x_start = s.x1, x_end = is_split ? x_cross : s.x2;
             direction_and_totals(d, lo, weir, x_start, x_end, ln, s.crest, f, acc);
             if (lo.w_sta_start >= 1.0e38f) lo.w_sta_start = x_start + d.sta_offset;
+            if (is_split) {
+                x_start = x_cross;
+                x_end = s.x2;
+                direction_and_totals(d, lo, weir, x_start, x_end, ln, s.crest, f, acc);
+            }
             lo.w_sta_end = x_end + d.sta_offset;
         }
     } else if (keep.wsel1 > s.el1 || keep.wsel2 > s.el2) {

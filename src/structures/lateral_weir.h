@@ -58,6 +58,10 @@ struct lw_weir_data {
     bool is_tw_avg = false;                      // one tailwater level for the whole structure
     bool is_tw_bed = false;                      // water drawn from the tailwater passes over no
                                                  // crest below the lines' bed_tw (a reach)
+    // a crest segment whose two water surfaces cross within it flows each part its own way, and
+    // a drowned broad crest's changes with the two levels follow the submergence table's slope
+    // (lw_un_rec::is_pond_weir)
+    bool is_pond_weir = false;
     float weir_coef = 0.0f;                      // weir coefficient of the crest
     float sta_offset = 0.0f;                     // first crest station as read minus the working one
     float elmin_weir = 0.0f;                     // lowest crest elevation

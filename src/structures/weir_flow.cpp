@@ -193,6 +193,13 @@ float weir_submergence_factor(float r) {
     return xint(r, dhtab, cscftb, 10, slope);
 }
 
+float weir_submergence_slope(float r) {
+    if (r < dhtab[0]) return 0.0f;
+    float slope = 0.0f;
+    xint(r, dhtab, cscftb, 10, slope);
+    return slope;
+}
+
 const se_line& weir_crest_line(const xs_i& xs) { return xs.num_se == 3 ? xs.se_set(3) : xs.se; }
 se_line& weir_crest_line(xs_i& xs) { return xs.num_se == 3 ? xs.se_set(3) : xs.se; }
 clip& weir_clip_list(xs_i& xs) { return xs.num_se == 3 ? xs.clip_b : xs.clip; }

@@ -90,6 +90,10 @@ weir_factors w_c_sub(weir_i& w, weir_c& wc, float z, float h, float hw);
 // Broad-crested submergence: 1 below a ratio of 0.76, 0 at 1 (within 0.0001) and above,
 // interpolated in the table between.
 float weir_submergence_factor(float r);
+// That factor's slope with the ratio (per unit ratio, not positive): 0 below 0.76, the table's
+// segment's from there, and its last segment's at 1 and above (the drowned limit, where the
+// factor is nought, the slope it falls with just short of it).
+float weir_submergence_slope(float r);
 
 // The station-elevation line of the crest: the third stored set when the section has three
 // sets, else the working line.

@@ -321,13 +321,29 @@ TEST(LateralDrawBelowBed, PondJoinedByWeirsAloneKeepsItsBooksAtLooseTolerances) 
     }
 }
 
+// A takers variant and the steps of its run.
+struct converge_case {
+    const char* name;
+    takers_variant v;
+    int steps;
+};
+// The run of each case: exit 0, its books within 0.01 %, and fewer than one in `per` of its
+// steps at the iteration limit.
+void expect_converged_steps(const std::vector<converge_case>& cases, int per) {
+    for (const converge_case& cc : cases) {
+        SCOPED_TRACE(cc.name);
+        const nlohmann::json desc = takers_plan(cc.v);
+        ASSERT_FALSE(desc.empty());
+        const books_run r = run_for_books(desc);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.01);
+        const std::string limits = steps_at_limit_text(r.run.text);
+        EXPECT_LT(per * std::stoi(limits), cc.steps) << limits;
+    }
+}
+
 TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) {
-    struct level_case {
-        const char* name;
-        takers_variant v;
-        int steps;  // steps of the run
-    };
-    const std::vector<level_case> cases = {
+    const std::vector<converge_case> cases = {
         {"60 and 50 ft weirs into 2000 and 3000 with a spill, 1e-4 ft, 2-minute steps",
          {{60, 99.22, "2000"}, {50, 98.84, "3000"}, {20, 100.62, nullptr}, 103.03, 600, 900, 1e-4, "2MIN"}, 180},
         {"200 and 400 ft weirs into 4000 and 3000 with a spill, 1e-5 ft, 1-minute steps",
@@ -338,17 +354,29 @@ TEST(LateralDrawBelowBed, PondLevelWithTheReachAcrossTwoWeirsConvergesItsSteps) 
          {{60, 100.37, "4000"}, {400, 99.15, "2000"}, {0, 0, nullptr}, 101.38, 100, 500, 0.02, "5MIN"}, 72},
         {"200 and 900 ft weirs into 4000 and 2000, 0.01 ft, 2-minute steps",
          {{200, 100.33, "4000"}, {900, 100.13, "2000"}, {0, 0, nullptr}, 104.44, 100, 150, 0.01, "2MIN"}, 180},
+        // long weirs whose reach's water surface crosses the pond's level along them (before,
+        // the whole weir's flow turned at once as the pond passed its mean level: 341 of 360 and
+        // 98 of 180 steps at the limit)
+        {"1,200 and 400 ft weirs into 3000 and 1000 with a spill, 1e-4 ft, 1-minute steps",
+         {{1200, 100.27, "3000"}, {400, 100.28, "1000"}, {20, 100.91, nullptr}, 103.54, 100, 150, 1e-4, "1MIN"}, 360},
+        {"1,200 and 150 ft weirs into 3000 and 2000 with a spill, 1e-4 ft, 2-minute steps",
+         {{1200, 100.35, "3000"}, {150, 99.43, "2000"}, {400, 100.33, nullptr}, 102.43, 100, 300, 1e-4, "2MIN"}, 180},
     };
-    for (const level_case& lc : cases) {
-        SCOPED_TRACE(lc.name);
-        const nlohmann::json desc = takers_plan(lc.v);
-        ASSERT_FALSE(desc.empty());
-        const books_run r = run_for_books(desc);
-        ASSERT_EQ(r.run.status, 0) << r.run.text;
-        EXPECT_LT(std::fabs(r.volume), 0.01);
-        const std::string limits = steps_at_limit_text(r.run.text);
-        EXPECT_LT(100 * std::stoi(limits), lc.steps) << limits;
-    }
+    expect_converged_steps(cases, 100);
+}
+
+TEST(LateralDrawBelowBed, PondLevelWithItsDrownedWeirConvergesItsSteps) {
+    // A pond that settles level with the reach over one weir, within the crest's drowned limit,
+    // where the weir passes nought: before, the weir's rows dropped there and the pond's
+    // correction took its storage alone (the pond rose 0.006 ft past the limit and fell back
+    // over the next iterations, 50-80 % of the steps to the iteration limit).
+    const std::vector<converge_case> cases = {
+        {"200 and 50 ft weirs into 2000 and 1000 with a spill, 1e-4 ft, 5-minute steps",
+         {{200, 100.31, "2000"}, {50, 98.88, "1000"}, {150, 99.92, nullptr}, 101.88, 100, 500, 1e-4, "5MIN"}, 72},
+        {"1,500 and 150 ft weirs into 2000 and 1000, 1e-5 ft, 1-minute steps",
+         {{1500, 99.85, "2000"}, {150, 100.2, "1000"}, {0, 0, nullptr}, 102.06, 100, 150, 1e-5, "1MIN"}, 360},
+    };
+    expect_converged_steps(cases, 5);  // under a fifth
 }
 
 }  // namespace
