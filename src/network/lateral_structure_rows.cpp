@@ -470,10 +470,11 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     a.iter = iter;
     a.theta = th;
     a.dt = dt_sec;
-    // (a property of the plan: asked once a step)
-    if (iter == 0)
-        s.is_pond_weir = s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach &&
-                         weir_joined_structures(s.in.hw.nst) >= 2;
+    // (a property of the plan: asked once a step, not at every iteration) the structures
+    // joining a storage area this one draws from to reaches, where it enters a reach
+    const bool is_store_to_reach = s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach;
+    const int32_t joins = iter == 0 && is_store_to_reach ? weir_joined_structures(s.in.hw.nst) : 0;
+    if (iter == 0) s.is_pond_weir = joins >= 2;
     float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
     if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
         !(qc == 0.0f || qc >= 1.0e38f)) {
@@ -521,17 +522,14 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     int32_t last_i = 0;
     std::vector<interval_lin>& lin = lin_of(w, k, s);
     lin.clear();
-    if (s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach) {
+    if (is_store_to_reach) {
         // What the storage area gave the reach beyond the reach's rows in the last step, where
         // the two are not coupled, enters the reach in this one, whatever the structure passes now.
         reach_owed& o = owed_of(w, k);
         o.lin.clear();
         if (iter == 0) {
             o.is_best_set = false;  // a new step: no best iteration of it yet
-            // (a property of the plan: asked once a step, not at every iteration)
-            const int32_t joins = weir_joined_structures(s.in.hw.nst);
             o.booked_store = joins > 0 ? s.in.hw.nst : 0;
-            o.is_pond_weir = joins >= 2;
         }
         reach_owed_rows(cx, o);
     }
@@ -549,8 +547,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     // correction took only its storage and the other weirs' slopes: a pond 0.0001 ft under its
     // weir's drowned limit rose 0.006 ft at the next solve, and fell back over eight iterations,
     // to the limit).
-    const bool is_level_weir = qc == 0.0f && s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach &&
-                               owed_of(w, k).is_pond_weir && has_slopes(c);
+    const bool is_level_weir = qc == 0.0f && is_store_to_reach && s.is_pond_weir && has_slopes(c);
     if (is_level_weir || !(qc == 0.0f || qc >= 1.0e38f)) {
         auto ics = [](int32_t n) { return mod_tepo::node2ics(n); };
         const int32_t nst_tw = s.tw == lw_un_side::storage_area ? std::abs(con.elem_dn) : 0;

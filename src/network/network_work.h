@@ -238,9 +238,6 @@ struct reach_owed {
     // (is_weir_joined_area): the segments' books keep the volumes owed and the area's part as
     // other inflows (0: none)
     int32_t booked_store = 0;
-    // such an area joined to the reaches by two or more structures: a weir of it level with the
-    // reach keeps its rows where its flow is nought (latspw)
-    bool is_pond_weir = false;
 };
 
 // The rows of the lateral structures, per structure (structure k: element k - 1); sized at
