@@ -16,7 +16,6 @@
 #include "network/boundary_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
-#include "structures/lateral_unsteady.h"
 #include "network/network_segment_rows.h"
 #include "network/pump_rows.h"
 #include "network/reach_2d_bnd.h"
@@ -40,6 +39,7 @@
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
@@ -688,7 +688,7 @@ float critical_flow_at(int32_t k) {
     if (!(z > invert_of(k))) return 0.0f;
     const csarea_values a = csarea(z, k);
     if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return 0.0f;
-    return a.area * std::sqrt(32.174f * a.area / a.topwidth);
+    return a.area * std::sqrt(mod_data::gravity * a.area / a.topwidth);
 }
 
 // Whether storage area a has a lateral structure of its own that passes water out of the plan
