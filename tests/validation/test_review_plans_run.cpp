@@ -668,19 +668,23 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
     }
 }
 
+// A one-reach plan fed by an inflow series: its sections, the series (hours, cfs), the slope of
+// its normal-depth end and its computation interval.
+struct InflowSeriesCase {
+    const char* name;
+    double q;
+    std::vector<std::vector<double>> series;
+    double end_slope;
+    const char* interval;
+    std::vector<review_plans::Trapezoid> xs;
+};
+
 // Reaches with a steep stretch whose head drains after the inflow stops: every step converges,
 // but the rows' linearised storage lets water through unstored in the draining banks, 500-2,300
 // ft3 a step while the head falls feet in a step. The reach takes the books once its inflow
 // falls, a control down its stretch or not.
 TEST(ReviewPlans, AReachWithAControlKeepsTheBooksWhileItsHeadDrains) {
-    struct Case {
-        const char* name;
-        double q;
-        std::vector<std::vector<double>> series;
-        double end_slope;
-        const char* interval;
-        std::vector<review_plans::Trapezoid> xs;
-    } cases[] = {{"500 cfs stopping at 1.5 h in a minute, its steep stretch below the fifth section",
+    const InflowSeriesCase cases[] = {{"500 cfs stopping at 1.5 h in a minute, its steep stretch below the fifth section",
                   500.0,
                   {{0, 500}, {1.5, 500}, {1.5167, 0}, {4, 0}},
                   0.0019,
@@ -728,7 +732,7 @@ TEST(ReviewPlans, AReachWithAControlKeepsTheBooksWhileItsHeadDrains) {
                    {"0", 11.1, 1.82, 133.281, 0.027, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
-    for (const Case& k : cases) {
+    for (const InflowSeriesCase& k : cases) {
         SCOPED_TRACE(k.name);
         json series = json::array();
         for (const std::vector<double>& p : k.series) series.push_back(p);
@@ -1160,14 +1164,7 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
 // accounting's error in the results file and in the text output's table within 0.01 % of what
 // entered, the water owed at the end more than 0.01 % of it (before: 0.030 % and 0.044 %).
 TEST(ReviewPlans, ARunEndingWhileItsReachOwesWaterCountsItInTheBalance) {
-    struct Case {
-        const char* name;
-        double q;
-        std::vector<std::vector<double>> series;
-        double end_slope;
-        const char* interval;
-        std::vector<review_plans::Trapezoid> xs;
-    } cases[] = {{"20 cfs stopping over half an hour at 0.5 h below a steep stretch, 1-minute steps",
+    const InflowSeriesCase cases[] = {{"20 cfs stopping over half an hour at 0.5 h below a steep stretch, 1-minute steps",
                   20.0,
                   {{0, 20}, {0.5, 20}, {1.0, 0}, {4, 0}},
                   0.00296,
@@ -1200,7 +1197,7 @@ TEST(ReviewPlans, ARunEndingWhileItsReachOwesWaterCountsItInTheBalance) {
                    {"0", 39.8, 1.19, 116.319, 0.027, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
-    for (const Case& k : cases) {
+    for (const InflowSeriesCase& k : cases) {
         SCOPED_TRACE(k.name);
         const json d =
             review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval, "01JAN2001,0400");
