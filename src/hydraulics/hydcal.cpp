@@ -94,22 +94,28 @@ void putawptw(const prop_slices& sl, kslice& ksl, width_block& wb, float chst_l,
         if (wb.area_all(r) <= 0.0f) wb.area_all(r) = undefined;
 }
 
-bool hydcal(float ws, float q, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o, hyd_pr& hp) {
+namespace {
+
+// The section's slices and sub-section breaks at stage ws, their flags into o: whether the
+// section is dry there.
+bool slice_section(float ws, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o) {
     const kbreak_flags f = kbreak(ws, xc, se, xs, o.ksl, o.sl);
     o.is_ext_l = f.is_ext_l;
     o.is_ext_r = f.is_ext_r;
     o.is_multi_wet = f.is_multi_wet;
-    if (f.is_dry) return true;
+    return f.is_dry;
+}
+
+}  // namespace
+
+bool hydcal(float ws, float q, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o, hyd_pr& hp) {
+    if (slice_section(ws, xc, se, xs, o)) return true;
     measure_and_convey(ws, q, xc, se, xs, o, hp);
     return false;
 }
 
 float hydcal_area(float ws, const xs_ctl& xc, const se_line& se, xs_i& xs, xs_o& o) {
-    const kbreak_flags f = kbreak(ws, xc, se, xs, o.ksl, o.sl);
-    o.is_ext_l = f.is_ext_l;
-    o.is_ext_r = f.is_ext_r;
-    o.is_multi_wet = f.is_multi_wet;
-    if (f.is_dry) return undefined;
+    if (slice_section(ws, xc, se, xs, o)) return undefined;
     float w = ws;
     areawp(w, xc, se, xs.levee, xs.ineff, xs.ice, o.sl, o.is_ext_l, o.is_ext_r, xs.clip_b);
     width_block wb;
