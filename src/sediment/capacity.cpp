@@ -432,6 +432,95 @@ void sed_function(int m, const sed_con_rec& con, float q2, const sed_i& set, con
     }
 }
 
+namespace {
+
+// The potential of a section by Engelund-Hansen alone (no grain shear method, no Colby
+// factor) is, in every value sed_trans_pot writes, a function of the inputs below: the
+// section number, the subsections, the set's depth choice and class switch, the run's class
+// range, transport ratio, unit weight of water and gravity, the slope, each subsection's
+// flow switch and (with flow) its velocity, depth and width, and each class of the range's
+// diameter, specific gravity and potential fractions. Most sections' hydraulics stand still
+// from one step to the next: each section keeps what its last call wrote with the bits of
+// those inputs, taken again only when every one of them is the same.
+constexpr int pot_key_max = 10 + 3 * (4 + num_class_max) + 3 * num_class_max;
+struct pot_key {
+    std::uint32_t bits[pot_key_max];  // the first n are the key (the rest never read)
+    int n = 0;
+};
+struct pot_kept {
+    pot_key key;
+    bool is_set = false;
+    float shear_vel = 0.0f;                  // the last kernel's shear velocity
+    float slot_eh[3][num_class_max] = {};    // slot 2 of subsections 1..nsub, classes of the range
+    float slot_0[3][num_class_max] = {};     // slot 0 of subsections 1..nsub, classes of the range
+    float totals[4] = {};                    // slot 2's totals (0 whole, 1..3 subsections)
+};
+thread_local std::vector<pot_kept> pot_kept_a;
+
+// The key of a call into key, in range the classes the Engelund-Hansen sweep computes, and
+// whether any kernel runs (a subsection with flow and a class of the range present).
+void eh_pot_key(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade_pot,
+                const sed_c& hyd, const Fixed1<sed_class_size, num_class_max>& class_size, pot_key& key,
+                sed_class_span& range, bool& has_kernel) {
+    // The class range of sed_engelund_hansen under the dispatcher's span.
+    int ka = std::max(start_class(set, 7), std::max(con.class_first, 1));
+    int kb = std::min(num_class_max, std::min(con.class_last, num_class_max));
+    if (ka > kb) {
+        ka = start_class(set, 7);
+        kb = num_class_max;
+    }
+    range = {ka, kb};
+    const int nsub = num_sub(sta);
+    std::uint32_t* p = key.bits;
+    auto add = [&p](float v) { *p++ = std::bit_cast<std::uint32_t>(v); };
+    auto add_int = [&p](int v) { *p++ = static_cast<std::uint32_t>(v); };
+    add_int(hyd.nxs);
+    add_int(nsub);
+    add_int(set.depth_method);
+    add_int(set.is_all_classes ? 1 : 0);
+    add_int(con.class_first);
+    add_int(con.class_last);
+    add(con.transport_ratio);
+    add(mod_sed::unit_wt_water);
+    add(mod_data::gravity);
+    add(hyd.slope);
+    bool any = false;
+    for (int s = 1; s <= nsub; ++s) {
+        const bool flow = has_flow(hyd, s);
+        add_int(flow ? 1 : 0);
+        if (!flow) continue;
+        add(hyd.vel_a(s));
+        add(depth_of(set, hyd.eff_depth_a, hyd, s));
+        add(width_of(set, hyd.eff_width_a, hyd, s));
+        for (int k = ka; k <= kb; ++k) {
+            const float f = grade_pot.grad_a(s, k);
+            add(f);
+            any = any || f > 0.0f;
+        }
+    }
+    for (int k = ka; k <= kb; ++k) {
+        add(class_size(k).mean);
+        add(mod_sed::g_spec_g_a(k));
+        add(grade_pot.grad_a(1, k));
+    }
+    key.n = static_cast<int>(p - key.bits);
+    has_kernel = any;
+}
+
+// The kept record of section nxs (nullptr when the number is not a section's).
+pot_kept* eh_pot_kept_of(int32_t nxs) {
+    if (nxs < 1) return nullptr;
+    const std::size_t i = static_cast<std::size_t>(nxs - 1);
+    if (pot_kept_a.size() <= i) pot_kept_a.resize(static_cast<std::size_t>(nxs));
+    return &pot_kept_a[i];
+}
+
+bool same_key(const pot_key& a, const pot_key& b) {
+    return a.n == b.n && std::memcmp(a.bits, b.bits, static_cast<std::size_t>(a.n) * sizeof a.bits[0]) == 0;
+}
+
+}  // namespace
+
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                    const sed_grade& grade_pot, sed_c& hyd, sed_o& cap,
                    const Fixed1<sed_class_size, num_class_max>& class_size) {
@@ -465,6 +554,36 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
             fs += grade.grad_a(row, k);
     }
 
+    const int nsub = num_sub(sta);
+    pot_key key;
+    sed_class_span range{1, num_class_max};
+    bool has_kernel = false;
+    pot_kept* kept =
+        selected == 2 && set.grain_shear_method == 0 && !set.is_colby ? eh_pot_kept_of(hyd.nxs) : nullptr;
+    if (kept != nullptr) {
+        eh_pot_key(con, set, sta, grade_pot, hyd, class_size, key, range, has_kernel);
+        if (kept->is_set && same_key(kept->key, key)) {
+            // What the call writes: slot 2 undefined and slot 0 zero outside the range, the
+            // kept values inside it, the totals, the sweep's range, the method, and the
+            // shear velocity when a kernel ran.
+            cap.swept_slot = 2;
+            cap.swept_first = range.first;
+            cap.swept_last = range.last;
+            for (int s = 1; s <= nsub; ++s) {
+                fill_classes(cap, s, 2, undefined);
+                fill_classes(cap, s, 0, 0.0f);
+                for (int k = range.first; k <= range.last; ++k) {
+                    cap.cap(s, k, 2) = kept->slot_eh[s - 1][k - 1];
+                    cap.cap(s, k, 0) = kept->slot_0[s - 1][k - 1];
+                }
+            }
+            for (int e = 0; e <= 3; ++e) cap.total(2, e) = kept->totals[e];
+            if (has_kernel) cap.shear_vel = kept->shear_vel;
+            cap.method = 2;
+            return;
+        }
+    }
+
     if (set.grain_shear_method == 1) sed_toff_shear_get(set, grade_pot, hyd);
     else if (set.grain_shear_method == 2) sed_mann_strick_shear_get(set, grade_pot, hyd);
 
@@ -479,7 +598,6 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     // Slot 0: the selected function's values; no function selected gives 0, and so does a
     // class the function left "not computed" (every class outside the range its sweep
     // computed, when the function's values are those of one sweep).
-    const int nsub = num_sub(sta);
     const bool is_swept = method > 0 && cap.swept_slot == method;
     const int c_first = is_swept ? cap.swept_first : 1;
     const int c_last = is_swept ? cap.swept_last : num_class_max;
@@ -498,6 +616,17 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
         }
     }
     cap.method = method;
+    if (kept == nullptr) return;
+    kept->key.n = key.n;
+    std::memcpy(kept->key.bits, key.bits, static_cast<std::size_t>(key.n) * sizeof key.bits[0]);
+    kept->is_set = true;
+    kept->shear_vel = cap.shear_vel;
+    for (int s = 1; s <= nsub; ++s)
+        for (int k = range.first; k <= range.last; ++k) {
+            kept->slot_eh[s - 1][k - 1] = cap.cap(s, k, 2);
+            kept->slot_0[s - 1][k - 1] = cap.cap(s, k, 0);
+        }
+    for (int e = 0; e <= 3; ++e) kept->totals[e] = cap.total(2, e);
 }
 
 void sed_silt_pot() {}

@@ -314,9 +314,12 @@ TEST_F(Capacity, EngelundHansenOfEveryClassAndSubsectionIsTheKernels) {
 
 TEST_F(Capacity, EngelundHansenKeptForASectionFollowsEveryInput) {
     // The values a section keeps from its last call serve the next only when every input is
-    // the same. Truth: the kernel called fresh with the inputs of each call. One section
-    // (number 5) goes through a sequence that changes one input at a time and back; a
-    // value kept past a change of that input differs from the fresh kernel.
+    // the same. Truth: the kernel called fresh with the inputs of each call, times the
+    // class's potential fraction, in slot 2 (undefined for a subsection without flow, an
+    // absent class or a class outside the run's range; a subsection past the section's
+    // count untouched), and slot 2 over the first row's potential fraction in slot 0. One
+    // section (number 5) goes through a sequence that changes one input at a time and back;
+    // a value kept past a change of that input differs from the fresh kernel.
     struct Case {
         const char* what;
         std::function<void(bool on)> change;
@@ -332,6 +335,24 @@ TEST_F(Capacity, EngelundHansenKeptForASectionFollowsEveryInput) {
         {"specific gravity", [](bool on) { mod_sed::g_spec_g_a(9) = on ? 2.4f : 2.65f; }},
         {"diameter", [](bool on) { mod_sed::class_size_a(8).mean = on ? 0.0012f : 0.00115f; }},
         {"grain shear", [this](bool on) { set.grain_shear_method = on ? 2 : 0; }},
+        {"potential fraction", [this](bool on) { pot.grad_a(2, 9) = on ? 0.5f : 1.0f; }},
+        {"first-row potential fraction under a dry first subsection",
+         [this](bool on) {
+             hyd.q_sub_a(1) = 0.0f;
+             pot.grad_a(1, 11) = on ? 0.25f : 1.0f;
+         }},
+        {"absent class", [this](bool on) { pot.grad_a(3, 10) = on ? 0.0f : 1.0f; }},
+        {"subsection flow", [this](bool on) { hyd.q_sub_a(3) = on ? 0.0f : 300.0f; }},
+        {"subsections", [this](bool on) { sta.num_sub = on ? 2 : 3; }},
+        {"class range", [this](bool on) { con.class_last = on ? 12 : 20; }},
+        {"depth choice",
+         [this](bool on) {
+             set.depth_method = on ? 1 : 0;
+             for (int s = 1; s <= 3; ++s) {
+                 hyd.depth_a(s) = hyd.eff_depth_a(s) * 1.1f;
+                 hyd.width_a(s) = hyd.eff_width_a(s) * 0.9f;
+             }
+         }},
     };
     const float g0 = mod_data::gravity, uw0 = mod_sed::unit_wt_water, sg9 = mod_sed::g_spec_g_a(9),
                 d8 = mod_sed::class_size_a(8).mean;
@@ -346,24 +367,42 @@ TEST_F(Capacity, EngelundHansenKeptForASectionFollowsEveryInput) {
             hyd.nxs = 5;
             set.is_eh = true;
             c.change(on);
+            const float shear_before = cap.shear_vel;
             run();
             const bool use = set.grain_shear_method > 0;
             const float us_in = use ? std::min(hyd.shear_vel_grain_a(1), hyd.shear_vel_grain_a(2)) : 0.0f;
-            float us = us_in;
+            const int k_last = std::min(con.class_last, 20);
+            float us = shear_before;
             for (int s = 1; s <= 3; ++s) {
+                const bool flow = hyd.q_sub_a(s) > 0.0f && hyd.q_sub_a(s) < 1.0e38f;
+                const float d = set.depth_method == 0 ? hyd.eff_depth_a(s) : hyd.depth_a(s);
+                const float w = set.depth_method == 0 ? hyd.eff_width_a(s) : hyd.width_a(s);
                 for (int k = 7; k <= 20; ++k) {
-                    us = us_in;
-                    const float eh = sedlibengelundhansen(float(D(k)), 0, hyd.vel_a(s), hyd.eff_depth_a(s),
-                                                          hyd.eff_width_a(s), hyd.slope, mod_sed::g_spec_g_a(k),
-                                                          mod_sed::unit_wt_water, us, use, false, con.transport_ratio);
-                    EXPECT_EQ(cap.cap(s, k, 2), eh) << c.what << " " << on << " s " << s << " k " << k;
+                    float slot2 = undefined;
+                    const float f = pot.grad_a(s, k);
+                    if (s > sta.num_sub) {
+                        slot2 = sentinel;
+                    } else if (flow && k <= k_last && f > 0.0f) {
+                        float u = us_in;
+                        slot2 = sedlibengelundhansen(float(D(k)), 0, hyd.vel_a(s), d, w, hyd.slope,
+                                                     mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, u, use, false,
+                                                     con.transport_ratio) *
+                                1.0f * f;
+                        us = u;
+                    }
+                    EXPECT_EQ(cap.cap(s, k, 2), slot2) << c.what << " " << on << " s " << s << " k " << k;
+                    if (s <= sta.num_sub) {
+                        const float fp = pot.grad_a(1, k);
+                        const float slot0 = slot2 < 1.0e38f ? (fp > 0.0f ? slot2 / fp : slot2) : 0.0f;
+                        EXPECT_EQ(cap.cap(s, k, 0), slot0) << c.what << " " << on << " s " << s << " k " << k;
+                    }
                     ++checked;
                 }
             }
             EXPECT_EQ(cap.shear_vel, us) << c.what << " " << on;
         }
     }
-    EXPECT_EQ(checked, 11 * 4 * 3 * 14);
+    EXPECT_EQ(checked, 18 * 4 * 3 * 14);
     mod_data::gravity = g0;
     mod_sed::unit_wt_water = uw0;
     mod_sed::g_spec_g_a(9) = sg9;
