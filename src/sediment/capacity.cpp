@@ -447,13 +447,12 @@ struct pot_key {
     std::uint32_t bits[pot_key_max];  // the first n are the key (the rest never read)
     int n = 0;
 };
+// One section's record: its key, then (as bits) the shear velocity, slot 2's four totals
+// and the values of slots 2 and 0 of each subsection and class of the range, in one block
+// sized to what the section needs.
 struct pot_kept {
-    pot_key key;
-    bool is_set = false;
-    float shear_vel = 0.0f;                  // the last kernel's shear velocity
-    float slot_eh[3][num_class_max] = {};    // slot 2 of subsections 1..nsub, classes of the range
-    float slot_0[3][num_class_max] = {};     // slot 0 of subsections 1..nsub, classes of the range
-    float totals[4] = {};                    // slot 2's totals (0 whole, 1..3 subsections)
+    std::vector<std::uint32_t> data;
+    int n_key = 0;  // words of the key (0: nothing kept)
 };
 thread_local std::vector<pot_kept> pot_kept_a;
 
@@ -515,8 +514,9 @@ pot_kept* eh_pot_kept_of(int32_t nxs) {
     return &pot_kept_a[i];
 }
 
-bool same_key(const pot_key& a, const pot_key& b) {
-    return a.n == b.n && std::memcmp(a.bits, b.bits, static_cast<std::size_t>(a.n) * sizeof a.bits[0]) == 0;
+bool same_key(const pot_kept& e, const pot_key& key) {
+    return e.n_key > 0 && e.n_key == key.n &&
+           std::memcmp(e.data.data(), key.bits, static_cast<std::size_t>(key.n) * sizeof key.bits[0]) == 0;
 }
 
 }  // namespace
@@ -562,23 +562,26 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
         selected == 2 && set.grain_shear_method == 0 && !set.is_colby ? eh_pot_kept_of(hyd.nxs) : nullptr;
     if (kept != nullptr) {
         eh_pot_key(con, set, sta, grade_pot, hyd, class_size, key, range, has_kernel);
-        if (kept->is_set && same_key(kept->key, key)) {
+        if (same_key(*kept, key)) {
             // What the call writes: slot 2 undefined and slot 0 zero outside the range, the
             // kept values inside it, the totals, the sweep's range, the method, and the
             // shear velocity when a kernel ran.
+            const std::uint32_t* v = kept->data.data() + key.n;
+            auto next = [&v] { return std::bit_cast<float>(*v++); };
             cap.swept_slot = 2;
             cap.swept_first = range.first;
             cap.swept_last = range.last;
+            const float shear = next();
+            if (has_kernel) cap.shear_vel = shear;
+            for (int e = 0; e <= 3; ++e) cap.total(2, e) = next();
             for (int s = 1; s <= nsub; ++s) {
                 fill_classes(cap, s, 2, undefined);
                 fill_classes(cap, s, 0, 0.0f);
                 for (int k = range.first; k <= range.last; ++k) {
-                    cap.cap(s, k, 2) = kept->slot_eh[s - 1][k - 1];
-                    cap.cap(s, k, 0) = kept->slot_0[s - 1][k - 1];
+                    cap.cap(s, k, 2) = next();
+                    cap.cap(s, k, 0) = next();
                 }
             }
-            for (int e = 0; e <= 3; ++e) cap.total(2, e) = kept->totals[e];
-            if (has_kernel) cap.shear_vel = kept->shear_vel;
             cap.method = 2;
             return;
         }
@@ -617,16 +620,20 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     }
     cap.method = method;
     if (kept == nullptr) return;
-    kept->key.n = key.n;
-    std::memcpy(kept->key.bits, key.bits, static_cast<std::size_t>(key.n) * sizeof key.bits[0]);
-    kept->is_set = true;
-    kept->shear_vel = cap.shear_vel;
+    const int nk = range.last - range.first + 1;
+    kept->data.resize(static_cast<std::size_t>(key.n + 5 + 2 * nsub * nk));
+    std::uint32_t* d = kept->data.data();
+    std::memcpy(d, key.bits, static_cast<std::size_t>(key.n) * sizeof key.bits[0]);
+    d += key.n;
+    auto put = [&d](float x) { *d++ = std::bit_cast<std::uint32_t>(x); };
+    put(cap.shear_vel);
+    for (int e = 0; e <= 3; ++e) put(cap.total(2, e));
     for (int s = 1; s <= nsub; ++s)
         for (int k = range.first; k <= range.last; ++k) {
-            kept->slot_eh[s - 1][k - 1] = cap.cap(s, k, 2);
-            kept->slot_0[s - 1][k - 1] = cap.cap(s, k, 0);
+            put(cap.cap(s, k, 2));
+            put(cap.cap(s, k, 0));
         }
-    for (int e = 0; e <= 3; ++e) kept->totals[e] = cap.total(2, e);
+    kept->n_key = key.n;
 }
 
 void sed_silt_pot() {}
