@@ -248,21 +248,27 @@ TEST(Fv1dEngineSW, SteadyUniformFlowReachesNormalDepth) {
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
 }
 
+// A reach of `up` cells of 100 ft into a junction (50 ft branches) heading a reach of `down` cells.
+fv1d_network drop_network(int up, int down) {
+    fv1d_network net;
+    net.njunctions = 1;
+    net.branch_length = {50.0};
+    fv1d_reach u, d;
+    u.cell_length.assign(up, 100.0);
+    u.ds_junction = 1;
+    d.cell_length.assign(down, 100.0);
+    d.us_junction = 1;
+    net.reaches = {u, d};
+    return net;
+}
+
 TEST(Fv1dEngineSW, DropIntoAJunctionPassesCriticalDepth) {
     // a reach of 8 cells of 100 ft (slope 0.001) ends 5 ft above the head of the reach below
     // its junction (50 ft branches), 200 ft^3/s in, a normal-depth slope out: the junction's
     // level lies under the upper reach's last face, which passes the flow at the critical depth
     // of the rectangle, (q^2 / (g w^2))^(1/3), within 1%, and never under 0.98 of it; the
     // reaches keep the flow
-    fv1d_network net;
-    net.njunctions = 1;
-    net.branch_length = {50.0};
-    fv1d_reach up, down;
-    up.cell_length.assign(8, 100.0);
-    up.ds_junction = 1;
-    down.cell_length.assign(6, 100.0);
-    down.us_junction = 1;
-    net.reaches = {up, down};
+    fv1d_network net = drop_network(8, 6);
     fv1d_channel ch;
     ch.z_up = {20.0, 20.0 - 0.8 - 5.0};
     ch.slope = {0.001, 0.001};
@@ -302,15 +308,7 @@ struct RestoredCase {
     double dt, theta, drop;
 };
 std::unique_ptr<SolverRegion1D> drop_region(const RestoredCase& c) {
-    fv1d_network net;
-    net.njunctions = 1;
-    net.branch_length = {50.0};
-    fv1d_reach up, down;
-    up.cell_length.assign(6, 100.0);
-    up.ds_junction = 1;
-    down.cell_length.assign(5, 100.0);
-    down.us_junction = 1;
-    net.reaches = {up, down};
+    fv1d_network net = drop_network(6, 5);
     fv1d_channel ch;
     ch.z_up = {20.0, 20.0 - 0.6 - c.drop};
     ch.slope = {0.001, 0.001};
