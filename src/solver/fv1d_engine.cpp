@@ -29,6 +29,8 @@ void allocatesolverengine(SolverEngine1D& e, int32_t ncells, int32_t nxsfaces, i
                               &e.cellwselbestinner, &e.cellwselbestouter, &e.cellwork})
         a->allocate(nc);
     e.cellcounted.allocate(nc);
+    // the best outer iterate's flows are sized at their first keep
+    for (Array1<double>* a : {&e.faceflowbestouter, &e.facevelbestouter, &e.facewselbestouter}) a->deallocate();
 }
 
 void deallocatesolverengine(SolverEngine1D& e, bool freematrices) {

@@ -62,6 +62,12 @@ struct SolverEngine1D {
     Array1<double> cellwselprev;          // (ncells) surfaces at the start of the outer iteration
     Array1<double> cellwselbestinner;     // (ncells) iterate of the smallest inner residual
     Array1<double> cellwselbestouter;     // (ncells) iterate of the smallest outer correction
+    // What a shallow-water step reports of its best outer iterate, as the post-coefficient step
+    // of the outer iteration that made it left it (allocated at the first keep): a step that
+    // ends on that iterate put back reports these, not the last iteration's coefficients at it.
+    Array1<double> faceflowbestouter;     // (nxsfaces + nsides) face flows
+    Array1<double> facevelbestouter;      // (nxsfaces) face velocities
+    Array1<double> facewselbestouter;     // (nxsfaces) face water surfaces of the coefficient step
     double volimbalance = 0.0;            // volume imbalance of the last step (ft^3, <= 0)
     Array1<double> cellwork;              // (ncells) work values
     Array1<bool> cellcounted;             // (ncells) work flags: the cells a convergence measure counts

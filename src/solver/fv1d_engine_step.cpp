@@ -63,14 +63,46 @@ struct Steps1D {
     void restore_best_outer() {
         e.cellwsel = e.cellwselbestouter;
         e.iscellstatecurrent = false;
+        best_outer_put_back = kept_best_outer_flows;
     }
     void restore_outer_start() {
         e.cellwsel = e.cellwselprev;
         e.iscellstatecurrent = false;
     }
-    void keep_best_outer() { e.cellwselbestouter = e.cellwsel; }
+    void keep_best_outer() {
+        e.cellwselbestouter = e.cellwsel;
+        best_outer_pending = control.solver_type == equations::shallow_water;
+    }
     void outer_correction(SolverConvergence& conv) { computeoutercorrectioneng(e, conv); }
-    void post_coefficients() { postcoeff(e, control, setup); }
+    // The face flows, velocities and levels of an iterate are those the coefficients it was
+    // solved with give (the cell equations passed these flows): the best outer iterate's are
+    // kept after the post-coefficient step of its own outer iteration, and put back with it in
+    // place of the last iteration's coefficients evaluated at it, so that a step ending on it
+    // reports the flows its volumes came from.
+    void post_coefficients() {
+        Array1<double>& facewsel = e.coeffsv.facestate.facewsel;
+        if (best_outer_put_back) {
+            best_outer_put_back = false;
+            copy_into(e.faceflow, e.faceflowbestouter);
+            copy_into(e.facevel, e.facevelbestouter);
+            copy_into(facewsel, e.facewselbestouter);
+            return;
+        }
+        postcoeff(e, control, setup);
+        if (!best_outer_pending) return;
+        best_outer_pending = false;
+        kept_best_outer_flows = true;
+        keep_values(e.faceflowbestouter, e.faceflow);
+        keep_values(e.facevelbestouter, e.facevel);
+        keep_values(e.facewselbestouter, facewsel);
+    }
+    static void keep_values(Array1<double>& kept, const Array1<double>& now) {
+        if (kept.lbound() != now.lbound() || kept.ubound() != now.ubound()) kept.allocate(now.lbound(), now.ubound());
+        copy_into(kept, now);
+    }
+    bool best_outer_pending = false;      // the iterate just kept waits for its post-coefficient step
+    bool kept_best_outer_flows = false;   // the flows of the step's best outer iterate are kept
+    bool best_outer_put_back = false;     // the best outer iterate was put back: its flows follow
     // a NaN correction misses the tolerance
     static bool missed_outer(double correction, double tol) { return !(correction < tol); }
     void finish() {

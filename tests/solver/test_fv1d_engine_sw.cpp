@@ -248,21 +248,27 @@ TEST(Fv1dEngineSW, SteadyUniformFlowReachesNormalDepth) {
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
 }
 
+// A reach of `up` cells of 100 ft into a junction (50 ft branches) heading a reach of `down` cells.
+fv1d_network drop_network(int up, int down) {
+    fv1d_network net;
+    net.njunctions = 1;
+    net.branch_length = {50.0};
+    fv1d_reach u, d;
+    u.cell_length.assign(up, 100.0);
+    u.ds_junction = 1;
+    d.cell_length.assign(down, 100.0);
+    d.us_junction = 1;
+    net.reaches = {u, d};
+    return net;
+}
+
 TEST(Fv1dEngineSW, DropIntoAJunctionPassesCriticalDepth) {
     // a reach of 8 cells of 100 ft (slope 0.001) ends 5 ft above the head of the reach below
     // its junction (50 ft branches), 200 ft^3/s in, a normal-depth slope out: the junction's
     // level lies under the upper reach's last face, which passes the flow at the critical depth
     // of the rectangle, (q^2 / (g w^2))^(1/3), within 1%, and never under 0.98 of it; the
     // reaches keep the flow
-    fv1d_network net;
-    net.njunctions = 1;
-    net.branch_length = {50.0};
-    fv1d_reach up, down;
-    up.cell_length.assign(8, 100.0);
-    up.ds_junction = 1;
-    down.cell_length.assign(6, 100.0);
-    down.us_junction = 1;
-    net.reaches = {up, down};
+    fv1d_network net = drop_network(8, 6);
     fv1d_channel ch;
     ch.z_up = {20.0, 20.0 - 0.8 - 5.0};
     ch.slope = {0.001, 0.001};
@@ -290,6 +296,64 @@ TEST(Fv1dEngineSW, DropIntoAJunctionPassesCriticalDepth) {
     EXPECT_GT(least, 0.98);
     EXPECT_LT(r->engine.cellwsel(1), zf[end]);  // the junction stands under the face's invert
     for (int f = 1; f <= g.nxsfaces; ++f) EXPECT_REL(r->engine.faceflow(f), 200.0, 0.005) << f;
+}
+
+// A step whose outer iterations miss the tolerance and end on the best outer iterate put back
+// reports what that iterate's own outer iteration gave: its face flows, velocities and levels
+// are those of the same step stopped at the iteration that made it (a second region run alike
+// up to that step, its iteration limit there the count at which the iterate was kept). The
+// cases: the drop into a junction at long steps, the inflow raised and cut by turns.
+struct RestoredCase {
+    const char* name;
+    double dt, theta, drop;
+};
+std::unique_ptr<SolverRegion1D> drop_region(const RestoredCase& c) {
+    fv1d_network net = drop_network(6, 5);
+    fv1d_channel ch;
+    ch.z_up = {20.0, 20.0 - 0.6 - c.drop};
+    ch.slope = {0.001, 0.001};
+    auto r = test::make_sw_region(net, ch, c.dt);
+    r->control.theta = c.theta;
+    r->control.one_minus_theta = 1.0 - c.theta;
+    r->control.tol_outer = 1e-12;
+    r->control.max_iter = 8;
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int32_t in[] = {g.facecell_us(net.first_xs[0])};
+    const int32_t out[] = {g.facecell_ds(net.last_xs[1])};
+    hydraulicsetup::sethydraulicsextbdryflow(r->hydraulics, hydraulicsetup::list_of(in, 1));
+    hydraulicsetup::sethydraulicsextbdrygrad(r->hydraulics, hydraulicsetup::list_of(out, 1));
+    hydraulicsetup::gethydraulicsextbdrygradval(r->hydraulics)(1) = -0.001;
+    sw_start(*r, 1.0);
+    return r;
+}
+
+TEST(Fv1dEngineSW, StepEndingOnItsBestOuterIterateReportsThatIteratesFlows) {
+    const RestoredCase cases[] = {{"drop 5 ft, 60 s", 60.0, 1.0, 5.0},
+                                  {"drop 5 ft, 120 s, theta 0.6", 120.0, 0.6, 5.0},
+                                  {"drop 2 ft, 300 s", 300.0, 1.0, 2.0}};
+    for (const RestoredCase& c : cases) {
+        auto a = drop_region(c), b = drop_region(c);
+        bool found = false;
+        for (int k = 0; k < 300 && !found; ++k) {
+            const double q = k % 20 < 10 ? 900.0 : 20.0;
+            for (SolverRegion1D* r : {a.get(), b.get()}) hydraulicsetup::gethydraulicsextbdryflowval(r->hydraulics)(1) = q;
+            sw_step(*a, k);
+            const solverconvergence::SolverConvergence& conv = a->convergence;
+            found = conv.restored && conv.restored_iter < conv.num_iter && conv.restored_iter >= 1 &&
+                    a->engine.cellwsel == a->engine.cellwselbestouter;
+            b->control.max_iter = found ? conv.restored_iter : a->control.max_iter;
+            sw_step(*b, k);
+            if (!found) continue;
+            ASSERT_TRUE(a->engine.cellwsel == b->engine.cellwsel) << c.name << " step " << k;
+            const Array1<double> &qa = a->engine.faceflow, &qb = b->engine.faceflow;
+            for (long f = 1; f <= qa.size(); ++f) EXPECT_EQ(qa(f), qb(f)) << c.name << " step " << k << " face " << f;
+            for (long f = 1; f <= a->engine.facevel.size(); ++f)
+                EXPECT_EQ(a->engine.facevel(f), b->engine.facevel(f)) << c.name << " face " << f;
+            const Array1<double> &za = a->engine.coeffsv.facestate.facewsel, &zb = b->engine.coeffsv.facestate.facewsel;
+            for (long f = 1; f <= za.size(); ++f) EXPECT_EQ(za(f), zb(f)) << c.name << " face " << f;
+        }
+        EXPECT_TRUE(found) << c.name << ": no step ended on its best outer iterate put back";
+    }
 }
 
 TEST(Fv1dEngineSW, VelocityDistributionCoefficient) {
