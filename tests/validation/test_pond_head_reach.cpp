@@ -741,3 +741,12 @@ TEST(PondHeadReach, AStalledWetHeadSegmentConvergesWithinItsBounds) {
                          Case{47, 66}})
         expect_seed_converges(c.seed, c.most_at_limit);
 }
+
+// Seed 52 of the generator: a 26-acre pond below its head's bed drains over a weir out of the
+// plan and one into the seventh section, and the reach below drains to its dry limit at a
+// normal-depth end. The end's row Q = K(Z) sqrt(s) asked the dry end under its floor at every
+// iteration, the floor lifted it back, and 53 of the 72 steps ended at the iteration limit
+// with the books 0.14 % off. Held at its floor while it stays dry with nothing reaching it, the
+// end passes on what the last segment brings (39 steps at the limit, 0.023 %). Norms: exit 0,
+// the books within 0.05 % of the volume that entered, at most 45 steps at the iteration limit.
+TEST(PondHeadReach, ADrainedNormalDepthEndHoldsItsFloor) { expect_seed_converges(52, 45); }
