@@ -11,6 +11,7 @@
 #include <omp.h>
 
 #include "network/boundary_rows.h"
+#include "network/drained_end_rows.h"
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
 #include "network/lateral_rows.h"
@@ -143,6 +144,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
             storar(cx, stores);
             latspw_storage_terms(cx, lat);
             store_head_dry_rows(cx);
+            drained_end_rows(cx);
         }
         fall_end_segment_rows(cx);
         stopped_inflow_head_rows(cx);

@@ -18,6 +18,7 @@
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
