@@ -416,6 +416,17 @@ void store_coupled_segment(int32_t s, int32_t i) {
     coupled_segments.emplace_back(s, i);
 }
 
+namespace {
+// Whether a lateral structure drains storage area s into a reach or out of the model.
+bool is_structure_drained(int32_t s) {
+    for (const lw_un_rec& w : mod_lw_un::rec_a)
+        if (w.hw == lw_un_side::storage_area && w.in.hw.nst == s &&
+            (w.tw == lw_un_side::reach || w.tw == lw_un_side::outside))
+            return true;
+    return false;
+}
+}  // namespace
+
 void store_rows_keep() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         const int32_t r = s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
@@ -537,14 +548,16 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // differ by rounding alone: nothing is owed); and the share of its rows' balance a relaxed
         // correction leaves (its row's and those of the segments its structures enter
         // linearised in both stages: store_rows_keep), less what the books of its structures
-        // out of the model count beyond it. Nothing of that share where the correction it
-        // leaves is below the stage's float step, which no correction moves: there the balance
-        // is the rounding of the table's volumes, not water. (Unbooked, the relaxed share lost
-        // or made 0.1-0.9 % of what entered, at steps that converged: a pond falling through
-        // gates out of the model and into the reach it heads.)
+        // out of the model count beyond it, where structures drain it into a reach or out of
+        // the model. Nothing of that share where the correction it leaves is below the stage's
+        // float step, which no correction moves: there the balance is the rounding of the
+        // table's volumes, not water. (Unbooked, the relaxed share lost or made 0.1-0.9 % of
+        // what entered, at steps that converged: a pond falling through gates out of the model
+        // and into the reach it heads. An area that reach ends alone join owes none of it: at
+        // the end of a branch of a split, owed, it lost 0.01 % of what entered; not found why.)
         if (k.is_table_only) {
             const float z_step = std::nextafter(z_end, std::numeric_limits<float>::max()) - z_end;
-            const bool is_relaxed = (1.0f - k.share) * std::fabs(k.dd) >= z_step;
+            const bool is_relaxed = (1.0f - k.share) * std::fabs(k.dd) >= z_step && is_structure_drained(s);
             o = (is_relaxed ? (1.0f - k.share) * (k.b - dq_out) * dt : 0.0f) +
                 (is_table_break_between(s, k.z, z_end) ? k.area * (z_row - k.z) - stored : 0.0f);
         }
