@@ -369,11 +369,13 @@ void store_reach_inflows(const lw_un_rec& s, float dm, std::vector<lw_reach_infl
 
 }  // namespace
 
-void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs) {
+void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs, int32_t store) {
     const float th = cx.theta;
     for (const lw_reach_inflow& x : t) {
         const int32_t r = headwater_rows(cx, {x.i, x.ql, x.dq_own, x.dq_store}, th);
         drop_row_books(x.i);  // (its flow changes with the storage area's stage too)
+        // (the storage area's books take what this row leaves: store_rows_keep)
+        if (store >= 1) store_coupled_segment(store, x.i);
         const float dx = mod_ccomp::dxequiv(x.i);
         // the segment's flow with the storage area's stage
         skyadd(th * x.dq_store / dx, r, rs);
@@ -607,7 +609,7 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
                 // structures give: store_rows_keep)
                 const int32_t booked = owed_of(w, k).booked_store;
                 if (storage_reach_coupled(cx, t, rs)) {
-                    storage_to_reach_rows(cx, t, rs);
+                    storage_to_reach_rows(cx, t, rs, s.in.hw.nst);
                     if (booked > 0) store_books_of(booked).is_unbooked = true;  // (the segments' stages in its row)
                 } else {
                     storage_to_reach_uncoupled(cx, t, rs, owed_of(w, k).lin, booked);

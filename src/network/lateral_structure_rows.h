@@ -94,7 +94,7 @@ struct iw_un_env;
 // The section properties the network hands a structure's evaluation (areas, top widths and
 // velocity coefficients of its cross sections at a stage).
 iw_un_env network_env(const step_clock& clock, int32_t ibc = 0);
-void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs);
+void storage_to_reach_rows(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs, int32_t store = 0);
 bool storage_reach_coupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs);
 void storage_to_reach_uncoupled(const rows_context& cx, std::span<const lw_reach_inflow> t, int32_t rs,
                                 std::vector<uncoupled_interval>& lin, int32_t store = 0);

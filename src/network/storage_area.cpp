@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -402,6 +403,30 @@ std::vector<uint8_t> weir_joined_reaches() {
     return is_entered;
 }
 
+namespace {
+// (storage area, cross section at the segment's start) of each segment row store_coupled_segment
+// noted in the assembly store_rows_keep follows
+std::vector<std::pair<int32_t, int32_t>> coupled_segments;
+WEP_KEEP_INITIAL(coupled_segments);
+}  // namespace
+
+void store_coupled_segment(int32_t s, int32_t i) {
+    for (const auto& [t, k] : coupled_segments)
+        if (t == s && k == i) return;
+    coupled_segments.emplace_back(s, i);
+}
+
+namespace {
+// Whether a lateral structure drains storage area s into a reach or out of the model.
+bool is_structure_drained(int32_t s) {
+    for (const lw_un_rec& w : mod_lw_un::rec_a)
+        if (w.hw == lw_un_side::storage_area && w.in.hw.nst == s &&
+            (w.tw == lw_un_side::reach || w.tw == lw_un_side::outside))
+            return true;
+    return false;
+}
+}  // namespace
+
 void store_rows_keep() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         const int32_t r = s <= mod_ccomp::irowzsa.ubound() ? mod_ccomp::irowzsa(s) : 0;
@@ -417,8 +442,17 @@ void store_rows_keep() {
             if (!is_row || mod_storage::nsac(s) <= 0) continue;
             mod_ccomp::store_row_books& k = store_books_of(s);
             k.is_kept = k.is_table_only = true;
+            // Its right side, with those of the segments its structures enter linearised in
+            // both stages, whose own books are dropped: a relaxed correction leaves a share of
+            // the rows' balance, of which the structures' flows, taken alike by both rows,
+            // cancel (store_owed_at_step_end).
+            k.b = mod_ccomp::b(r);
+            for (const auto& [t, i] : coupled_segments)
+                if (t == s) k.b += mod_ccomp::b(mod_ccomp::irowz(i)) * mod_ccomp::dxequiv(i);
             k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
             k.area = mod_storage::sfareal(s);
+            k.dd = 0.0f;
+            k.share = 1.0f;
             continue;
         }
         mod_ccomp::store_row_books& k = store_books_of(s);
@@ -439,6 +473,7 @@ void store_rows_keep() {
         k.dd = 0.0f;
         k.share = 1.0f;
     }
+    coupled_segments.clear();
 }
 
 void store_change_applied(int32_t s, float dd, float share) {
@@ -508,8 +543,24 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // holds what the applied change stores. (The share of its row's balance a relaxed
         // correction leaves is mostly the weirs' flow, which the segments took whole.)
         if (k.is_own_stage) o = k.area * k.dd - stored;
-        // (Within one segment of the table the two differ by rounding alone: nothing is owed.)
-        if (k.is_table_only) o = is_table_break_between(s, k.z, z_end) ? k.area * (z_row - k.z) - stored : 0.0f;
+        // An area that reach ends join: the water a change across a break of the table stores
+        // by the row's area but not by the table (within one segment of the table the two
+        // differ by rounding alone: nothing is owed); and the share of its rows' balance a relaxed
+        // correction leaves (its row's and those of the segments its structures enter
+        // linearised in both stages: store_rows_keep), less what the books of its structures
+        // out of the model count beyond it, where structures drain it into a reach or out of
+        // the model. Nothing of that share where the correction it leaves is below the stage's
+        // float step, which no correction moves: there the balance is the rounding of the
+        // table's volumes, not water. (Unbooked, the relaxed share lost or made 0.1-0.9 % of
+        // what entered, at steps that converged: a pond falling through gates out of the model
+        // and into the reach it heads. An area that reach ends alone join owes none of it: at
+        // the end of a branch of a split, owed, it lost 0.01 % of what entered; not found why.)
+        if (k.is_table_only) {
+            const float z_step = std::nextafter(z_end, std::numeric_limits<float>::max()) - z_end;
+            const bool is_relaxed = (1.0f - k.share) * std::fabs(k.dd) >= z_step && is_structure_drained(s);
+            o = (is_relaxed ? (1.0f - k.share) * (k.b - dq_out) * dt : 0.0f) +
+                (is_table_break_between(s, k.z, z_end) ? k.area * (z_row - k.z) - stored : 0.0f);
+        }
         // an area the step leaves near empty owes no more than the water it holds
         o = std::max(o, -savol(s, z_end, unused));
         k.owed = std::isfinite(o) ? o : 0.0f;

@@ -67,6 +67,10 @@ bool is_weir_joined_area(int32_t s);
 int32_t weir_joined_structures(int32_t s);
 // Marks by reach (from 1) of the reaches a structure from such an area enters.
 std::vector<uint8_t> weir_joined_reaches();
+// Notes that the assembly gave the continuity row of the segment starting at cross section i
+// the flow of a structure from storage area s linearised in both sides' stages, a row whose
+// own books are dropped (storage_to_reach_rows); store_rows_keep takes the note.
+void store_coupled_segment(int32_t s, int32_t i);
 // Keeps every storage area's row as the assembly left it, before the solve.
 void store_rows_keep();
 // The solve's correction dd of storage area s's stage, of which the share `share` is applied.

@@ -768,3 +768,21 @@ TEST(PondHeadReach, ADrainedEndAndTheDrySectionAboveItHoldTheirFloorsTogether) {
     for (const Case c : {Case{22, 45, 0.15}, Case{61, 20, 1.0}})
         expect_seed_converges(c.seed, c.most_at_limit, c.most_error);
 }
+
+// Seeds of the generator whose ponds a reach end joins fall through gates and weirs out of the
+// model and into the reach they head, their steps converging after two or three solves. The
+// solves after the first apply 0.7 of their corrections, so an accepted step leaves 0.3 of the
+// balance of the pond's row, and of the rows of the segments its structures enter (tied to the
+// pond's stage, their own books dropped), unmet; the pond's books kept only what a change across
+// a break of its table stores, and the run's books lost or made that share at every step: 0.59 %
+// (seed 11), 0.34 % (86), 0.14 % (117) and 0.82 % (228) of the volume that entered. The pond now
+// owes the next step that share. Norms: exit 0, the books within 0.05 % of the volume that
+// entered (0.0001-0.02 % now), at most the given steps at the iteration limit (3, 33, 0 and 1).
+TEST(PondHeadReach, APondAReachEndJoinsOwesTheShareOfItsRowsARelaxedCorrectionLeaves) {
+    struct Case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const Case c : {Case{11, 5}, Case{86, 36}, Case{117, 2}, Case{228, 3}})
+        expect_seed_converges(c.seed, c.most_at_limit);
+}
