@@ -354,24 +354,20 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
     gridops::TeamShares shares;
 #pragma omp parallel reduction(max : bad)
     {
-        // Each grid cell's state, span row, then its Newton row (a row reads only its own
-        // cell's state, so the thread that forms the row brings that state up to date, in
-        // its cache for the row), then the state of the cells outside the grid.
+        shares.deal_each(1, nstate, [&](long i) {
+            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol,
+                                           static_cast<int32_t>(i));
+        });
+        shares.barrier();
+        // Each grid cell's span row, then its Newton row.
         shares.deal_each(1, n, [&](long pos) {
             const auto k = static_cast<int32_t>(pos);
             const int32_t c = pg->cells(k);
-            if (nstate != 0) gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, c);
             span_row(e.span_matrix, e.coeff_matrix, *pg, span, c);
             if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
             // The volume balance of the step reads the residuals per cell: those of this step's
             // cells, not those a full-grid pass of an earlier step left.
             e.newton_rhs(c) = e.partial_rhs(k);
-        });
-        const long map_lo = pg->cellmap.lbound(), map_hi = map_lo + pg->cellmap.size() - 1;
-        shares.deal_each(1, nstate, [&](long i) {
-            if (i >= map_lo && i <= map_hi && pg->cellmap(static_cast<int32_t>(i)) > 0) return;  // a grid cell's, above
-            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol,
-                                           static_cast<int32_t>(i));
         });
         shares.barrier();
         scan_cells(e, scan, pg, n, scaled_residual(e, e.partial_rhs), residual_counted, [&](int32_t, int32_t c) {
