@@ -114,23 +114,24 @@ void updatefacestate_team(GridBathState& s, const Array1<double>& ws, gridops::T
     const bool kept = k != nullptr || c != nullptr;
     // Each face's lookup, then its R^(2/3)/n and conveyance from its own entries: one loop
     // when the lookups and the kept terms cover the same faces, else the lookups, then the
-    // terms.
+    // terms. In the one loop a chunk's lookups come first, then the chunk's terms: a term
+    // read at once after its face's lookup stored the entries waits for their line (which
+    // the other threads' reads left shared), while a chunk's stores go out together.
     if (kept && nf == nb && s.facehydrad.lbound() == 1) {
+        const auto faces = [&](long lo, long hi) {
+            for (auto i = static_cast<int32_t>(lo); i <= hi; ++i)
+                gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
+            for (long i = lo; i <= hi; ++i) face_kbya(r, n, a, k, c, i - 1);
+        };
+        const int chunk = gridops::taken_chunk_for(nb);
         if (shares != nullptr) {
-            shares->deal(1, nb, gridops::taken_chunk_for(nb), [&](long lo, long hi) {
-                for (auto i = static_cast<int32_t>(lo); i <= hi; ++i) {
-                    gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
-                    face_kbya(r, n, a, k, c, i - 1);
-                }
-            });
+            shares->deal(1, nb, chunk, faces);
             shares->barrier();
             return;
         }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))
-        for (int32_t i = 1; i <= nb; ++i) {
-            gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
-            face_kbya(r, n, a, k, c, i - 1);
-        }
+        const long count = (nb + chunk - 1) / chunk;
+#pragma omp for schedule(dynamic, 1)
+        for (long q = 0; q < count; ++q) faces(1 + q * chunk, std::min<long>(nb, (q + 1) * chunk));
         return;
     }
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))

@@ -320,15 +320,20 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
                 for (long k = 0; k < row_lo; ++k) to[k] = from[k];
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv - row_hi)) nowait
                 for (long k = row_hi; k < nv; ++k) to[k] = from[k];
-                // each row's cell state, values and Newton row, the rows dealt by shares
+                // each row's cell state and values, then the chunk's Newton rows, the rows dealt
+                // by shares: a row adds to the diagonal slot its copy has just stored, and the
+                // stores of a whole chunk go out before the first of those additions reads one
+                // back (one at a time, each waits for its line, which the solve's reads on the
+                // other threads left shared)
                 shares.deal(1, n, gridops::taken_chunk_for(n), [&](long lo, long hi) {
                     for (auto k = static_cast<int32_t>(lo); k <= hi; ++k) {
                         if (nstate != 0)
                             gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol,
                                                            k);
                         for (long v = nm.ia(k) - 1, end = nm.ia(k + 1) - 1; v < end; ++v) to[v] = from[v];
-                        if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
                     }
+                    for (auto k = static_cast<int32_t>(lo); k <= hi; ++k)
+                        if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
                 });
                 shares.barrier();
             } else {
@@ -359,15 +364,18 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
                                            static_cast<int32_t>(i));
         });
         shares.barrier();
-        // Each grid cell's span row, then its Newton row.
-        shares.deal_each(1, n, [&](long pos) {
-            const auto k = static_cast<int32_t>(pos);
-            const int32_t c = pg->cells(k);
-            span_row(e.span_matrix, e.coeff_matrix, *pg, span, c);
-            if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
-            // The volume balance of the step reads the residuals per cell: those of this step's
-            // cells, not those a full-grid pass of an earlier step left.
-            e.newton_rhs(c) = e.partial_rhs(k);
+        // The span rows of a chunk of grid cells, then their Newton rows (which add to the
+        // diagonal slots the span rows have just stored, as on the full mesh).
+        shares.deal(1, n, gridops::taken_chunk_for(n), [&](long lo, long hi) {
+            for (auto k = static_cast<int32_t>(lo); k <= hi; ++k)
+                span_row(e.span_matrix, e.coeff_matrix, *pg, span, pg->cells(k));
+            for (auto k = static_cast<int32_t>(lo); k <= hi; ++k) {
+                const int32_t c = pg->cells(k);
+                if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
+                // The volume balance of the step reads the residuals per cell: those of this
+                // step's cells, not those a full-grid pass of an earlier step left.
+                e.newton_rhs(c) = e.partial_rhs(k);
+            }
         });
         shares.barrier();
         scan_cells(e, scan, pg, n, scaled_residual(e, e.partial_rhs), residual_counted, [&](int32_t, int32_t c) {
