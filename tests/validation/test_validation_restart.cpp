@@ -862,9 +862,9 @@ TEST(RestartFile, ContinuedRunOfAPondOwingWaterMatchesTheUninterruptedRun) {
 // relaxed corrections leave is owed to the step after the file's, and the continued run takes
 // it in. Norm: every row from the restart on within 1e-4 ft (stages), 1e-4 relative (flows),
 // 1e-4 of each other dataset's largest magnitude, results every 10 minutes, both runs' books
-// within 0.005 % (with the owed share left out of the file the pond stood 2.1e-4 ft off 10
-// minutes after the restart;
-// with the share not owed the uninterrupted run's books were 0.24 %).
+// within 0.005 % (with the owed share left out of the file a section stood 2.3e-4 ft off and
+// the pond's flow 2e-4 of its largest off 10 minutes after the restart; with the share not
+// owed the uninterrupted run's books were 0.24 %).
 TEST(RestartFile, ContinuedRunOfAPondDrainingIntoItsReachMatchesTheUninterruptedRun) {
     continuation({.is_pond_spill = true, .is_pond_gated = true, .t_rst = 1.0, .tol_books = 0.005});
 }
