@@ -558,6 +558,9 @@ struct continuation_case {
     std::optional<steep_stretch> steep;  // a reach with a steep stretch below a control (steep_plan)
     // a pond spilling out of the model heading a reach (pond_spill.h, tolerances 0.01 ft)
     bool is_pond_spill = false;
+    // with is_pond_spill: a gate out of the pond into the reach's third section too (the pond
+    // drains into the reach it heads and out of the model)
+    bool is_pond_gated = false;
     // a step-to-step states' table taken out of the restart file before the second run (a file
     // written before the table existed)
     std::string dropped_table = {};
@@ -625,6 +628,20 @@ void continuation(const continuation_case& cc) {
         d1 = pond_spill::plan(0.01);
         d2 = pond_spill::plan(0.01, date_of(cc.t_rst));
         d1["simulation"]["restart"] = {{"write_at", date_of(cc.t_rst)}};
+        if (cc.is_pond_gated) {
+            // a 10 ft gate open 4 ft over a sill at 99.5 ft (the weir above it at 106 ft)
+            const json gate{{"type", "connection"},
+                            {"name", "Gate"},
+                            {"from", "Pond"},
+                            {"tailwater", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}},
+                            {"weir", {{"coefficient", 3.0}, {"crest", {{0, 106.0}, {40, 106.0}}}}},
+                            {"gates", json::array({json{{"name", "G"}, {"width", 10}, {"height", 4}, {"sill", 99.5},
+                                                        {"initial_opening", 4}, {"stations", {20}}}})}};
+            d1["structures"].push_back(gate);
+            d2["structures"].push_back(gate);
+            // results every 10 minutes: a departure in the first steps after the file's is seen
+            d1["simulation"]["mapping_output"] = d2["simulation"]["mapping_output"] = "10MIN";
+        }
     }
     if (cc.is_fv) {
         finite_volume(d1);
@@ -839,6 +856,17 @@ TEST(RestartFile, ContinuedRunThroughAMildSteepStretchMatchesTheUninterruptedRun
 // the restart time, as the file gave them.
 TEST(RestartFile, ContinuedRunOfAPondOwingWaterMatchesTheUninterruptedRun) {
     continuation({.is_pond_spill = true, .t_rst = 1.0, .tol_books = 0.005});
+}
+// The same pond draining also through a gate into the reach it heads, continued from the file
+// written at 1 h: the share of the pond's and the gate's segment's rows' balance that the
+// relaxed corrections leave is owed to the step after the file's, and the continued run takes
+// it in. Norm: every row from the restart on within 1e-4 ft (stages), 1e-4 relative (flows),
+// 1e-4 of each other dataset's largest magnitude, results every 10 minutes, both runs' books
+// within 0.005 % (with the owed share left out of the file a section stood 2.3e-4 ft off and
+// the pond's flow 2e-4 of its largest off 10 minutes after the restart; with the share not
+// owed the uninterrupted run's books were 0.24 %).
+TEST(RestartFile, ContinuedRunOfAPondDrainingIntoItsReachMatchesTheUninterruptedRun) {
+    continuation({.is_pond_spill = true, .is_pond_gated = true, .t_rst = 1.0, .tol_books = 0.005});
 }
 // The same file without the storage areas' table, as a run written before the table existed
 // leaves it: it reads, the pond owes nothing at the continued run's first step, and the run
