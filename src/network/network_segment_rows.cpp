@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/markers.h"
@@ -87,6 +88,19 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::vel_total_a(n) = e.v;
     cc::vel_ch_a(n) = vc;
     cc::xstw(n) = p.dac + p.dav + p.ds;
+}
+
+// A downstream end e about to be looked up holds what end_quantities and the storage change
+// keep from the upstream end u where they do not recompute it: the share, momentum
+// coefficient and friction slope (their divisors zero), the storage's linearity and its areas'
+// change (written only where the tables give them).
+inline void keep_from_upstream(end_state& e, const end_state& u) {
+    e.phi = u.phi;  // a downstream end without conveyance keeps the previous share
+    e.beta = u.beta;
+    e.sf = u.sf;
+    e.is_linear_storage = u.is_linear_storage;
+    e.d_area_ch = u.d_area_ch;
+    e.d_area_ob = u.d_area_ob;
 }
 
 
@@ -499,7 +513,11 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     // friction first leans, and it leans from then on)
     const bool is_lean_plan = is_front_plan && may_lean;
 
-    end_state e1, e2;
+    // The segment's two ends: the records swap roles from segment to segment (the downstream
+    // end becomes the next segment's upstream one), so that no end is copied.
+    end_state ends[2];
+    end_state* up_end = &ends[0];
+    end_state* dn_end = &ends[1];
     float lean_in = 0.0f;  // the share of the segment's first point's half-cell booked in the segment above (leaning storage)
     section_control& run_ctl = control_of(ics_first);
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
@@ -509,14 +527,16 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const int32_t n_controls = static_cast<int32_t>(section_controls().size());
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
-    end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
-    section_storage_change(e1, may_book && is_point_storage, reach, ics_first, n, e1.z);
-    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+    end_quantities(*up_end, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
+    section_storage_change(*up_end, may_book && is_point_storage, reach, ics_first, n, up_end->z);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n, std::swap(up_end, dn_end)) {
+        end_state& e1 = *up_end;
+        end_state& e2 = *dn_end;
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
-        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        keep_from_upstream(e2, e1);
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
         section_storage_change(e2, may_book && is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
@@ -648,7 +668,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             lean_in = 0.0f;
             hold_condition(cx, r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
-            e1 = e2;
             continue;
         }
         const matrix_slope_values sl = loss_slope(i + 1, e1.v, e2.v, dxe);
@@ -772,8 +791,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             carry_condition(cx, below_control, r + 1, {-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)},
                             {qm1, zm1, qm2, zm2, b_mom});
         if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, r + 1);
-
-        e1 = e2;
     }
 }
 
