@@ -53,7 +53,8 @@ namespace {
 // (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
 // downstream end, whose share, momentum coefficient and friction slope are only
 // recomputed where their divisors are not zero (else the previous values stay).
-void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
+[[gnu::always_inline]] inline void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked,
+                                                  float g) {
     namespace cc = mod_ccomp;
     cvar_rows(qe, ze, ics, e.p);
     const cvar_values& p = e.p;
