@@ -513,6 +513,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     // the storage may lean where the friction may (a run's points keep no share before its
     // friction first leans, and it leans from then on)
     const bool is_lean_plan = is_front_plan && may_lean;
+    const row4_writer rows4 = row4_writer_now();  // how the segments' rows go into the store
 
     // The segment's two ends: the records swap roles from segment to segment (the downstream
     // end becomes the next segment's upstream one), so that no end is copied.
@@ -592,7 +593,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                     cc::continuity_link_a(n).is_live = false;
                 }
             }
-            skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+            skycpt(rows4, r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
         };
 
         // Momentum.
@@ -759,10 +760,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (to_critical && !carried) {
             // friction governs the stretch from its top (its depths follow from below), or the
             // flow jumps within the segment: the segment's momentum row gives way to the control
-            skympt(r + 1, -theta * zc.dz_dq, theta * zc.stage_weight, 0.0f, 0.0f);
+            skympt(rows4, r + 1, -theta * zc.dz_dq, theta * zc.stage_weight, 0.0f, 0.0f);
             b(r + 1) = zc.z - (z(n) + theta * dz(n));
         } else {
-            skympt(r + 1, qm1, zm1, qm2, zm2);
+            skympt(rows4, r + 1, qm1, zm1, qm2, zm2);
             b(r + 1) = b_mom;
             if ((e2.fr > critical_froude || next_ctl->kind != 0) && !in_stretch && !below_control.is_active &&
                 e1.c > 0.0f && e2.c > 0.0f) {
