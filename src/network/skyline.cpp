@@ -345,21 +345,9 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 
 namespace {
 
-// A 1-based view of a module array for the elimination's inner loops: the array's storage
-// without its per-access bookkeeping (checked against the array's bounds in the test build).
-// It holds the storage's address less the lower bound, so that an element is one indexed load.
+// The module arrays as the elimination's inner loops read them (indexed_view).
 template <class T>
-struct view {
-    T* at0 = nullptr;  // where element 0 would lie (element i at at0 + i)
-    long lo = 1;
-    long hi = 0;
-    template <class A>
-    explicit view(A& a) : at0(a.data() != nullptr ? a.data() - a.lbound() : nullptr), lo(a.lbound()), hi(a.ubound()) {}
-    T& operator[](long i) const {
-        WEP_ARRAY_CHECK("skyline view", i, lo, hi);
-        return at0[i];
-    }
-};
+using view = indexed_view<T>;
 
 // The store and its profile, viewed once per elimination.
 struct store_view {
