@@ -49,13 +49,19 @@ namespace wep {
 namespace segment_rules {
 namespace {
 
+// The node results end_quantities writes, viewed once by a loop over a reach's sections (the
+// arrays keep their storage while the loop runs).
+struct node_results {
+    indexed_view<float> vob{mod_ccomp::vob}, vch{mod_ccomp::vch}, vavg{mod_ccomp::vavg};
+    indexed_view<float> vel_total{mod_ccomp::vel_total_a}, vel_ch{mod_ccomp::vel_ch_a}, xstw{mod_ccomp::xstw};
+};
+
 // End quantities of section ics at node n. first: the first section of a reach
 // (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
 // downstream end, whose share, momentum coefficient and friction slope are only
 // recomputed where their divisors are not zero (else the previous values stay).
 [[gnu::always_inline]] inline void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked,
-                                                  float g) {
-    namespace cc = mod_ccomp;
+                                                  float g, const node_results& out) {
     cvar_rows(qe, ze, ics, e.p);
     const cvar_values& p = e.p;
     e.z = ze;
@@ -82,13 +88,13 @@ namespace {
     if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
     e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
     // Results of the node for output and the iteration control.
-    cc::vob(n) = qv / p.av;
+    out.vob[n] = qv / p.av;
     const float vc = p.ac != 0.0f ? qc / p.ac : undefined;
-    cc::vch(n) = vc;
-    cc::vavg(n) = e.v;
-    cc::vel_total_a(n) = e.v;
-    cc::vel_ch_a(n) = vc;
-    cc::xstw(n) = p.dac + p.dav + p.ds;
+    out.vch[n] = vc;
+    out.vavg[n] = e.v;
+    out.vel_total[n] = e.v;
+    out.vel_ch[n] = vc;
+    out.xstw[n] = p.dac + p.dav + p.ds;
 }
 
 // A downstream end e about to be looked up holds what end_quantities and the storage change
@@ -529,7 +535,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const int32_t n_controls = static_cast<int32_t>(section_controls().size());
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
-    end_quantities(*up_end, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
+    const node_results out;
+    end_quantities(*up_end, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g, out);
     section_storage_change(*up_end, may_book && is_point_storage, reach, ics_first, n, up_end->z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n, std::swap(up_end, dn_end)) {
         end_state& e1 = *up_end;
@@ -539,7 +546,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         keep_from_upstream(e2, e1);
-        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
+        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g, out);
         section_storage_change(e2, may_book && is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
@@ -835,14 +842,15 @@ bool segment_values(const rows_context& cx, int32_t reach) {
     const float g = mod_data::gravity;
     end_state e1, e2;
     int32_t n = mod_cbnd::nodeu(reach);
-    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g);
+    const node_results out;
+    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g, out);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
-                       false, true, g);
+                       false, true, g, out);
         const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
         cc::length_weighted_a(n) = dxe;
         cc::dxequiv(n) = dxe;
@@ -882,12 +890,13 @@ void section_velocities() {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
     const float g = mod_data::gravity;
+    const node_results out;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         end_state e;
         const int32_t first = mod_cbnd::icsu(r), last = mod_cbnd::icsd(r), n0 = mod_cbnd::nodeu(r);
         for (int32_t i = first; i <= last; ++i) {
             const int32_t n = n0 + (i - first);
-            end_quantities(e, i, n, cc::q(n), cc::z(n), i == first, true, g);
+            end_quantities(e, i, n, cc::q(n), cc::z(n), i == first, true, g, out);
         }
     }
 }
