@@ -163,7 +163,7 @@ inline row4_writer row4_writer_now() {
 inline unsigned char row4_bits(const row4_writer& w, int32_t i) {
     const unsigned char bits = i >= 0 && static_cast<std::size_t>(i) < w.rows ? w.inside[static_cast<std::size_t>(i)] : 0;
 #ifdef WEP_BOUNDS_CHECK
-    row4_bits_check(i, bits);
+    if (w.inside != nullptr) row4_bits_check(i, bits);  // (without a table every row goes through skyput)
 #endif
     return bits;
 }
