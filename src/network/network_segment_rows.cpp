@@ -536,14 +536,17 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     const node_results out;
+    // the segments' lengths, and their equivalent lengths the loop writes
+    const indexed_view<const float> len_ch(mod_cxs::slgch), len_ob(mod_cxs::slgv);
+    const indexed_view<float> len_weighted(cc::length_weighted_a), len_equiv(cc::dxequiv);
     end_quantities(*up_end, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g, out);
     section_storage_change(*up_end, may_book && is_point_storage, reach, ics_first, n, up_end->z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n, std::swap(up_end, dn_end)) {
         end_state& e1 = *up_end;
         end_state& e2 = *dn_end;
         prefetch_ahead(i, n);
-        const float dxc = mod_cxs::slgch(i);
-        const float dxv = mod_cxs::slgv(i);
+        const float dxc = len_ch[i];
+        const float dxv = len_ob[i];
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         keep_from_upstream(e2, e1);
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g, out);
@@ -552,8 +555,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const cvar_values& p2 = e2.p;
 
         const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (e1.a + e2.a);
-        cc::length_weighted_a(n) = dxe;
-        cc::dxequiv(n) = dxe;
+        len_weighted[n] = dxe;
+        len_equiv[n] = dxe;
         const float tdxe = theta / dxe;
 
         // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
