@@ -97,10 +97,11 @@ struct node_results {
     out.xstw[n] = p.dac + p.dav + p.ds;
 }
 
-// A downstream end e about to be looked up holds what end_quantities and the storage change
-// keep from the upstream end u where they do not recompute it: the share, momentum
-// coefficient and friction slope (their divisors zero), the storage's linearity and its areas'
-// change (written only where the tables give them).
+// A downstream end e about to be looked up (after a reach's first segment) holds what
+// end_quantities and the storage change keep from the upstream end u where they do not
+// recompute it, as a copy of u would: the share, momentum coefficient and friction slope
+// (their divisors zero), the storage's linearity and its areas' change (written only where the
+// tables give them).
 inline void keep_from_upstream(end_state& e, const end_state& u) {
     e.phi = u.phi;  // a downstream end without conveyance keeps the previous share
     e.beta = u.beta;
@@ -548,7 +549,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const float dxc = len_ch[i];
         const float dxv = len_ob[i];
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
-        keep_from_upstream(e2, e1);
+        if (i == ics_first)
+            e2.phi = e1.phi;  // the reach's first downstream end: a fresh record but the share
+        else
+            keep_from_upstream(e2, e1);
         end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g, out);
         section_storage_change(e2, may_book && is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
