@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/markers.h"
@@ -48,12 +49,19 @@ namespace wep {
 namespace segment_rules {
 namespace {
 
+// The node results end_quantities writes, viewed once by a loop over a reach's sections (the
+// arrays keep their storage while the loop runs).
+struct node_results {
+    indexed_view<float> vob{mod_ccomp::vob}, vch{mod_ccomp::vch}, vavg{mod_ccomp::vavg};
+    indexed_view<float> vel_total{mod_ccomp::vel_total_a}, vel_ch{mod_ccomp::vel_ch_a}, xstw{mod_ccomp::xstw};
+};
+
 // End quantities of section ics at node n. first: the first section of a reach
 // (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
 // downstream end, whose share, momentum coefficient and friction slope are only
 // recomputed where their divisors are not zero (else the previous values stay).
-void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
-    namespace cc = mod_ccomp;
+[[gnu::always_inline]] inline void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked,
+                                                  float g, const node_results& out) {
     cvar_rows(qe, ze, ics, e.p);
     const cvar_values& p = e.p;
     e.z = ze;
@@ -80,13 +88,27 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
     e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
     // Results of the node for output and the iteration control.
-    cc::vob(n) = qv / p.av;
+    out.vob[n] = qv / p.av;
     const float vc = p.ac != 0.0f ? qc / p.ac : undefined;
-    cc::vch(n) = vc;
-    cc::vavg(n) = e.v;
-    cc::vel_total_a(n) = e.v;
-    cc::vel_ch_a(n) = vc;
-    cc::xstw(n) = p.dac + p.dav + p.ds;
+    out.vch[n] = vc;
+    out.vavg[n] = e.v;
+    out.vel_total[n] = e.v;
+    out.vel_ch[n] = vc;
+    out.xstw[n] = p.dac + p.dav + p.ds;
+}
+
+// A downstream end e about to be looked up (after a reach's first segment) holds what
+// end_quantities and the storage change keep from the upstream end u where they do not
+// recompute it, as a copy of u would: the share, momentum coefficient and friction slope
+// (their divisors zero), the storage's linearity and its areas' change (written only where the
+// tables give them).
+inline void keep_from_upstream(end_state& e, const end_state& u) {
+    e.phi = u.phi;  // a downstream end without conveyance keeps the previous share
+    e.beta = u.beta;
+    e.sf = u.sf;
+    e.is_linear_storage = u.is_linear_storage;
+    e.d_area_ch = u.d_area_ch;
+    e.d_area_ob = u.d_area_ob;
 }
 
 
@@ -498,8 +520,13 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     // the storage may lean where the friction may (a run's points keep no share before its
     // friction first leans, and it leans from then on)
     const bool is_lean_plan = is_front_plan && may_lean;
+    const row4_writer rows4 = row4_writer_now();  // how the segments' rows go into the store
 
-    end_state e1, e2;
+    // The segment's two ends: the records swap roles from segment to segment (the downstream
+    // end becomes the next segment's upstream one), so that no end is copied.
+    end_state ends[2];
+    end_state* up_end = &ends[0];
+    end_state* dn_end = &ends[1];
     float lean_in = 0.0f;  // the share of the segment's first point's half-cell booked in the segment above (leaning storage)
     section_control& run_ctl = control_of(ics_first);
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
@@ -509,22 +536,31 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const int32_t n_controls = static_cast<int32_t>(section_controls().size());
     section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
-    end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
-    section_storage_change(e1, may_book && is_point_storage, reach, ics_first, n, e1.z);
-    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+    const node_results out;
+    // the segments' lengths, and their equivalent lengths the loop writes
+    const indexed_view<const float> len_ch(mod_cxs::slgch), len_ob(mod_cxs::slgv);
+    const indexed_view<float> len_weighted(cc::length_weighted_a), len_equiv(cc::dxequiv);
+    end_quantities(*up_end, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g, out);
+    section_storage_change(*up_end, may_book && is_point_storage, reach, ics_first, n, up_end->z);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n, std::swap(up_end, dn_end)) {
+        end_state& e1 = *up_end;
+        end_state& e2 = *dn_end;
         prefetch_ahead(i, n);
-        const float dxc = mod_cxs::slgch(i);
-        const float dxv = mod_cxs::slgv(i);
+        const float dxc = len_ch[i];
+        const float dxv = len_ob[i];
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
-        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
-        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
+        if (i == ics_first)
+            e2.phi = e1.phi;  // the reach's first downstream end: a fresh record but the share
+        else
+            keep_from_upstream(e2, e1);
+        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g, out);
         section_storage_change(e2, may_book && is_point_storage, reach, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
         const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (e1.a + e2.a);
-        cc::length_weighted_a(n) = dxe;
-        cc::dxequiv(n) = dxe;
+        len_weighted[n] = dxe;
+        len_equiv[n] = dxe;
         const float tdxe = theta / dxe;
 
         // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
@@ -571,7 +607,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                     cc::continuity_link_a(n).is_live = false;
                 }
             }
-            skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+            skycpt(rows4, r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
         };
 
         // Momentum.
@@ -648,7 +684,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             lean_in = 0.0f;
             hold_condition(cx, r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
-            e1 = e2;
             continue;
         }
         const matrix_slope_values sl = loss_slope(i + 1, e1.v, e2.v, dxe);
@@ -739,10 +774,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (to_critical && !carried) {
             // friction governs the stretch from its top (its depths follow from below), or the
             // flow jumps within the segment: the segment's momentum row gives way to the control
-            skympt(r + 1, -theta * zc.dz_dq, theta * zc.stage_weight, 0.0f, 0.0f);
+            skympt(rows4, r + 1, -theta * zc.dz_dq, theta * zc.stage_weight, 0.0f, 0.0f);
             b(r + 1) = zc.z - (z(n) + theta * dz(n));
         } else {
-            skympt(r + 1, qm1, zm1, qm2, zm2);
+            skympt(rows4, r + 1, qm1, zm1, qm2, zm2);
             b(r + 1) = b_mom;
             if ((e2.fr > critical_froude || next_ctl->kind != 0) && !in_stretch && !below_control.is_active &&
                 e1.c > 0.0f && e2.c > 0.0f) {
@@ -772,8 +807,6 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             carry_condition(cx, below_control, r + 1, {-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)},
                             {qm1, zm1, qm2, zm2, b_mom});
         if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, r + 1);
-
-        e1 = e2;
     }
 }
 
@@ -816,14 +849,15 @@ bool segment_values(const rows_context& cx, int32_t reach) {
     const float g = mod_data::gravity;
     end_state e1, e2;
     int32_t n = mod_cbnd::nodeu(reach);
-    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g);
+    const node_results out;
+    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g, out);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
-                       false, true, g);
+                       false, true, g, out);
         const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
         cc::length_weighted_a(n) = dxe;
         cc::dxequiv(n) = dxe;
@@ -863,12 +897,13 @@ void section_velocities() {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
     const float g = mod_data::gravity;
+    const node_results out;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         end_state e;
         const int32_t first = mod_cbnd::icsu(r), last = mod_cbnd::icsd(r), n0 = mod_cbnd::nodeu(r);
         for (int32_t i = first; i <= last; ++i) {
             const int32_t n = n0 + (i - first);
-            end_quantities(e, i, n, cc::q(n), cc::z(n), i == first, true, g);
+            end_quantities(e, i, n, cc::q(n), cc::z(n), i == first, true, g, out);
         }
     }
 }

@@ -345,20 +345,9 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 
 namespace {
 
-// A 1-based view of a module array for the elimination's inner loops: the array's storage
-// without its per-access bookkeeping (checked against the array's bounds in the test build).
+// The module arrays as the elimination's inner loops read them (indexed_view).
 template <class T>
-struct view {
-    T* p = nullptr;
-    long lo = 1;
-    long hi = 0;
-    template <class A>
-    explicit view(A& a) : p(a.data()), lo(a.lbound()), hi(a.ubound()) {}
-    T& operator[](long i) const {
-        WEP_ARRAY_CHECK("skyline view", i, lo, hi);
-        return p[i - lo];
-    }
-};
+using view = indexed_view<T>;
 
 // The store and its profile, viewed once per elimination.
 struct store_view {

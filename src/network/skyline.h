@@ -88,19 +88,49 @@ inline unsigned char row4_bits(int32_t i) {
 void skycpt_put(int32_t i, float a, float b, float c, float d);
 void skympt_put(int32_t i, float a, float b, float c, float d);
 
+// A view of a module array by the array's own indices for inner loops: the storage's address
+// less the lower bound, so that an element is one indexed load (checked against the array's
+// bounds in the test build). The array keeps its storage while the view is used.
+template <class T>
+struct indexed_view {
+    T* at0 = nullptr;  // where element 0 would lie (element i at at0 + i)
+    long lo = 1;
+    long hi = 0;
+    indexed_view() = default;
+    template <class A>
+    explicit indexed_view(A& a) : at0(a.data() != nullptr ? a.data() - a.lbound() : nullptr), lo(a.lbound()), hi(a.ubound()) {}
+    T& operator[](long i) const {
+        WEP_ARRAY_CHECK("indexed view", i, lo, hi);
+        return at0[i];
+    }
+};
+
+// The four elements of a continuity or momentum row i written straight into the store (all
+// inside the profile), by views of the store and of the diagonals' positions.
+inline void skycpt_in_store(const indexed_view<float>& store, const indexed_view<const int32_t>& diag, int32_t i, float a,
+                            float b_, float c, float d) {
+    const int32_t di = diag[i];
+    store[di + 1] = a;
+    store[di] = b_;
+    store[diag[i + 1] - 1] = c;
+    store[diag[i + 2] - 2] = d;
+}
+inline void skympt_in_store(const indexed_view<float>& store, const indexed_view<const int32_t>& diag, int32_t i, float a,
+                            float b_, float c, float d) {
+    const int32_t di = diag[i];
+    store[di + 2] = a;
+    store[di + 1] = b_;
+    store[di] = c;
+    store[diag[i + 1] - 1] = d;
+}
+
 // Continuity row i: columns i-1 .. i+2, (i, i-1) left of the diagonal, the others in columns
 // i .. i+2; written straight into the store when they lie inside it and no record of written
 // elements is kept.
 inline void skycpt(int32_t i, float a, float b_, float c, float d) {
     namespace cc = mod_ccomp;
-    if (!cc::sky_seen.allocated() && (row4_bits(i) & row4_continuity) != 0) {
-        const int32_t di = cc::idia(i);
-        cc::asky(di + 1) = a;
-        cc::asky(di) = b_;
-        cc::asky(cc::idia(i + 1) - 1) = c;
-        cc::asky(cc::idia(i + 2) - 2) = d;
-        return;
-    }
+    if (!cc::sky_seen.allocated() && (row4_bits(i) & row4_continuity) != 0)
+        return skycpt_in_store(indexed_view<float>(cc::asky), indexed_view<const int32_t>(cc::idia), i, a, b_, c, d);
     skycpt_put(i, a, b_, c, d);
 }
 
@@ -108,14 +138,41 @@ inline void skycpt(int32_t i, float a, float b_, float c, float d) {
 // columns i, i+1.
 inline void skympt(int32_t i, float a, float b_, float c, float d) {
     namespace cc = mod_ccomp;
-    if (!cc::sky_seen.allocated() && (row4_bits(i) & row4_momentum) != 0) {
-        const int32_t di = cc::idia(i);
-        cc::asky(di + 2) = a;
-        cc::asky(di + 1) = b_;
-        cc::asky(di) = c;
-        cc::asky(cc::idia(i + 1) - 1) = d;
-        return;
-    }
+    if (!cc::sky_seen.allocated() && (row4_bits(i) & row4_momentum) != 0)
+        return skympt_in_store(indexed_view<float>(cc::asky), indexed_view<const int32_t>(cc::idia), i, a, b_, c, d);
+    skympt_put(i, a, b_, c, d);
+}
+
+// The four-point rows of one writer that writes many (the segment rows of a reach): the table
+// of rows inside the profile, whether a record of written elements is kept, and the views of
+// the store and its diagonals, taken once when the writer starts (neither the profile, the
+// store nor the record changes while rows are written), not at every row. Each row is written
+// as skycpt / skympt write it.
+struct row4_writer {
+    const unsigned char* inside = nullptr;  // row4_table::inside; nullptr: every row through skyput
+    std::size_t rows = 0;                   // its size
+    indexed_view<float> store;              // mod_ccomp::asky
+    indexed_view<const int32_t> diag;       // mod_ccomp::idia
+};
+inline row4_writer row4_writer_now() {
+    namespace cc = mod_ccomp;
+    if (cc::sky_seen.allocated()) return {};
+    (void)row4_bits(0);  // the table made for the present profile where it is not
+    return {row4_inside.inside.data(), row4_inside.inside.size(), indexed_view<float>(cc::asky), indexed_view<const int32_t>(cc::idia)};
+}
+inline unsigned char row4_bits(const row4_writer& w, int32_t i) {
+    const unsigned char bits = i >= 0 && static_cast<std::size_t>(i) < w.rows ? w.inside[static_cast<std::size_t>(i)] : 0;
+#ifdef WEP_BOUNDS_CHECK
+    if (w.inside != nullptr) row4_bits_check(i, bits);  // (without a table every row goes through skyput)
+#endif
+    return bits;
+}
+inline void skycpt(const row4_writer& w, int32_t i, float a, float b_, float c, float d) {
+    if ((row4_bits(w, i) & row4_continuity) != 0) return skycpt_in_store(w.store, w.diag, i, a, b_, c, d);
+    skycpt_put(i, a, b_, c, d);
+}
+inline void skympt(const row4_writer& w, int32_t i, float a, float b_, float c, float d) {
+    if ((row4_bits(w, i) & row4_momentum) != 0) return skympt_in_store(w.store, w.diag, i, a, b_, c, d);
     skympt_put(i, a, b_, c, d);
 }
 
