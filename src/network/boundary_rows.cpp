@@ -472,6 +472,20 @@ bool is_larger_pool_flow(float q, float q_pool) { return q > q_pool; }
 // -theta on m's) and change what they drive to zero. Returns false, writing nothing, where the
 // pool's reach lies at or above m's critical stage (or no reach starts lower than m), and for a
 // reach that takes its water from m: the equal-stage rows then hold.
+// By the first node of a split's outgoing reach: whether split_drop found its head below the
+// drop at the step `stamp`, and at the step before.
+struct split_head_hold {
+    double stamp = -1.0e300;
+    bool is_below = false;
+    bool was_below = false;
+};
+std::vector<split_head_hold> split_head_store;
+WEP_KEEP_INITIAL(split_head_store);
+split_head_hold& split_head_of(int32_t f) {
+    if (static_cast<std::size_t>(f) >= split_head_store.size()) split_head_store.resize(static_cast<std::size_t>(f) + 1);
+    return split_head_store[static_cast<std::size_t>(f)];
+}
+
 // The drop of a split whose one incoming reach ends at node m, as the step's start sets it:
 // the lowest first stage among the outgoing reaches whose beds start lower than m's (the pool)
 // and m's critical stage of its flow then. is_found is false where the split has no such
@@ -484,18 +498,32 @@ struct split_drop {
     float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
     critical_stage_result zc0{};
     bool is_found = false;
+    bool has_level_reach = false;  // an outgoing reach's bed starts no lower than m's
 
     split_drop(const rows_context& c, int32_t mm, const junction& j) : cx(c), jn(j), m(mm) {
         if (jn.num_ds < 1 || jn.num_us != 1) return;
         q0 = cx.q(m);
         if (!(q0 > 0.0f) || !(cx.qe(m) > 0.0f)) return;
-        for (int32_t k = 1; k <= jn.num_ds; ++k)
+        for (int32_t k = 1; k <= jn.num_ds; ++k) {
             if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, cx.z(first_node(k)));
+            else has_level_reach = true;
+        }
         zc0 = end_critical_stage(cx, m, q0);
         is_found = zc0.is_found;
     }
     float invert(int32_t f) const { return cx.sections(f).z_min; }
     int32_t first_node(int32_t k) const { return mod_cbnd::nodeu(jn.reach_ds(k)); }
+    // The crest stage over the drop of the flow head f carried at the step's start: the
+    // critical energy of that flow in m's section, where the pool's row (its weir form) holds m.
+    float crest_stage(int32_t f) const {
+        const float qk = std::max(cx.q(f), 1.0e-3f * q0);
+        const critical_stage_result zc = end_critical_stage(cx, m, qk);
+        return zc.is_found ? zc.z + 0.75f * qk * zc.dz_dq : zc0.z;
+    }
+    bool is_below_under(int32_t f, float limit) const {
+        return invert(f) < invert(m) && invert(f) + head_dry_depth() < z_pool && cx.z(f) < limit &&
+               !(z_pool < invert(m) && cx.z(f) > invert(m) && cx.z(f) - z_pool > cx.z(m) - cx.z(f));
+    }
     // (a reach whose first stage at the step's start stands at or above m's critical stage
     // is not below the drop, whatever the pool: its water is m's, at m's stage; nor one the
     // pool stands over by no more than the depth of a dry head: tied to a pool under the floor
@@ -504,9 +532,24 @@ struct split_drop {
     // tied to a pool 2.3 ft under it, its head fell the whole difference within the step and
     // ran back into m at -140 cfs, every iteration of the step, which ended at the iteration
     // limit 3.2 % of the water lost)
+    // Where a reach continues at m's level, the pool's row holds m at the crest stage of the
+    // pool's flow (the weir form of split_pool_row), which may stand above m's critical stage:
+    // a pool's head that rose past m's critical stage while m stood at the crest tied m to its
+    // own stage at once, and m fell the difference within one step (0.46 ft at a 370 cfs
+    // branch, the reach at m's level running back). There a head found below the drop at the
+    // step before stays below it until it reaches that crest stage, where the two forms'
+    // stages meet (as is_drowned finds); a head that was not enters under m's critical stage,
+    // as everywhere else. Decided from the step's start.
     bool is_below(int32_t f) const {
-        return invert(f) < invert(m) && invert(f) + head_dry_depth() < z_pool && cx.z(f) < zc0.z &&
-               !(z_pool < invert(m) && cx.z(f) > invert(m) && cx.z(f) - z_pool > cx.z(m) - cx.z(f));
+        if (!has_level_reach) return is_below_under(f, zc0.z);
+        split_head_hold& h = split_head_of(f);
+        const double step_end = cx.clock.d_t_end;
+        if (h.stamp != step_end) {
+            h.was_below = h.is_below;
+            h.stamp = step_end;
+        }
+        h.is_below = is_below_under(f, h.was_below ? std::max(zc0.z, crest_stage(f)) : zc0.z);
+        return h.is_below;
     }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope), and
@@ -566,7 +609,7 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
     bool is_all_below = true;
     bool is_all_lower = true;  // every outgoing reach's bed starts lower than m's
     const int32_t pool = sd.pool(is_all_below, is_all_lower);  // first node of the pool's reach
-    if (pool == 0 || !(cx.z(pool) < zc0.z) || sd.is_drowned(pool, is_all_below, is_all_lower)) return false;
+    if (pool == 0 || sd.is_drowned(pool, is_all_below, is_all_lower)) return false;
     const float th = cx.theta;
     if (!sd.is_below(nf)) {
         // a head on a sill above the pool, shut
@@ -617,7 +660,7 @@ bool is_split_head_shut(const rows_context& cx, int32_t nr, int32_t nf) {
     if (!sd.is_found || !sd.is_shut(nf)) return false;
     bool is_all_below = true, is_all_lower = true;
     const int32_t pool = sd.pool(is_all_below, is_all_lower);
-    return pool != 0 && cx.z(pool) < sd.zc0.z && !sd.is_drowned(pool, is_all_below, is_all_lower);
+    return pool != 0 && !sd.is_drowned(pool, is_all_below, is_all_lower);
 }
 
 }  // namespace
@@ -631,7 +674,7 @@ bool split_holds_end_critical(const rows_context& cx, int32_t j) {
     if (!sd.is_found || !(cx.qe(m) > 0.0f)) return false;
     bool is_all_below = true, is_all_lower = true;
     const int32_t pool = sd.pool(is_all_below, is_all_lower);
-    if (pool == 0 || !(cx.z(pool) < sd.zc0.z) || sd.is_drowned(pool, is_all_below, is_all_lower)) return false;
+    if (pool == 0 || sd.is_drowned(pool, is_all_below, is_all_lower)) return false;
     return is_all_below || (is_all_lower && !is_over_drop_weir(cx, m, pool, sd.zc0));
 }
 

@@ -59,6 +59,7 @@
 #include "planbuilder/plan_writer.h"
 #include "test_util.h"
 #include "state/network_unknowns.h"
+#include "state/reach_records.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 #include "validation/natural_rivers.h"
@@ -523,5 +524,47 @@ TEST(NaturalRivers, ASectionDryBetweenWetNeighboursAboveItFillsWithinTheStep) {
         });
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_EQ(lasting, 0);
+    }
+}
+
+// Splits with one outgoing reach continuing at the level of the incoming reach's end and
+// another starting a drop below it: while the lower reach's head stands under the crest stage
+// over the drop of its flow (the critical energy of that flow in the upper end's section), the
+// upper end stands at that crest; once the head reaches it, the split's rows join the stages.
+// The rows must switch where the two stages meet. Switched where the head passed the upper
+// end's critical stage instead, the upper end fell the difference within one step (seed 931:
+// 0.23 ft in a minute while its flow rose, the reach at its level running back at -1.07 cfs).
+// Measured from 1 h on (the starting profile's water may run back over the first minutes):
+// the least flow at the head of every outgoing reach of a split, and the largest fall of an
+// incoming end's stage over a step over which its flow rose.
+TEST(NaturalRivers, ASplitsRowsSwitchWhereItsStagesMeet) {
+    using namespace wep;
+    using namespace wep::test::validation;
+    for (const int seed : {931}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TempDir dir;
+        double least_head_flow = 1e30, largest_fall = 0.0;
+        std::vector<float> z_last, q_last;
+        const RunResult r = run_with_steps(dir, natural_river(seed).desc, [&] {
+            std::vector<float> z_now, q_now;
+            for (int32_t j = 1; j <= static_cast<int32_t>(mod_data::junction.ubound()); ++j) {
+                const junction& jn = mod_data::junction(j);
+                if (jn.num_us != 1 || jn.num_ds < 2) continue;
+                const int32_t m = mod_cbnd::noded(jn.reach_us(1));
+                z_now.push_back(mod_ccomp::z(m));
+                q_now.push_back(mod_ccomp::q(m));
+                if (mod_ccomp::t <= 1.0) continue;
+                for (int32_t k = 1; k <= jn.num_ds; ++k)
+                    least_head_flow = std::min(least_head_flow, static_cast<double>(mod_ccomp::q(mod_cbnd::nodeu(jn.reach_ds(k)))));
+            }
+            if (mod_ccomp::t > 1.0 && z_last.size() == z_now.size())
+                for (std::size_t i = 0; i < z_now.size(); ++i)
+                    if (q_now[i] > q_last[i]) largest_fall = std::max(largest_fall, static_cast<double>(z_last[i] - z_now[i]));
+            z_last = z_now;
+            q_last = q_now;
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_GE(least_head_flow, -1.0);
+        EXPECT_LT(largest_fall, 0.1);
     }
 }
