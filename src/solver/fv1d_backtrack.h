@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/array.h"
 #include "solver/fv1d_bath_state.h"
@@ -73,8 +74,10 @@ inline void addtrkresults(TrackResults& r, double w, int32_t c, const Bary8& b) 
         if (r.wts(k) <= 0.0) {
             r.wts(k) = w;
             r.cells(k) = c;
-            // the slot's eight weights lie together (column k): one copy, not eight indexed stores
-            std::copy(b.begin(), b.end(), &r.bary(1, k));
+            // the slot's eight weights lie together (column k): one copy, not eight indexed
+            // stores; a copy of a known size between distinct arrays, done in place (a copy
+            // that allowed overlap would call the library for its 64 bytes)
+            std::memcpy(&r.bary(1, k), b.data(), sizeof(Bary8));
             return;
         }
     }

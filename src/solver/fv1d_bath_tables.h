@@ -111,7 +111,7 @@ constexpr bool is_mann(column c) { return c == col_mann_chan || c == col_mann_le
 // only, the rows above them all packed_columns values. Reads of such a table give the same
 // bits (an overbank value of a bare point is +0).
 struct GridBathFace1D {
-    Array1<double> rows;        // (npts * width) doubles
+    HeldList<double> rows;      // (npts * width) doubles (held apart: a source table has none)
     Array1<float> src;          // (npts * width) single-precision values of a source table
     double mann_once[3] = {};   // channel, left, right n of a packed table
     double mann_scale = 1.0;    // factor of the n of a source table

@@ -45,7 +45,26 @@ namespace {
     const Array1<double>& ws0 = setup.wsel_start;
     int32_t k = m.ia(p), last = m.ia(p + 1) - 1;
     double bp = b(p);
-    for (int32_t e = 0; e < ng; ++e) {
+    int32_t e = 0;
+    if (k <= last) {
+        // Every entry found in the row (the usual case once the structure holds the face's
+        // columns): a walk through the row's own slots with no insertion in the loop. The
+        // first column the row lacks leaves the rest to the loop below, in the same order.
+        const int32_t n = last - k + 1;
+        const int32_t* rj = &m.ja(k);
+        double* ra = &m.a(k);
+        int32_t q = 0;
+        for (; e < ng; ++e) {
+            const int32_t j = cols[e];
+            while (q < n && rj[q] < j) ++q;
+            if (q >= n || rj[q] != j) break;
+            const double ee = cc * wc[e] + cl * wl[e] + cr * wr[e];
+            ra[q] += th * ee;
+            bp += -omt * ee * ws0(j);
+        }
+        k += q;
+    }
+    for (; e < ng; ++e) {
         const int32_t j = cols[e];
         const double ee = cc * wc[e] + cl * wl[e] + cr * wr[e];
         while (k <= last && m.ja(k) < j) ++k;

@@ -37,6 +37,7 @@ public:
     void allocate(long n) { list().allocate(n); }
     void deallocate() { p_.reset(); }
     bool allocated() const { return p_ && p_->allocated(); }
+    long size() const { return p_ ? p_->size() : 0; }
     void fill(const T& v) { list().fill(v); }
     T& operator()(int32_t k) { return list()(k); }
     const T& operator()(int32_t k) const { return view()(k); }
