@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/state_reset.h"
@@ -11,6 +13,7 @@
 #include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 #include "network/update_unknowns.h"
+#include "output/restart_step_tables.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -28,9 +31,11 @@ namespace wep {
 namespace {
 
 // The steps the ends were held in: the step end time of the present step and of the one
-// before, and by node the step end time of the last step that held it.
+// before, and by node the step end time of the last step that held it (restart_time_unset
+// and below: none yet).
+constexpr double no_step = -1.0e300;
 struct end_holds {
-    double now = -1.0, before = -1.0;
+    double now = no_step, before = no_step;
     std::vector<double> held;
 };
 end_holds holds;
@@ -43,11 +48,11 @@ void note_step(double t) {
 }
 
 bool was_held_before(int32_t n) {
-    return n >= 1 && n <= static_cast<int32_t>(holds.held.size()) && holds.held[n - 1] == holds.before;
+    return holds.before > restart_time_unset && n >= 1 && n <= static_cast<int32_t>(holds.held.size()) && holds.held[n - 1] == holds.before;
 }
 
 void note_held(int32_t n) {
-    if (static_cast<int32_t>(holds.held.size()) < n) holds.held.resize(static_cast<size_t>(n), -1.0);
+    if (static_cast<int32_t>(holds.held.size()) < n) holds.held.resize(static_cast<size_t>(n), no_step);
     holds.held[n - 1] = holds.now;
 }
 
@@ -102,7 +107,7 @@ void floor_row(const rows_context& cx, int32_t m, int32_t n) {
 // structure guard is fitted to that seed.
 void drained_end_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
-    note_step(mod_ccomp::t);
+    note_step(cx.clock.d_t_end);
     for (int32_t nr = 1; nr <= mod_cbnd::nrch && nr <= mod_un_data::reach_un_a.ubound(); ++nr) {
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (!ru.is_us_store || reach_us_in_2d(nr) || !ru.is_ds_bnd || !ru.is_ds_normal || ru.is_ds_store ||
@@ -125,6 +130,37 @@ void drained_end_rows(const rows_context& cx) {
             !is_lateral_tailwater(na - 1))
             floor_row(cx, cx.irowz(na) + 1, na);
     }
+}
+
+namespace {
+int32_t network_nodes() { return mod_cbnd::nrch >= 1 ? std::max(mod_cbnd::noded(mod_cbnd::nrch), 0) : 0; }
+}  // namespace
+
+std::vector<step_table> floor_holds_step_tables() {
+    step_table sections;
+    sections.name = "floor holds";
+    sections.count = network_nodes;
+    sections.fields = [](int32_t k, std::vector<step_field>& f) {
+        std::vector<int32_t>& pushed = pushed_under_floor_nodes();
+        if (static_cast<int32_t>(pushed.size()) < k) pushed.resize(static_cast<size_t>(k), 0);
+        if (static_cast<int32_t>(holds.held.size()) < k) holds.held.resize(static_cast<size_t>(k), no_step);
+        f.push_back(step_field_of("pushed_under_floor", pushed[static_cast<size_t>(k - 1)], 0, 1));
+        f.push_back(step_time_field("end_held", holds.held[static_cast<size_t>(k - 1)]));
+    };
+    sections.start = [st = std::make_shared<std::pair<int32_t, double>>()](std::vector<step_field>& f) {
+        *st = {0, no_step};
+        f.push_back(step_field_of("pushed_under_floor", st->first, 0, 1));
+        f.push_back(step_time_field("end_held", st->second));
+    };
+    step_table step;
+    step.name = "drained ends";
+    step.count = [] { return 1; };
+    step.fields = [](int32_t, std::vector<step_field>& f) { f.push_back(step_time_field("step", holds.now)); };
+    step.start = [st = std::make_shared<double>(no_step)](std::vector<step_field>& f) {
+        *st = no_step;
+        f.push_back(step_time_field("step", *st));
+    };
+    return {sections, step};
 }
 
 }  // namespace wep

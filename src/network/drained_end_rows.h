@@ -2,15 +2,23 @@
 // row gives way to its stage held at the floor for the step.
 //
 //   drained_end_rows(cx)   each such end's row, written after the reaches' boundary rows
+//   floor_holds_step_tables()   what one step leaves the next (the sections the step's last
+//                          iteration lifted to their floor, the step each end was last held
+//                          in, the step last seen) as tables of a restart file's step-to-step
+//                          states (output/restart_step_tables.h)
 //
 // Module data read: mod_cbnd (reach ends), mod_un_data::reach_un_a (boundary kinds and the
 // normal-depth slope), mod_ccomp (rows), c_iter (tolerance).
 #pragma once
 
+#include <vector>
+
 #include "network/network_rows_context.h"
+#include "output/restart_step_tables.h"
 
 namespace wep {
 
 void drained_end_rows(const rows_context& cx);
+std::vector<step_table> floor_holds_step_tables();
 
 }  // namespace wep

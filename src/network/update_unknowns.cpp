@@ -55,7 +55,7 @@ std::vector<int32_t> lifted_nodes;
 std::vector<uint8_t> lifted_in_step;
 // The sections the last iteration of the step before lifted back to their floor, by node
 // from 1: the step's last correction asked them below it.
-std::vector<uint8_t> pushed_under_floor;
+std::vector<int32_t> pushed_under_floor;  // 0 or 1 (a restart file keeps it as a 4-byte field)
 WEP_KEEP_INITIAL(held_at_floor, lifted_nodes, lifted_in_step, pushed_under_floor);
 
 bool is_held_at_floor(int32_t n) { return n <= static_cast<int32_t>(held_at_floor.size()) && held_at_floor[n - 1] != 0; }
@@ -221,6 +221,8 @@ bool was_pushed_under_floor(int32_t n) {
     return n >= 1 && n <= static_cast<int32_t>(pushed_under_floor.size()) && pushed_under_floor[n - 1] != 0;
 }
 
+std::vector<int32_t>& pushed_under_floor_nodes() { return pushed_under_floor; }
+
 bool is_lifted_in_step(int32_t n) { return n >= 1 && n <= static_cast<int32_t>(lifted_in_step.size()) && lifted_in_step[n - 1] != 0; }
 
 void stage_floor_lifts_clear() {
@@ -296,7 +298,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
         cc::q(n) += cc::dq(n);
         cc::dq(n) = 0.0f;
     }
-    pushed_under_floor.assign(held_at_floor.size(), uint8_t{0});
+    pushed_under_floor.assign(held_at_floor.size(), 0);
     for (std::size_t i = 0; i < held_at_floor.size(); ++i) pushed_under_floor[i] = (held_at_floor[i] & lifted) != 0 ? 1 : 0;
     std::fill(held_at_floor.begin(), held_at_floor.end(), uint8_t{0});
     std::fill(lifted_in_step.begin(), lifted_in_step.end(), uint8_t{0});

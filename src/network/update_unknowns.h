@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/array.h"
 #include "network/network_work.h"
@@ -60,6 +61,8 @@ bool is_lifted_in_step(int32_t n);
 // Whether the last iteration of the step before lifted section n from at or under its invert
 // back to its floor (its correction asked it below the floor then).
 bool was_pushed_under_floor(int32_t n);
+// Those marks by node from 1 (1: lifted), for a restart file to keep and restore.
+std::vector<int32_t>& pushed_under_floor_nodes();
 // Whether flow q at stage z lies beyond what section n's table conveys there under a friction
 // slope of one (Q^2 > K^2): a depth no flow of that size can have, which the rows reach only
 // where they failed to hold the section (hundreds of cfs at a few thousandths of a foot).

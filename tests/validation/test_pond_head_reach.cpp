@@ -74,6 +74,7 @@
 #include "state/result_generations.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
+#include "run/restart_fixture.h"
 #include "pond_spill.h"
 #include "validation_fixture.h"
 
@@ -786,4 +787,36 @@ TEST(PondHeadReach, APondAReachEndJoinsOwesTheShareOfItsRowsARelaxedCorrectionLe
     };
     for (const Case c : {Case{11, 5}, Case{86, 36}, Case{117, 2}, Case{228, 3}})
         expect_seed_converges(c.seed, c.most_at_limit);
+}
+
+// A generated pond whose reach end drains under its floor as the pond falls below its head's
+// bed (seed 52: after the inflow has stopped at hour 3, the end is held at its floor from a
+// lift of the step before), written to a restart file at hour 3 and continued from it. The
+// hold and the lifts that start it carry from one step to the next: a continued run that
+// forgot them released the end at its first step and ran 0.03 ft off the uninterrupted run.
+// Norm: both runs exit 0 and the continued run's stages stay within 1e-4 ft of the
+// uninterrupted run's at every step from the restart on.
+TEST(PondHeadReach, ContinuedRunHoldsTheDrainedEndAsTheUninterruptedRun) {
+    const double t_rst = 3.0;
+    json d1 = pond_head_plan(52).desc;
+    ASSERT_EQ(d1["lateral_inflows"][0]["series"][2], json::array({3.0, 0.0}));  // nothing flows in from the restart on
+    d1["simulation"]["mapping_output"] = d1["simulation"]["hydrograph_output"] = d1["simulation"]["interval"];
+    json d2 = d1;
+    d1["simulation"]["restart"] = {{"write_at", "01JAN2001,0300"}};
+    TempDir a;
+    const ChildRun r1 = run_child(a, d1);
+    ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+    const std::string rst = find_rst(a);
+    ASSERT_FALSE(rst.empty());
+
+    d2["simulation"]["start"] = "01JAN2001,0300";
+    d2["simulation"]["restart"] = {{"start_from", rst}};
+    d2["lateral_inflows"][0]["series"] = json::array({json::array({0.0, 0.0}), json::array({3.0, 0.0})});
+    TempDir b;
+    const ChildRun r2 = run_child(b, d2);
+    ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
+    const Rows za = result_rows(hdf_of(a, d1), "Cross Sections/Water Surface", 0.0);
+    const Rows zb = result_rows(hdf_of(b, d2), "Cross Sections/Water Surface", t_rst);
+    ASSERT_GE(zb.hours.size(), 30u);
+    expect_same_rows(za, zb, 1e-4, 0.0, "stage");
 }

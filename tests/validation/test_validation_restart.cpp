@@ -247,13 +247,15 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
     const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
     // then the solvers' step-to-step states: the sections' records, the points' and reaches'
-    // books, the velocities, the run's scalars and the storage areas' books (none here)
+    // books, the velocities, the run's scalars, the storage areas' books (none here), the
+    // sections lifted to their floor and the drained ends' holds (none here)
     const std::size_t fv_block = 12 + 12;
     std::vector<std::string> tables;
     const std::size_t step_block =
         step_block_by_layout(b, end_c + lat_block + cells_block + openings_block + fv_block, &tables);
     ASSERT_GT(step_block, 0u) << "no block of the step-to-step states closing the file";
-    EXPECT_EQ(tables, (std::vector<std::string>{"sections", "points", "reaches", "velocities", "run", "storage areas"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"sections", "points", "reaches", "velocities", "run", "storage areas",
+                                                "floor holds", "drained ends"}));
     ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block + step_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
