@@ -119,8 +119,8 @@ void updatefacestate_team(GridBathState& s, const Array1<double>& ws, gridops::T
     // the other threads' reads left shared), while a chunk's stores go out together.
     if (kept && nf == nb && s.facehydrad.lbound() == 1) {
         const auto faces = [&](long lo, long hi) {
-            for (auto i = static_cast<int32_t>(lo); i <= hi; ++i)
-                gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
+            gridbathymetry::updatefacewselrange(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann,
+                                                static_cast<int32_t>(lo), static_cast<int32_t>(hi));
             for (long i = lo; i <= hi; ++i) face_kbya(r, n, a, k, c, i - 1);
         };
         const int chunk = gridops::taken_chunk_for(nb);

@@ -119,6 +119,25 @@ void updatebathface(GridBathFace& t, double ws, double length, double& wslast, d
     lookup(t, ws, wslast, FaceRules{t, ws, length, a, r, n});
 }
 
+int bathfacelooked(const GridBathFace& t, double ws, double length, double wslast, int32_t& ilast, double& a,
+                   double& r, double& n) {
+    if (ws == wslast) return 0;
+    if (std::isnan(ws) || t.npts < 1) return 1;
+    const FaceRules rules{t, ws, length, a, r, n};
+    const int32_t i = locate(t.elev(), t.npts, t.ilast, ws);
+    if (i == 1) {
+        ilast = 1;
+        rules.below();
+    } else if (i > t.npts) {
+        ilast = t.npts;
+        rules.above(t.npts);
+    } else {
+        ilast = i;
+        rules.inside(i);
+    }
+    return 2;
+}
+
 // (the remembered line never lies above the table: no length is needed)
 void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double& n) {
     remembered(t, FaceRules{t, ws, 0.0, a, r, n});

@@ -243,6 +243,10 @@ void placebathface(GridBathFace& t, const gridbathtable::FloatPool<face_columns>
 void deallocatebathface(GridBathFace& t);
 void rescalebathface(GridBathFace& t, double s);
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n);
+// updatebathface's lookup without its stores: 0 for an unchanged water surface, 1 when only
+// the last water surface would change, 2 when the interval and the values given back would too
+int bathfacelooked(const GridBathFace& t, double ws, double length, double wslast, int32_t& ilast, double& a,
+                   double& r, double& n);
 void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double& n);
 }  // namespace gridbathface
 

@@ -335,6 +335,36 @@ void updatefacewsel(GridBathymetry& b, const Array1<double>& ws, Array1<double>&
                                  mann(i));
 }
 
+void updatefacewselrange(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
+                         Array1<double>& hydrad, Array1<double>& mann, int32_t lo, int32_t hi) {
+    // A block's lookups read everything first and keep what they find; its stores follow
+    // together. A store and, at once, a read of the next face's entries on the same line wait
+    // for that line each time (other threads' reads leave it shared); the block's stores do not.
+    constexpr int32_t block = 64;
+    double fws[block], fa[block], fr[block], fn[block];
+    int32_t fi[block];
+    int kind[block];
+    for (int32_t first = lo; first <= hi; first += block) {
+        const int32_t m = std::min(block, hi - first + 1);
+        for (int32_t j = 0; j < m; ++j) {
+            const int32_t i = first + j;
+            fws[j] = facewsel(b, ws, i);
+            kind[j] = gridbathface::bathfacelooked(b.faces(i), fws[j], b.facelength(i), wslast(i), fi[j], fa[j], fr[j],
+                                                   fn[j]);
+        }
+        for (int32_t j = 0; j < m; ++j) {
+            if (kind[j] == 0) continue;
+            const int32_t i = first + j;
+            wslast(i) = fws[j];
+            if (kind[j] == 1) continue;
+            b.faces(i).ilast = fi[j];
+            area(i) = fa[j];
+            hydrad(i) = fr[j];
+            mann(i) = fn[j];
+        }
+    }
+}
+
 void updatefacewselall(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
                        Array1<double>& hydrad, Array1<double>& mann) {
     const int32_t n = static_cast<int32_t>(b.faces.size());

@@ -99,6 +99,10 @@ void updatecellwselall(GridBathymetry& b, const Array1<double>& ws, Array1<doubl
                        Array1<double>& vol);
 void updatefacewsel(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
                     Array1<double>& hydrad, Array1<double>& mann, int32_t i);
+// faces lo..hi, the lookups of a block of faces before its stores (the same values as
+// updatefacewsel face by face)
+void updatefacewselrange(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
+                         Array1<double>& hydrad, Array1<double>& mann, int32_t lo, int32_t hi);
 void updatefacewselall(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
                        Array1<double>& hydrad, Array1<double>& mann);
 void updatenodewselall(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& value1,
