@@ -820,3 +820,49 @@ TEST(PondHeadReach, ContinuedRunHoldsTheDrainedEndAsTheUninterruptedRun) {
     ASSERT_GE(zb.hours.size(), 30u);
     expect_same_rows(za, zb, 1e-4, 0.0, "stage");
 }
+
+// A run continued from its restart file keeps the books of its own interval: they start from the
+// restart state's volumes and count the water that crossed the boundaries from the restart on.
+// Independent truth: the uninterrupted run stopped at the restart time (the same steps up to it)
+// and the uninterrupted run to the end; over the continued interval the outflow and the error
+// are the differences of the two, and the stored water at the start is the stopped run's at its
+// end. Seed 22 (a pond draining its reach through a weir into its head, nothing flowing in),
+// written at hours 1 and 3: the reach holds 0.0075 and 0.0002 acre-ft then, so a book that took
+// the plan's start, or counted from it, would miss by a whole acre-foot and more. Norm: each term
+// within 2e-5 acre-ft (the summary holds single-precision values of a 209 acre-ft pond).
+TEST(PondHeadReach, ContinuedRunKeepsTheBooksOfItsOwnInterval) {
+    const json base = pond_head_plan(22).desc;
+    const auto summary = [](const std::string& hdf, const char* name) {
+        return static_cast<double>(h5_attr_float(hdf, "/Results/Unsteady/Summary", name));
+    };
+    const char* const terms[] = {"Vol Accounting DS Outflow", "Vol Accounting Error"};
+    TempDir whole;
+    json dw = base;
+    const ChildRun rw = run_child(whole, dw);
+    ASSERT_EQ(rw.status, 0) << tail_of(rw.text);
+    for (const char* at : {"0100", "0300"}) {
+        SCOPED_TRACE(at);
+        const std::string when = std::string("01JAN2001,") + at;
+        json d1 = base, du = base, d2 = base;
+        d1["simulation"]["restart"] = {{"write_at", when}};
+        du["simulation"]["end"] = when;
+        TempDir a, u, b;
+        const ChildRun r1 = run_child(a, d1), ru = run_child(u, du);
+        ASSERT_EQ(r1.status, 0) << tail_of(r1.text);
+        ASSERT_EQ(ru.status, 0) << tail_of(ru.text);
+        const std::string rst = find_rst(a);
+        ASSERT_FALSE(rst.empty());
+        d2["simulation"]["start"] = when;
+        d2["simulation"]["restart"] = {{"start_from", rst}};
+        const ChildRun r2 = run_child(b, d2);
+        const std::string hw = hdf_of(whole, dw), hu = hdf_of(u, du), hb = hdf_of(b, d2);
+        for (const char* t : terms) {
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(summary(hb, t), summary(hw, t) - summary(hu, t), 2e-5);
+        }
+        EXPECT_NEAR(summary(hb, "Vol Accounting Cell Start"), summary(hu, "Vol Accounting Cell End"), 2e-5);
+        EXPECT_NEAR(summary(hb, "Vol Accounting Cell End"), summary(hw, "Vol Accounting Cell End"), 2e-5);
+        EXPECT_NEAR(summary(hb, "Vol Accounting US Inflow"), 0.0, 1e-9);
+        EXPECT_NEAR(summary(hb, "Vol Accounting Lat Hydro"), 0.0, 1e-9);
+    }
+}
