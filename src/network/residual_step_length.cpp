@@ -20,11 +20,7 @@ namespace wep {
 
 namespace {
 
-constexpr int32_t step_halvings = 2;  // halvings of a step whose residual rises
-// The share by which the new iterate's norm must pass the base's for the step to be shortened:
-// a norm that merely fails to fall, or rises by less, is the iterations' own swing about the
-// solution, and shortening there held steps at the iteration limit that the full change passed.
-constexpr double clear_rise_share = 0.05;
+constexpr int32_t step_halvings = 2;  // halvings of a step whose residual does not fall
 
 // The base iterate of the search: its changes, the scales of its segment rows and its norm.
 struct residual_base {
@@ -81,16 +77,14 @@ void settle_on_residual(const residual_max& pass, const std::function<void()>& a
     const int32_t stalled = residual_stalled_segment();
     if (b.is_set && b.stalled == stalled && !(pass.ratio < 1.0f) && b.dz.size() == static_cast<std::size_t>(nn)) {
         double norm = scaled_residual_norm(b.scales);
-        const double limit = (1.0 + clear_rise_share) * b.norm;
-        if (!(norm < limit)) {
+        if (!(norm < b.norm)) {
             std::vector<float> tz, tq;
             copy_changes(nn, tz, tq);
-            // halved while the norm stays clearly above the base's; where no share brings it
-            // under that, the share whose norm was least is kept (a norm that is not a number
-            // is never least)
+            // halved while the norm does not fall; where no share makes it fall, the share
+            // whose norm was least is kept (a norm that is not a number is never least)
             float t = 1.0f, least_t = 1.0f;
             double least = std::isnan(norm) ? HUGE_VAL : norm;
-            for (int32_t h = 0; h < step_halvings && !(norm < limit); ++h) {
+            for (int32_t h = 0; h < step_halvings && !(norm < b.norm); ++h) {
                 t *= 0.5f;
                 changes_between(nn, tz, tq, t);
                 assemble();
@@ -100,7 +94,7 @@ void settle_on_residual(const residual_max& pass, const std::function<void()>& a
                     least_t = t;
                 }
             }
-            if (!(norm < limit) && least_t != t) {
+            if (!(norm < b.norm) && least_t != t) {
                 changes_between(nn, tz, tq, least_t);
                 assemble();
             }

@@ -8,10 +8,10 @@
 //       the last step's base
 //   settle_on_residual(pass, assemble)   after the rows of an iteration are assembled
 //       (and their residuals measured): in a step whose corrections have turned, where the
-//       scaled residual norm of the new iterate rises clearly (by more than a twentieth) above
-//       the last iterate's, the change of the iteration is halved (at most twice) and the rows
-//       are assembled again by `assemble` at the shorter step; where no share brings the norm
-//       under that bound, the share whose norm was least is kept. The iterate kept becomes the base the next iteration's is
+//       scaled residual norm of the new iterate does not fall below the last iterate's, the
+//       change of the iteration is halved (at most twice) and the rows are assembled again by
+//       `assemble` at the shorter step; where no share makes the norm fall, the share whose
+//       norm was least is kept. The iterate kept becomes the base the next iteration's is
 //       measured against. A step's first iterate after its first turn is taken as it is (it
 //       is the first base), and an iterate whose rows are within their tolerances too.
 //

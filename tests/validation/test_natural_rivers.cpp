@@ -463,8 +463,8 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // steep stretches, or at mild sections of uneven spacing, turn back from one iteration to the
 // next, and halving the share applied at each turn left the rows' residuals where they were
 // (610: 11 of 750 steps at the limit; 807: 19 of 810; 1046: 9 of 720). Once a step's
-// corrections turn, its change is halved where the rows' scaled residuals rise clearly; now 2,
-// none and 1, under 1 s each.
+// corrections turn, its change is halved where the rows' scaled residuals do not fall; now
+// none, none and 1, under 1 s each.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
