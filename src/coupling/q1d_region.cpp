@@ -4,6 +4,8 @@
 
 #include "coupling/q1d_region.h"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "core/state_reset.h"
@@ -21,6 +23,11 @@ WEP_KEEP_WITH(solverregion, [] {
 }  // namespace wep::mod_q1d
 
 namespace wep {
+void q1d_release_step_work(solverregion1d::SolverRegion1D& r) {
+    solverengine1d::releaseworkarrays(r.engine);
+    malloc_trim(0);
+}
+
 void q1d_release_tables(solverregion1d::SolverRegion1D& r) {
     // a section that reads its channel areas from its face's table takes them back first,
     // face by face, so that the room the tables give back is not taken again all at once
@@ -30,5 +37,10 @@ void q1d_release_tables(solverregion1d::SolverRegion1D& r) {
         gridbathface1d::deallocatebathface(faces(i));
     }
     gridbathymetry1d::releasetables(r.geometry.bath);
+    // nor are the rest of the region (grid, boundary set-up) and its engine (matrices, direct
+    // solver, work arrays, state): the export of the results reads the run's stored results
+    // only, and the room goes back to the system before it
+    solverregion1d::deallocatesolverregion(r);
+    malloc_trim(0);
 }
 }  // namespace wep

@@ -16,4 +16,8 @@ namespace wep {
 // run (the export of the results) then reuses their memory instead of adding to it. The
 // region's state (water surfaces, flows) stays.
 void q1d_release_tables(solverregion1d::SolverRegion1D& r);
+// The engine's step work (matrices, direct solver, coefficient data, work arrays) given back
+// once the time loop's last step is solved, before its last results are written: what comes
+// after reads the region's water surfaces and tables only.
+void q1d_release_step_work(solverregion1d::SolverRegion1D& r);
 }  // namespace wep
