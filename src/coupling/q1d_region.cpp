@@ -1,6 +1,7 @@
 // The one finite-volume region that holds the whole 1D network when the network is solved
 // by the finite-volume method (`mod_q1d::is_q1d`). Built at job start (jobinit_q1d), advanced
-// once per solved step (q1d_solve); it lives until the program ends.
+// once per solved step (q1d_solve); it lives until the program ends, its step work until the
+// last step is solved.
 
 #include "coupling/q1d_region.h"
 
@@ -37,10 +38,5 @@ void q1d_release_tables(solverregion1d::SolverRegion1D& r) {
         gridbathface1d::deallocatebathface(faces(i));
     }
     gridbathymetry1d::releasetables(r.geometry.bath);
-    // nor are the rest of the region (grid, boundary set-up) and its engine (matrices, direct
-    // solver, work arrays, state): the export of the results reads the run's stored results
-    // only, and the room goes back to the system before it
-    solverregion1d::deallocatesolverregion(r);
-    malloc_trim(0);
 }
 }  // namespace wep
