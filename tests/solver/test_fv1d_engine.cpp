@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <omp.h>
 
 #include "solver/fv1d_region_fixture.h"
@@ -259,16 +260,21 @@ TEST(Fv1dEngine, LakeAtRestStaysAtRest) {
 // tolerance: each step may leave at most tol_inner x plan area (ft^3) per cell, so after 1,000
 // steps of 15 cells of at most 2,000 ft^2 the total volume (57,000 ft^3) is within 1,000 x 15 x
 // 1e-9 x 2,000 / 57,000 = 5.3e-7 of the start volume (relative).
-Array1<double> run_hump(int threads, int steps, double* drift) {
+// The Y network at rest 2 ft deep but for a hump of 1.5 ft in the second cell of its first reach.
+std::unique_ptr<SolverRegion1D> hump_region() {
     fv1d_network net = eng_y();
     fv1d_channel ch;
     ch.z_up = {3.0, 2.0, 1.0};
     ch.slope = {0.002, 0.003, 0.001};
     auto r = test::make_dw_region(net, ch, 20.0);
-    r->control.num_threads = threads;
     set_start(*r, 2.0);
-    const int hump = net.first_cell[0] + 1;
-    r->hydraulics.wsel_start(hump) += 1.5;
+    r->hydraulics.wsel_start(net.first_cell[0] + 1) += 1.5;
+    return r;
+}
+
+Array1<double> run_hump(int threads, int steps, double* drift) {
+    auto r = hump_region();
+    r->control.num_threads = threads;
     step(*r, 0);
     // volume at the start, from the start surfaces
     double start = 0.0;
@@ -310,13 +316,7 @@ TEST(Fv1dEngine, ThreadCountDoesNotChangeTheResult) {
 // ending volumes read (cell surfaces, face velocities and flows) stays to the bit, and the
 // region's later release still finds a consistent record.
 TEST(Fv1dEngine, StepWorkReleaseKeepsTheState) {
-    fv1d_network net = eng_y();
-    fv1d_channel ch;
-    ch.z_up = {3.0, 2.0, 1.0};
-    ch.slope = {0.002, 0.003, 0.001};
-    auto r = test::make_dw_region(net, ch, 20.0);
-    set_start(*r, 2.0);
-    r->hydraulics.wsel_start(net.first_cell[0] + 1) += 1.5;
+    auto r = hump_region();
     for (int k = 0; k < 5; ++k) step(*r, k);
     solverengine1d::SolverEngine1D& e = r->engine;
     const Array1<double> ws = e.cellwsel, vel = e.facevel, flow = e.faceflow;
