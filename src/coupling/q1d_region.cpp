@@ -1,8 +1,11 @@
 // The one finite-volume region that holds the whole 1D network when the network is solved
 // by the finite-volume method (`mod_q1d::is_q1d`). Built at job start (jobinit_q1d), advanced
-// once per solved step (q1d_solve); it lives until the program ends.
+// once per solved step (q1d_solve); it lives until the program ends, its step work until the
+// last step is solved.
 
 #include "coupling/q1d_region.h"
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -21,6 +24,11 @@ WEP_KEEP_WITH(solverregion, [] {
 }  // namespace wep::mod_q1d
 
 namespace wep {
+void q1d_release_step_work(solverregion1d::SolverRegion1D& r) {
+    solverengine1d::releaseworkarrays(r.engine);
+    malloc_trim(0);
+}
+
 void q1d_release_tables(solverregion1d::SolverRegion1D& r) {
     // a section that reads its channel areas from its face's table takes them back first,
     // face by face, so that the room the tables give back is not taken again all at once

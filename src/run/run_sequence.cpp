@@ -418,6 +418,8 @@ void unsteady_flow(step_state& step) {
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0)
         final_intbc(rows_context_of(step.now), step.net.lateral, 0, mod_ccomp::t);
     if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
+    // the finite-volume network solves no more steps
+    if (mod_data::is_q1d) q1d_release_step_work(mod_q1d::solverregion);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);

@@ -43,6 +43,21 @@ void deallocatesolverengine(SolverEngine1D& e, bool freematrices) {
     e.solver_type = equations::none;
 }
 
+void releaseworkarrays(SolverEngine1D& e) {
+    e.iscellstatecurrent = false;
+    gridbathstate1d::deallocatebathstate(e.cellstate);
+    solvercoeffdw1d::deallocatecoeffdwdata(e.coeffdw);
+    solvercoeffsv1d::deallocatecoeffsvdata(e.coeffsv);
+    matrixsolver::deallocatematrixsolver(e.matsolver);
+    for (Array1<double>* a : {&e.rhs, &e.residual, &e.correction, &e.cellvolold, &e.cellwselprev,
+                              &e.cellwselbestinner, &e.cellwselbestouter, &e.cellwork})
+        a->deallocate();
+    e.cellcounted.deallocate();
+    matrices::softdeallocatematrix_d(e.newtonmat);
+    matrices::harddeallocatematrix_d(e.coefmat);
+    e.diagslot.deallocate();
+}
+
 int32_t getmatrixsolvernzbound(const GridGeometry1D& grid) {
     return grid.ncells + 2 * grid.nsides + 2 * grid.nxsfaces;
 }

@@ -4,7 +4,8 @@
 // solver and the work arrays of the outer and inner (Newton) iterations.
 //
 // Set-up and release (fv1d_engine.cpp):
-//   initsolverengine(e, geom, solver_type, nthreads), allocatesolverengine, deallocatesolverengine
+//   initsolverengine(e, geom, solver_type, nthreads), allocatesolverengine, deallocatesolverengine,
+//   releaseworkarrays(e)
 //   getmatrixsolvernzbound(grid), computematrixsolverconnectivity(m, grid)
 //   computeinivelocities(e, control, setup), presolvetimestep(e, control, setup)
 // Newton system (fv1d_engine.cpp):
@@ -84,6 +85,9 @@ struct SolverEngine1D {
 void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t solver_type, int32_t nthreads);
 void allocatesolverengine(SolverEngine1D& e, int32_t ncells, int32_t nxsfaces, int32_t nsides);
 void deallocatesolverengine(SolverEngine1D& e, bool freematrices = true);
+// Gives back what only a step reads (cell state, coefficient data, matrices, direct solver,
+// work arrays); the water surfaces and face velocities and flows stay.
+void releaseworkarrays(SolverEngine1D& e);
 int32_t getmatrixsolvernzbound(const gridgeometry1d::GridGeometry1D& grid);
 void computematrixsolverconnectivity(matrices::SparseMatrix_d& m, const gridgeometry1d::GridGeometry1D& grid);
 void computeinivelocities(SolverEngine1D& e, const solvercontrol::SolverControl& control,

@@ -4,8 +4,11 @@
 // depth, thread count does not change the result, a failed direct solve is a failed step).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <omp.h>
 
 #include "solver/fv1d_region_fixture.h"
@@ -257,16 +260,21 @@ TEST(Fv1dEngine, LakeAtRestStaysAtRest) {
 // tolerance: each step may leave at most tol_inner x plan area (ft^3) per cell, so after 1,000
 // steps of 15 cells of at most 2,000 ft^2 the total volume (57,000 ft^3) is within 1,000 x 15 x
 // 1e-9 x 2,000 / 57,000 = 5.3e-7 of the start volume (relative).
-Array1<double> run_hump(int threads, int steps, double* drift) {
+// The Y network at rest 2 ft deep but for a hump of 1.5 ft in the second cell of its first reach.
+std::unique_ptr<SolverRegion1D> hump_region() {
     fv1d_network net = eng_y();
     fv1d_channel ch;
     ch.z_up = {3.0, 2.0, 1.0};
     ch.slope = {0.002, 0.003, 0.001};
     auto r = test::make_dw_region(net, ch, 20.0);
-    r->control.num_threads = threads;
     set_start(*r, 2.0);
-    const int hump = net.first_cell[0] + 1;
-    r->hydraulics.wsel_start(hump) += 1.5;
+    r->hydraulics.wsel_start(net.first_cell[0] + 1) += 1.5;
+    return r;
+}
+
+Array1<double> run_hump(int threads, int steps, double* drift) {
+    auto r = hump_region();
+    r->control.num_threads = threads;
     step(*r, 0);
     // volume at the start, from the start surfaces
     double start = 0.0;
@@ -301,6 +309,37 @@ TEST(Fv1dEngine, ThreadCountDoesNotChangeTheResult) {
     const Array1<double> w1 = run_hump(1, 50, &d1);
     const Array1<double> w4 = run_hump(4, 50, &d4);
     for (int c = 1; c <= w1.size(); ++c) EXPECT_REL(w4(c), w1(c), 1e-13) << c;
+}
+
+// Once the last step is solved the engine gives back its step work: the matrices, the direct
+// solver's data, the coefficient data and the work arrays go, the state the results and the
+// ending volumes read (cell surfaces, face velocities and flows) stays to the bit, and the
+// region's later release still finds a consistent record.
+TEST(Fv1dEngine, StepWorkReleaseKeepsTheState) {
+    auto r = hump_region();
+    for (int k = 0; k < 5; ++k) step(*r, k);
+    solverengine1d::SolverEngine1D& e = r->engine;
+    const Array1<double> ws = e.cellwsel, vel = e.facevel, flow = e.faceflow;
+    ASSERT_TRUE(e.coefmat.a.allocated() && e.rhs.allocated() && e.diagslot.allocated());
+    solverengine1d::releaseworkarrays(e);
+    for (const Array1<double>* a : {&e.rhs, &e.residual, &e.correction, &e.cellvolold, &e.cellwselprev,
+                                    &e.cellwselbestinner, &e.cellwselbestouter, &e.cellwork})
+        EXPECT_FALSE(a->allocated());
+    EXPECT_FALSE(e.cellcounted.allocated());
+    EXPECT_FALSE(e.diagslot.allocated());
+    EXPECT_FALSE(e.coefmat.a.allocated());
+    EXPECT_FALSE(e.newtonmat.a.allocated());
+    EXPECT_FALSE(e.iscellstatecurrent);
+    const struct {
+        const Array1<double>& kept;
+        const Array1<double>& now;
+    } state[] = {{ws, e.cellwsel}, {vel, e.facevel}, {flow, e.faceflow}};
+    for (const auto& s : state) {
+        ASSERT_EQ(s.now.size(), s.kept.size());
+        for (long i = s.kept.lbound(); i <= s.kept.ubound(); ++i) EXPECT_EQ(std::bit_cast<std::uint64_t>(s.now(i)), std::bit_cast<std::uint64_t>(s.kept(i))) << i;
+    }
+    solverregion1d::deallocatesolverregion(*r);
+    EXPECT_EQ(e.cellwsel.size(), 0);
 }
 
 // Manning normal depth of a rectangle, by bisection (independent of the solver).
