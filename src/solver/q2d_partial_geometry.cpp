@@ -190,11 +190,7 @@ namespace {
 // the same static ranges: the first claims each member by one atomic exchange of its 0
 // mark for the claiming thread's tag, counting the claims of each range; the second lists
 // the members carrying its own tag after the counts of the ranges before it, setting their
-// marks to what the serial pass sets (which keeps a member met again in the same range from
-// being listed twice). The second sweep reads a run of its elements' marks first, keeping
-// those that carry its tag, then sets and lists the kept ones together: a store of a mark
-// and, at once, a read of the next element's marks on the same line would wait for that
-// line each time (the other threads' reads of it leave it shared). Which thread lists a member, and at which position,
+// marks to what the serial pass sets. Which thread lists a member, and at which position,
 // depends on the thread count; which members are listed does not, and every list is put
 // into ascending mesh order at the end of a build. Tags lie above every mark a build sets.
 inline constexpr int32_t first_tag = 3;
@@ -206,54 +202,21 @@ inline bool claim(int32_t& m, int32_t tag) {
     int32_t zero = 0;
     return std::atomic_ref<int32_t>(m).compare_exchange_strong(zero, tag, std::memory_order_relaxed);
 }
-// A member a listing sweep found carrying its thread's tag: its mark, the mark's value
-// once listed, and the list (0 first, 1 second) and element it goes to
-struct Kept {
-    int32_t* mark;
-    int32_t value, list, member;
-};
-
-// The listing sweep's kept members, set and listed in the order kept, a run at a time
-class KeptRun {
-public:
-    KeptRun(int32_t tag, Array1<int32_t>& a, Array1<int32_t>& b, int32_t& pa, int32_t& pb)
-        : tag_(tag), out_{&a, &b}, pos_{&pa, &pb} {}
-    // member of list w (0, 1) kept when mark m carries the tag (true), m set to v when listed
-    bool keep(int32_t& m, int32_t v, int32_t w, int32_t member) {
-        if (load(m) != tag_) return false;
-        if (n_ == run) flush();
-        run_[n_++] = Kept{&m, v, w, member};
-        return true;
-    }
-    // a member met twice in the run lists once: its first listing has set its mark
-    void flush() {
-        for (int i = 0; i < n_; ++i) {
-            const Kept& k = run_[i];
-            if (load(*k.mark) != tag_) continue;
-            store(*k.mark, k.value);
-            (*out_[k.list])(++*pos_[k.list]) = k.member;
-        }
-        n_ = 0;
-    }
-
-private:
-    static constexpr int run = 128;
-    int32_t tag_;
-    Array1<int32_t>* out_[2];
-    int32_t* pos_[2];
-    Kept run_[run];
-    int n_ = 0;
-};
+// m carries tag: set to v, true (only the tag's own thread calls this for its tag)
+inline bool take(int32_t& m, int32_t tag, int32_t v) {
+    if (load(m) != tag) return false;
+    store(m, v);
+    return true;
+}
 
 // A pass in parallel ranges, by every thread of the calling team: claims over k =
 // first..last, count(k, tag) the claims of element k as {first list, second list};
-// list(k, kept) keeps them for lists a and b (kept.keep(mark, value, 0 or 1, member), in
-// the order of the serial pass), which are written at ++na, ++nb. The lists grow from na
-// and nb (the same on every thread), which hold the new lengths on every thread at the end;
-// slot is the thread's turn of tp.lengths, taken in turn.
+// list(k, tag, pos_a, pos_b) writes them at ++pos_a, ++pos_b. The lists grow from na and nb
+// (the same on every thread), which hold the new lengths on every thread at the end; slot
+// is the thread's turn of tp.lengths, taken in turn.
 template <class Count, class List>
-void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, Array1<int32_t>& list_a, int32_t& na,
-               Array1<int32_t>& list_b, int32_t& nb, const Count& count, const List& list) {
+void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, int32_t& na, int32_t& nb, const Count& count,
+               const List& list) {
     const int nt = omp_get_num_threads(), t = omp_get_thread_num();
     const int32_t n = last - first + 1;
     const int32_t tag = first_tag + t;
@@ -274,9 +237,7 @@ void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, Array1<int
         pa += tp.ca[k];
         pb += tp.cb[k];
     }
-    KeptRun kept(tag, list_a, list_b, pa, pb);
-    for (int32_t k = lo; k <= hi; ++k) list(k, kept);
-    kept.flush();
+    for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
     share_lengths(tp, slot, t == nt - 1, pa, pb);
     na = pa;
     nb = pb;
@@ -422,7 +383,7 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                 b.last = b.n;
                 b.touched_from = b.nf + 1;
                 team_pass(
-                    tp, slot, b.first, b.last, g.faces, b.nf, g.faces, unused,
+                    tp, slot, b.first, b.last, b.nf, unused,
                     [&](int32_t k, int32_t tag) {
                         const int32_t c = g.cells(k);
                         g.cellmap(c) = expanded;
@@ -431,14 +392,14 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                             claimed += claim(g.facemap(f), tag);
                         return std::pair<int32_t, int32_t>{claimed, 0};
                     },
-                    [&](int32_t k, KeptRun& kept) {
+                    [&](int32_t k, int32_t tag, int32_t& pf, int32_t&) {
                         for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k)))
-                            kept.keep(g.facemap(f), touched, 0, f);
+                            if (take(g.facemap(f), tag, touched)) g.faces(++pf) = f;
                     });
                 break;
             case reach_phase:
                 team_pass(
-                    tp, slot, b.touched_from, b.nf, g.cells, b.n, g.cells, unused,
+                    tp, slot, b.touched_from, b.nf, b.n, unused,
                     [&](int32_t k, int32_t tag) {
                         const int32_t f = g.faces(k);
                         int32_t claimed = 0;
@@ -446,16 +407,16 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                             if (c >= 1) claimed += claim(g.cellmap(c), tag);
                         return std::pair<int32_t, int32_t>{claimed, 0};
                     },
-                    [&](int32_t k, KeptRun& kept) {
+                    [&](int32_t k, int32_t tag, int32_t& pc, int32_t&) {
                         const int32_t f = g.faces(k);
                         for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
-                            if (c >= 1) kept.keep(g.cellmap(c), reached, 0, c);
+                            if (c >= 1 && take(g.cellmap(c), tag, reached)) g.cells(++pc) = c;
                     });
                 break;
             case edge_phase:
                 // only the claimer of a boundary cell's one face can reach that cell
                 team_pass(
-                    tp, slot, b.first, b.n, g.faces, b.nf, g.cells, b.n,
+                    tp, slot, b.first, b.n, b.nf, b.n,
                     [&](int32_t k, int32_t tag) {
                         std::pair<int32_t, int32_t> claimed{0, 0};
                         for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
@@ -472,27 +433,28 @@ bool build_in_team(BuildTeam& tp, GridPartialGeometry& g, Array1<int32_t>& pmark
                         }
                         return claimed;
                     },
-                    [&](int32_t k, KeptRun& kept) {
-                        // a boundary cell is claimed with its one face only: kept after it
+                    [&](int32_t k, int32_t tag, int32_t& pf, int32_t& pc) {
                         for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                            if (!kept.keep(g.facemap(f), touched, 0, f)) continue;
+                            if (!take(g.facemap(f), tag, touched)) continue;
+                            g.faces(++pf) = f;
                             const int32_t r = mesh.facerightcell(f);
-                            kept.keep(g.cellmap(r), reached, 1, r);
+                            if (take(g.cellmap(r), tag, reached)) g.cells(++pc) = r;
                         }
                     });
                 break;
             case points_phase:
                 team_pass(
-                    tp, slot, 1, b.nf, g.facepoints, b.np, g.facepoints, unused,
+                    tp, slot, 1, b.nf, b.np, unused,
                     [&](int32_t k, int32_t tag) {
                         const int32_t f = g.faces(k);
                         int32_t claimed = 0;
                         for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)}) claimed += claim(pmark(q), tag);
                         return std::pair<int32_t, int32_t>{claimed, 0};
                     },
-                    [&](int32_t k, KeptRun& kept) {
+                    [&](int32_t k, int32_t tag, int32_t& pp, int32_t&) {
                         const int32_t f = g.faces(k);
-                        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)}) kept.keep(pmark(q), 1, 0, q);
+                        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+                            if (take(pmark(q), tag, 1)) g.facepoints(++pp) = q;
                     });
                 break;
             default: break;
