@@ -198,7 +198,11 @@ inline constexpr int32_t parallel_pass = 1024;  // passes over fewer elements ru
 
 inline int32_t load(int32_t& m) { return std::atomic_ref<int32_t>(m).load(std::memory_order_relaxed); }
 inline void store(int32_t& m, int32_t v) { std::atomic_ref<int32_t>(m).store(v, std::memory_order_relaxed); }
+// A mark once set never returns to 0 within a pass: a mark read set is not claimed, without
+// the locked exchange (most elements a pass reads are marked already: an interior face
+// meets both its cells, a cell all its faces).
 inline bool claim(int32_t& m, int32_t tag) {
+    if (load(m) != 0) return false;
     int32_t zero = 0;
     return std::atomic_ref<int32_t>(m).compare_exchange_strong(zero, tag, std::memory_order_relaxed);
 }
