@@ -92,6 +92,7 @@ struct correction_turns {
     int32_t node = 0;          // where the last iteration's stage correction was largest (0: none)
     float correction = 0.0f;   // that correction, signed (ft)
     float damping = 1.0f;      // share of the relaxed correction applied
+    bool has_turned = false;   // a correction of the step turned back
 };
 correction_turns step_turns;
 WEP_KEEP_INITIAL(step_turns);
@@ -102,9 +103,11 @@ constexpr float least_junction_damping = 0.5f;  // a junction's turns halve the 
 // The damping after a correction `now` that follows `last`: halved, down to least_damping, where
 // `now` turns back by more than turn_share of `last` and is larger than `least` (ft); doubled
 // back, up to 1, where it does not.
+bool is_turn(float now, float last, float least) {
+    return now * last < 0.0f && std::fabs(now) > turn_share * std::fabs(last) && std::fabs(now) > least;
+}
 float damping_after_turn(float damping, float now, float last, float least = 0.0f) {
-    const bool turned = now * last < 0.0f && std::fabs(now) > turn_share * std::fabs(last) && std::fabs(now) > least;
-    return turned ? std::max(0.5f * damping, least_damping) : std::min(1.0f, 2.0f * damping);
+    return is_turn(now, last, least) ? std::max(0.5f * damping, least_damping) : std::min(1.0f, 2.0f * damping);
 }
 
 // The iterations of the step that found their changes within their tolerances while a row's
@@ -237,9 +240,14 @@ float damping_of_iteration(int32_t nn) {
     // the changes as relaxed (what an area holds, the exchange with a cell): its corrections
     // keep the relaxation
     if (mod_data::is_q2d || mod_storage::nsa > 0) return 1.0f;
-    if (junction_turned()) return step_turns.damping = std::max(0.5f * step_turns.damping, least_junction_damping);
+    if (junction_turned()) {
+        step_turns.has_turned = true;
+        return step_turns.damping = std::max(0.5f * step_turns.damping, least_junction_damping);
+    }
     if (step_turns.node < 1 || step_turns.node > nn || step_turns.correction == 0.0f) return step_turns.damping;
-    step_turns.damping = damping_after_turn(step_turns.damping, cc::dd(cc::irowz(step_turns.node)), step_turns.correction);
+    const float now = cc::dd(cc::irowz(step_turns.node));
+    if (is_turn(now, step_turns.correction, 0.0f)) step_turns.has_turned = true;
+    step_turns.damping = damping_after_turn(step_turns.damping, now, step_turns.correction);
     return step_turns.damping;
 }
 
@@ -559,6 +567,7 @@ void max_change_iter0() {
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
     step_turns.damping = 1.0f;
+    step_turns.has_turned = false;
     step_stalls = residual_stalls{};
     gather_junction_points(nn);
     note_largest_correction(nn);
@@ -744,6 +753,8 @@ bool converged_with_residuals(const residual_max& res) {
 }
 
 int32_t residual_stalled_segment() { return step_stalls.node; }
+
+bool step_corrections_turned() { return step_turns.has_turned; }
 
 bool changes_within_tolerances() {
     return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&

@@ -16,6 +16,7 @@
 //                               when the tenth iteration of this step (counted from its first)
 //                               found its changes within their tolerances and a row's residual
 //                               over its own; held for the rest of the step (0: none)
+//   step_corrections_turned()   whether a stage correction of this step turned back
 //
 // Module data read: mod_ccomp::dd, irowz, irowzsa, z, zminnode; c_iter (tolerances);
 // mod_storage::sfareal, dzsacorl; mod_un_data::modpuls_ics_pt_a; mod_misc switches.
@@ -56,6 +57,9 @@ bool changes_within_tolerances();
 bool iteration_converged(int32_t iteration);
 bool converged_with_residuals(const residual_max& res);
 int32_t residual_stalled_segment();
+// Whether a stage correction of this step's iterations turned back (the turn that damps the
+// corrections).
+bool step_corrections_turned();
 // Whether a stall of the rows of reach `reach` is held in a plan with storage areas: a reach a
 // storage area (not a 2D area) heads.
 bool is_stall_held_reach(int32_t reach);

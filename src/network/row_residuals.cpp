@@ -6,7 +6,9 @@
 
 #include "network/row_residuals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "network/iteration_control.h"
 #include "network/reach_2d_bnd.h"
@@ -106,18 +108,15 @@ segment_residual_values segment_residuals(const sky_row4& cont, float b_cont, co
     return v;
 }
 
-void row_residuals(residual_max& res) {
+namespace {
+
+// Calls f(reach, is_pond_headed, n, r, cont, mom, dxe) for every segment n of the reaches whose
+// rows (continuity r, momentum r + 1) are the four-point rows of a segment.
+template <class F>
+void for_each_segment_rows(const store_reader& sky, F&& f) {
     namespace cc = mod_ccomp;
-    res = residual_max{};
-    const float tol_ws = c_iter.tol_ws;
-    const float tol_q = c_iter.tol_q;
-    const float tol_sa = c_iter.tol_sa;
     const float theta = c_job_cont.theta;
-    const bool has_flow_tol = tol_q < 1e38f;  // 3e38 stands for the run file's 0: no flow test
     const int32_t nrow = mod_cbnd::nrow;
-    if (nrow < 1) return;
-    const store_reader sky;
-    const float* const rhs = &cc::b(1);  // rhs[r - 1] = b(r)
     for (int32_t reach = 1; reach <= mod_cbnd::nrch; ++reach) {
         const int32_t last = mod_cbnd::noded(reach);
         // (a pond: a storage area, not a 2D area, heads the reach)
@@ -130,43 +129,96 @@ void row_residuals(residual_max& res) {
             sky_row4 cont, mom;
             sky.segment_rows(r, cont, mom);
             if (!is_segment_rows(cont.a, cont.c, dxe, theta)) continue;  // by its flow coefficients
-            const float bc = rhs[r - 1], bm = rhs[r];
-            if (std::isnan(bc) || std::isnan(bm)) {
-                keep_largest(res, std::nanf(""), n, 0);  // never within
-                continue;
-            }
-            // Whether a measure of the segment passes the largest ratio so far, by products
-            // (the quotients are taken only then): |b| > R tol d; the flow measures only when
-            // the run has a flow tolerance.
-            const float lim = res.ratio;
-            const float fc = std::fabs(bc), fm = std::fabs(bm);
-            bool is_more = fc > lim * tol_ws * (std::fabs(cont.b) + std::fabs(cont.d)) ||
-                           fm > lim * tol_ws * (std::fabs(mom.b) + std::fabs(mom.d));
-            if (!is_more && has_flow_tol)
-                is_more = fc * dxe > lim * tol_q || fm > lim * tol_q * (std::fabs(mom.a) + std::fabs(mom.c));
-            if (!is_more) continue;
-            segment_residual_values v = segment_residuals(cont, bc, mom, bm, dxe);
-            // A segment below the head of a reach a storage area heads, with an end at its
-            // floor: the friction of the dry end makes the momentum row's flow derivative
-            // thousands of times its stage derivatives, so a flow change of a millionth of a cfs
-            // cancels the row while its head equivalent stays at hundredths of a foot through
-            // every iteration (a reach draining to its bed below its pond held its steps at the
-            // iteration limit with all changes under the tolerance). Where the rise that flow
-            // change would store at the segment's sections over the step (by the continuity
-            // row) is under a twentieth of the tolerance, the least change that unsettles a
-            // shallow point, that rise is the row's stage measure; a larger one is a flow the
-            // dry end cannot be said to hold, and the head equivalent stands. The head's own
-            // segment keeps its measure: a dry head is held by its row with the pond, whose
-            // rows take it, and steps accepted there on the flow measure went on to lose water.
-            if (is_pond_headed && n > mod_cbnd::nodeu(reach) && v.mom_stage > 0.0f &&
-                (is_at_floor(n) || is_at_floor(n + 1))) {
-                const float stored = cancelling_change(v.mom_flow * cont.c, std::fabs(cont.b) + std::fabs(cont.d));
-                if (stored < 0.05f * tol_ws && stored < v.mom_stage) v.mom_stage = stored;
-            }
-            const float ratio = larger(larger(v.cont_stage, v.mom_stage) / tol_ws, larger(v.cont_flow, v.mom_flow) / tol_q);
-            keep_largest(res, ratio, n, 0);
+            f(reach, is_pond_headed, n, r, cont, mom, dxe);
         }
     }
+}
+
+}  // namespace
+
+void segment_row_scales(std::vector<float>& scales) {
+    const int32_t nrow = mod_cbnd::nrow;
+    scales.assign(static_cast<std::size_t>(std::max(nrow, 0)), 0.0f);
+    if (nrow < 1) return;
+    const float tol_ws = c_iter.tol_ws;
+    const float tol_q = c_iter.tol_q;
+    const bool has_flow_tol = tol_q < 1e38f;
+    // 1 / the larger of the row's scales, as a stage and (with a flow tolerance) as a flow
+    const auto inverse = [&](float stage_d, float flow_d) {
+        float w = stage_d > 0.0f ? 1.0f / (tol_ws * stage_d) : 0.0f;
+        if (has_flow_tol && flow_d > 0.0f) w = larger(w, 1.0f / (tol_q * flow_d));
+        return std::isfinite(w) ? w : 0.0f;
+    };
+    for_each_segment_rows(store_reader{}, [&](int32_t, bool, int32_t, int32_t r, const sky_row4& cont,
+                                              const sky_row4& mom, float dxe) {
+        scales[static_cast<std::size_t>(r - 1)] = inverse(std::fabs(cont.b) + std::fabs(cont.d), 1.0f / dxe);
+        scales[static_cast<std::size_t>(r)] =
+            inverse(std::fabs(mom.b) + std::fabs(mom.d), std::fabs(mom.a) + std::fabs(mom.c));
+    });
+}
+
+double scaled_residual_norm(const std::vector<float>& scales) {
+    const int32_t nrow = std::min<int32_t>(mod_cbnd::nrow, static_cast<int32_t>(scales.size()));
+    const float* const rhs = nrow >= 1 ? &mod_ccomp::b(1) : nullptr;
+    double sum = 0.0;
+    for (int32_t r = 1; r <= nrow; ++r) {
+        const float w = scales[static_cast<std::size_t>(r - 1)];
+        if (w == 0.0f) continue;
+        const double x = double(rhs[r - 1]) * w;
+        sum += x * x;
+    }
+    return sum;
+}
+
+void row_residuals(residual_max& res) {
+    namespace cc = mod_ccomp;
+    res = residual_max{};
+    const float tol_ws = c_iter.tol_ws;
+    const float tol_q = c_iter.tol_q;
+    const float tol_sa = c_iter.tol_sa;
+    const bool has_flow_tol = tol_q < 1e38f;  // 3e38 stands for the run file's 0: no flow test
+    const int32_t nrow = mod_cbnd::nrow;
+    if (nrow < 1) return;
+    const store_reader sky;
+    const float* const rhs = &cc::b(1);  // rhs[r - 1] = b(r)
+    for_each_segment_rows(sky, [&](int32_t reach, bool is_pond_headed, int32_t n, int32_t r, const sky_row4& cont,
+                                   const sky_row4& mom, float dxe) {
+        const float bc = rhs[r - 1], bm = rhs[r];
+        if (std::isnan(bc) || std::isnan(bm)) {
+            keep_largest(res, std::nanf(""), n, 0);  // never within
+            return;
+        }
+        // Whether a measure of the segment passes the largest ratio so far, by products
+        // (the quotients are taken only then): |b| > R tol d; the flow measures only when
+        // the run has a flow tolerance.
+        const float lim = res.ratio;
+        const float fc = std::fabs(bc), fm = std::fabs(bm);
+        bool is_more = fc > lim * tol_ws * (std::fabs(cont.b) + std::fabs(cont.d)) ||
+                       fm > lim * tol_ws * (std::fabs(mom.b) + std::fabs(mom.d));
+        if (!is_more && has_flow_tol)
+            is_more = fc * dxe > lim * tol_q || fm > lim * tol_q * (std::fabs(mom.a) + std::fabs(mom.c));
+        if (!is_more) return;
+        segment_residual_values v = segment_residuals(cont, bc, mom, bm, dxe);
+        // A segment below the head of a reach a storage area heads, with an end at its
+        // floor: the friction of the dry end makes the momentum row's flow derivative
+        // thousands of times its stage derivatives, so a flow change of a millionth of a cfs
+        // cancels the row while its head equivalent stays at hundredths of a foot through
+        // every iteration (a reach draining to its bed below its pond held its steps at the
+        // iteration limit with all changes under the tolerance). Where the rise that flow
+        // change would store at the segment's sections over the step (by the continuity
+        // row) is under a twentieth of the tolerance, the least change that unsettles a
+        // shallow point, that rise is the row's stage measure; a larger one is a flow the
+        // dry end cannot be said to hold, and the head equivalent stands. The head's own
+        // segment keeps its measure: a dry head is held by its row with the pond, whose
+        // rows take it, and steps accepted there on the flow measure went on to lose water.
+        if (is_pond_headed && n > mod_cbnd::nodeu(reach) && v.mom_stage > 0.0f &&
+            (is_at_floor(n) || is_at_floor(n + 1))) {
+            const float stored = cancelling_change(v.mom_flow * cont.c, std::fabs(cont.b) + std::fabs(cont.d));
+            if (stored < 0.05f * tol_ws && stored < v.mom_stage) v.mom_stage = stored;
+        }
+        const float ratio = larger(larger(v.cont_stage, v.mom_stage) / tol_ws, larger(v.cont_flow, v.mom_flow) / tol_q);
+        keep_largest(res, ratio, n, 0);
+    });
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         if (!is_balanced_store(s)) continue;
         const int32_t r = cc::irowzsa(s);

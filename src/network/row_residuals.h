@@ -10,6 +10,8 @@
 //                                       residual against its tolerance over the segment
 //                                       rows of the reaches and the storage areas' rows
 //   residuals_within_tolerances(res)    whether that largest residual is within tolerance
+//   segment_row_scales(w), scaled_residual_norm(w)   each segment row's scale, and the sum of
+//                                       the squared scaled residuals (the step-length search)
 //
 // Each residual is expressed both as a flow and as a stage that would cancel it:
 //   continuity row of a segment: flow = |b| DXE, the segment's imbalance of inflow, outflow
@@ -36,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace wep {
 
@@ -59,6 +62,12 @@ struct residual_max {
 segment_residual_values segment_residuals(const sky_row4& cont, float b_cont, const sky_row4& mom, float b_mom,
                                           float dxe);
 void row_residuals(residual_max& res);
+// 1 / the scale of each segment row of the rows just assembled (index r - 1; 0 for the rows
+// not measured): the larger of the row's stage measure over the water-surface tolerance and
+// its flow measure over the flow tolerance, per unit of residual.
+void segment_row_scales(std::vector<float>& scales);
+// The sum of the squared residuals of the rows just assembled, each times its scale.
+double scaled_residual_norm(const std::vector<float>& scales);
 bool residuals_within_tolerances(const residual_max& res);
 
 }  // namespace wep

@@ -15,6 +15,7 @@
 #include "network/iteration_control.h"
 #include "network/min_error.h"
 #include "network/network_work.h"
+#include "network/residual_step_length.h"
 #include "network/row_residuals.h"
 #include "network/rule_eval.h"
 #include "run/run_ops.h"
@@ -163,6 +164,14 @@ void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_recor
         // the rows' residuals at this iteration's estimate, before the solution replaces them
         if (!mm::is_unstable && !mod_data::is_q2d_only) {
             row_residuals(net.conv.pass);
+            // a step whose corrections turned takes its length on the rows' residual: assembled
+            // again where it shortens the step
+            if (is_residual_search_on(rec.iter))
+                settle_on_residual(net.conv.pass, [&] {
+                    reset_pass_diagnostics();
+                    ops.build_matrix(net, clock, rec.iter, rec.tlast);
+                    row_residuals(net.conv.pass);
+                });
             store_rows_keep();
         } else
             net.conv.pass = residual_max{};

@@ -457,11 +457,19 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // iteration, so no single point's test met a turn, and the three swung through a cycle of
 // about five iterations (342: 12 of 1,110 steps at the iteration limit; 653: 26 of 990; now
 // none and 8, under 1 s each).
+// Seeds 610 (a split with steep stretches on its tributary), 807 (a tree with a steep stretch on
+// its main river) and 1046 (a tree of mild reaches) start the run at steady base flow with every
+// step to about 0.2 h at the iteration limit: the stage corrections in or at the foot of the
+// steep stretches, or at mild sections of uneven spacing, turn back from one iteration to the
+// next, and halving the share applied at each turn left the rows' residuals where they were
+// (610: 11 of 750 steps at the limit; 807: 19 of 810; 1046: 9 of 720). Once a step's
+// corrections turn, its change is halved where the rows' scaled residuals rise clearly; now 2,
+// none and 1, under 1 s each.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
