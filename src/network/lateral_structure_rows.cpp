@@ -10,10 +10,12 @@
 #include "core/text.h"
 #include "network/boundary_rows.h"
 #include "network/gate_helpers.h"
+#include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/network_rows_context.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
+#include "network/update_unknowns.h"
 #include "output/connection_report.h"
 #include "services/mod_writ.h"
 #include "state/lateral_structure.h"
@@ -339,12 +341,21 @@ float reach_back_draw(const lw_un_rec& s) {
 float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     const std::vector<int32_t>& node = s.su.tw.node;
     if (node.size() < 2) return -1.0f;
+    // Tailwater sections that start the step as shallow as a dry section stands (held at their
+    // floors) carry no water the structure may take: what it drew from them their rows made up
+    // from the reach's end, which took it as a negative outflow.
+    bool is_dry = true;
+    for (const int32_t n : node) {
+        const int32_t i = mod_tepo::node2ics(n);
+        is_dry = is_dry && i >= cx.z.lbound() && i <= cx.z.ubound() && cx.z(i) - cx.sections(i).z_min < head_dry_depth();
+    }
     // (a reach a storage area heads draws its head's water from the area by its own rows: not
     // its first interval's inflow)
     // (node2ics gives a cross section number: the reach's cross sections are its range)
     const int32_t head = mod_tepo::node2ics(node.front());
     for (int32_t k = 1; k <= mod_cbnd::nrch; ++k)
-        if (head >= mod_cbnd::icsu(k) && head <= mod_cbnd::icsd(k) && mod_data::reach(k).is_store_us) return -1.0f;
+        if (head >= mod_cbnd::icsu(k) && head <= mod_cbnd::icsd(k) && mod_data::reach(k).is_store_us)
+            return is_dry && head == mod_cbnd::icsu(k) ? 0.0f : -1.0f;
     const int32_t first = mod_tepo::node2ics(node[1]) - 1;
     if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
     return std::max(cx.q(first), 0.0f);

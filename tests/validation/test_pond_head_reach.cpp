@@ -53,7 +53,11 @@
 // the water its row's area stored over a step's last change beyond what its elevation-volume
 // table holds (0.071 and 0.067 % before, seed 10's all from one step converged at its first
 // iteration that took the pond across a break of its table; of seeds 1 to 100, 77 -> 78, and
-// of 101 to 140, 30 -> 31); CI runs both.
+// of 101 to 140, 30 -> 31); CI runs both. Seeds 22 and 35 meet it since a weir from the pond
+// draws nothing backwards out of the reach's head segment whose sections start the step at
+// their floors: seed 22's weir took 0.0059 cfs a step from sections 0.001 ft deep, which their
+// rows carried up from the normal-depth end as a negative outflow (0.099 and 0.124 % before;
+// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -225,7 +229,7 @@ int env_int(const char* name, int fallback) {
 }  // namespace
 
 TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
-    std::vector<int> seeds{1, 2, 4, 7, 8, 9, 10, 12, 13, 16, 19, 24, 26, 28, 134};
+    std::vector<int> seeds{1, 2, 4, 7, 8, 9, 10, 12, 13, 16, 19, 22, 24, 26, 28, 35, 134};
     if (std::getenv("WEP_POND_HEAD_SEEDS") != nullptr) {
         seeds.clear();
         const int first = env_int("WEP_POND_HEAD_FIRST", 1), count = env_int("WEP_POND_HEAD_SEEDS", 30);
