@@ -132,14 +132,10 @@ void drained_end_rows(const rows_context& cx) {
     }
 }
 
-namespace {
-int32_t network_nodes() { return mod_cbnd::nrch >= 1 ? std::max(mod_cbnd::noded(mod_cbnd::nrch), 0) : 0; }
-}  // namespace
-
 std::vector<step_table> floor_holds_step_tables() {
     step_table sections;
     sections.name = "floor holds";
-    sections.count = network_nodes;
+    sections.count = network_last_node;
     sections.fields = [](int32_t k, std::vector<step_field>& f) {
         std::vector<int32_t>& pushed = pushed_under_floor_nodes();
         if (static_cast<int32_t>(pushed.size()) < k) pushed.resize(static_cast<size_t>(k), 0);

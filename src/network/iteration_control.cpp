@@ -45,8 +45,6 @@ namespace wep {
 
 namespace {
 
-int32_t last_node() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
-
 bool is_modpuls_node(int32_t k) {
     const auto& pt = mod_un_data::modpuls_ics_pt_a;
     return k <= pt.ubound() && pt(k) >= 1 && !mod_un_data::modpuls_tab_a(pt(k)).is_entry;
@@ -514,7 +512,7 @@ void max_change_iter0() {
     mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
     mod_misc::copy_wsel_ext_to_best();
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
-    const int32_t nn = last_node();
+    const int32_t nn = network_last_node();
     // the share of the corrections applied: in part where a control's flow would move far
     const float share = nn >= 1 ? control_change_share(step_clock_of_step().d_t_end, 1.0f) : 1.0f;
     if (nn >= 1) {
@@ -582,7 +580,7 @@ void max_change_itern(int32_t iteration) {
     is_front_untested = false;
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
-    const int32_t nn = last_node();
+    const int32_t nn = network_last_node();
     const float damping = damping_of_iteration(nn);
     float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
     if (nn >= 1) relaxation *= control_change_share(step_clock_of_step().d_t_end, relaxation);
@@ -631,7 +629,7 @@ void max_change_itern(int32_t iteration) {
 void check_stability(int32_t iteration) {
     namespace mm = mod_misc;
     if (!mm::is_unstable) {
-        const int32_t nn = last_node();
+        const int32_t nn = network_last_node();
         if (nn >= 1) {
             const int32_t* const irowz = first_of(mod_ccomp::irowz, nn);
             const long npt = mod_un_data::modpuls_ics_pt_a.ubound();
@@ -653,7 +651,7 @@ void check_stability(int32_t iteration) {
 void constrain_change() {
     namespace cc = mod_ccomp;
     const float lim = c_iter.dz_drop_max;
-    const int32_t nn = last_node();
+    const int32_t nn = network_last_node();
     for (int32_t k = 1; k <= nn; ++k) {
         if (cc::dz(k) < 0.0f) {
             const float lower = std::max(drop_bound(cc::z(k), k), -lim);
@@ -666,7 +664,7 @@ void constrain_change() {
 }
 
 void invert_at_nodes() {
-    const int32_t nn = last_node();
+    const int32_t nn = network_last_node();
     if (nn < 1) return;
     mod_ccomp::zminnode(1) = invert_of(1);
     for (int32_t k = 2; k <= nn; ++k) mod_ccomp::zminnode(k) = mod_ccomp::zminnode(k - 1) + (invert_of(k) - invert_of(k - 1));

@@ -47,8 +47,6 @@ bool is_searched_plan() {
            mod_ibc::nibc < 1 && mod_un_data::kib_total < 1;
 }
 
-int32_t last_node() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
-
 void copy_changes(int32_t nn, std::vector<float>& dz, std::vector<float>& dq) {
     dz.resize(static_cast<std::size_t>(nn));
     dq.resize(static_cast<std::size_t>(nn));
@@ -87,7 +85,7 @@ bool is_residual_search_on(int32_t iteration) {
 
 void settle_on_residual(const residual_max& pass, const std::function<void()>& assemble) {
     residual_base& b = search_base;
-    const int32_t nn = last_node();
+    const int32_t nn = network_last_node();
     if (nn < 1) return;
     const int32_t stalled = residual_stalled_segment();
     if (b.is_set && b.stalled == stalled && !(pass.ratio < 1.0f) && b.dz.size() == static_cast<std::size_t>(nn)) {

@@ -73,6 +73,9 @@ void alloc_cbnd(int32_t n);
 void build_rname();
 }  // namespace mod_cbnd
 
+// The network's last node (its node count; 0 while no reach is read).
+inline int32_t network_last_node() { return mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0; }
+
 // ---------------------------------------------------------------------------
 namespace mod_tepo {
 extern Array1<int32_t> node2ics;  // node -> cross-section number
