@@ -113,6 +113,22 @@ void fill_nan(float* x, int32_t n) {
 }
 }  // namespace
 
+std::size_t factor_blocks_kept() {
+    const std::lock_guard<std::mutex> hold(recycle::kept_lock);
+    std::size_t bytes = 0;
+    for (void* h : recycle::kept)
+        if (h != nullptr) bytes += recycle::size_of(h);
+    return bytes;
+}
+
+void factor_blocks_give_back() {
+    const std::lock_guard<std::mutex> hold(recycle::kept_lock);
+    for (void*& h : recycle::kept) {
+        std::free(h);
+        h = nullptr;
+    }
+}
+
 KluHandle::~KluHandle() { release(); }
 
 klu_common* KluHandle::common() {

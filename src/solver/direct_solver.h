@@ -34,6 +34,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +43,16 @@
 struct klu_common_struct;
 
 namespace wep {
+
+// The factorisation library's memory is recycled process-wide: a block it frees is kept by
+// size and handed out again for the next request of that size (every factorisation of a
+// pattern asks for the same sizes). factor_blocks_kept() tells the bytes kept now;
+// factor_blocks_give_back() returns every kept block to the system, for a handle that
+// factorises afresh so seldom that the blocks its first factorisation grew through and its
+// analysis's work would only lie unused (the finite-volume network refactorises with its
+// first pivots from step to step).
+std::size_t factor_blocks_kept();
+void factor_blocks_give_back();
 
 // The KLU records of one direct solver: the library's settings, the symbolic analysis
 // and the numeric factors (both held as the library's opaque pointers). Releasing frees

@@ -139,6 +139,9 @@ void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t s
         }
     }
     matrixsolver::initmatrixsolver(e.matsolver, nthreads, false);
+    // The network's pivots hold from step to step (refactorisations, which allocate
+    // nothing): the blocks its rare fresh factorisations grow through go back to the system.
+    e.matsolver.pt.give_back_after_fresh(true);
     e.cellminelev = &geom.bath.cellminelev;
     e.bdrycellflag = &geom.bdrygeom.bdrycellflag;
     e.bdrycellinner = &geom.bdrygeom.bdrycellinner;

@@ -209,6 +209,7 @@ bool SparseLU::factor_fresh(const double* ax) {
     klu_numeric* num = klu_factor(ap_.get(), ai_.get(), const_cast<double*>(ax), sym, klu_.common());
     ++counts_.factorisations;
     status_ = klu_.common()->status;
+    if (give_back_) factor_blocks_give_back();
     if (num == nullptr) return false;
     klu_.set_numeric(num);
     fresh_rcond_ = pivot_ratio(sym, num, klu_.common());

@@ -135,6 +135,11 @@ public:
     const SolveCounts& counts() const { return counts_; }
     int64_t factor_entries() const;  // entries of L and U (0 without factors)
     bool nested_dissection() const { return nested_dissection_; }  // the ordering of the analysis
+    // With give_back, every fresh factorisation (with new pivots) ends by returning the
+    // factorisation library's kept blocks to the system (factor_blocks_give_back): for a
+    // handle that refactorises with its pivots from solve to solve, whose fresh
+    // factorisations are rare. The factors and solutions are the same either way.
+    void give_back_after_fresh(bool give_back) { give_back_ = give_back; }
 
 private:
     bool factor_fresh(const double* ax);
@@ -149,6 +154,7 @@ private:
     double fresh_rcond_ = 0;    // pivot ratio of the last fresh factorisation
     int32_t status_ = 0;
     bool nested_dissection_ = false;
+    bool give_back_ = false;    // factor_blocks_give_back after each fresh factorisation
     SolveCounts counts_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <SuiteSparse_config.h>
@@ -435,4 +436,45 @@ TEST(MatrixSolver, AllocatesThroughTheRecyclerFromItsFirstAnalysis) {
     EXPECT_NE(SuiteSparse_config.malloc_func, &std::malloc);
     EXPECT_NE(SuiteSparse_config.free_func, &std::free);
     deallocatematrixsolver(s);
+}
+
+// A handle that gives the library's blocks back after a fresh factorisation leaves none
+// kept (the blocks its analysis and its growing factors freed), one that keeps them leaves
+// some; both give the same solution to the bit, also after a refactorisation with new
+// values. Truth: the recycler's kept bytes, and the keeping handle's solutions.
+TEST(MatrixSolver, GivesTheFactorBlocksBackAfterAFreshFactorisationWhenAsked) {
+    const int32_t n = 3000;
+    const auto m = random_system(n, 17u);
+    SparseMatrix_d newton;
+    softcopystr_d(newton, m);
+    for (long k = 1; k <= newton.a.size(); ++k) newton.a(k) = m.a(k) * (1.0 + 0.2 * std::sin(static_cast<double>(k)));
+    Array1<double> b(n);
+    for (long i = 1; i <= n; ++i) b(i) = std::cos(static_cast<double>(i)) + 1.5;
+    struct Case {
+        bool give_back;
+        bool none_kept;  // after the fresh factorisation
+    };
+    std::vector<Array1<double>> first, second;
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        factor_blocks_give_back();
+        MatrixSolver s;
+        initmatrixsolver(s, 1, false);
+        s.pt.give_back_after_fresh(c.give_back);
+        Array1<double> x(n), y(n);
+        solvematrix(s, m, b, x);
+        ASSERT_EQ(s.error, 0) << c.give_back;
+        EXPECT_EQ(s.pt.counts().factorisations, 1) << c.give_back;
+        EXPECT_EQ(factor_blocks_kept() == 0, c.none_kept) << c.give_back;
+        solvematrix(s, newton, b, y);  // refactorised with the first pivots
+        ASSERT_EQ(s.error, 0) << c.give_back;
+        EXPECT_LT(relative_residual(newton, y, b), 1e-10) << c.give_back;
+        first.push_back(x);
+        second.push_back(y);
+        deallocatematrixsolver(s);
+    }
+    for (long i = 1; i <= n; ++i) {
+        ASSERT_EQ(std::memcmp(&first[0](i), &first[1](i), sizeof(double)), 0) << i;
+        ASSERT_EQ(std::memcmp(&second[0](i), &second[1](i), sizeof(double)), 0) << i;
+    }
+    factor_blocks_give_back();
 }
