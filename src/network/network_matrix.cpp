@@ -52,15 +52,26 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
     const auto serial = [&cx, &w, fv](int32_t r) {
         const bool is_mp = mod_un_data::is_modpuls_routed(r);
         if (!fv || is_mp) {
+            segment_controls_prepare();
             matrix_varo(cx, w.bnd, r);
             return;
         }
         upbnd(cx, w.bnd, cx.irowz(mod_cbnd::nodeu(r)) - 1, r);
-        if (!segment_values(cx, r)) segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        if (!segment_values(cx, r)) {
+            segment_controls_prepare();
+            segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        }
         dsbnd(cx, w.bnd, cx.irowz(mod_cbnd::noded(r)), r);
         apply_end_condition(cx, r);
     };
-    segment_controls_prepare();
+    // The steep stretches' controls (a record a section) are read and written by the segment
+    // rows alone: a finite-volume network, which writes the section values of its reaches'
+    // segments instead, sizes them only once it writes a reach's rows (above), its restart
+    // file holding the table without records either way.
+    if (fv)
+        segment_end_conditions_prepare();
+    else
+        segment_controls_prepare();
     int32_t sections = 0;
     for (int32_t r = 1; r <= nrch; ++r) sections += mod_cbnd::icsd(r) - mod_cbnd::icsu(r) + 1;
     const int team = std::min(omp_get_max_threads(), nrch);

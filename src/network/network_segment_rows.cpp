@@ -387,10 +387,16 @@ section_control& control_of(int32_t ics) {
 
 }  // namespace segment_rules
 
-void segment_controls_prepare() {
+void segment_end_conditions_prepare() {
     using namespace segment_rules;
     const int32_t nrch = mod_cbnd::nrch;
     if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
+}
+
+void segment_controls_prepare() {
+    using namespace segment_rules;
+    const int32_t nrch = mod_cbnd::nrch;
+    segment_end_conditions_prepare();
     if (nrch >= 1) {
         const std::size_t n_ics = static_cast<std::size_t>(std::max(mod_cbnd::icsd(nrch), 0)) + 1;
         if (section_controls().size() < n_ics) section_controls().resize(n_ics);

@@ -10,6 +10,8 @@
 //   is_reach_independent(cx, reach)  the reach's segment rows write nothing shared
 //   segment_controls_prepare()     sizes the stores of the steep stretches' controls for the
 //                                  network's reaches and sections (before the rows are written)
+//   segment_end_conditions_prepare()  sizes only the reaches' store (the section values of a
+//                                  finite-volume network read no section's control)
 //   rows_last_step_converged()  whether the last step converged (the next step's choices relax
 //       from its own only then), kept from step to step
 //   segment_controls_step_table()  those records as the table "sections" of a restart file's
@@ -64,6 +66,7 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
 bool segment_values(const rows_context& cx, int32_t reach);
 bool is_reach_independent(const rows_context& cx, int32_t reach);
 void segment_controls_prepare();
+void segment_end_conditions_prepare();
 step_table segment_controls_step_table();
 bool& rows_last_step_converged();
 void apply_end_condition(const rows_context& cx, int32_t reach);
