@@ -38,7 +38,8 @@ void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
     const gridgeometry1d::GridGeometry1D& g = geom.gridgeom;
     allocatecoeffsvdata(d, g.ncells, g.nxsfaces);
-    facelaplace1d::initfacelaplace(d.facelap, g);
+    // the faces' Laplacians (three operators of the grid's faces) are built by the first step
+    // that mixes (longitudinal mixing above 0): a run without mixing never reads them
     gridbathstate1d::initbathstatefaces(d.facestate, geom.bath, g.nxsfaces, false, true);
     equivlength1d::initequivlength(d.eqlength, g);
     ratingcurvestate::initratcstate(d.ratcstate, geom.ratcurves);
@@ -262,8 +263,10 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
         mark_relaxed_faces(d, ws0);
         boundaries();
         computefacefrictionall(d, v0, control.dt, control.gravity, mix > 0.0);
-        if (control.init_type != init_kind::repeat_step && mix > 0.0)
+        if (control.init_type != init_kind::repeat_step && mix > 0.0) {
+            if (d.facelap.chan.ia.size() == 0) facelaplace1d::initfacelaplace(d.facelap, d.geom->gridgeom);
             facelaplace1d::computelaplacianaweightedall(d.facelap, d.facestate, d.facelaplacian, v0);
+        }
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, v0, q1);
     } else {
         const int32_t nc = static_cast<int32_t>(ws0.size());

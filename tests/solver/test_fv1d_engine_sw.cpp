@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <omp.h>
+#include <vector>
 
+#include "solver/fv1d_face_laplace.h"
 #include "solver/fv1d_region_fixture.h"
 #include "test_util.h"
 
@@ -246,6 +248,48 @@ TEST(Fv1dEngineSW, SteadyUniformFlowReachesNormalDepth) {
     solverregion1d::postprocessregionbcflow(*r, bc);
     EXPECT_EQ(bc(up[0]), 200.0);
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
+}
+
+// The faces' Laplacians are built by the first step that mixes, and only then: a region
+// without longitudinal mixing never holds them, and a mixing region whose Laplacians were
+// built before its first step ends its steps with the same cell surfaces and face flows to
+// the bit as one that builds them in its first step; the mixing moves the flows (the term is
+// read). Truth: a region given its Laplacians by the builder before it steps.
+TEST(Fv1dEngineSW, FaceLaplaciansAreBuiltByTheFirstStepThatMixes) {
+    struct Case {
+        double mixing;
+        bool built_before;  // the Laplacians made before the first step
+        bool held_after;    // the region holds them after its steps
+    };
+    const Case cases[] = {{0.0, false, false}, {0.8, false, true}, {0.8, true, true}};
+    std::vector<Array1<double>> wsel, flow;
+    for (const Case& c : cases) {
+        fv1d_network net = sw_y();
+        fv1d_channel ch;
+        ch.z_up = {10.0, 10.0, 9.5};
+        ch.slope = {0.002, 0.002, 0.002};
+        auto r = test::make_sw_region(net, ch, 15.0);
+        const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+        const int32_t in[] = {g.facecell_us(1)};
+        hydraulicsetup::sethydraulicsextbdryflow(r->hydraulics, hydraulicsetup::list_of(in, 1));
+        hydraulicsetup::gethydraulicsextbdryflowval(r->hydraulics)(1) = 40.0;
+        r->control.long_mixing = c.mixing;
+        solvercoeffsv1d::SolverCoeffSV1D& d = r->engine.coeffsv;
+        EXPECT_EQ(d.facelap.chan.ia.size(), 0) << c.mixing;
+        if (c.built_before) facelaplace1d::initfacelaplace(d.facelap, g);
+        sw_start(*r, 1.5);
+        for (int k = 0; k < 5; ++k) sw_step(*r, k);
+        EXPECT_EQ(d.facelap.chan.ia.size() > 0, c.held_after) << c.mixing << " " << c.built_before;
+        wsel.push_back(r->engine.cellwsel);
+        flow.push_back(r->engine.faceflow);
+    }
+    bool moved = false;
+    for (long f = 1; f <= flow[0].size(); ++f) {
+        moved = moved || flow[1](f) != flow[0](f);
+        EXPECT_EQ(flow[1](f), flow[2](f)) << f;
+    }
+    for (long k = 1; k <= wsel[0].size(); ++k) EXPECT_EQ(wsel[1](k), wsel[2](k)) << k;
+    EXPECT_TRUE(moved);
 }
 
 // A reach of `up` cells of 100 ft into a junction (50 ft branches) heading a reach of `down` cells.
