@@ -19,6 +19,7 @@
 #include "state/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
 #include "sediment/sed_lw_flows.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_store_output.h"
 #include "sediment/skyseddata.h"
 #include "state/mod_hdf_sed.h"
@@ -321,8 +322,9 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
         sed_xsec_adj(work, con, ct, set, w.rec(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
-        // 6. Movable-bed limits for the results.
-        movable_limits_out(sx);
+        // 6. Movable-bed limits for the results, on the steps whose results are packed (the
+        // buffers are written only after such a step).
+        if (sed_results_step_packs()) movable_limits_out(sx);
         // 7. Store output of the section.
         if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !is_trial)
             sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));
