@@ -259,7 +259,9 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
             skyseddata::setsourcexs(ics, j, is_head ? into(j) : (out - tm.mass_in_a(k)) * to_volume);
         }
         const int32_t row = is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
-        const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
+        // The concentrations go into the result buffers on the steps whose results are
+        // packed only (the buffers are written only after such a step).
+        const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1) && sed_results_step_packs();
         // What the last row passes, into the record of what entered (read no more).
         if (k_first <= k_last)
             skyseddata::getpassedrowxs(row, k_first - con.class_first + 1, k_last - con.class_first + 1, into);
@@ -273,9 +275,10 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
                 hdf_sed_concentration_a(ics, j) = skyseddata::getconcxs(ics, j) * rho / 2000.0f * mg_per_l_per_ton_per_ft3;
         }
     }
-    // the concentration total of the section's classes
+    // the concentration total of the section's classes (for the results, as above)
     const int32_t n = con.class_last - con.class_first + 1;
-    if (ics >= 1 && ics <= hdf_sed_concentration_a.ubound(1) && n + 1 <= hdf_sed_concentration_a.ubound(2) && n >= 0) {
+    if (ics >= 1 && ics <= hdf_sed_concentration_a.ubound(1) && n + 1 <= hdf_sed_concentration_a.ubound(2) && n >= 0 &&
+        sed_results_step_packs()) {
         float sum = 0.0f;
         for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_concentration_a(ics, j);
         hdf_sed_concentration_a(ics, n + 1) = sum;
