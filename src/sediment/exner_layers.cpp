@@ -6,43 +6,21 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace wep {
 
-namespace {
-
-// The layer's total mass, thickness and unit weight. The thickness counts the classes in use
-// only (con.class_first..con.class_last); so does the total when in_use_only, for a layer
-// of a section's bed between its updates, which holds nothing outside those classes (the
-// sum of the classes in use is then the sum of all twenty, bit for bit), else all twenty in
-// class order.
-sed_layer_measure layer_measure(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly, bool in_use_only) {
+sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
+    // The twenty masses in class order, in one unrolled run of additions.
+    float total = 0.0f;
+#pragma GCC unroll 20
+    for (int k = 1; k <= num_class_max; ++k) total += ly.mass_a(k);
+    ly.mass_total = total;
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, num_class_max);
-    float total = 0.0f;
-    if (in_use_only) {
-#ifdef WEP_BOUNDS_CHECK
-        for (int k = 1; k <= num_class_max; ++k) {
-            if ((k < first || k > last) && ly.mass_a(k) != 0.0f) {
-                std::fprintf(stderr, "layer measure: class %d outside the classes in use (%d to %d) holds mass\n", k,
-                             first, last);
-                std::abort();
-            }
-        }
-#endif
-        for (int k = first; k <= last; ++k) total += ly.mass_a(k);
-    } else {
-        // The twenty masses in class order, in one unrolled run of additions.
-#pragma GCC unroll 20
-        for (int k = 1; k <= num_class_max; ++k) total += ly.mass_a(k);
-    }
-    ly.mass_total = total;
     const float area = xs.bed_area;
     float thick = 0.0f;
     if (area > 0.0f) {
-        // A class without a unit weight adds nothing.
+        // The thickness counts the classes in use only; a class without a unit weight adds nothing.
         for (int k = first; k <= last; ++k) {
             const float uw = mod_sed::unit_weight_tons_a(k);
             if (uw > 0.0f) thick += ly.mass_a(k) / (area * uw);
@@ -54,23 +32,16 @@ sed_layer_measure layer_measure(const sed_con_rec& con, const sed_xs& xs, sed_ly
     return {thick, unit_wt};
 }
 
-}  // namespace
-
-sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
-    return layer_measure(con, xs, ly, false);
-}
-
-// The three layers of a section's bed as the bed updates leave them: their classes in use.
 sed_layer_measure sed_depth_uw_cover(const sed_con_rec& con, const sed_i&, sed_xs& xs) {
-    return layer_measure(con, xs, xs.cover, true);
+    return sed_depth_uw(con, xs, xs.cover);
 }
 
 sed_layer_measure sed_depth_uw_surface(const sed_con_rec& con, const sed_i&, sed_xs& xs) {
-    return layer_measure(con, xs, xs.surface, true);
+    return sed_depth_uw(con, xs, xs.surface);
 }
 
 sed_layer_measure sed_depth_uw_inactive(const sed_con_rec& con, const sed_i&, sed_xs& xs) {
-    return layer_measure(con, xs, xs.inactive, true);
+    return sed_depth_uw(con, xs, xs.inactive);
 }
 
 void sed_depth_uw_layer(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
