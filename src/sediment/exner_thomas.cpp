@@ -12,9 +12,11 @@
 #include "sediment/exner_layers.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/exner_shared.h"
+#include "sediment/sed_binary_file.h"
 #include "sediment/sed_class_arrays.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
+#include "sediment/sed_results.h"
 #include "state/mod_data.h"
 
 namespace wep {
@@ -100,7 +102,10 @@ public:
           // A section without bed area has no cover to shield with (no division by 0).
           inv_bed_area_(bed_area_ > 0.0f ? 1.0f / bed_area_ : 0.0f), cover_(xs.cover), surface_(xs.surface),
           inactive_(xs.inactive), out_(mass.mass_out_a), area_per_ton_(mod_sed::d_2si_sq_ft_per_ton_a),
-          work_(cleared_thomas_work()), inc_(work_.inc), su_(work_.su), cover_share_(work_.cover_share) {}
+          work_(cleared_thomas_work()), inc_(work_.inc), su_(work_.su), cover_share_(work_.cover_share),
+          // The section's zone capacities and concentrations of the step are read by the
+          // result packing and the binary result file only.
+          is_output_step_(sed_results_step_packs() || sed_qw_is_due(con)) {}
 
     void run() {
         cover_share_(last_ + 1) = 0.0f;
@@ -165,8 +170,9 @@ private:
             xs_.area_total = area_total;
             bed_inside_frac_ = area_total > 0.0f ? exner_clamp01(xs_.bed_area_inside / area_total) : 0.0f;
             xs_.frac_move = bed_inside_frac_;
-            for (int k = 1; k <= num_class_max; ++k)
-                for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) = 0.0f;
+            if (is_output_step_)
+                for (int k = 1; k <= num_class_max; ++k)
+                    for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) = 0.0f;
             for (int k = 1; k <= num_class_all; ++k) xs_.mass_capacity_a(k) = 0.0f;
         } else {
             xs_.mass_capacity_a.fill(0.0f);
@@ -278,10 +284,12 @@ private:
         if (!is_new_) {
             // A class without zone loads (every function but Toffaleti's) adds a zero to each
             // zone: a finite share leaves the sums as they are (never -0: they start at +0).
-            const bool has_zones = cap_.g_toff_zone_a(k, 1) != 0.0f || cap_.g_toff_zone_a(k, 2) != 0.0f ||
-                                   cap_.g_toff_zone_a(k, 3) != 0.0f || cap_.g_toff_zone_a(k, 4) != 0.0f;
-            if (has_zones || !std::isfinite(fk))
-                for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
+            if (is_output_step_) {
+                const bool has_zones = cap_.g_toff_zone_a(k, 1) != 0.0f || cap_.g_toff_zone_a(k, 2) != 0.0f ||
+                                       cap_.g_toff_zone_a(k, 3) != 0.0f || cap_.g_toff_zone_a(k, 4) != 0.0f;
+                if (has_zones || !std::isfinite(fk))
+                    for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
+            }
             xs_.mass_capacity_cum_a(k) += capm;
         }
         const float incoming = su_.mass_incoming_a(k);
@@ -433,23 +441,26 @@ private:
         for (int k = first_; k <= last_; ++k) book_class(k);
         exner_detail::exner_layer_results(con_, set_, grade_, hyd_, cap_, xs_, class_size_);
         if (!is_new_) {
-            float csum = 0.0f;
-            for (int k = first_; k <= last_; ++k) csum += cover_.mass_a(k);
             // Zone 1 of every class on the cover's fractions, four classes at a time: each
-            // value is the class's own quotient and product in single precision.
-            static_assert(num_class_max % 4 == 0);
-            using sed_four_detail::four;
-            float* zone = &xs_.g_toff_zone_class_a(1, 1);
-            const float* load = &cap_.g_toff_zone_a(1, 1);
-            const float* cover = cover_.mass_a.data();
-            const four sum = {csum, csum, csum, csum};
-            const bool has_cover = csum > 0.0f;
-            for (int i = 0; i < num_class_max; i += 4) {
-                four l, c;
-                std::memcpy(&l, load + i, sizeof l);
-                std::memcpy(&c, cover + i, sizeof c);
-                const four z = has_cover ? l * (c / sum) : l * 0.0f;
-                std::memcpy(zone + i, &z, sizeof z);
+            // value is the class's own quotient and product in single precision (the zones
+            // are read on the steps whose results are packed or written only).
+            if (is_output_step_) {
+                float csum = 0.0f;
+                for (int k = first_; k <= last_; ++k) csum += cover_.mass_a(k);
+                static_assert(num_class_max % 4 == 0);
+                using sed_four_detail::four;
+                float* zone = &xs_.g_toff_zone_class_a(1, 1);
+                const float* load = &cap_.g_toff_zone_a(1, 1);
+                const float* cover = cover_.mass_a.data();
+                const four sum = {csum, csum, csum, csum};
+                const bool has_cover = csum > 0.0f;
+                for (int i = 0; i < num_class_max; i += 4) {
+                    four l, c;
+                    std::memcpy(&l, load + i, sizeof l);
+                    std::memcpy(&c, cover + i, sizeof c);
+                    const four z = has_cover ? l * (c / sum) : l * 0.0f;
+                    std::memcpy(zone + i, &z, sizeof z);
+                }
             }
             exner_detail::exner_pack(con_, set_, hyd_, cap_, xs_, sta_, mass_);
         }
@@ -488,7 +499,7 @@ private:
         xs_.long_cum_mass_change_a(k) += con_.mass_bed_change_run_a(k);
         if (!is_new_) {
             xs_.long_cum_mass_mov_lim_a(k) += con_.mass_bed_change_move_run_a(k);
-            xs_.concentration_a(k) = exner_detail::exner_concentration(out_(k), con_.dt, hyd_.q);
+            if (is_output_step_) xs_.concentration_a(k) = exner_detail::exner_concentration(out_(k), con_.dt, hyd_.q);
         }
         // Pending mass of the bed adjustment.
         xs_.mass_adj_ch_a(k) += inc_.layers(k);
@@ -526,6 +537,7 @@ private:
     Fixed1<float, num_class_all>& cover_share_;  // plan area of the cover of class k and coarser / bed area
     float bed_conv_frac_ = 0.0f;    // conveying bed / whole bed of the control volume
     float bed_inside_frac_ = 0.0f;  // bed inside the movable limits / whole bed
+    const bool is_output_step_;     // the step's results are packed or the binary result file is due
 };
 
 }  // namespace

@@ -191,8 +191,11 @@ void sed_trans_pass(sed_work& w, job_c& job, const sed_host_requests* host) {
     // 2. The host's snapshot request (an unsteady run polls in its own loop).
     if (!is_unsteady_sed) snapshot_poll(job, host);
     flag_set f;
-    auto xs = std::make_unique<xs_i>();
-    auto o = std::make_unique<xs_o>();
+    // The sweep's section and result records, kept with the working records: made once, not
+    // allocated and cleared for every pass (every section of a pass builds or computes what
+    // it reads into them).
+    xs_i* xs = &w.pass.xs;
+    xs_o* o = &w.pass.o;
     // 3. Each transport segment in order; a segment below a junction after those above
     // it, so that the junction divides all the mass that reaches it in the step.
     for (const int32_t n : sed_trans_order(sed_con)) {

@@ -19,6 +19,7 @@
 #include "state/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
 #include "sediment/sed_lw_flows.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_store_output.h"
 #include "sediment/skyseddata.h"
 #include "state/mod_hdf_sed.h"
@@ -258,7 +259,9 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
             skyseddata::setsourcexs(ics, j, is_head ? into(j) : (out - tm.mass_in_a(k)) * to_volume);
         }
         const int32_t row = is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
-        const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
+        // The concentrations go into the result buffers on the steps whose results are
+        // packed only (the buffers are written only after such a step).
+        const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1) && sed_results_step_packs();
         // What the last row passes, into the record of what entered (read no more).
         if (k_first <= k_last)
             skyseddata::getpassedrowxs(row, k_first - con.class_first + 1, k_last - con.class_first + 1, into);
@@ -272,9 +275,10 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
                 hdf_sed_concentration_a(ics, j) = skyseddata::getconcxs(ics, j) * rho / 2000.0f * mg_per_l_per_ton_per_ft3;
         }
     }
-    // the concentration total of the section's classes
+    // the concentration total of the section's classes (for the results, as above)
     const int32_t n = con.class_last - con.class_first + 1;
-    if (ics >= 1 && ics <= hdf_sed_concentration_a.ubound(1) && n + 1 <= hdf_sed_concentration_a.ubound(2) && n >= 0) {
+    if (ics >= 1 && ics <= hdf_sed_concentration_a.ubound(1) && n + 1 <= hdf_sed_concentration_a.ubound(2) && n >= 0 &&
+        sed_results_step_packs()) {
         float sum = 0.0f;
         for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_concentration_a(ics, j);
         hdf_sed_concentration_a(ics, n + 1) = sum;
@@ -321,8 +325,9 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
         sed_xsec_adj(work, con, ct, set, w.rec(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
-        // 6. Movable-bed limits for the results.
-        movable_limits_out(sx);
+        // 6. Movable-bed limits for the results, on the steps whose results are packed (the
+        // buffers are written only after such a step).
+        if (sed_results_step_packs()) movable_limits_out(sx);
         // 7. Store output of the section.
         if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !is_trial)
             sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));

@@ -139,6 +139,7 @@ struct sed_work {
     sed_o res;                          // the sweep's result record of the bed update
     sed_grade grade;                    // the sweep's gradation record of the bed update
     sed_section_records fill;           // section and result records of the window fill
+    sed_section_records pass;           // the sweep's section and result records (bed adjustment)
     kept_sections kept;                 // the window fill's records kept for the bed adjustment
     bool is_trial = false;              // the trial pass of a step with the concentration solver runs
     Array1<sed_c> window;               // the window records (capacity: the largest so far)

@@ -7,6 +7,8 @@
 // each refusal; the files kept before each start.
 // Bed-layer restart: a run writes the bed layers of its end; a second run that reads them
 // starts from them. Truth: the file the first run wrote, read back here.
+// Sparse result rows: a sediment block written every few steps holds at each row the values
+// the same run writing every step gives at that step. Truth: the run writing every step.
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
@@ -352,6 +354,86 @@ TEST(UnsteadySedBedRestart, SecondRunStartsFromTheBedLayersOfTheFirst) {
         }
         EXPECT_NEAR(got.first[20], inactive[20], 1e-4 * inactive[20]);
         EXPECT_NEAR(got.second[20], cover[20], 1e-4 * cover[20] + 1e-7);
+    }
+}
+
+// The rows of a sediment block written every few steps: each holds the values of its own
+// step, as the same run writing a row at every step gives them at that step (the movable-bed
+// limits' ground, the concentrations of the bed update and of the concentration solver, the
+// Toffaleti zone capacities, the bed change), though the steps between its rows pack no
+// results. Truth: the run writing every step.
+std::vector<float> sed_rows_of(const std::string& file, const std::string& name, std::size_t& cols) {
+    const std::string path = "Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/" + name;
+    std::vector<float> v;
+    cols = 0;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        hsize_t dims[2] = {0, 0};
+        if (H5Sget_simple_extent_ndims(sp) == 2) {
+            H5Sget_simple_extent_dims(sp, dims, nullptr);
+            v.resize(static_cast<std::size_t>(dims[0] * dims[1]));
+            if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
+            cols = static_cast<std::size_t>(dims[1]);
+        }
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+TEST(UnsteadySedResults, SparseRowsHoldTheValuesOfTheirSteps) {
+    struct sparse_case {
+        const char* what;
+        const char* function;
+        int movement_code;
+        std::vector<std::string> datasets;
+    };
+    const std::vector<sparse_case> cases = {
+        {"Toffaleti, the sediment pass", "Toffaleti", 0,
+         {"Moveable Elv L", "Moveable Elv R", "Moveable Sta L", "Sediment Concentration", "Toff Zone Capacity B",
+          "Toff Zone Capacity U", "Mass Bed Change"}},
+        {"Engelund-Hansen, the concentration solver", "Engelund-Hansen", 2,
+         {"Moveable Elv L", "Sediment Concentration", "Mass Bed Change"}},
+    };
+    std::vector<double> row(22, 0.0);
+    row[0] = 1.0;
+    row[1] = 400.0;
+    row[2 + 6] = 0.5;  // classes 7 and 8
+    row[2 + 7] = 0.5;
+    std::vector<double> row2 = row;
+    row2[0] = 1000.0;
+    for (const sparse_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = usd_plan();
+        d["sediment"]["transport_function"] = c.function;
+        d["sediment"]["movement_code"] = c.movement_code;
+        d["sediment"]["loads"] = {{{"kind", "RC"}, {"river", "Sand Creek"}, {"reach", "Main"}, {"station", "3000"},
+                                   {"table", {row, row2}}}};
+        d["sediment"]["output"] = {{"log_level", 6}, {"interval", 1}};
+        TempDir every;
+        const validation::RunResult r1 = validation::run_plan_in(every, d);
+        ASSERT_EQ(r1.status, 0) << r1.text;
+        d["sediment"]["output"]["interval"] = 4;
+        TempDir sparse;
+        const validation::RunResult r2 = validation::run_plan_in(sparse, d);
+        ASSERT_EQ(r2.status, 0) << r2.text;
+        for (const std::string& name : c.datasets) {
+            SCOPED_TRACE(name);
+            std::size_t n1 = 0, n2 = 0;
+            const std::vector<float> a = sed_rows_of(every.file("usd.p01.tmp.hdf"), name, n1);
+            const std::vector<float> b = sed_rows_of(sparse.file("usd.p01.tmp.hdf"), name, n2);
+            ASSERT_EQ(n1, 3u);
+            ASSERT_EQ(n2, 3u);
+            ASSERT_EQ(a.size() / n1, 13u);  // time 0 and the twelve steps
+            ASSERT_EQ(b.size() / n2, 4u);   // time 0 and steps 4, 8 and 12
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t j = 0; j < 3; ++j)
+                    EXPECT_EQ(b[i * 3 + j], a[4 * i * 3 + j]) << "row " << i << " section " << j;
+        }
     }
 }
 
