@@ -249,9 +249,9 @@ TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
         TempDir dir;
         const RunResult r = run_plan_in(dir, p.desc);
         const std::string limits = steps_at_limit_text(r.text);
-        const double err = r.status == 0 ? h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary",
-                                                          "Vol Accounting Error Percentage")
-                                         : std::nan("");
+        // read whatever the status: a run the volume check flags ends with exit 4 and its error
+        // recorded (NaN only where no error was written)
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         std::printf("POND-HEAD %d status %d error %.6g %% limits %s | %s\n", seed, r.status, err, limits.c_str(),
                     p.what.c_str());
         std::fflush(stdout);
