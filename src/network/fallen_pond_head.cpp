@@ -29,8 +29,10 @@ WEP_KEEP_INITIAL(fallen_heads);
 // head's bed draining through weirs 200 ft long fell half a foot to a foot in one 5-minute
 // step: 0.14, 0.34 and 0.51 acre-ft made, 0.35 % and 0.91 % of two runs' water and the volume
 // check's stop of a third). Held at its floor, the head passes into the area, or takes from it,
-// what the first segment's rows carry there, and the area's row keeps the books of it. The
-// first iteration decides nothing (its estimate of the area's change is the step's first
+// what the first segment's rows carry there, and the area's row keeps the books of it. Only
+// where the first solve left the head itself at or under that floor: where it stood above, the
+// tie settled the step (held there too, the step of a pond passing its head's bed went from 9
+// iterations to the limit). The first iteration decides nothing (its estimate of the area's change is the step's first
 // solve); the decision is taken at the second and held to the step's last, so that the row
 // keeps one form from then on; a step solved again decides again.
 bool is_fallen_pond_head(const rows_context& cx, int32_t nr, int32_t nf, int32_t s) {
@@ -46,7 +48,7 @@ bool is_fallen_pond_head(const rows_context& cx, int32_t nr, int32_t nf, int32_t
     if (iter == 1) {
         const float bed = cx.sections(nf).z_min;
         const float z0 = mod_storage::zsa(s);
-        c.is_fallen = !(z0 < bed) && z0 + mod_storage::dzsa(s) < bed;
+        c.is_fallen = !(z0 < bed) && z0 + mod_storage::dzsa(s) < bed && !(cx.z(nf) + cx.dz(nf) > stage_floor(nf, c_iter.tol_ws));
     }
     return c.is_fallen;
 }
