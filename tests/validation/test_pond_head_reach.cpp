@@ -775,6 +775,31 @@ TEST(PondHeadReach, ADrainedEndAndTheDrySectionAboveItHoldTheirFloorsTogether) {
         expect_seed_converges(c.seed, c.most_at_limit, c.most_error);
 }
 
+// Seeds of the generator whose pond, 0.2 to 0.4 ft over its head's bed at a step's start, falls
+// half a foot to a foot below it within that 5-minute step through weirs 200 ft long (seeds 21
+// and 27 at their first step, 61 at its third). Tied to the pond's stage, the head was drawn
+// under its bed at every iteration, the floor lifted it back and the step ended at the iteration
+// limit with the water that lift made: 0.14, 0.34 and 0.51 acre-ft, seed 21's books 1.06 % off
+// (the volume check's stop, exit 4), 27's 0.35 % and 61's 0.91 %. Held at its floor for the rest
+// of the step, the head passes the first segment's flow to the pond's books (0.14 %, 0.00007 %
+// and 0.090 % now; 61's and 21's remaining share comes from other steps). Norms: exit 0, the
+// books within the given share of the volume that entered.
+TEST(PondHeadReach, APondFallingBelowItsHeadsBedWithinAStepMakesNoWaterAtTheHead) {
+    struct Case {
+        unsigned seed;
+        double most_error;  // % of the volume that entered
+    };
+    for (const Case c : {Case{21, 0.2}, Case{27, 0.05}, Case{61, 0.2}}) {
+        const PondHeadPlan p = pond_head_plan(c.seed);
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(err), c.most_error) << steps_at_limit_text(r.text);
+    }
+}
+
 // Seeds of the generator whose ponds a reach end joins fall through gates and weirs out of the
 // model and into the reach they head, their steps converging after two or three solves. The
 // solves after the first apply 0.7 of their corrections, so an accepted step leaves 0.3 of the
