@@ -57,7 +57,11 @@
 // draws nothing backwards out of the reach's head segment whose sections start the step at
 // their floors: seed 22's weir took 0.0059 cfs a step from sections 0.001 ft deep, which their
 // rows carried up from the normal-depth end as a negative outflow (0.099 and 0.124 % before;
-// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352).
+// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352). Seed 27 meets it since a head
+// whose pond the step's first solve takes below the head's bed, leaving the head at its floor,
+// is held at that floor for the rest of the step (0.35 % before, all of it made in its first
+// step; of seeds 1 to 100, 86 -> 87, steps at the limit 2,352 -> 2,333; seed 21 no longer
+// ends with exit 4).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
