@@ -1,5 +1,6 @@
 // Reach-end rows of the network matrix. See boundary_rows.h.
 #include "network/boundary_rows.h"
+#include "network/fallen_pond_head.h"
 #include "network/iteration_control.h"
 #include "network/segment_rules.h"
 
@@ -932,6 +933,11 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
                 cx.b(r) -= k * (cx.z(nf) + cx.dz(nf) - z_held);
             }
         } else {
+            if (!mod_time::is_ratio_warmup_flow && is_fallen_pond_head(cx, nr, nf, s)) {
+                fallen_pond_head_row(cx, r, nf);
+                book_store_flow(s, cx.qe(nf), false, slot_of(jct_un::slot_us_a, nr));
+                return;
+            }
             if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nf, mod_storage::zsa(s))) {
                 if (!mod_time::is_ratio_warmup_flow && jet_head_row(cx, r, nr, s)) {
                     book_store_flow(s, cx.qe(nf), false, slot_of(jct_un::slot_us_a, nr));

@@ -57,7 +57,11 @@
 // draws nothing backwards out of the reach's head segment whose sections start the step at
 // their floors: seed 22's weir took 0.0059 cfs a step from sections 0.001 ft deep, which their
 // rows carried up from the normal-depth end as a negative outflow (0.099 and 0.124 % before;
-// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352).
+// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352). Seed 27 meets it since a head
+// whose pond the step's first solve takes below the head's bed, leaving the head at its floor,
+// is held at that floor for the rest of the step (0.35 % before, all of it made in its first
+// step; of seeds 1 to 100, 86 -> 87, steps at the limit 2,352 -> 2,333; seed 21 no longer
+// ends with exit 4).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -249,9 +253,9 @@ TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
         TempDir dir;
         const RunResult r = run_plan_in(dir, p.desc);
         const std::string limits = steps_at_limit_text(r.text);
-        const double err = r.status == 0 ? h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary",
-                                                          "Vol Accounting Error Percentage")
-                                         : std::nan("");
+        // read whatever the status: a run the volume check flags ends with exit 4 and its error
+        // recorded (NaN only where no error was written)
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         std::printf("POND-HEAD %d status %d error %.6g %% limits %s | %s\n", seed, r.status, err, limits.c_str(),
                     p.what.c_str());
         std::fflush(stdout);
@@ -773,6 +777,31 @@ TEST(PondHeadReach, ADrainedEndAndTheDrySectionAboveItHoldTheirFloorsTogether) {
     };
     for (const Case c : {Case{22, 45, 0.15}, Case{61, 20, 1.0}})
         expect_seed_converges(c.seed, c.most_at_limit, c.most_error);
+}
+
+// Seeds of the generator whose pond, 0.2 to 0.4 ft over its head's bed at a step's start, falls
+// half a foot to a foot below it within that 5-minute step through weirs 200 ft long (seeds 21
+// and 27 at their first step, 61 at its third). Tied to the pond's stage, the head was drawn
+// under its bed at every iteration, the floor lifted it back and the step ended at the iteration
+// limit with the water that lift made: 0.14, 0.34 and 0.51 acre-ft, seed 21's books 1.06 % off
+// (the volume check's stop, exit 4), 27's 0.35 % and 61's 0.91 %. Held at its floor for the rest
+// of the step, the head passes the first segment's flow to the pond's books (0.14 %, 0.00007 %
+// and 0.090 % now; 61's and 21's remaining share comes from other steps). Norms: exit 0, the
+// books within the given share of the volume that entered.
+TEST(PondHeadReach, APondFallingBelowItsHeadsBedWithinAStepMakesNoWaterAtTheHead) {
+    struct Case {
+        unsigned seed;
+        double most_error;  // % of the volume that entered
+    };
+    for (const Case c : {Case{21, 0.2}, Case{27, 0.05}, Case{61, 0.2}}) {
+        const PondHeadPlan p = pond_head_plan(c.seed);
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(err), c.most_error) << steps_at_limit_text(r.text);
+    }
 }
 
 // Seeds of the generator whose ponds a reach end joins fall through gates and weirs out of the
