@@ -1,7 +1,9 @@
 // The gate of the leaning friction: a run of segments may lean only once its depths have
 // alternated from section to section (windows of three intervals changing by more than 2.5 %
 // of their mean depth, measured once a step from the depths the last step left; an
-// alternation first seen in the start-up steps counts after 15 steps in a row).
+// alternation first seen in the start-up steps counts after 15 steps in a row, or at once in a
+// run that has had no control where a section stands emptied at its floor between deeper
+// neighbours while water runs through it).
 #include "network/segment_rules.h"
 
 
@@ -85,6 +87,22 @@ double depths_alternation(const rows_context& cx, int32_t ics_first, int32_t ics
 // would let it grow again. (Switched on in the middle of the first steps' adjustment, the
 // leaning can put a jump a section late or leave the steep stretch empty.)
 constexpr int32_t startup_alternation_steps = 15;
+// Whether an inner section of the run stands at its stage floor (within floor_tolerances
+// water-surface tolerances of its invert) between deeper neighbours while its flow runs down:
+// the centred rows cannot hold the segment below it (a long segment into a pool from a
+// section the starting profile put at critical depth), the first step emptied the section and
+// the flow passes it at Froude numbers in the hundreds, a state the rows do not leave.
+constexpr double floor_tolerances = 2.0;
+static bool has_emptied_section(const rows_context& cx, int32_t ics_first, int32_t ics_last, int32_t node_first) {
+    const double floor = floor_tolerances * c_iter.tol_ws;
+    for (int32_t i = ics_first + 1; i < ics_last; ++i) {
+        const int32_t n = node_first + (i - ics_first);
+        const auto depth = [&](int32_t k, int32_t m) { return static_cast<double>(cx.z(m)) - cx.sections(k).z_min; };
+        if (depth(i, n) < floor && cx.q(n) > 0.0f && depth(i - 1, n - 1) > floor && depth(i + 1, n + 1) > floor)
+            return true;
+    }
+    return false;
+}
 bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics_first, int32_t ics_last,
                        int32_t node_first) {
     const double step_end = cx.clock.d_t_end;
@@ -94,7 +112,8 @@ bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics
     if (depths_alternation(cx, ics_first, ics_last, node_first) > 0.0) {
         if (run.alternating_steps == 0) run.is_startup_alternation = run.alternation_measures <= 2;
         ++run.alternating_steps;
-        run.has_alternated = !run.is_startup_alternation || run.alternating_steps >= startup_alternation_steps;
+        run.has_alternated = !run.is_startup_alternation || run.alternating_steps >= startup_alternation_steps ||
+                             (!run.has_control && has_emptied_section(cx, ics_first, ics_last, node_first));
     } else {
         run.alternating_steps = 0;
     }

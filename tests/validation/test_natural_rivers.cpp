@@ -465,11 +465,20 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // (610: 11 of 750 steps at the limit; 807: 19 of 810; 1046: 9 of 720). Once a step's
 // corrections turn, its change is halved where the rows' scaled residuals rise clearly; now 2,
 // none and 1, under 1 s each.
+// Seed 407 (a tree with two steep stretches and a rating-curve end) runs its Trib 1 at a base
+// flow of 49 cfs down a notch whose critical slope (0.039) lies far above the bed's (0.006-0.008):
+// the stretch is mild for that flow, but its section 14868 ends a 1,554 ft segment into a pool
+// 9.7 ft below, which the centred friction cannot hold. The starting profile put the section
+// at critical depth, the first warm-up step emptied it, and the flow passed it at its floor at
+// Froude numbers in the hundreds while the start-up's alternating depths held the leaning
+// friction back for 15 steps; the run ended unstable (exit 3, 36 of 40 steps at the iteration
+// limit). A run with no control whose section stands emptied at its floor between deeper
+// neighbours while water runs through it now leans at once (none at the limit, under 1 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653, 610, 807, 1046};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
