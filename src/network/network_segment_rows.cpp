@@ -4,6 +4,7 @@
 // fronts, upstream-leaning friction, the controls at the tops of steep stretches and the
 // conditions they carry down: see README.md and segment_rules.h). See network_segment_rows.h.
 #include "network/network_segment_rows.h"
+#include "network/network_limit_books.h"
 #include "network/storage_area.h"
 #include "network/segment_rules.h"
 
@@ -1139,16 +1140,22 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // iteration moved a stage further breaks the run, and its books start again. Carried on
     // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
     // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
-    // the limit leaves unmet as well, the reaches' residuals alone upset a front returning at
-    // a split and a river's dry section. A first step at the limit (the starting transient
+    // the limit leaves unmet as well, the reaches' residuals carried on from step to step
+    // upset a front returning at a split and a river's dry section: there a step at the limit
+    // owes only after a solved state (network_limit_owes). A first step at the limit (the starting transient
     // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
     // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
     // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
     // alone, of any number of reaches: the areas' rows are not the network's, and they take
     // the flows of the iteration it keeps.)
-    const bool is_limit_owed = !is_converged && (nrch == 1 || is_2d_books) &&
-                               (was_converged || is_first_step(clock) || is_any_reach_owing(nrch)) && is_books_plan() &&
-                               !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
+    // In a network of reaches such a step owes where it starts from a solved state, or goes on
+    // from the first step's run of such steps (network_limit_owes).
+    const bool is_first = is_first_step(clock);
+    const bool is_run_owed = nrch == 1 || is_2d_books ? was_converged || is_first || is_any_reach_owing(nrch)
+                                                      : network_limit_owes(is_first, was_converged);
+    const bool is_limit_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
+                               iteration_error_ratio() <= limit_owed_ratio;
+    network_limit_step_end(is_first, is_limit_owed);
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
@@ -1241,7 +1248,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             // nothing followed, 0.98 % lost).
             takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
-        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
+        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r)) && !first_step_reach_owes(is_first)) {
             switched = 2;
             for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
             continue;
