@@ -12,15 +12,16 @@ WEP_KEEP_INITIAL(is_first_limit_run);
 
 }  // namespace
 
-// In a network a step at the limit that follows an unconverged one carries that step's residual
-// in its rows already: owing its own as well upset the steps after it (a split's branch whose
-// flow fell: steps at the limit 3 -> 19, each owing more than the one before). After a solved
-// state the residual is the step's own, water the balance would lose or make (the starting
-// transient of a split whose branches' starting flows did not share the water as their heads
-// do, 0.3-0.6 % of what entered lost in the first steps; a flood's step at the limit, 0.1-0.6 %).
-bool network_limit_owes(bool is_first, bool was_converged) {
-    return is_first || was_converged || is_first_limit_run;
-}
+// In a network a step at the limit starts from a solved state at the simulation window's first
+// step (the steady starting profile) or goes on from the first step's run of such steps: its
+// residual is the starting transient's, water the balance would lose or make (a split whose
+// branches' starting flows did not share the water as their heads do: 0.36-0.56 % of what
+// entered lost in the first steps). After a converged step later on, owing it upset the steps
+// after it (a front returning at a split ran back up the reach above it, -1.3 cfs; a river's
+// dry section between wet ones stayed dry for 8 steps), and a step at the limit that follows an
+// unconverged one carries that step's residual in its rows already (a split's branch whose
+// flow fell: steps at the limit 3 -> 19, each owing more than the one before).
+bool network_limit_owes(bool is_first) { return is_first || is_first_limit_run; }
 
 void network_limit_step_end(bool is_first, bool owed) { is_first_limit_run = owed && (is_first || is_first_limit_run); }
 
