@@ -4,6 +4,7 @@
 // fronts, upstream-leaning friction, the controls at the tops of steep stretches and the
 // conditions they carry down: see README.md and segment_rules.h). See network_segment_rows.h.
 #include "network/network_segment_rows.h"
+#include "network/network_limit_books.h"
 #include "network/storage_area.h"
 #include "network/segment_rules.h"
 
@@ -1060,6 +1061,33 @@ bool is_unstored_past_bound(int32_t r) {
     return std::isfinite(unstored) && std::fabs(unstored) > 1e-3 * held;
 }
 
+// What the converged steps since the books began let through unstored into each segment of
+// reach r (what flowed in less the change of the water the accounting counts in it from the
+// books' start to the step's start; ft3, one a segment, none past a structure), where their sum
+// is more than a thousandth of the water the reach held at the step's start
+// (is_unstored_past_bound's share); else empty.
+std::vector<float> converged_backlog(int32_t r) {
+    namespace cc = mod_ccomp;
+    const int32_t ics_first = mod_cbnd::icsu(r), n_first = mod_cbnd::nodeu(r);
+    const int32_t count = mod_cbnd::icsd(r) - ics_first;
+    std::vector<float> backlog(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+    double sum = 0.0, water = 0.0;
+    for (int32_t j = 0; j < count; ++j) {
+        const int32_t i = ics_first + j, n = n_first + j;
+        const float len_ch = mod_cxs::slgch(i), len_ob = mod_cxs::slgv(i);
+        const table_area_values a1 = table_areas(cc::z_prev_a(n), i), a2 = table_areas(cc::z_prev_a(n + 1), i + 1);
+        water += 0.5 * ((a1.ac + a2.ac) * len_ch + (a1.av + a1.s + a2.av + a2.s) * len_ob);
+        if (cc::storage_zone_a(n).is_structure_after) continue;
+        const cc::storage_books &b1 = cc::storage_books_a(n), &b2 = cc::storage_books_a(n + 1);
+        const float held = 0.5f * ((a1.ac - b1.ac + a2.ac - b2.ac) * len_ch + (a1.av + a1.s - b1.ob + a2.av + a2.s - b2.ob) * len_ob);
+        const float b = backlog_inflow(n) - held;
+        if (std::isfinite(b)) backlog[static_cast<std::size_t>(j)] = b;
+        sum += backlog[static_cast<std::size_t>(j)];
+    }
+    if (!(std::fabs(sum) > 1e-3 * water)) backlog.clear();
+    return backlog;
+}
+
 }  // namespace
 }  // namespace segment_rules
 
@@ -1145,16 +1173,22 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // iteration moved a stage further breaks the run, and its books start again. Carried on
     // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
     // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
-    // the limit leaves unmet as well, the reaches' residuals alone upset a front returning at
-    // a split and a river's dry section. A first step at the limit (the starting transient
+    // the limit leaves unmet as well, the reaches' residuals carried on from step to step
+    // upset a front returning at a split and a river's dry section: there a step at the limit
+    // owes only at the first step and in the run of such steps from it (network_limit_owes). A first step at the limit (the starting transient
     // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
     // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
     // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
     // alone, of any number of reaches: the areas' rows are not the network's, and they take
     // the flows of the iteration it keeps.)
-    const bool is_limit_owed = !is_converged && (nrch == 1 || is_2d_books) &&
-                               (was_converged || is_first_step(clock) || is_any_reach_owing(nrch)) && is_books_plan() &&
-                               !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
+    // In a network of reaches such a step owes at the first step, or going on from the first
+    // step's run of such steps (network_limit_owes).
+    const bool is_first = is_first_step(clock);
+    const bool is_run_owed = nrch == 1 || is_2d_books ? was_converged || is_first || is_any_reach_owing(nrch)
+                                                      : network_limit_owes(is_first);
+    const bool is_limit_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
+                               iteration_error_ratio() <= limit_owed_ratio;
+    network_limit_step_end(is_first, is_limit_owed);
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
@@ -1247,9 +1281,21 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             // nothing followed, 0.98 % lost).
             takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
-        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
+        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r)) && !first_step_reach_owes(is_first)) {
+            // A reach a stage of which crossed an elevation within the step owes not the step's
+            // residual but what its converged steps before let through unstored, as a reach
+            // switched at a converged step's end takes it in (not at a step over which the flow
+            // entering its head rose, as above): the books start again after this step, and
+            // without it that water was lost (the starting transient over a steep stretch, a
+            // point drawn down at its foot over a minute while the point above rose a foot in
+            // its sloping banks: 0.11 % of what entered).
+            const bool owes_backlog = switched == 1 && were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
             switched = 2;
             for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
+            if (owes_backlog) {
+                const std::vector<float> backlog = converged_backlog(r);
+                for (std::size_t j = 0; j < backlog.size(); ++j) cc::storage_owed_a(mod_cbnd::nodeu(r) + static_cast<int32_t>(j)) = backlog[j];
+            }
             continue;
         }
         if (mod_un_data::is_modpuls_routed(r)) continue;
@@ -1280,21 +1326,8 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         float moved_up = 0.0f;  // the change of the water of the segment's first point so booked (ft3)
         std::vector<float> books_before;
         if (takes_books_before) {
-            books_before.assign(static_cast<std::size_t>(count), 0.0f);
-            double sum = 0.0, water = 0.0;
-            for (int32_t j = 0; j < count; ++j) {
-                const int32_t i = ics_first + j, n = n_first + j;
-                const table_area_values a1 = table_areas(cc::z_prev_a(n), i), a2 = table_areas(cc::z_prev_a(n + 1), i + 1);
-                water += 0.5 * ((a1.ac + a2.ac) * len_ch[j] + (a1.av + a1.s + a2.av + a2.s) * len_ob[j]);
-                if (zone[j].is_structure_after) continue;
-                const cc::storage_books &b1 = cc::storage_books_a(n), &b2 = cc::storage_books_a(n + 1);
-                const float held = 0.5f * ((a1.ac - b1.ac + a2.ac - b2.ac) * len_ch[j] +
-                                           (a1.av + a1.s - b1.ob + a2.av + a2.s - b2.ob) * len_ob[j]);
-                const float b = backlog_inflow(n) - held;
-                if (std::isfinite(b)) books_before[static_cast<std::size_t>(j)] = b;
-                sum += books_before[static_cast<std::size_t>(j)];
-            }
-            if (!(std::fabs(sum) > 1e-3 * water)) takes_books_before = false;
+            books_before = converged_backlog(r);
+            takes_books_before = !books_before.empty();
         }
         area_change c1 = point_area_change(ics_first, n_first, is_backlog);
         // (the flows the rows weigh: those at the step's end where theta is 1)
