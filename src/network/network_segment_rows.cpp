@@ -25,6 +25,7 @@
 #include "network/min_error.h"
 #include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
+#include "network/pond_head_limit_owed.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "services/mod_writ.h"
@@ -1146,9 +1147,13 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
     // alone, of any number of reaches: the areas' rows are not the network's, and they take
     // the flows of the iteration it keeps.)
-    const bool is_limit_owed = !is_converged && (nrch == 1 || is_2d_books) &&
-                               (was_converged || is_first_step(clock) || is_any_reach_owing(nrch)) && is_books_plan() &&
-                               !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio;
+    // (And the reach a storage area heads, whose segments kept their books with the tables'
+    // storage from the start: is_pond_head_limit_owed.)
+    const bool is_pond_owed = is_pond_head_limit_owed(is_converged);
+    const bool is_limit_owed = is_pond_owed ||
+                               (!is_converged && (nrch == 1 || is_2d_books) &&
+                                (was_converged || is_first_step(clock) || is_any_reach_owing(nrch)) && is_books_plan() &&
+                                !mod_time::is_warmup && iteration_error_ratio() <= limit_owed_ratio);
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
@@ -1241,7 +1246,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             // nothing followed, 0.98 % lost).
             takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
-        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
+        if (is_limit_owed && !is_pond_owed && (switched != 2 || !is_plain_channel_reach(r))) {
             switched = 2;
             for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
             continue;
@@ -1329,6 +1334,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 }
                 o += (inflow - stored) - moved_up;
                 if (!std::isfinite(o)) o = 0.0f;
+                if (is_pond_owed) pond_head_note_segment(stored, owed_before, o);
             }
             if (takes_books_before) o += books_before[static_cast<std::size_t>(j)];
             owed[j] = o;

@@ -1,0 +1,115 @@
+// The water a step at the iteration limit leaves unstored in a storage area heading a reach and
+// in that reach; see pond_head_limit_owed.h.
+//
+// A step at the limit leaves its continuity rows' residuals in the flows and stages it accepts:
+// the reach's segments and the storage area took in more (or less) than their tables hold at
+// the stages it leaves, and a plan with structures kept no measure of it, so the run's books
+// made or lost that water (a pond heading a natural reach, 0.2-0.9 % of what entered from one
+// to four such steps). The reach a storage area heads keeps its segments' books with the
+// tables' storage from the start (is_store_headed_natural), so what each segment let through
+// beyond its tables' change is known at the step's end as at a converged one's, and owed to
+// the next step. The storage area's row is owed alike what it let through beyond its table's
+// change, its flows into the reach taken as the reach's segments took them: the two sides book
+// the water they pass between them alike, and the next step's rows take in what the step left.
+#include "network/pond_head_limit_owed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/state_reset.h"
+#include "network/storage_area.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/shared_blocks.h"
+#include "state/step_clock.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
+#include "structures/lateral_unsteady.h"
+
+namespace wep {
+
+namespace {
+
+// What the step end's books of the storage area read: what its row owed over the step, and of
+// the reach's segments the change of the water their tables hold, what they owed over the step
+// and what they owe the next (ft3); whether the reach owed.
+struct pond_limit_books {
+    float owed_before = 0.0f;
+    double reach_stored = 0.0, reach_owed_before = 0.0, reach_owed = 0.0;
+    bool is_noted = false;
+};
+pond_limit_books books;
+WEP_KEEP_INITIAL(books);
+
+// Whether every lateral structure of the plan draws from storage area 1 into a reach or out of
+// the model, and the plan has no pump and no groundwater.
+bool is_structures_from_pond() {
+    if (mod_pump::num_pump > 0 || mod_qvx_best::num_gw_qvx > 0) return false;
+    for (int32_t k = 1; k <= mod_qvx_best::num_l_weir_qvx; ++k) {
+        const lw_un_rec& w = lw_un_rec_of(k);
+        if (w.hw != lw_un_side::storage_area || w.in.hw.nst != 1) return false;
+        if (w.tw != lw_un_side::reach && w.tw != lw_un_side::outside) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_pond_head_limit_owed(bool is_converged) {
+    namespace cc = mod_ccomp;
+    if (is_converged || mod_time::is_warmup || mod_cbnd::nrch != 1 || mod_storage::nsa != 1) return false;
+    if (mod_un_data::reach_un_a.ubound() < 1 || !mod_un_data::reach_un_a(1).is_us_store) return false;
+    if (mod_data::store_a(1).is_q2d || mod_data::store_a(1).is_unconnected) return false;
+    if (mod_un_data::d_q_reach_hydro_lat != 0.0 || !is_structures_from_pond()) return false;
+    if (!cc::storage_reach_switched_a.allocated() || cc::storage_reach_switched_a(1) == 0) return false;
+    for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n)
+        if (!cc::storage_zone_a(n).is_switched) return false;
+    return true;
+}
+
+void pond_head_limit_prepare() {
+    books = pond_limit_books{};
+    if (mod_storage::nsa >= 1) books.owed_before = store_books_of(1).owed;
+}
+
+void pond_head_note_segment(float stored, float owed_before, float owed) {
+    books.reach_stored += stored;
+    books.reach_owed_before += owed_before;
+    books.reach_owed += owed;
+    books.is_noted = true;
+}
+
+void pond_head_limit_store_owed(const step_clock& clock) {
+    if (!books.is_noted || mod_storage::nsa < 1) return;
+    books.is_noted = false;
+    const float dt = clock.dt_sec;
+    const float theta = c_job_cont.theta;
+    // the reach's end flow as its last segment weighed it
+    const int32_t n = mod_cbnd::noded(1);
+    const float q0 = mod_ccomp::q_prev_a(n), q1 = mod_ccomp::q(n);
+    const float end = theta == 1.0f ? q1 : q0 + theta * (q1 - q0);
+    // the structures' flows out of the model as the books take them
+    double out = 0.0;
+    for (int32_t k = 1; k <= mod_qvx_best::num_l_weir_qvx; ++k)
+        if (lw_un_rec_of(k).tw == lw_un_side::outside) out += mod_qvx_best::l_weir_qvx_best_a(k).flow_total;
+    const store& st = mod_data::store_a(1);
+    const float z0 = mod_storage::zsa(1), z1 = std::max(mod_storage::zsa(1) + mod_storage::dzsa(1), st.el_min);
+    float unused = 0.0f;
+    const float v1 = savol(1, z1, unused);
+    const double stored = static_cast<double>(v1) - savol(1, z0, unused);
+    // What the storage area and the reach took in over the step (and owed from the step before)
+    // beyond the change of the water their tables hold, less what the reach's segments owe the
+    // next step: what the area's row let through, with the rows of the segments coupled to it,
+    // which keep no books of their own (their water flows between the area and the reach).
+    const double o = books.owed_before + books.reach_owed_before + dt * (mod_un_data::d_q_sa_hydro - out - end) -
+                     stored - books.reach_stored - books.reach_owed;
+    // an area the step leaves near empty owes no more than the water it holds
+    const float owed = static_cast<float>(std::max(o, -static_cast<double>(v1)));
+    store_books_of(1).owed = std::isfinite(owed) ? owed : 0.0f;
+}
+
+}  // namespace wep
