@@ -1147,8 +1147,9 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
     // alone, of any number of reaches: the areas' rows are not the network's, and they take
     // the flows of the iteration it keeps.)
-    // (And the reach a storage area heads, whose segments kept their books with the tables'
-    // storage from the start: is_pond_head_limit_owed.)
+    // (And in a plan whose one reach a storage area heads, whose segments kept their books with
+    // the tables' storage from the start, the area's row owes what the area and the reach took in
+    // beyond their tables' change: is_pond_head_limit_owed.)
     const bool is_pond_owed = is_pond_head_limit_owed(is_converged);
     const bool is_limit_owed = is_pond_owed ||
                                (!is_converged && (nrch == 1 || is_2d_books) &&
@@ -1334,7 +1335,11 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 }
                 o += (inflow - stored) - moved_up;
                 if (!std::isfinite(o)) o = 0.0f;
-                if (is_pond_owed) pond_head_note_segment(stored, owed_before, o);
+                // (the storage area's row owes the step's water, the reach's with it)
+                if (is_pond_owed) {
+                    pond_head_note_segment(stored, owed_before);
+                    o = 0.0f;
+                }
             }
             if (takes_books_before) o += books_before[static_cast<std::size_t>(j)];
             owed[j] = o;

@@ -6,11 +6,12 @@
 // the stages it leaves, and a plan with structures kept no measure of it, so the run's books
 // made or lost that water (a pond heading a natural reach, 0.2-0.9 % of what entered from one
 // to four such steps). The reach a storage area heads keeps its segments' books with the
-// tables' storage from the start (is_store_headed_natural), so what each segment let through
-// beyond its tables' change is known at the step's end as at a converged one's, and owed to
-// the next step. The storage area's row is owed alike what it let through beyond its table's
-// change, its flows into the reach taken as the reach's segments took them: the two sides book
-// the water they pass between them alike, and the next step's rows take in what the step left.
+// tables' storage from the start (is_store_headed_natural), so the change of the water they
+// hold is known at the step's end, and with the area's table's change, its inflow, the flows
+// of its structures out of the model and the reach's end flow, what the two took in beyond it.
+// The area's row owes that water to the next step: the segments' own inflows are the last
+// assembly's, which a step kept at its minimum-error iteration does not hold, and owed to them
+// from such a step they upset the next steps (a run ended with exit 4).
 #include "network/pond_head_limit_owed.h"
 
 #include <algorithm>
@@ -35,11 +36,11 @@ namespace wep {
 namespace {
 
 // What the step end's books of the storage area read: what its row owed over the step, and of
-// the reach's segments the change of the water their tables hold, what they owed over the step
-// and what they owe the next (ft3); whether the reach owed.
+// the reach's segments the change of the water their tables hold and what they owed over the
+// step (ft3); whether the reach's segments were noted.
 struct pond_limit_books {
     float owed_before = 0.0f;
-    double reach_stored = 0.0, reach_owed_before = 0.0, reach_owed = 0.0;
+    double reach_stored = 0.0, reach_owed_before = 0.0;
     bool is_noted = false;
 };
 pond_limit_books books;
@@ -76,10 +77,9 @@ void pond_head_limit_prepare() {
     if (mod_storage::nsa >= 1) books.owed_before = store_books_of(1).owed;
 }
 
-void pond_head_note_segment(float stored, float owed_before, float owed) {
+void pond_head_note_segment(float stored, float owed_before) {
     books.reach_stored += stored;
     books.reach_owed_before += owed_before;
-    books.reach_owed += owed;
     books.is_noted = true;
 }
 
@@ -102,11 +102,10 @@ void pond_head_limit_store_owed(const step_clock& clock) {
     const float v1 = savol(1, z1, unused);
     const double stored = static_cast<double>(v1) - savol(1, z0, unused);
     // What the storage area and the reach took in over the step (and owed from the step before)
-    // beyond the change of the water their tables hold, less what the reach's segments owe the
-    // next step: what the area's row let through, with the rows of the segments coupled to it,
-    // which keep no books of their own (their water flows between the area and the reach).
+    // beyond the change of the water their tables hold: the area's row owes it all, the
+    // reach's segments nothing.
     const double o = books.owed_before + books.reach_owed_before + dt * (mod_un_data::d_q_sa_hydro - out - end) -
-                     stored - books.reach_stored - books.reach_owed;
+                     stored - books.reach_stored;
     // an area the step leaves near empty owes no more than the water it holds
     const float owed = static_cast<float>(std::max(o, -static_cast<double>(v1)));
     store_books_of(1).owed = std::isfinite(owed) ? owed : 0.0f;

@@ -1,17 +1,17 @@
 // The water a step at the iteration limit leaves unstored in a storage area heading a reach and
 // in that reach.
 //
-//   is_pond_head_limit_owed(is_converged)   whether the step's end owes the next step what
-//                                           the reach's segments let through beyond the change
-//                                           of the water their tables hold (and so what the
-//                                           storage area's row let through beyond its table's)
+//   is_pond_head_limit_owed(is_converged)   whether the step's end owes the next step, by the
+//                                           storage area's row, what the area and the reach
+//                                           took in beyond the change of the water their tables
+//                                           hold
 //   pond_head_limit_prepare()               before the step end's books: keeps what the
 //                                           storage area's row owed over the step
-//   pond_head_note_segment(stored, owed_before, owed)   a segment of the reach at the step's
-//                                           end: the change of the water its tables hold, what
-//                                           it owed over the step and what it owes the next (ft3)
+//   pond_head_note_segment(stored, owed_before)   a segment of the reach at the step's end: the
+//                                           change of the water its tables hold and what it
+//                                           owed over the step (ft3); it owes the next nothing
 //   pond_head_limit_store_owed(clock)       after the step end's books: what the storage area's
-//                                           row owes the next step, where the reach owed
+//                                           row owes the next step, where the segments were noted
 //
 // Reads: mod_cbnd (nrch, nodeu, noded), mod_un_data (reach_un_a, d_q_sa_hydro,
 // d_q_reach_hydro_lat), mod_ccomp (storage_reach_switched_a, storage_zone_a, q, q_prev_a),
@@ -28,9 +28,11 @@ struct step_clock;
 // plan's one storage area, which nothing but its own inflow and lateral structures into the
 // reach or out of the model join otherwise; and the reach has kept the books of its segments
 // with the tables' storage (switched, every point's storage the tables' change of its areas).
+// The area's row owes it all: the flows and stages such a step accepts are its minimum-error
+// iteration's at times, whose segments' inflows the last assembly does not hold.
 bool is_pond_head_limit_owed(bool is_converged);
 void pond_head_limit_prepare();
-void pond_head_note_segment(float stored, float owed_before, float owed);
+void pond_head_note_segment(float stored, float owed_before);
 void pond_head_limit_store_owed(const step_clock& clock);
 
 }  // namespace wep

@@ -876,19 +876,16 @@ TEST(PondHeadReach, ContinuedRunKeepsTheBooksOfItsOwnInterval) {
 // pond's row and the reach's segments took in more (or less) than their tables hold at the
 // stages it leaves (seed 92's ninth step, at the limit with a 1.3 ft error as a weir began to
 // pour into the fifth section, made 0.78 ac-ft; seed 97's sixth and seventh, as the head drained
-// below a pond under its bed, 0.024 ac-ft). The step now owes the next what each segment and
-// the pond's row (with the segments coupled to it) let through beyond their tables' change.
-// Before: 0.243 %, 0.282 %, 0.185 % and 0.911 % of the volume that entered. Norm: exit 0, the
-// run's books (start volumes plus inflow against end volumes plus outflow) within 0.05 % of
-// that volume.
+// below a pond under its bed, 0.024 ac-ft). The pond's row now owes the next step what the pond
+// and the reach took in over such a step beyond their tables' change. Before: 0.243 %, 0.282 %,
+// 0.185 % and 0.911 % of the volume that entered. Norms: exit 0, the run's books (start volumes
+// plus inflow against end volumes plus outflow) within 0.05 % of that volume; the water owed
+// upsets no later step: at most about twice the steps at the iteration limit they end with now
+// (4 of 84, 2 of 210, 2 of 84, 9 of 96).
 TEST(PondHeadReach, AStepAtTheIterationLimitOwesWhatThePondAndTheReachLetThrough) {
-    for (const int seed : {92, 97, 69, 61}) {
-        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
-        SCOPED_TRACE(p.what);
-        TempDir dir;
-        const RunResult r = run_plan_in(dir, p.desc);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
-    }
+    struct Case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const Case c : {Case{92, 8}, Case{97, 4}, Case{69, 4}, Case{61, 18}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
