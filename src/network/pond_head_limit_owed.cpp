@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "core/state_reset.h"
+#include "network/network_properties.h"
 #include "network/storage_area.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -45,6 +46,9 @@ struct pond_limit_books {
 };
 pond_limit_books books;
 WEP_KEEP_INITIAL(books);
+
+// The share of the water the area and the reach hold below which a step owes nothing.
+constexpr double held_share = 1e-5;
 
 // Whether every lateral structure of the plan draws from storage area 1 into a reach or out of
 // the model, and the plan has no pump and no groundwater.
@@ -106,6 +110,12 @@ void pond_head_limit_store_owed(const step_clock& clock) {
     // reach's segments nothing.
     const double o = books.owed_before + books.reach_owed_before + dt * (mod_un_data::d_q_sa_hydro - out - end) -
                      stored - books.reach_stored;
+    // Nothing below a hundred-thousandth of the water the area and the reach hold: that is the
+    // rounding of their tables' volumes (single precision: tenths of a millionth of them) and of
+    // the flows' volumes, not water, and owed it only moved a run's path (a pond's 4 to 18 ft3
+    // a step at 46 acres took a run at the limit to a failed solution).
+    const double held = static_cast<double>(v1) + 43560.0 * static_cast<double>(rchvol(1));
+    if (!(std::fabs(o) > held_share * held)) return;
     // an area the step leaves near empty owes no more than the water it holds
     const float owed = static_cast<float>(std::max(o, -static_cast<double>(v1)));
     store_books_of(1).owed = std::isfinite(owed) ? owed : 0.0f;

@@ -57,7 +57,11 @@
 // draws nothing backwards out of the reach's head segment whose sections start the step at
 // their floors: seed 22's weir took 0.0059 cfs a step from sections 0.001 ft deep, which their
 // rows carried up from the normal-depth end as a negative outflow (0.099 and 0.124 % before;
-// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352).
+// of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352). Seeds 3, 21, 23, 27, 36, 52,
+// 61, 69, 92 and 97 meet it since the pond's row owes the next step what the pond and the reach
+// took in over a step at the iteration limit beyond their tables' change (0.06 to 0.91 % before,
+// 21 exit 4; of seeds 1 to 100, 86 -> 96, steps at the limit 2,352 -> 2,332; of 101 to 200,
+// 86 -> 93).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
