@@ -26,6 +26,7 @@
 #include "network/min_error.h"
 #include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
+#include "network/pond_head_limit_owed.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "services/mod_writ.h"
@@ -1183,12 +1184,17 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // the flows of the iteration it keeps.)
     // In a network of reaches such a step owes at the first step, or going on from the first
     // step's run of such steps (network_limit_owes).
+    // (And in a plan whose one reach a storage area heads, whose segments kept their books with
+    // the tables' storage from the start, the area's row owes what the area and the reach took in
+    // beyond their tables' change: is_pond_head_limit_owed.)
     const bool is_first = is_first_step(clock);
     const bool is_run_owed = nrch == 1 || is_2d_books ? was_converged || is_first || is_any_reach_owing(nrch)
                                                       : network_limit_owes(is_first);
-    const bool is_limit_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
-                               iteration_error_ratio() <= limit_owed_ratio;
-    network_limit_step_end(is_first, is_limit_owed);
+    const bool is_rows_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
+                              iteration_error_ratio() <= limit_owed_ratio;
+    network_limit_step_end(is_first, is_rows_owed);
+    const bool is_pond_owed = is_pond_head_limit_owed(is_converged);
+    const bool is_limit_owed = is_pond_owed || is_rows_owed;
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
@@ -1281,7 +1287,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             // nothing followed, 0.98 % lost).
             takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
-        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r)) && !first_step_reach_owes(is_first)) {
+        if (is_limit_owed && !is_pond_owed && (switched != 2 || !is_plain_channel_reach(r)) && !first_step_reach_owes(is_first)) {
             // A reach a stage of which crossed an elevation within the step owes not the step's
             // residual but what its converged steps before let through unstored, as a reach
             // switched at a converged step's end takes it in (not at a step over which the flow
@@ -1368,6 +1374,11 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 }
                 o += (inflow - stored) - moved_up;
                 if (!std::isfinite(o)) o = 0.0f;
+                // (the storage area's row owes the step's water, the reach's with it)
+                if (is_pond_owed) {
+                    pond_head_note_segment(stored, owed_before);
+                    o = 0.0f;
+                }
             }
             if (takes_books_before) o += books_before[static_cast<std::size_t>(j)];
             owed[j] = o;

@@ -1,6 +1,8 @@
 // Step-end update of the 1D network unknowns. See update_unknowns.h.
 #include "network/update_unknowns.h"
 
+#include "network/pond_head_limit_owed.h"
+
 #include "network/reach_2d_bnd.h"
 
 #include <algorithm>
@@ -307,8 +309,10 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // The water the continuity rows storing the tables' change of the areas let through
     // unstored, for the next step (after the changes are applied: at the stages the volume
     // accounting counts; the wetting-front marks of the step are read there).
+    pond_head_limit_prepare();
     storage_owed_at_step_end(clock, first_node == 0);
     store_owed_at_step_end(clock, first_node == 0);
+    pond_head_limit_store_owed(clock);
     // A new step starts with no point ahead of a wetting front.
     wetting_front_marks_clear();
 

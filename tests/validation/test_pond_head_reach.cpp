@@ -60,8 +60,9 @@
 // of seeds 1 to 100, 84 -> 86, steps at the limit 2,732 -> 2,352). Seed 27 meets it since a head
 // whose pond the step's first solve takes below the head's bed, leaving the head at its floor,
 // is held at that floor for the rest of the step (0.35 % before, all of it made in its first
-// step; of seeds 1 to 100, 86 -> 87, steps at the limit 2,352 -> 2,333; seed 21 no longer
-// ends with exit 4).
+// step; seed 21 no longer ends with exit 4). Seeds 3, 23, 36, 52, 61, 69, 92 and 97 meet it
+// since the pond's row owes the next step what the pond and the reach took in over a step at
+// the iteration limit beyond their tables' change (0.06 to 0.91 % before).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -898,4 +899,23 @@ TEST(PondHeadReach, ContinuedRunKeepsTheBooksOfItsOwnInterval) {
         EXPECT_NEAR(summary(hb, "Vol Accounting US Inflow"), 0.0, 1e-9);
         EXPECT_NEAR(summary(hb, "Vol Accounting Lat Hydro"), 0.0, 1e-9);
     }
+}
+
+// Seeds of the generator whose books one to four steps at the iteration limit made or lost:
+// such a step leaves its continuity rows' residuals in the flows and stages it accepts, and the
+// pond's row and the reach's segments took in more (or less) than their tables hold at the
+// stages it leaves (seed 92's ninth step, at the limit with a 1.3 ft error as a weir began to
+// pour into the fifth section, made 0.78 ac-ft; seed 97's sixth and seventh, as the head drained
+// below a pond under its bed, 0.024 ac-ft). The pond's row now owes the next step what the pond
+// and the reach took in over such a step beyond their tables' change. Before: 0.243 %, 0.282 %,
+// 0.185 % and 0.911 % of the volume that entered. Norms: exit 0, the run's books (start volumes
+// plus inflow against end volumes plus outflow) within 0.05 % of that volume; the water owed
+// upsets no later step: at most about twice the steps at the iteration limit they end with now
+// (4 of 84, 2 of 210, 2 of 84, 9 of 96).
+TEST(PondHeadReach, AStepAtTheIterationLimitOwesWhatThePondAndTheReachLetThrough) {
+    struct Case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const Case c : {Case{92, 8}, Case{97, 4}, Case{69, 4}, Case{61, 18}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
