@@ -71,19 +71,19 @@ void output_time_shear(int32_t nqd, q2d_area_state& s) {
 }
 
 // Rows 0 (values times factor, never-reached maxima as 0 when asked) and 1 (times) of a
-// [2][n] summary dataset.
-void summary_rows(hid_t dset, hsize_t n, const Array1<float>& value, const Array1<float>& time, float factor,
-                  bool zero_unreached, std::string_view routine) {
+// [2][n] summary dataset, added to a batch.
+void summary_rows(HdfRowBatch& rows, hid_t dset, hsize_t n, const Array1<float>& value, const Array1<float>& time,
+                  float factor, bool zero_unreached) {
     if (dset <= 0) return;
-    std::vector<float> buf;
-    const float* v = scaled(value, n, 1.0f, buf);
-    std::vector<float> row(v, v + n);
+    std::vector<float>& row = rows.slot();
+    const float* v = scaled(value, n, 1.0f, row);
+    if (v != row.data()) row.assign(v, v + n);
     for (float& x : row) {
         if (zero_unreached && x < -1.0e38f) x = 0.0f;
         x *= factor;
     }
-    hdf_write_fixed_row(dset, 2, n, 1, row.data(), routine);
-    hdf_write_fixed_row(dset, 2, n, 2, scaled(time, n, 1.0f, buf), routine);
+    rows.add_fixed(dset, n, 1, row.data());
+    rows.add_fixed(dset, n, 2, scaled(time, n, 1.0f, rows.slot()));
 }
 
 }  // namespace
@@ -229,14 +229,17 @@ void hdf_q2d_write_nt_max(hdf_c_rec& /*hdf_c*/, int32_t b, int32_t k, int32_t nu
     const float fs = mod_data::is_metric ? shear_si : 1.0f;
     const hsize_t nc = static_cast<hsize_t>(std::max<int32_t>(num_cell, 0));
     const hsize_t nf = static_cast<hsize_t>(std::max<int32_t>(num_face, 0));
-    // 1-2: the extremes and their times
-    summary_rows(h.q2d_max_wsel_a(k), nc, s.cell_ws_max_a, s.cell_ws_max_time_a, fz, false, routine);
-    summary_rows(h.q2d_min_wsel_a(k), nc, s.cell_ws_min_a, s.cell_ws_min_time_a, fz, false, routine);
-    summary_rows(h.q2d_max_cell_courant_a(k), nc, s.cell_courant_max_a, s.cell_courant_max_time_a, 1.0f, false, routine);
-    summary_rows(h.q2d_max_face_vel_a(k), nf, s.face_vel_max_a, s.face_vel_max_time_a, fz, true, routine);
-    summary_rows(h.q2d_min_face_vel_a(k), nf, s.face_vel_min_a, s.face_vel_min_time_a, fz, false, routine);
-    summary_rows(h.q2d_max_face_courant_a(k), nf, s.face_courant_max_a, s.face_courant_max_time_a, 1.0f, false, routine);
-    summary_rows(h.q2d_max_face_shear_a(k), nf, s.face_shear_max_a, s.face_shear_max_time_a, fs, false, routine);
+    // 1-2: the extremes and their times, deflated side by side
+    static HdfRowBatch extremes;
+    extremes.clear();
+    summary_rows(extremes, h.q2d_max_wsel_a(k), nc, s.cell_ws_max_a, s.cell_ws_max_time_a, fz, false);
+    summary_rows(extremes, h.q2d_min_wsel_a(k), nc, s.cell_ws_min_a, s.cell_ws_min_time_a, fz, false);
+    summary_rows(extremes, h.q2d_max_cell_courant_a(k), nc, s.cell_courant_max_a, s.cell_courant_max_time_a, 1.0f, false);
+    summary_rows(extremes, h.q2d_max_face_vel_a(k), nf, s.face_vel_max_a, s.face_vel_max_time_a, fz, true);
+    summary_rows(extremes, h.q2d_min_face_vel_a(k), nf, s.face_vel_min_a, s.face_vel_min_time_a, fz, false);
+    summary_rows(extremes, h.q2d_max_face_courant_a(k), nf, s.face_courant_max_a, s.face_courant_max_time_a, 1.0f, false);
+    summary_rows(extremes, h.q2d_max_face_shear_a(k), nf, s.face_shear_max_a, s.face_shear_max_time_a, fs, false);
+    extremes.write(0, routine);
     const hid_t g = h.q2d_hdf_a(k).summary_group_id;
     if (g <= 0) return;
     // 3: cells that reached the iteration limit, as (0-based cell, count)

@@ -202,12 +202,13 @@ std::vector<float>& HdfRowBatch::slot() {
     return slots_[slots_used_++];
 }
 
-void HdfRowBatch::add(hid_t dset, hsize_t cols, const float* values) {
+void HdfRowBatch::add_fixed(hid_t dset, hsize_t cols, hsize_t row, const float* values) {
     if (dset <= 0) return;
     if (n_ == entries_.size()) entries_.emplace_back();
     Entry& e = entries_[n_++];
     e.dset = dset;
     e.cols = cols;
+    e.fixed_row = row;
     e.values = values;
     e.deflated = false;
     e.level = cols > 0 ? row_chunk_level(dset, cols) : -1;
@@ -224,16 +225,28 @@ void HdfRowBatch::write(int32_t row, std::string_view routine) {
         if (entries_[i].level >= 0) deflate_row(entries_[i]);
     for (std::size_t i = 0; i < n; ++i) {
         const Entry& e = entries_[i];
+        if (e.fixed_row > 0 && !e.deflated) {
+            hsize_t dims[2] = {0, 0};
+            const hid_t fs = H5Dget_space(e.dset);
+            const bool ok = fs >= 0 && H5Sget_simple_extent_dims(fs, dims, nullptr) == 2;
+            if (fs >= 0) H5Sclose(fs);
+            if (!ok) hdf_fail(routine);
+            hdf_write_fixed_row(e.dset, dims[0], e.cols, e.fixed_row, e.values, routine);
+            continue;
+        }
         if (!e.deflated) {
             hdf_write_row(row, e.cols, e.dset, H5T_NATIVE_FLOAT, e.values, routine);
             continue;
         }
-        if (row < 1) hdf_fail("hdf_extent_space");
-        const hsize_t r = static_cast<hsize_t>(row);
-        mod_hdf::offset_2_a = {r - 1, 0};
-        mod_hdf::count_2_a = {1, e.cols};
-        hsize_t ext[2] = {r, e.cols};
-        hdf_check(H5Dset_extent(e.dset, ext), "hdf_extent_space");
+        hsize_t r = e.fixed_row;
+        if (r == 0) {
+            if (row < 1) hdf_fail("hdf_extent_space");
+            r = static_cast<hsize_t>(row);
+            mod_hdf::offset_2_a = {r - 1, 0};
+            mod_hdf::count_2_a = {1, e.cols};
+            hsize_t ext[2] = {r, e.cols};
+            hdf_check(H5Dset_extent(e.dset, ext), "hdf_extent_space");
+        }
         const hsize_t offset[2] = {r - 1, 0};
         hdf_check(H5Dwrite_chunk(e.dset, H5P_DEFAULT, 0, offset, e.size, e.out.data()), routine);
     }

@@ -55,20 +55,24 @@ void hdf_write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, co
 //
 //   slot()                a buffer of the batch for the values of the next row (kept
 //                         between batches, so that a batch allocates nothing once grown)
-//   add(dset, cols, v)    a row of dataset dset (none when dset <= 0); the values must stay
-//                         as they are until write
+//   add(dset, cols, v)    a row of dataset dset (none when dset <= 0), extended to the row
+//                         at write; the values must stay as they are until write
+//   add_fixed(dset, cols, row, v)   row `row` (from 1) of a dataset of fixed extent (made
+//                         by hdf_create_fixed), likewise
 //   write(row, routine)   writes the rows added at row `row` (from 1) and empties the batch
 //   clear()               empties the batch (the rows of a batch a failure left unwritten)
 class HdfRowBatch {
 public:
     void clear() { n_ = slots_used_ = 0; }
     std::vector<float>& slot();
-    void add(hid_t dset, hsize_t cols, const float* values);
+    void add(hid_t dset, hsize_t cols, const float* values) { add_fixed(dset, cols, 0, values); }
+    void add_fixed(hid_t dset, hsize_t cols, hsize_t row, const float* values);
     void write(int32_t row, std::string_view routine);
 
     struct Entry {
         hid_t dset = -1;
         hsize_t cols = 0;
+        hsize_t fixed_row = 0;  // the row of a dataset of fixed extent, 0 for a growing one
         const float* values = nullptr;
         int level = -1;                  // deflate level of a row chunk written here, else -1
         std::vector<unsigned char> out;  // its deflated bytes

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -534,6 +536,55 @@ TEST_F(HdfAccess, RowBatchStoresTheChunksTheFilterStores) {
         H5Dclose(plain[c]);
         H5Dclose(batched[c]);
     }
+    // a summary dataset of fixed extent: its two rows (in either order) leave its extent as
+    // it is and store the chunks of its twin written row by row
+    const hsize_t cols = 60000;  // above 50,000 columns, chunks of one row: the batch deflates them
+    mod_hdf_output::hdf_chunk_time = 1;
+    std::vector<hid_t> fixed;
+    for (const char* name : {"fixed_plain", "fixed_batch"}) fixed.push_back(hdf_create_fixed(g, name, 2, cols, "test"));
+    std::vector<float> r1(cols), r2(cols);
+    for (hsize_t j = 0; j < cols; ++j) {
+        r1[j] = value(0, j, 1);
+        r2[j] = 0.5f * static_cast<float>(j % 40);
+    }
+    hdf_write_fixed_row(fixed[0], 2, cols, 1, r1.data(), "test");
+    hdf_write_fixed_row(fixed[0], 2, cols, 2, r2.data(), "test");
+    batch.add_fixed(fixed[1], cols, 2, r2.data());
+    batch.add_fixed(fixed[1], cols, 1, r1.data());
+    batch.write(0, "test");
+    ASSERT_GE(H5Fflush(file, H5F_SCOPE_LOCAL), 0);
+    std::vector<std::vector<float>> back;
+    std::vector<std::vector<unsigned char>> chunks;
+    for (hid_t d : fixed) {
+        const hid_t sp = H5Dget_space(d);
+        hsize_t cur[2] = {0, 0};
+        H5Sget_simple_extent_dims(sp, cur, nullptr);
+        H5Sclose(sp);
+        EXPECT_EQ(cur[0], 2u);
+        EXPECT_EQ(cur[1], cols);
+        back.emplace_back(2 * cols);
+        ASSERT_GE(H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.back().data()), 0);
+        const hid_t cp = H5Dget_create_plist(d);
+        hsize_t chunk[2] = {0, 0};
+        H5Pget_chunk(cp, 2, chunk);
+        H5Pclose(cp);
+        EXPECT_EQ(chunk[0], 1u);
+        EXPECT_EQ(chunk[1], cols);
+        for (hsize_t r = 0; r < 2; ++r) {
+            const hsize_t offset[2] = {r, 0};
+            hsize_t size = 0;
+            uint32_t mask = 7;
+            ASSERT_GE(H5Dget_chunk_storage_size(d, offset, &size), 0);
+            chunks.emplace_back(size);
+            ASSERT_GE(H5Dread_chunk(d, H5P_DEFAULT, offset, &mask, chunks.back().data()), 0);
+        }
+        H5Dclose(d);
+    }
+    EXPECT_EQ(std::memcmp(back[0].data(), back[1].data(), 2 * cols * sizeof(float)), 0);  // NaN too
+    EXPECT_EQ(std::memcmp(r1.data(), back[1].data(), cols * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(r2.data(), back[1].data() + cols, cols * sizeof(float)), 0);
+    EXPECT_TRUE(chunks[0] == chunks[2]);
+    EXPECT_TRUE(chunks[1] == chunks[3]);
 }
 
 }  // namespace
