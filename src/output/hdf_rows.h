@@ -22,6 +22,7 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,9 @@ void hdf_write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, co
 // a few hundred thousand cells costs some milliseconds to deflate: done one after the
 // other, they held the whole team for each output.
 //
-//   slot()                a buffer of the batch for the values of the next row (kept
-//                         between batches, so that a batch allocates nothing once grown)
+//   slot()                a buffer of the batch for the values of a row (kept between
+//                         batches, so that a batch allocates nothing once grown; it stays
+//                         valid as further slots are taken)
 //   add(dset, cols, v)    a row of dataset dset (none when dset <= 0), extended to the row
 //                         at write; the values must stay as they are until write
 //   add_fixed(dset, cols, row, v)   row `row` (from 1) of a dataset of fixed extent (made
@@ -82,7 +84,7 @@ public:
 
 private:
     std::vector<Entry> entries_;
-    std::vector<std::vector<float>> slots_;
+    std::deque<std::vector<float>> slots_;  // a slot stays where it is as others are added
     std::size_t n_ = 0, slots_used_ = 0;
 };
 
