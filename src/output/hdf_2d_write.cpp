@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "input/hdf_read.h"
 #include "output/hdf_2d_layout.h"
 #include "output/hdf_access.h"
@@ -70,6 +71,12 @@ void output_time_shear(int32_t nqd, q2d_area_state& s) {
     for (long j = 0; j < n; ++j) s.face_shear_a(s.face_shear_a.lbound() + j) = static_cast<float>(shear[static_cast<std::size_t>(j)]);
 }
 
+// The batches of an area's series rows at an output and of its summaries (their buffers
+// kept from one output to the next)
+HdfRowBatch series_rows, extreme_rows;
+WEP_KEEP_INITIAL(series_rows);
+WEP_KEEP_INITIAL(extreme_rows);
+
 // Rows 0 (values times factor, never-reached maxima as 0 when asked) and 1 (times) of a
 // [2][n] summary dataset, added to a batch.
 void summary_rows(HdfRowBatch& rows, hid_t dset, hsize_t n, const Array1<float>& value, const Array1<float>& time,
@@ -119,7 +126,7 @@ void hdf_q2d_write_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k, q
     const float fs = mod_data::is_metric ? shear_si : 1.0f;
     const std::size_t cells = q.dims_cell[0], faces = q.dims_face[0], nodes = q.dims_node[0];
     // the area's series rows, deflated side by side and written at the end
-    static HdfRowBatch rows;
+    HdfRowBatch& rows = series_rows;
     rows.clear();
     std::vector<float>& buf = rows.slot();  // the face operators' and select cells' rows
     // 2: water surfaces and their running extremes
@@ -230,7 +237,7 @@ void hdf_q2d_write_nt_max(hdf_c_rec& /*hdf_c*/, int32_t b, int32_t k, int32_t nu
     const hsize_t nc = static_cast<hsize_t>(std::max<int32_t>(num_cell, 0));
     const hsize_t nf = static_cast<hsize_t>(std::max<int32_t>(num_face, 0));
     // 1-2: the extremes and their times, deflated side by side
-    static HdfRowBatch extremes;
+    HdfRowBatch& extremes = extreme_rows;
     extremes.clear();
     summary_rows(extremes, h.q2d_max_wsel_a(k), nc, s.cell_ws_max_a, s.cell_ws_max_time_a, fz, false);
     summary_rows(extremes, h.q2d_min_wsel_a(k), nc, s.cell_ws_min_a, s.cell_ws_min_time_a, fz, false);
