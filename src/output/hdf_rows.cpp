@@ -219,7 +219,10 @@ void HdfRowBatch::write(int32_t row, std::string_view routine) {
     clear();
     int jobs = 0;
     for (std::size_t i = 0; i < n; ++i) jobs += entries_[i].level >= 0 ? 1 : 0;
-    const int team = std::max(1, std::min(jobs, omp_get_max_threads()));
+    // the whole team even when there are fewer rows than threads: a smaller team ends the
+    // pool's threads beyond it and the next full-size loop starts new ones (the threads
+    // without a row find none and wait at the loop's end)
+    const int team = jobs > 1 ? omp_get_max_threads() : 1;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
     for (std::size_t i = 0; i < n; ++i)
         if (entries_[i].level >= 0) deflate_row(entries_[i]);
