@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "input/hdf_read.h"
 #include "output/hdf_2d_layout.h"
 #include "output/hdf_access.h"
@@ -70,20 +71,26 @@ void output_time_shear(int32_t nqd, q2d_area_state& s) {
     for (long j = 0; j < n; ++j) s.face_shear_a(s.face_shear_a.lbound() + j) = static_cast<float>(shear[static_cast<std::size_t>(j)]);
 }
 
+// The batches of an area's series rows at an output and of its summaries (their buffers
+// kept from one output to the next)
+HdfRowBatch series_rows, extreme_rows;
+WEP_KEEP_INITIAL(series_rows);
+WEP_KEEP_INITIAL(extreme_rows);
+
 // Rows 0 (values times factor, never-reached maxima as 0 when asked) and 1 (times) of a
-// [2][n] summary dataset.
-void summary_rows(hid_t dset, hsize_t n, const Array1<float>& value, const Array1<float>& time, float factor,
-                  bool zero_unreached, std::string_view routine) {
+// [2][n] summary dataset, added to a batch.
+void summary_rows(HdfRowBatch& rows, hid_t dset, hsize_t n, const Array1<float>& value, const Array1<float>& time,
+                  float factor, bool zero_unreached) {
     if (dset <= 0) return;
-    std::vector<float> buf;
-    const float* v = scaled(value, n, 1.0f, buf);
-    std::vector<float> row(v, v + n);
+    std::vector<float>& row = rows.slot();
+    const float* v = scaled(value, n, 1.0f, row);
+    if (v != row.data()) row.assign(v, v + n);
     for (float& x : row) {
         if (zero_unreached && x < -1.0e38f) x = 0.0f;
         x *= factor;
     }
-    hdf_write_fixed_row(dset, 2, n, 1, row.data(), routine);
-    hdf_write_fixed_row(dset, 2, n, 2, scaled(time, n, 1.0f, buf), routine);
+    rows.add_fixed(dset, n, 1, row.data());
+    rows.add_fixed(dset, n, 2, scaled(time, n, 1.0f, rows.slot()));
 }
 
 }  // namespace
@@ -118,11 +125,14 @@ void hdf_q2d_write_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k, q
     const float fz = mod_data::si_feet, fq = mod_data::si_cfs;
     const float fs = mod_data::is_metric ? shear_si : 1.0f;
     const std::size_t cells = q.dims_cell[0], faces = q.dims_face[0], nodes = q.dims_node[0];
-    std::vector<float> buf;
+    // the area's series rows, deflated side by side and written at the end
+    HdfRowBatch& rows = series_rows;
+    rows.clear();
+    std::vector<float>& buf = rows.slot();  // the face operators' and select cells' rows
     // 2: water surfaces and their running extremes
     if (ds[q2d_slot::ws] > 0) {
-        const float* v = scaled(s.cell_ws_a, cells, fz, buf);
-        append(block, q.dims_cell, ds[q2d_slot::ws], v, routine);
+        const float* v = scaled(s.cell_ws_a, cells, fz, rows.slot());
+        rows.add(ds[q2d_slot::ws], q.dims_cell[0], v);
         const row_range r = range_of(v, cells);
         if (r.max > s.hdf_ws_max) {
             s.hdf_ws_max = r.max;
@@ -136,14 +146,14 @@ void hdf_q2d_write_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k, q
     // 3: depths (their extreme at 6)
     row_range depth;
     if (ds[q2d_slot::depth] > 0) {
-        const float* v = scaled(s.cell_depth_a, cells, fz, buf);
-        append(block, q.dims_cell, ds[q2d_slot::depth], v, routine);
+        const float* v = scaled(s.cell_depth_a, cells, fz, rows.slot());
+        rows.add(ds[q2d_slot::depth], q.dims_cell[0], v);
         depth = range_of(v, cells);
     }
     // 4: the area's time step (s)
     if (ds[q2d_slot::time_step] > 0) hdf_write_row_1(block.row, ds[q2d_slot::time_step], H5T_NATIVE_FLOAT, &s.dt_sec, routine);
     // 5
-    append(block, q.dims_cell, ds[q2d_slot::q_net], scaled(s.cell_net_flow_a, cells, fq, buf), routine);
+    if (ds[q2d_slot::q_net] > 0) rows.add(ds[q2d_slot::q_net], q.dims_cell[0], scaled(s.cell_net_flow_a, cells, fq, rows.slot()));
     // 6
     if (ds[q2d_slot::depth] > 0 && depth.max > s.hdf_depth_max) {
         s.hdf_depth_max = depth.max;
@@ -151,8 +161,8 @@ void hdf_q2d_write_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k, q
     }
     // 7: face-point velocities
     if (ds[q2d_slot::node_x] > 0) {
-        append(block, q.dims_node, ds[q2d_slot::node_x], scaled(s.node_vx_a, nodes, fz, buf), routine);
-        append(block, q.dims_node, ds[q2d_slot::node_y], scaled(s.node_vy_a, nodes, fz, buf), routine);
+        rows.add(ds[q2d_slot::node_x], q.dims_node[0], scaled(s.node_vx_a, nodes, fz, rows.slot()));
+        rows.add(ds[q2d_slot::node_y], q.dims_node[0], scaled(s.node_vy_a, nodes, fz, rows.slot()));
     }
     // 8: the non-face flow of the select cells
     if (ds[q2d_slot::nonface] > 0) {
@@ -160,24 +170,29 @@ void hdf_q2d_write_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k, q
         buf.assign(nsel, nan_f);
         for (std::size_t j = 0; j < nsel && static_cast<long>(j) < s.select_cell_a.size(); ++j)
             buf[j] = hdf_value_at(s.cell_nonface_flow_a, s.select_cell_a(s.select_cell_a.lbound() + static_cast<long>(j))) * fq;
-        append(block, q.dims_sel, ds[q2d_slot::nonface], buf.data(), routine);
+        rows.add(ds[q2d_slot::nonface], q.dims_sel[0], buf.data());
     }
     // 9
-    append(block, q.dims_face, ds[q2d_slot::face_vel], scaled(s.face_vel_a, faces, fz, buf), routine);
+    if (ds[q2d_slot::face_vel] > 0) rows.add(ds[q2d_slot::face_vel], q.dims_face[0], scaled(s.face_vel_a, faces, fz, rows.slot()));
     // 10: face operators, as they stand
     for (int32_t j = 1; j <= q.num_face_op && j <= q.face_op_dset_a.ubound(); ++j) {
-        buf.assign(faces, nan_f);
+        std::vector<float>& op = rows.slot();
+        op.assign(faces, nan_f);
         const bool has = s.face_op_a.allocated() && j >= s.face_op_a.lbound(2) && j <= s.face_op_a.ubound(2);
         if (has) {
             const long m = std::min<long>(static_cast<long>(faces), s.face_op_a.extent(1));
-            std::copy(s.face_op_a.column(j), s.face_op_a.column(j) + m, buf.begin());
+            std::copy(s.face_op_a.column(j), s.face_op_a.column(j) + m, op.begin());
         }
-        append(block, q.dims_face, q.face_op_dset_a(j), buf.data(), routine);
+        rows.add(q.face_op_dset_a(j), q.dims_face[0], op.data());
     }
     // 11-13
-    append(block, q.dims_face, ds[q2d_slot::face_shear], scaled(s.face_shear_a, faces, fs, buf), routine);
-    append(block, q.dims_face, ds[q2d_slot::face_ws], scaled(s.face_ws_a, faces, fz, buf), routine);
-    append(block, q.dims_face, ds[q2d_slot::face_q], scaled(s.face_flow_a, faces, fq, buf), routine);
+    for (int slot : {q2d_slot::face_shear, q2d_slot::face_ws, q2d_slot::face_q}) {
+        if (ds[slot] <= 0) continue;
+        const Array1<float>& a = slot == q2d_slot::face_shear ? s.face_shear_a : slot == q2d_slot::face_ws ? s.face_ws_a : s.face_flow_a;
+        const float f = slot == q2d_slot::face_shear ? fs : slot == q2d_slot::face_ws ? fz : fq;
+        rows.add(ds[slot], q.dims_face[0], scaled(a, faces, f, rows.slot()));
+    }
+    rows.write(block.row, routine);
 }
 
 void hdf_q2d_write_bc(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k) {
@@ -221,14 +236,17 @@ void hdf_q2d_write_nt_max(hdf_c_rec& /*hdf_c*/, int32_t b, int32_t k, int32_t nu
     const float fs = mod_data::is_metric ? shear_si : 1.0f;
     const hsize_t nc = static_cast<hsize_t>(std::max<int32_t>(num_cell, 0));
     const hsize_t nf = static_cast<hsize_t>(std::max<int32_t>(num_face, 0));
-    // 1-2: the extremes and their times
-    summary_rows(h.q2d_max_wsel_a(k), nc, s.cell_ws_max_a, s.cell_ws_max_time_a, fz, false, routine);
-    summary_rows(h.q2d_min_wsel_a(k), nc, s.cell_ws_min_a, s.cell_ws_min_time_a, fz, false, routine);
-    summary_rows(h.q2d_max_cell_courant_a(k), nc, s.cell_courant_max_a, s.cell_courant_max_time_a, 1.0f, false, routine);
-    summary_rows(h.q2d_max_face_vel_a(k), nf, s.face_vel_max_a, s.face_vel_max_time_a, fz, true, routine);
-    summary_rows(h.q2d_min_face_vel_a(k), nf, s.face_vel_min_a, s.face_vel_min_time_a, fz, false, routine);
-    summary_rows(h.q2d_max_face_courant_a(k), nf, s.face_courant_max_a, s.face_courant_max_time_a, 1.0f, false, routine);
-    summary_rows(h.q2d_max_face_shear_a(k), nf, s.face_shear_max_a, s.face_shear_max_time_a, fs, false, routine);
+    // 1-2: the extremes and their times, deflated side by side
+    HdfRowBatch& extremes = extreme_rows;
+    extremes.clear();
+    summary_rows(extremes, h.q2d_max_wsel_a(k), nc, s.cell_ws_max_a, s.cell_ws_max_time_a, fz, false);
+    summary_rows(extremes, h.q2d_min_wsel_a(k), nc, s.cell_ws_min_a, s.cell_ws_min_time_a, fz, false);
+    summary_rows(extremes, h.q2d_max_cell_courant_a(k), nc, s.cell_courant_max_a, s.cell_courant_max_time_a, 1.0f, false);
+    summary_rows(extremes, h.q2d_max_face_vel_a(k), nf, s.face_vel_max_a, s.face_vel_max_time_a, fz, true);
+    summary_rows(extremes, h.q2d_min_face_vel_a(k), nf, s.face_vel_min_a, s.face_vel_min_time_a, fz, false);
+    summary_rows(extremes, h.q2d_max_face_courant_a(k), nf, s.face_courant_max_a, s.face_courant_max_time_a, 1.0f, false);
+    summary_rows(extremes, h.q2d_max_face_shear_a(k), nf, s.face_shear_max_a, s.face_shear_max_time_a, fs, false);
+    extremes.write(0, routine);
     const hid_t g = h.q2d_hdf_a(k).summary_group_id;
     if (g <= 0) return;
     // 3: cells that reached the iteration limit, as (0-based cell, count)

@@ -1,6 +1,10 @@
 // Row writers of the growing result datasets.
 #include "output/hdf_rows.h"
 
+#include <omp.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "core/state_reset.h"
@@ -155,6 +159,100 @@ void hdf_write_fixed_row(hid_t dset, hsize_t rows, hsize_t cols, hsize_t row, co
     hsize_t dims[2] = {rows, cols};
     const hid_t fs = file_row_space(row_spaces.file_2, 2, dims, row, routine);
     write_selected(dset, fs, cols, H5T_NATIVE_FLOAT, values, routine);
+}
+
+namespace {
+
+// The deflate level of a dataset whose every row is one chunk of `cols` floats stored as
+// they lie in memory through the deflate filter alone; -1 for any other dataset.
+int row_chunk_level(hid_t dset, hsize_t cols) {
+    int level = -1;
+    const hid_t cp = H5Dget_create_plist(dset);
+    if (cp < 0) return -1;
+    hsize_t chunk[2] = {0, 0};
+    if (H5Pget_layout(cp) == H5D_CHUNKED && H5Pget_chunk(cp, 2, chunk) == 2 && chunk[0] == 1 && chunk[1] == cols &&
+        H5Pget_nfilters(cp) == 1) {
+        unsigned flags = 0, cd[4] = {0, 0, 0, 0};
+        std::size_t ncd = 4;
+        const H5Z_filter_t f = H5Pget_filter2(cp, 0, &flags, &ncd, cd, 0, nullptr, nullptr);
+        if (f == H5Z_FILTER_DEFLATE && ncd >= 1 && cd[0] <= 9) level = static_cast<int>(cd[0]);
+    }
+    H5Pclose(cp);
+    if (level < 0) return -1;
+    const hid_t t = H5Dget_type(dset);
+    const bool native = t >= 0 && H5Tequal(t, H5T_NATIVE_FLOAT) > 0;
+    if (t >= 0) H5Tclose(t);
+    return native ? level : -1;
+}
+
+// Deflates the row of entry e at its level (the library's one-call compression, as the
+// filter does it); a failure leaves the row to the plain writer.
+void deflate_row(HdfRowBatch::Entry& e) {
+    const uLong nbytes = static_cast<uLong>(e.cols * sizeof(float));
+    uLongf size = compressBound(nbytes);
+    if (e.out.size() < size) e.out.resize(size);
+    e.deflated = compress2(e.out.data(), &size, reinterpret_cast<const Bytef*>(e.values), nbytes, e.level) == Z_OK;
+    e.size = size;
+}
+
+}  // namespace
+
+std::vector<float>& HdfRowBatch::slot() {
+    if (slots_used_ == slots_.size()) slots_.emplace_back();
+    return slots_[slots_used_++];
+}
+
+void HdfRowBatch::add_fixed(hid_t dset, hsize_t cols, hsize_t row, const float* values) {
+    if (dset <= 0) return;
+    if (n_ == entries_.size()) entries_.emplace_back();
+    Entry& e = entries_[n_++];
+    e.dset = dset;
+    e.cols = cols;
+    e.fixed_row = row;
+    e.values = values;
+    e.deflated = false;
+    e.level = cols > 0 ? row_chunk_level(dset, cols) : -1;
+}
+
+void HdfRowBatch::write(int32_t row, std::string_view routine) {
+    const std::size_t n = n_;
+    clear();
+    int jobs = 0;
+    for (std::size_t i = 0; i < n; ++i) jobs += entries_[i].level >= 0 ? 1 : 0;
+    // the whole team even when there are fewer rows than threads: a smaller team ends the
+    // pool's threads beyond it and the next full-size loop starts new ones (the threads
+    // without a row find none and wait at the loop's end)
+    const int team = jobs > 1 ? omp_get_max_threads() : 1;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+    for (std::size_t i = 0; i < n; ++i)
+        if (entries_[i].level >= 0) deflate_row(entries_[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry& e = entries_[i];
+        if (e.fixed_row > 0 && !e.deflated) {
+            hsize_t dims[2] = {0, 0};
+            const hid_t fs = H5Dget_space(e.dset);
+            const bool ok = fs >= 0 && H5Sget_simple_extent_dims(fs, dims, nullptr) == 2;
+            if (fs >= 0) H5Sclose(fs);
+            if (!ok) hdf_fail(routine);
+            hdf_write_fixed_row(e.dset, dims[0], e.cols, e.fixed_row, e.values, routine);
+            continue;
+        }
+        if (!e.deflated) {
+            hdf_write_row(row, e.cols, e.dset, H5T_NATIVE_FLOAT, e.values, routine);
+            continue;
+        }
+        hsize_t r = e.fixed_row;
+        if (r == 0) {
+            if (row < 1) hdf_fail("hdf_extent_space");
+            r = static_cast<hsize_t>(row);
+            mod_hdf::offset_2_a = {r - 1, 0};
+            mod_hdf::count_2_a = {1, e.cols};
+            hsize_t ext[2] = {r, e.cols};
+            hdf_check(H5Dset_extent(e.dset, ext), "hdf_extent_space");
+        }
+        const hsize_t offset[2] = {r - 1, 0};
+        hdf_check(H5Dwrite_chunk(e.dset, H5P_DEFAULT, 0, offset, e.size, e.out.data()), routine);
+    }
 }
 
 }  // namespace wep

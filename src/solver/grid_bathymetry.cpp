@@ -92,11 +92,11 @@ void readbathcellinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
     for (hsize_t r = 0; r < ds.cellvalues.rows(); ++r)
         for (hsize_t c = 0; c < 2; ++c) {
             const float v = ds.cellvalues.at(r, c);
+            if (v >= -1.0e30f && v < undefined_from) continue;  // the message only for a value refused
             const std::string what = std::string(c == 0 ? "elevation" : "volume") + " " + g7_text(v);
             if (v < -1.0e30f)
                 bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r), what + " is undefined (below -1e30)");
-            if (!(v < undefined_from))
-                bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r), what + " is not a defined value (below 1e38)");
+            bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r), what + " is not a defined value (below 1e38)");
         }
     std::vector<bool> real(static_cast<std::size_t>(nc));
     for (int32_t c = 1; c <= nc; ++c) real[static_cast<std::size_t>(c - 1)] = !bdry.isbdrycell(c);

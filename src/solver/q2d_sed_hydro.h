@@ -27,6 +27,8 @@
 // Units: ft, s, lb/ft^2, ft^3/s.
 #pragma once
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -36,9 +38,13 @@
 
 namespace wep::sedimenthydrodynamics {
 
+// out(k) = one(k) for every face k that both arrays reach; a team of threads shares a long
+// loop (each face's value is its own, so the values do not depend on the threads), unless
+// the caller runs in a team already.
 template <class F>
 void each_face(Array1<double>& out, const Array1<double>& u, F&& one) {
     const long m = std::min(u.size(), out.size());
+#pragma omp parallel for schedule(static) if (m >= 4096 && !omp_in_parallel())
     for (long k = 1; k <= m; ++k) out(k) = one(static_cast<int32_t>(k));
 }
 

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -434,6 +439,152 @@ TEST_F(HdfAccess, ChunkCacheHoldsOneChunkRow) {
         H5Dclose(d);
     }
     hdf_chunk_space = 1;
+}
+
+// Rows of several series written as one batch: the rows that fill a chunk of their dataset
+// are deflated by the batch and stored as chunks, which must be the very bytes the
+// library's own filter stores for the same rows (read back raw, with their filter masks),
+// and every dataset, of whatever chunk shape, must read back the values written. Truth:
+// a twin of each dataset written row by row through the library's filter.
+TEST_F(HdfAccess, RowBatchStoresTheChunksTheFilterStores) {
+    struct Case {
+        hsize_t cols, chunk_rows;
+        unsigned level;
+        bool deflate;
+    };
+    const Case cases[] = {
+        {5000, 1, 1, true},   // one chunk a row: deflated by the batch
+        {1200, 1, 6, true},   // another level
+        {7, 1, 1, true},      // a row of a few values (its deflated bytes outnumber them)
+        {3000, 1, 1, false},  // no filter: the plain writer
+        {900, 3, 1, true},    // chunks of three rows: the plain writer
+    };
+    constexpr int rows = 4;
+    auto value = [](std::size_t c, hsize_t j, int r) -> float {
+        if (j % 97 == 5) return std::numeric_limits<float>::quiet_NaN();
+        if (c == 2) {  // scrambled bits: next to incompressible
+            uint32_t x = static_cast<uint32_t>(j * 2654435761u + static_cast<uint32_t>(r) * 40503u);
+            x ^= x >> 13;
+            return static_cast<float>(x % 100000) * 0.37f;
+        }
+        return (j / 50) % 3 == 0 ? 100.0f : 100.0f + 0.01f * static_cast<float>(j % 50) + static_cast<float>(r);
+    };
+    auto make = [&](const std::string& name, const Case& c) {
+        const hsize_t cur[2] = {1, c.cols}, max[2] = {H5S_UNLIMITED, c.cols}, chunk[2] = {c.chunk_rows, c.cols};
+        const hid_t sp = H5Screate_simple(2, cur, max);
+        const hid_t cp = H5Pcreate(H5P_DATASET_CREATE);
+        H5Pset_chunk(cp, 2, chunk);
+        if (c.deflate) H5Pset_deflate(cp, c.level);
+        const hid_t d = H5Dcreate2(g, name.c_str(), H5T_NATIVE_FLOAT, sp, H5P_DEFAULT, cp, H5P_DEFAULT);
+        H5Pclose(cp);
+        H5Sclose(sp);
+        return d;
+    };
+    const std::size_t n = std::size(cases);
+    std::vector<hid_t> plain(n), batched(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        plain[c] = make("plain" + std::to_string(c), cases[c]);
+        batched[c] = make("batch" + std::to_string(c), cases[c]);
+        ASSERT_GT(plain[c], 0);
+        ASSERT_GT(batched[c], 0);
+    }
+    HdfRowBatch batch;
+    for (int r = 1; r <= rows; ++r) {
+        for (std::size_t c = 0; c < n; ++c) {
+            std::vector<float>& v = batch.slot();
+            v.resize(cases[c].cols);
+            for (hsize_t j = 0; j < cases[c].cols; ++j) v[j] = value(c, j, r);
+            hdf_write_row(r, cases[c].cols, plain[c], H5T_NATIVE_FLOAT, v.data(), "test");
+            batch.add(batched[c], cases[c].cols, v.data());
+        }
+        batch.add(0, 10, nullptr);  // no dataset: nothing written
+        batch.write(r, "test");
+    }
+    ASSERT_GE(H5Fflush(file, H5F_SCOPE_LOCAL), 0);
+    for (std::size_t c = 0; c < n; ++c) {
+        const Case& k = cases[c];
+        std::vector<float> a(rows * k.cols), b(rows * k.cols);
+        ASSERT_GE(H5Dread(plain[c], H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data()), 0);
+        ASSERT_GE(H5Dread(batched[c], H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, b.data()), 0);
+        for (int r = 1; r <= rows; ++r)
+            for (hsize_t j = 0; j < k.cols; ++j) {
+                const std::size_t at = static_cast<std::size_t>(r - 1) * k.cols + j;
+                const float want = value(c, j, r);
+                if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(a[at]) && std::isnan(b[at])) << "case " << c << " row " << r << " col " << j;
+                } else {
+                    EXPECT_EQ(a[at], want) << "case " << c << " row " << r << " col " << j;
+                    EXPECT_EQ(b[at], want) << "case " << c << " row " << r << " col " << j;
+                }
+            }
+        for (hsize_t r = 0; r < static_cast<hsize_t>(rows); r += k.chunk_rows) {
+            const hsize_t offset[2] = {r, 0};
+            hsize_t sa = 0, sb = 0;
+            ASSERT_GE(H5Dget_chunk_storage_size(plain[c], offset, &sa), 0);
+            ASSERT_GE(H5Dget_chunk_storage_size(batched[c], offset, &sb), 0);
+            ASSERT_EQ(sa, sb) << "case " << c << " chunk row " << r;
+            std::vector<unsigned char> ra(sa), rb(sb);
+            uint32_t ma = 7, mb = 7;
+            ASSERT_GE(H5Dread_chunk(plain[c], H5P_DEFAULT, offset, &ma, ra.data()), 0);
+            ASSERT_GE(H5Dread_chunk(batched[c], H5P_DEFAULT, offset, &mb, rb.data()), 0);
+            EXPECT_EQ(ma, mb) << "case " << c;
+            EXPECT_TRUE(ra == rb) << "case " << c << " chunk row " << r;
+            if (k.deflate) {
+                EXPECT_NE(sa, k.chunk_rows * k.cols * sizeof(float)) << "case " << c;  // deflated
+            }
+        }
+        H5Dclose(plain[c]);
+        H5Dclose(batched[c]);
+    }
+    // a summary dataset of fixed extent: its two rows (in either order) leave its extent as
+    // it is and store the chunks of its twin written row by row
+    const hsize_t cols = 60000;  // above 50,000 columns, chunks of one row: the batch deflates them
+    mod_hdf_output::hdf_chunk_time = 1;
+    std::vector<hid_t> fixed;
+    for (const char* name : {"fixed_plain", "fixed_batch"}) fixed.push_back(hdf_create_fixed(g, name, 2, cols, "test"));
+    std::vector<float> r1(cols), r2(cols);
+    for (hsize_t j = 0; j < cols; ++j) {
+        r1[j] = value(0, j, 1);
+        r2[j] = 0.5f * static_cast<float>(j % 40);
+    }
+    hdf_write_fixed_row(fixed[0], 2, cols, 1, r1.data(), "test");
+    hdf_write_fixed_row(fixed[0], 2, cols, 2, r2.data(), "test");
+    batch.add_fixed(fixed[1], cols, 2, r2.data());
+    batch.add_fixed(fixed[1], cols, 1, r1.data());
+    batch.write(0, "test");
+    ASSERT_GE(H5Fflush(file, H5F_SCOPE_LOCAL), 0);
+    std::vector<std::vector<float>> back;
+    std::vector<std::vector<unsigned char>> chunks;
+    for (hid_t d : fixed) {
+        const hid_t sp = H5Dget_space(d);
+        hsize_t cur[2] = {0, 0};
+        H5Sget_simple_extent_dims(sp, cur, nullptr);
+        H5Sclose(sp);
+        EXPECT_EQ(cur[0], 2u);
+        EXPECT_EQ(cur[1], cols);
+        back.emplace_back(2 * cols);
+        ASSERT_GE(H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.back().data()), 0);
+        const hid_t cp = H5Dget_create_plist(d);
+        hsize_t chunk[2] = {0, 0};
+        H5Pget_chunk(cp, 2, chunk);
+        H5Pclose(cp);
+        EXPECT_EQ(chunk[0], 1u);
+        EXPECT_EQ(chunk[1], cols);
+        for (hsize_t r = 0; r < 2; ++r) {
+            const hsize_t offset[2] = {r, 0};
+            hsize_t size = 0;
+            uint32_t mask = 7;
+            ASSERT_GE(H5Dget_chunk_storage_size(d, offset, &size), 0);
+            chunks.emplace_back(size);
+            ASSERT_GE(H5Dread_chunk(d, H5P_DEFAULT, offset, &mask, chunks.back().data()), 0);
+        }
+        H5Dclose(d);
+    }
+    EXPECT_EQ(std::memcmp(back[0].data(), back[1].data(), 2 * cols * sizeof(float)), 0);  // NaN too
+    EXPECT_EQ(std::memcmp(r1.data(), back[1].data(), cols * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(r2.data(), back[1].data() + cols, cols * sizeof(float)), 0);
+    EXPECT_TRUE(chunks[0] == chunks[2]);
+    EXPECT_TRUE(chunks[1] == chunks[3]);
 }
 
 }  // namespace

@@ -456,8 +456,8 @@ TEST(GridBathymetry, UndefinedVolumesAndZeroManningStopTheRun) {
 }
 
 // Values no table can hold stop the run naming the dataset, the row and the area: in the
-// cell tables a value that is no number, infinite or at the undefined marker (1e38 and
-// above), or a volume below the one before it; in the face tables a value that is no
+// cell tables a value that is no number, infinite, at the undefined marker (1e38 and
+// above) or below -1e30, or a volume below the one before it; in the face tables a value that is no
 // number or infinite. Rows of the flat tables: cell c (0-based) holds rows 2c, 2c + 1
 // (bottom, bottom + 10 ft), face f rows 2f, 2f + 1.
 TEST(GridBathymetry, UnusableTableValuesStopTheRun) {
@@ -473,6 +473,8 @@ TEST(GridBathymetry, UnusableTableValuesStopTheRun) {
         {"Cells Volume Elevation Values", 1, 0, 1e38, "elevation 1e+38 is not a defined value"},
         {"Cells Volume Elevation Values", 2, 0, nan, "elevation nan is not a defined value"},
         {"Cells Volume Elevation Values", 2, 1, inf, "volume inf is not a defined value"},
+        {"Cells Volume Elevation Values", 2, 0, -2e30, "elevation -2e+30 is undefined (below -1e30)"},
+        {"Cells Volume Elevation Values", 0, 1, -inf, "volume -inf is undefined (below -1e30)"},
         {"Cells Volume Elevation Values", 3, 1, -1.0, "volume -1 below the one before it (cell 2)"},
         {"Faces Area Elevation Values", 1, 1, nan, "area nan is not a finite number"},
         {"Faces Area Elevation Values", 3, 2, inf, "wetted perimeter inf is not a finite number"},
