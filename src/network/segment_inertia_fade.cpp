@@ -49,7 +49,7 @@ namespace segment_rules {
 // are nearly the same. With the plan's own reduction r the Froude number is that of the
 // reduced inertia, sqrt(r) Fr.
 constexpr float fade_froude = 0.9f;
-inline float inertia_fade(const end_state& e1, const end_state& e2, float fr_red) {
+float inertia_fade(const end_state& e1, const end_state& e2, float fr_red) {
     float fr = std::max(e1.fr, e2.fr);
     if (fr_red != 1.0f) fr *= std::sqrt(fr_red);
     if (!(fr > fade_froude)) return 1.0f;
