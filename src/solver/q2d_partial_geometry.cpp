@@ -8,7 +8,6 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "solver/loop_chunk.h"
 
@@ -227,16 +226,9 @@ void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, int32_t& n
     const int32_t tag = first_tag + t;
     const auto lo = static_cast<int32_t>(first + static_cast<int64_t>(n) * t / nt);
     const auto hi = static_cast<int32_t>(first + static_cast<int64_t>(n) * (t + 1) / nt - 1);
-    // the elements of the range that claimed something, listed by the second sweep alone: a
-    // member is claimed by the first element of the thread's range that meets it unmarked,
-    // which is also the first there to meet it carrying the tag, so an element without
-    // claims lists nothing (the range is read once, not twice around the barrier)
-    thread_local std::vector<int32_t> claimers;
-    claimers.clear();
     int32_t a = 0, b = 0;
     for (int32_t k = lo; k <= hi; ++k) {
         const auto c = count(k, tag);
-        if (c.first != 0 || c.second != 0) claimers.push_back(k);
         a += c.first;
         b += c.second;
     }
@@ -249,7 +241,7 @@ void team_pass(BuildTeam& tp, int& slot, int32_t first, int32_t last, int32_t& n
         pa += tp.ca[k];
         pb += tp.cb[k];
     }
-    for (const int32_t k : claimers) list(k, tag, pa, pb);
+    for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
     share_lengths(tp, slot, t == nt - 1, pa, pb);
     na = pa;
     nb = pb;

@@ -64,7 +64,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "core/array.h"
 #include "solver/grid_geometry.h"
@@ -114,23 +113,23 @@ void addprtseeds_team(BuildTeam& bt, GridPartialGeometry& g, int32_t base, int32
     const int nt = omp_get_num_threads(), t = omp_get_thread_num();
     const auto lo = static_cast<int32_t>(1 + static_cast<int64_t>(n) * t / nt);
     const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (t + 1) / nt);
-    // the seeds the thread marks, kept in range order for the listing after the barrier
-    // (the range is read once)
-    thread_local std::vector<int32_t> marked;
-    marked.clear();
+    int32_t c = 0;
     for (int32_t k = lo; k <= hi; ++k) {
         const int32_t i = element(k);
         if (g.cellmap(i) == 0 && seed(i)) {
             g.cellmap(i) = 1;
-            marked.push_back(i);
+            ++c;
         }
     }
-    counts[t + 1] = static_cast<int32_t>(marked.size());
+    counts[t + 1] = c;
     // every thread adds up the counts of the ranges before its own itself
     bt.sync.barrier();
     int32_t pos = base;
     for (int k = 1; k <= t; ++k) pos += counts[k];
-    for (const int32_t i : marked) g.cells(++pos) = i;
+    for (int32_t k = lo; k <= hi; ++k) {
+        const int32_t i = element(k);
+        if (g.cellmap(i) != 0) g.cells(++pos) = i;
+    }
     if (t == nt - 1) g.ncells = pos;
     bt.sync.barrier();
 }

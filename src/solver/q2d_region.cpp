@@ -3,6 +3,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -28,14 +29,18 @@ void setparallel(const SolverRegion2D&, int32_t n) {
 }
 
 // One step on the size the team rule gives it, timed for the rule (the values do not depend
-// on the size).
+// on the size). The rule is given the step's time per solve (its Newton solves and one for
+// the rest of the step): a step of three solves on eight threads is not slower than one of
+// a single solve on seven, and a probe of two steps is measured against a reference of four
+// whose solve counts differ.
 void solveregion(SolverRegion2D& r) {
     r.team.configure(r.control.num_threads);
     r.team.start();
     apply_threads(r);
     const auto t0 = std::chrono::steady_clock::now();
     solverengine::solvetimestep(r.engine, r.control, r.setup, r.convergence, r.compute1d);
-    r.team.finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.team.finish(seconds / (1 + std::max<int32_t>(r.convergence.num_iter, 0)));
 }
 
 void presolveregion(SolverRegion2D& r) {

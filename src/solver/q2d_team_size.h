@@ -8,7 +8,8 @@
 // ways. Every loop of a step gives the same values for any team size, so the size may change
 // from one step to the next without changing a result.
 //
-// The rule, taken once a step (start() before the step, finish(seconds) after it):
+// The rule, taken once a step (start() before the step, finish(t) after it, t the step's
+// time or its time per unit of work: solveregion gives the time per solve):
 //   - the steps run on the held size; the last `reference_steps` of them give the reference,
 //     the shortest of their times (a step that builds a new hierarchy or meets a busy moment
 //     takes longer: the shortest tells the size's speed);
@@ -20,6 +21,12 @@
 //     times the reference (one fewer: on a quiet machine fewer threads are slower, so it
 //     takes a clear gain) or below `more_ratio` times it (one more); else the held size
 //     stays. Either way the reference is gathered anew.
+// A step shorter than `shortest_timed` is left out of the rule (it counts neither for the
+// reference nor for a probe, whose steps run on until its timed ones are in): a step that does
+// next to no work (a 2D area still dry, a step of a few microseconds) takes as long on any size
+// as its wake-ups and barriers make it, and a rule fed such steps leaves the count for fewer
+// threads before the area holds any water (a combined run's floodplain went from eight
+// threads to five on its first dry steps and took hundreds of steps to come back).
 // A count of one thread (or less) runs every step on it and never probes.
 #pragma once
 
@@ -36,6 +43,7 @@ public:
     static constexpr int reference_steps = 4;
     static constexpr double fewer_ratio = 0.85;
     static constexpr double more_ratio = 0.97;
+    static constexpr double shortest_timed = 2e-4;  // s
 
     // the area's thread count n: all steps from now on start from it (nothing when it is
     // the count already given)
@@ -67,7 +75,7 @@ public:
 
     // the time of the step start() sized
     void finish(double seconds) {
-        if (count_ <= 1) return;
+        if (count_ <= 1 || seconds < shortest_timed) return;
         if (probing_ > 0) {
             probe_best_ = probing_ == probe_steps ? seconds : std::min(probe_best_, seconds);
             if (--probing_ > 0) return;

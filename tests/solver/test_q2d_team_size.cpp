@@ -48,6 +48,10 @@ TEST(TeamSize, SettlesOnTheFastestSizeOfTheMachineModel) {
         {"busy, then quiet", 8, 900,
          [&](int s, int k) { return k < 200 ? one_busy(s, k) : table({0, 8.0, 4.1, 2.8, 2.1, 1.7, 1.4, 1.25, 1.0})(s, k); },
          8, 500, 0.93},
+        // the first 150 steps do next to no work (an area still dry): microseconds that grow
+        // with the team's wake-ups; they must not take the team off its count
+        {"quiet after steps of no work", 8, 600,
+         [&](int s, int k) { return k < 150 ? 1e-6 * s * s : quiet(s, k); }, 8, 0, 0.95},
         {"two threads, one busy processor", 2, 300, table({0, 1.0, 1.7}), 1, 40, 0.93},
         {"one thread", 1, 200, table({0, 1.0}), 1, 0, 1.0},
     };
