@@ -107,22 +107,26 @@ inline void keep_face_conveyance(GridBathState1D& s, int32_t i) {
 }  // namespace
 
 void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
-    gridbathymetry1d::updatefacewselall(*s.bath, cellws, face_arrays(s));
-    if (!s.keepconvbyarea && !s.keepconv) return;
-    const int32_t m = static_cast<int32_t>(s.facewsel.size());
-    // one loop for each choice of what is kept
-    const auto all = [&](auto kbya_on, auto k_on) {
-#pragma omp parallel for schedule(static)
-        for (int32_t i = 1; i <= m; ++i) keep_face_conveyance<decltype(kbya_on)::value, decltype(k_on)::value>(s, i);
+    // The kept conveyances are formed from the face's values alone: a face whose level is the
+    // one it last looked up keeps its values, and so its conveyances, as they were (the same
+    // bits), and only the faces the update wrote form theirs again.
+    const auto keep = [&s](auto kbya_on, auto k_on) -> gridbathymetry1d::FaceWritten {
+        return {[](void* ctx, int32_t i) {
+                    keep_face_conveyance<decltype(kbya_on)::value, decltype(k_on)::value>(
+                        *static_cast<GridBathState1D*>(ctx), i);
+                },
+                &s};
     };
     using on = std::true_type;
     using off = std::false_type;
+    gridbathymetry1d::FaceWritten written;
     if (s.keepconvbyarea && s.keepconv)
-        all(on{}, on{});
+        written = keep(on{}, on{});
     else if (s.keepconvbyarea)
-        all(on{}, off{});
-    else
-        all(off{}, on{});
+        written = keep(on{}, off{});
+    else if (s.keepconv)
+        written = keep(off{}, on{});
+    gridbathymetry1d::updatefacewselall(*s.bath, cellws, face_arrays(s), written);
 }
 
 void updatefacestateat(GridBathState1D& s, int32_t i, double level) {
