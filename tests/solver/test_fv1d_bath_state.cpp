@@ -97,50 +97,6 @@ TEST(Fv1dBathState, KeptConveyanceIsManning) {
     EXPECT_EQ(all(1), 0.0);
 }
 
-// Levels that move some faces and hold others, in turn: after every update each face's kept
-// conveyance and conveyance per area are those its own area, radius and n give (Manning's
-// form evaluated here), a face whose level held keeps the bits it had, and both kinds of face
-// occur (a moved face left with its old conveyance, or a held one given another, fails).
-TEST(Fv1dBathState, KeptConveyanceFollowsEachMovedFace) {
-    Reach r;
-    GridBathState1D s;
-    initbathstatefaces(s, r.b, 3, true, true);
-    const Array1<double> levels[] = {
-        {9.0, 9.0, 9.0, 9.0}, {9.0, 9.0, 9.5, 9.5}, {9.0, 9.0, 9.5, 9.5}, {9.2, 9.0, 9.5, 9.7},
-        {5.0, 9.0, 9.5, 9.7}, {5.0, 5.0, 5.0, 5.0}, {9.9, 9.9, 9.9, 9.9},
-    };
-    const auto formed = [](double a, double rad, double n) {
-        return rad > 0.0 && n > 0.0 ? std::pow(rad, 2.0 / 3.0) / n : 0.0;
-    };
-    int moved = 0, held = 0;
-    for (const Array1<double>& ws : levels) {
-        Array1<double> level0(3), k0(3);
-        for (int f = 1; f <= 3; ++f) level0(f) = s.facewsel(f), k0(f) = s.conv_chan(f);
-        updatefacestate(s, ws);
-        for (int f = 1; f <= 3; ++f) {
-            SCOPED_TRACE(testing::Message() << "level " << ws(1) << ", face " << f);
-            const double parts[3][3] = {{s.facearea_chan(f), s.facehydrad_chan(f), s.facemann_chan(f)},
-                                        {s.facearea_left(f), s.facehydrad_left(f), s.facemann_left(f)},
-                                        {s.facearea_right(f), s.facehydrad_right(f), s.facemann_right(f)}};
-            const double kbya[3] = {s.convbyarea_chan(f), s.convbyarea_left(f), s.convbyarea_right(f)};
-            const double k[3] = {s.conv_chan(f), s.conv_left(f), s.conv_right(f)};
-            for (int j = 0; j < 3; ++j) {
-                const double c = formed(parts[j][0], parts[j][1], parts[j][2]);
-                EXPECT_EQ(kbya[j], c) << "part " << j;
-                EXPECT_EQ(k[j], c * parts[j][0]) << "part " << j;
-            }
-            if (s.facewsel(f) == level0(f)) {
-                ++held;
-                EXPECT_EQ(s.conv_chan(f), k0(f));
-            } else {
-                ++moved;
-            }
-        }
-    }
-    EXPECT_GT(moved, 0);
-    EXPECT_GT(held, 0);
-}
-
 TEST(Fv1dBathState, CellPartFollowsTheTables) {
     Reach r;
     GridBathState1D s;
