@@ -107,26 +107,22 @@ inline void keep_face_conveyance(GridBathState1D& s, int32_t i) {
 }  // namespace
 
 void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
-    // The kept conveyances are formed from the face's values alone: a face whose level is the
-    // one it last looked up keeps its values, and so its conveyances, as they were (the same
-    // bits), and only the faces the update wrote form theirs again.
-    const auto keep = [&s](auto kbya_on, auto k_on) -> gridbathymetry1d::FaceWritten {
-        return {[](void* ctx, int32_t i) {
-                    keep_face_conveyance<decltype(kbya_on)::value, decltype(k_on)::value>(
-                        *static_cast<GridBathState1D*>(ctx), i);
-                },
-                &s};
+    gridbathymetry1d::updatefacewselall(*s.bath, cellws, face_arrays(s));
+    if (!s.keepconvbyarea && !s.keepconv) return;
+    const int32_t m = static_cast<int32_t>(s.facewsel.size());
+    // one loop for each choice of what is kept
+    const auto all = [&](auto kbya_on, auto k_on) {
+#pragma omp parallel for schedule(static)
+        for (int32_t i = 1; i <= m; ++i) keep_face_conveyance<decltype(kbya_on)::value, decltype(k_on)::value>(s, i);
     };
     using on = std::true_type;
     using off = std::false_type;
-    gridbathymetry1d::FaceWritten written;
     if (s.keepconvbyarea && s.keepconv)
-        written = keep(on{}, on{});
+        all(on{}, on{});
     else if (s.keepconvbyarea)
-        written = keep(on{}, off{});
-    else if (s.keepconv)
-        written = keep(off{}, on{});
-    gridbathymetry1d::updatefacewselall(*s.bath, cellws, face_arrays(s), written);
+        all(on{}, off{});
+    else
+        all(off{}, on{});
 }
 
 void updatefacestateat(GridBathState1D& s, int32_t i, double level) {

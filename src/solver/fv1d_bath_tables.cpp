@@ -483,10 +483,10 @@ void rescalebathface(GridBathFace1D& face, double f) {
     }
 }
 
-bool updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
+void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
                     double& wslast, const FaceValues& out) {
-    if (face.npts == 0) return false;  // a face without its table has nothing to look up
-    if (ws == wslast) return false;
+    if (face.npts == 0) return;  // a face without its table has nothing to look up
+    if (ws == wslast) return;
     wslast = ws;
     int32_t l = 0;
     const GridBathFace1D& t = face;
@@ -498,7 +498,7 @@ bool updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     if (t.seg == h && h > 1 && t.seg_bottom < ws && ws <= t.seg_top) {
         face.lastidx = h;
         segment_values_kept(face, h, ws, out);
-        return true;
+        return;
     }
     const where at = !t.source()   ? locate(elev_of<double>{t.rows.data(), w}, n, t.lastidx, ws, l)
                      : t.bare == 0 ? locate(elev_of<float>{t.src.data(), w}, n, t.lastidx, ws, l)
@@ -526,7 +526,6 @@ bool updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     case where::none:
         break;
     }
-    return true;
 }
 
 void bathfaceget(const GridBathFace1D& face, double ws, const FaceValues& out) {

@@ -257,9 +257,7 @@ void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);
 void packbathface(GridBathFace1D& face);
 void deallocatebathface(GridBathFace1D& face);
 void rescalebathface(GridBathFace1D& face, double f);
-// Writes the face's values at ws and returns true, unless ws is the level last looked up
-// (wslast, which it sets) or the face has no table: then the values are left as they were.
-bool updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
+void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
                     double& wslast, const FaceValues& out);
 void bathfaceget(const GridBathFace1D& face, double ws, const FaceValues& out);
 // The face's total flow area (ft2) and its rise per foot (the top width, ft) at water surface

@@ -249,27 +249,26 @@ double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, i
     return level_of_face<false>(b, cellws, i).level;
 }
 
-bool updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {
-    return updatefacewselat(b, iface, facewaterlevel(b, cellws, iface), s);
+void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {
+    updatefacewselat(b, iface, facewaterlevel(b, cellws, iface), s);
 }
 
-bool updatefacewselat(GridBathymetry1D& b, int32_t iface, double level, const FaceStateArrays& s) {
+void updatefacewselat(GridBathymetry1D& b, int32_t iface, double level, const FaceStateArrays& s) {
     const int32_t i = iface;
-    return gridbathface1d::updatebathface(b.bathfaces(i), level, (*b.facelength_chan)(i), (*b.facelength_left)(i),
-                                          (*b.facelength_right)(i), s.facewsel(i),
-                                          {s.facearea_chan(i), s.facehydrad_chan(i), s.facemann_chan(i),
-                                           s.facearea_left(i), s.facehydrad_left(i), s.facemann_left(i),
-                                           s.facearea_right(i), s.facehydrad_right(i), s.facemann_right(i)});
+    gridbathface1d::updatebathface(b.bathfaces(i), level, (*b.facelength_chan)(i), (*b.facelength_left)(i),
+                                   (*b.facelength_right)(i), s.facewsel(i),
+                                   {s.facearea_chan(i), s.facehydrad_chan(i), s.facemann_chan(i), s.facearea_left(i),
+                                    s.facehydrad_left(i), s.facemann_left(i), s.facearea_right(i), s.facehydrad_right(i),
+                                    s.facemann_right(i)});
 }
 
-void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s,
-                       FaceWritten written) {
+void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s) {
     const int32_t n = static_cast<int32_t>(b.bathfaces.size());
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
         if (i + 2 * lookahead <= n) prefetch_record(b.bathfaces(i + 2 * lookahead));
         if (i + lookahead <= n) prefetch_rows(b.bathfaces(i + lookahead));
-        if (updatefacewsel(b, cellws, s, i) && written.fn) written.fn(written.ctx, i);
+        updatefacewsel(b, cellws, s, i);
     }
 }
 

@@ -104,16 +104,8 @@ inline double cellbottomfall(const GridBathymetry1D& b, int32_t c) {
     if (!b.celltype || (*b.celltype)(c) != -4) return -1.0;
     return std::fabs(b.faceminelev((*b.cellface_us)(c)) - b.faceminelev((*b.cellface_ds)(c)));
 }
-// Called with each face whose values a face update wrote (its level differs from the one it
-// last looked up), so that what is formed from those values is formed again for it alone.
-struct FaceWritten {
-    void (*fn)(void* ctx, int32_t iface) = nullptr;
-    void* ctx = nullptr;
-};
-void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s,
-                       FaceWritten written = {});
-// Each returns whether the face's values were written (see updatebathface).
-bool updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface);
-bool updatefacewselat(GridBathymetry1D& b, int32_t iface, double level, const FaceStateArrays& s);
+void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s);
+void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface);
+void updatefacewselat(GridBathymetry1D& b, int32_t iface, double level, const FaceStateArrays& s);
 
 }  // namespace wep::gridbathymetry1d
