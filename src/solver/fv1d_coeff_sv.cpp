@@ -181,12 +181,14 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
     for (int32_t f = 1; f <= n; ++f) {
         d.faceheldcell(f) = 0;
         if ((*d.facebdrycell)(f) >= 1 || setup.face_type(f) != hydraulicsetup::face_none) continue;
+        // no real fall on either side: never held (tested first: most faces, and every test
+        // before the last that holds a face only skips it)
+        if (!gridbathymetry1d::maypool(bath, f)) continue;
         const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f);
         const int32_t u = wsface(c1) < wsface(c2) ? c2 : c1;
         if (!(fs.facewsel(f) > bath.faceminelev(f))) continue;  // dry
         const double a = gridbathstate1d::getfaceareastate(fs, f);
         if (!(a > 1e-15)) continue;
-        if (!gridbathymetry1d::maypool(bath, f)) continue;  // no real fall on either side: never held
         const std::array<double, 3> s0 = facegradient1d::rowprods(d.facegrad, ws0, f);
         const std::array<double, 3> s1 = facegradient1d::rowprods(d.facegrad, ws, f);
         const double grad = fs.facearea_chan(f) * 0.5 * (s0[0] + s1[0]) + fs.facearea_left(f) * 0.5 * (s0[1] + s1[1]) +
