@@ -61,7 +61,11 @@
 // whose pond the step's first solve takes below the head's bed, leaving the head at its floor,
 // is held at that floor for the rest of the step (0.35 % before, all of it made in its first
 // step; of seeds 1 to 100, 86 -> 87, steps at the limit 2,352 -> 2,333; seed 21 no longer
-// ends with exit 4).
+// ends with exit 4). Where the head segment's flows part (the head running back into its pond,
+// the section below on down), its momentum row takes the columns of the residual's own friction
+// mean: of seeds 1 to 100, steps at the limit 2,333 -> 1,989, and of 101 to 300 5,246 -> 5,047;
+// seed 43 crosses the norm (0.044 -> 0.060 %) and 282 (0.043 -> 0.057 %), 87 -> 86 and
+// 176 -> 175.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
