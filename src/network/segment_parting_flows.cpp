@@ -9,8 +9,8 @@
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/network_rows_context.h"
+#include "network/step_choices.h"
 #include "state/mod_data.h"
-#include "state/network_unknowns.h"
 #include "state/topology.h"
 #include "structures/lateral_unsteady.h"
 
@@ -80,13 +80,9 @@ bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t
 
 namespace {
 
-// The choice of each segment (by its upstream node n, index n - 1): the step it was made for
-// and whether the row takes the residual's mean's columns.
-struct parting_choice {
-    double step = -1.0e300;
-    bool takes = false;
-};
-std::vector<parting_choice> parting_choices;
+// The choice of each segment (by its upstream node): whether the row takes the residual's
+// mean's columns.
+std::vector<step_choice> parting_choices;
 WEP_KEEP_INITIAL(parting_choices);
 
 }  // namespace
@@ -95,8 +91,7 @@ WEP_KEEP_INITIAL(parting_choices);
                                              const end_state& e2, const matrix_slope_values& sl, float& qm1, float& zm1,
                                              float& qm2, float& zm2, float& brack1, float& brack2) {
     if (n < 1) return false;
-    if (static_cast<int32_t>(parting_choices.size()) < n) parting_choices.resize(static_cast<size_t>(n));
-    parting_choice& c = parting_choices[static_cast<size_t>(n - 1)];
+    step_choice& c = step_choice_of(parting_choices, n);
     const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
     const float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
     const float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
@@ -104,11 +99,8 @@ WEP_KEEP_INITIAL(parting_choices);
     stage_terms(s, e1, e2, bz1, bz2, az1, az2);
     const float aq1 = qm1 + s.theta * s.gaa * (b1 - brack1), aq2 = qm2 + s.theta * s.gaa * (b2 - brack2);
     const bool is_finite = std::isfinite(aq1) && std::isfinite(aq2) && std::isfinite(az1) && std::isfinite(az2);
-    if (mod_ccomp::iter_last_time_step == 0 || c.step != step_end) {
-        c.step = step_end;
-        c.takes = is_finite && az1 < 0.0f && az2 > 0.0f && aq1 > 0.0f && aq2 > 0.0f;
-    }
-    if (!c.takes || !is_finite) return false;
+    if (is_new_step_choice(c, step_end)) c.is_on = is_finite && az1 < 0.0f && az2 > 0.0f && aq1 > 0.0f && aq2 > 0.0f;
+    if (!c.is_on || !is_finite) return false;
     qm1 = aq1;
     zm1 = az1;
     qm2 = aq2;
