@@ -4,6 +4,7 @@
 
 #include "core/state_reset.h"
 #include "network/skyline.h"
+#include "network/step_choices.h"
 #include "network/update_unknowns.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -13,12 +14,8 @@ namespace wep {
 
 namespace {
 
-// The decision of each reach (index nr - 1): the step it was made for and whether it holds.
-struct fallen_head_choice {
-    double step = -1.0e300;
-    bool is_fallen = false;
-};
-std::vector<fallen_head_choice> fallen_heads;
+// The decision of each reach: whether its head is held.
+std::vector<step_choice> fallen_heads;
 WEP_KEEP_INITIAL(fallen_heads);
 
 }  // namespace
@@ -37,20 +34,18 @@ WEP_KEEP_INITIAL(fallen_heads);
 // keeps one form from then on; a step solved again decides again.
 bool is_fallen_pond_head(const rows_context& cx, int32_t nr, int32_t nf, int32_t s) {
     if (nr < 1) return false;
-    if (static_cast<int32_t>(fallen_heads.size()) < nr) fallen_heads.resize(static_cast<size_t>(nr));
-    fallen_head_choice& c = fallen_heads[static_cast<size_t>(nr - 1)];
+    step_choice& c = step_choice_of(fallen_heads, nr);
     const int32_t iter = mod_ccomp::iter_last_time_step;
-    if (iter == 0 || c.step != cx.clock.d_t_end) {
-        c.step = cx.clock.d_t_end;
-        c.is_fallen = false;
+    if (is_new_step_choice(c, cx.clock.d_t_end)) {
+        c.is_on = false;
         if (iter == 0) return false;
     }
     if (iter == 1) {
         const float bed = cx.sections(nf).z_min;
         const float z0 = mod_storage::zsa(s);
-        c.is_fallen = !(z0 < bed) && z0 + mod_storage::dzsa(s) < bed && !(cx.z(nf) + cx.dz(nf) > stage_floor(nf, c_iter.tol_ws));
+        c.is_on = !(z0 < bed) && z0 + mod_storage::dzsa(s) < bed && !(cx.z(nf) + cx.dz(nf) > stage_floor(nf, c_iter.tol_ws));
     }
-    return c.is_fallen;
+    return c.is_on;
 }
 
 void fallen_pond_head_row(const rows_context& cx, int32_t r, int32_t nf) {

@@ -486,6 +486,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const int32_t stalled_node = residual_stalled_segment();  // held for the step's rest (mean_friction_columns)
     // a reach a storage area heads, whose stalls are held in plans with storage areas
     const bool is_pond_stall_reach = stalled_node > 0 && is_stall_held_reach(reach);
+    // a reach a storage area heads, whose head segment's row takes the residual's friction mean's
+    // columns where its ends' flows part (parting_flows_columns)
+    const bool is_pond_part_reach = is_stall_held_reach(reach);
     const float fr_ratio = mod_un_con::fr_ratio;
     const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
@@ -749,7 +752,14 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                               e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
                               !(z(n + 2) > e2.z);
         const bool is_stall_pond = is_pond_stall_reach && n == stalled_node;
-        if (reversed ||
+        // the head segment of a reach a storage area heads, its flows parting at the step's start
+        const bool is_parted = is_pond_part_reach && n == node_first && !upwinded && !in_stretch && !end_in_2d &&
+                               flows_part_at_start(cx, n, i, mod_cbnd::nucon(1, reach)) &&
+                               parting_flows_columns(clock.d_t_end, n, {g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
+                                                     qm1, zm1, qm2, zm2, brack1, brack2);
+        if (is_parted) {
+            // the columns of the residual's own mean, taken above
+        } else if (reversed ||
             (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f || is_stall_pond) && mod_tepo::sftype != 2 && !held_end_in_2d)) {
             const momentum_columns m = mean_friction_columns({g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
                                                              {qm1, zm1, qm2, zm2, brack1, brack2}, reversed,

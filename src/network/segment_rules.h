@@ -320,6 +320,15 @@ inline float friction_stage_term(float k, const end_state& e, float svh) {
     return k * e.dc * e.sf / e.c + svh * e.da / e.a;
 }
 
+// Whether the ends' flows of the segment below node n (section ics) of a reach storage area
+// `area` heads run apart at the step's start (the upper one up the reach, the lower one on down),
+// both ends wet and flowing, neither end fed by a structure from the area; and the momentum row's
+// columns of such a segment with the derivatives of the residual's own friction mean, decided at
+// the step's first iteration and held (see segment_parting_flows.cpp).
+bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t area);
+bool parting_flows_columns(double step_end, int32_t n, const stage_scalars& s, const end_state& e1,
+                           const end_state& e2, const matrix_slope_values& sl, float& qm1, float& zm1, float& qm2,
+                           float& zm2, float& brack1, float& brack2);
 momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1, const end_state& e2,
                                        const matrix_slope_values& sl, momentum_columns m, bool reversed,
                                        bool upwinded, bool end_in_2d, bool checked, bool is_stalled,

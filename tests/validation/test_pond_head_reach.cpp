@@ -62,7 +62,9 @@
 // is held at that floor for the rest of the step (0.35 % before, all of it made in its first
 // step; seed 21 no longer ends with exit 4). Seeds 3, 23, 36, 52, 61, 69, 92 and 97 meet it
 // since the pond's row owes the next step what the pond and the reach took in over a step at
-// the iteration limit beyond their tables' change (0.06 to 0.91 % before).
+// the iteration limit beyond their tables' change (0.06 to 0.91 % before). Where the head
+// segment's flows part (the head running back into its pond, the section below on down), its
+// momentum row takes the columns of the residual's own friction mean (fewer steps at the limit).
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -492,6 +494,25 @@ void expect_seed_converges(unsigned seed, int most_at_limit, double most_error =
 // energy the steps converge. Norm: exit 0, volume under 0.05 %, at most 2 steps at the limit
 // (the first, before any structure flow is known, and one more).
 TEST(PondHeadReach, AJetFromThePondReturnedOverAWeirFromTheHeadSegmentConverges) { expect_seed_converges(16, 2); }
+
+// Seeds of the generator whose pond, drawn down towards its head's bed, takes water back from
+// the head while the section below it flows on down: the head segment's flows part. The
+// momentum row's flow column of the head, written for the arithmetic mean of the ends' friction
+// slopes, was tens of times the derivative of the mean of the conveyances its residual takes,
+// and each iteration cancelled a few hundredths of the row's residual: steps at the iteration
+// limit with every change under its tolerance. Before (steps at the limit): seed 17 178 of 360,
+// seed 91 70 of 480, seed 65 31 of 150, seed 86 33 of 480, seed 58 32 of 300. Norms: exit 0,
+// volume under 0.05 %, steps at the limit at most the bound of each case (now 46, 23, 0, 4
+// and 12).
+TEST(PondHeadReach, AHeadSegmentWhoseFlowsPartConverges) {
+    struct parting_case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const parting_case c : {parting_case{17, 60}, parting_case{91, 30}, parting_case{65, 5},
+                                 parting_case{86, 8}, parting_case{58, 16}})
+        expect_seed_converges(c.seed, c.most_at_limit);
+}
 
 // Seeds of the generator where a weir from the pond enters the reach below sections that are
 // nearly dry: the water it put in ran up through them to the head and back into the pond,
