@@ -1183,6 +1183,10 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     const bool is_limit_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
                                iteration_error_ratio() <= limit_owed_ratio;
     network_limit_step_end(is_first, is_limit_owed);
+    bool are_inflows_held = true;  // the flows entering the reaches' heads, over the step
+    for (int32_t r = 1; r <= nrch; ++r)
+        are_inflows_held = are_inflows_held && cc::q(mod_cbnd::nodeu(r)) == cc::q_prev_a(mod_cbnd::nodeu(r));
+    const bool is_reach_owing = first_step_reach_owes(is_first, nrch == 1 || is_2d_books, are_inflows_held);
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;
@@ -1275,22 +1279,27 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             // nothing followed, 0.98 % lost).
             takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
-        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r)) && !first_step_reach_owes(is_first)) {
+        if (is_limit_owed && (switched != 2 || !is_plain_channel_reach(r))) {
             // A reach a stage of which crossed an elevation within the step owes not the step's
             // residual but what its converged steps before let through unstored, as a reach
             // switched at a converged step's end takes it in (not at a step over which the flow
             // entering its head rose, as above): the books start again after this step, and
             // without it that water was lost (the starting transient over a steep stretch, a
             // point drawn down at its foot over a minute while the point above rose a foot in
-            // its sloping banks: 0.11 % of what entered).
+            // its sloping banks: 0.11 % of what entered). Where it owes the step's residual too
+            // (is_reach_owing), it owes both.
             const bool owes_backlog = switched == 1 && were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
-            switched = 2;
-            for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
-            if (owes_backlog) {
-                const std::vector<float> backlog = converged_backlog(r);
-                for (std::size_t j = 0; j < backlog.size(); ++j) cc::storage_owed_a(mod_cbnd::nodeu(r) + static_cast<int32_t>(j)) = backlog[j];
+            if (is_reach_owing) {
+                takes_books_before = owes_backlog;
+            } else {
+                switched = 2;
+                for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
+                if (owes_backlog) {
+                    const std::vector<float> backlog = converged_backlog(r);
+                    for (std::size_t j = 0; j < backlog.size(); ++j) cc::storage_owed_a(mod_cbnd::nodeu(r) + static_cast<int32_t>(j)) = backlog[j];
+                }
+                continue;
             }
-            continue;
         }
         if (mod_un_data::is_modpuls_routed(r)) continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
