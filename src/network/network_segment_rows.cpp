@@ -1164,12 +1164,13 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // step's rows take it in. A run of such steps owes on from step to step until one
     // converges (a reach draining or filling over a steep stretch, up to 90 steps at the
     // limit: 0.1-17 % made or lost where the second of them owed nothing); one whose last
-    // iteration moved a stage further breaks the run, and its books start again. Carried on
-    // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
-    // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
-    // the limit leaves unmet as well, the reaches' residuals carried on from step to step
-    // upset a front returning at a split and a river's dry section: there a step at the limit
-    // owes only at the first step and in the run of such steps from it (network_limit_owes). A first step at the limit (the starting transient
+    // iteration moved a stage further breaks the run, and its books start again. A reach
+    // whose points crossed elevations within such a step owes its residual too
+    // (first_step_reach_owes). In networks, whose junction rows a step at the limit leaves
+    // unmet as well, the reaches' residuals carried on from step to step upset a front
+    // returning at a split and a river's dry section: there a step at the limit owes only at
+    // the first step and in the run of such steps from it (network_limit_owes), and a reach
+    // whose points crossed elevations only at the first. A first step at the limit (the starting transient
     // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
     // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
     // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
@@ -1183,10 +1184,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     const bool is_limit_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
                                iteration_error_ratio() <= limit_owed_ratio;
     network_limit_step_end(is_first, is_limit_owed);
-    bool are_inflows_held = true;  // the flows entering the reaches' heads, over the step
-    for (int32_t r = 1; r <= nrch; ++r)
-        are_inflows_held = are_inflows_held && cc::q(mod_cbnd::nodeu(r)) == cc::q_prev_a(mod_cbnd::nodeu(r));
-    const bool is_reach_owing = first_step_reach_owes(is_first, nrch == 1 || is_2d_books, are_inflows_held);
+    const bool is_reach_owing = first_step_reach_owes(is_first, nrch == 1 || is_2d_books);
     if (!is_converged && !is_limit_owed) {
         cc::storage_owed_a.fill(0.0f);
         cc::is_storage_books_started = false;

@@ -929,7 +929,11 @@ TEST(ReviewPlans, AnInflowReturningOntoADrainedSteepStretchKeepsItsWater) {
 // A step at the iteration limit in a plan of one reach owes its rows' residual to the next: after
 // a converged step, and so on through a run of such steps until one converges (where only the
 // first owed, the next dropped what it owed); a first step at the limit, the starting transient
-// over a steep stretch with a section at its foot drawn down, as after the starting profile.
+// over a steep stretch with a section at its foot drawn down, as after the starting profile; and
+// so in a reach points of which crossed elevations within such steps (the starting transient, a
+// front returning into a drained reach). Truth: mass balance (the run's accounting). Norms: exit
+// 0, the steps at the limit each case names at least (each meets the rule), the volume
+// accounting error within 0.01 % of what entered.
 TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
     struct Case {
         const char* name;
@@ -1184,7 +1188,24 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                    {"948", 75.20643448619307, 1.0371556876465715, 125.665, 0.04797098086991876, 337.27982380815945},
                    {"611", 13.990733544623021, 0.016756041074922456, 124.953, 0.06420362044240335, 224.64250003026444},
                    {"386", 53.162622020978915, 2.4042425878337994, 124.247, 0.06508430167429181, 386.10997304758496},
-                   {"0", 77.36132447052358, 2.483562905127112, 122.878, 0.06924062467428874, 0}}}};
+                   {"0", 77.36132447052358, 2.483562905127112, 122.878, 0.06924062467428874, 0}}},
+                 // the inflow's return as a front into the drained reach: its steps at the limit
+                 // cross elevations and each owes its residual (before, the run broke at the
+                 // first of them and the steps after it made water)
+                 {"20 cfs back at 2.6 h into a drained mild reach, 1-minute steps",  // before 1.18 %
+                  20.0,
+                  {{0, 20}, {0.5, 20}, {0.6, 0}, {2.5, 0}, {2.6, 20}, {4, 20}},
+                  0.00068,
+                  "1MIN",
+                  3,
+                  false,
+                  {{"3351", 79.28753807105066, 2.0859263541436857, 180.0, 0.03546332096381261, 703.7721253341825},
+                   {"2647", 9.947678937205254, 2.4227840204983115, 179.453, 0.045486486415610594, 289.70003655544},
+                   {"2358", 12.969078537917955, 0.8861219977827177, 179.212, 0.047756739477008106, 674.1902966646903},
+                   {"1683", 70.84891460850662, 2.649070238784374, 178.977, 0.03712228466280615, 614.8421967830906},
+                   {"1069", 34.90804253011602, 1.4638466082931116, 177.141, 0.036194913579081785, 380.19873205350234},
+                   {"688", 58.20151738302872, 0.9002748044347743, 176.506, 0.04336660456467534, 688.3213591880937},
+                   {"0", 32.16020055893328, 1.360465428675536, 174.788, 0.06436587184480952, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
