@@ -28,8 +28,13 @@ void network_limit_step_end(bool is_first, bool owed) { is_first_limit_run = owe
 // At the first step the stages start from the steady starting profile, a solved state: what
 // flowed into a reach's segments beyond the change of the water the accounting counts in them
 // is the step's residual, whatever stored it (a branch whose head the starting transient wetted
-// over a front lost 0.2-0.3 % of what entered). Later, a reach whose points crossed elevations
-// carried such a residual into a river's flood (steps at the limit 2 -> 36).
-bool first_step_reach_owes(bool is_first) { return is_first; }
+// over a front lost 0.2-0.3 % of what entered). Later in a network, whose junction rows the
+// step leaves unmet as well, such a reach owes nothing (network_limit_owes). In a plan of one reach (or whose 2D areas meet its reaches at reach ends alone), whose steps
+// at the limit owe from a converged step on and through their runs, such a reach owes too:
+// without it a starting transient lost what its steps at the limit left unstored where a head
+// over a steep stretch was drawn down (0.26 af of 111) and its run broke, the next steps owing
+// nothing (0.13 af more), and a front entering a drained reach as the inflow returned made
+// 0.2-1.2 % of what entered.
+bool first_step_reach_owes(bool is_first, bool is_single_books) { return is_first || is_single_books; }
 
 }  // namespace wep

@@ -1181,12 +1181,13 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     // step's rows take it in. A run of such steps owes on from step to step until one
     // converges (a reach draining or filling over a steep stretch, up to 90 steps at the
     // limit: 0.1-17 % made or lost where the second of them owed nothing); one whose last
-    // iteration moved a stage further breaks the run, and its books start again. Carried on
-    // from such a step or in reaches whose points crossed elevations, it upset the next steps of a
-    // river's flood (steps at the limit 2 -> 36); in networks, whose junction rows a step at
-    // the limit leaves unmet as well, the reaches' residuals carried on from step to step
-    // upset a front returning at a split and a river's dry section: there a step at the limit
-    // owes only at the first step and in the run of such steps from it (network_limit_owes). A first step at the limit (the starting transient
+    // iteration moved a stage further breaks the run, and its books start again. A reach
+    // whose points crossed elevations within such a step owes its residual too
+    // (first_step_reach_owes). In networks, whose junction rows a step at the limit leaves
+    // unmet as well, the reaches' residuals carried on from step to step upset a front
+    // returning at a split and a river's dry section: there a step at the limit owes only at
+    // the first step and in the run of such steps from it (network_limit_owes), and a reach
+    // whose points crossed elevations only at the first. A first step at the limit (the starting transient
     // over a steep stretch, a section at its foot drawn down) owed nothing while its reach
     // had not yet taken the books: 0.1-0.8 % of what entered lost in the first steps.
     // (So does a step at the limit in a plan whose 2D areas meet its reaches at reach ends
@@ -1203,6 +1204,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     const bool is_rows_owed = !is_converged && is_run_owed && is_books_plan() && !mod_time::is_warmup &&
                               iteration_error_ratio() <= limit_owed_ratio;
     network_limit_step_end(is_first, is_rows_owed);
+    const bool is_reach_owing = first_step_reach_owes(is_first, nrch == 1 || is_2d_books);
     const bool is_pond_owed = is_pond_head_limit_owed(is_converged);
     const bool is_limit_owed = is_pond_owed || is_rows_owed;
     if (!is_converged && !is_limit_owed) {
@@ -1297,22 +1299,27 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             // nothing followed, 0.98 % lost).
             takes_books_before = were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
         }
-        if (is_limit_owed && !is_pond_owed && (switched != 2 || !is_plain_channel_reach(r)) && !first_step_reach_owes(is_first)) {
+        if (is_limit_owed && !is_pond_owed && (switched != 2 || !is_plain_channel_reach(r))) {
             // A reach a stage of which crossed an elevation within the step owes not the step's
             // residual but what its converged steps before let through unstored, as a reach
             // switched at a converged step's end takes it in (not at a step over which the flow
             // entering its head rose, as above): the books start again after this step, and
             // without it that water was lost (the starting transient over a steep stretch, a
             // point drawn down at its foot over a minute while the point above rose a foot in
-            // its sloping banks: 0.11 % of what entered).
+            // its sloping banks: 0.11 % of what entered). Where it owes the step's residual too
+            // (is_reach_owing), it owes both.
             const bool owes_backlog = switched == 1 && were_books_kept && !(cc::q(mod_cbnd::nodeu(r)) > cc::q_prev_a(mod_cbnd::nodeu(r)));
-            switched = 2;
-            for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
-            if (owes_backlog) {
-                const std::vector<float> backlog = converged_backlog(r);
-                for (std::size_t j = 0; j < backlog.size(); ++j) cc::storage_owed_a(mod_cbnd::nodeu(r) + static_cast<int32_t>(j)) = backlog[j];
+            if (is_reach_owing) {
+                takes_books_before = owes_backlog;
+            } else {
+                switched = 2;
+                for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) cc::storage_owed_a(n) = 0.0f;
+                if (owes_backlog) {
+                    const std::vector<float> backlog = converged_backlog(r);
+                    for (std::size_t j = 0; j < backlog.size(); ++j) cc::storage_owed_a(mod_cbnd::nodeu(r) + static_cast<int32_t>(j)) = backlog[j];
+                }
+                continue;
             }
-            continue;
         }
         if (mod_un_data::is_modpuls_routed(r)) continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);

@@ -929,7 +929,11 @@ TEST(ReviewPlans, AnInflowReturningOntoADrainedSteepStretchKeepsItsWater) {
 // A step at the iteration limit in a plan of one reach owes its rows' residual to the next: after
 // a converged step, and so on through a run of such steps until one converges (where only the
 // first owed, the next dropped what it owed); a first step at the limit, the starting transient
-// over a steep stretch with a section at its foot drawn down, as after the starting profile.
+// over a steep stretch with a section at its foot drawn down, as after the starting profile; and
+// so in a reach points of which crossed elevations within such steps (the starting transient, a
+// front returning into a drained reach). Truth: mass balance (the run's accounting). Norms: exit
+// 0, the steps at the limit each case names at least (each meets the rule), the volume
+// accounting error within 0.01 % of what entered.
 TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
     struct Case {
         const char* name;
@@ -1147,7 +1151,61 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                    {"1854", 9.481141122029756, 2.6772903555666123, 162.382, 0.058012731445455004, 583.0404143666503},
                    {"1271", 78.60605008798369, 2.101346035481207, 151.204, 0.045109111533471496, 436.5727983953882},
                    {"834", 78.76788514570268, 0.7172923217232998, 142.6, 0.05342794330315846, 833.9285696574483},
-                   {"0", 42.91908991413196, 0.7057011011214099, 140.562, 0.04030092417068494, 0}}}};
+                   {"0", 42.91908991413196, 0.7057011011214099, 140.562, 0.04030092417068494, 0}}},
+                 // the starting transient: steps at the limit while the inflow still stands at
+                 // the starting flow, points of the reach crossing elevations within them (the
+                 // section above the steep stretch drawn down in the second step); each owes its
+                 // residual, and the run of such steps goes on owing
+                 {"500 cfs over a steep stretch at 2-minute steps, points crossing in the first steps",  // before 0.34 %
+                  500.0,
+                  {{0, 500}, {1.0, 500}, {1.5, 0}, {2.5, 0}, {2.6, 500}, {4, 500}},
+                  0.00158,
+                  "2MIN",
+                  3,
+                  true,
+                  {{"2536", 10.384325919121498, 0.18185189671617408, 180.0, 0.03540261457938536, 255.64142661465854},
+                   {"2280", 45.876996142454786, 0.614786982454591, 178.995, 0.051688665704354736, 182.45115916444502},
+                   {"2098", 71.91217122235966, 1.0245997130535012, 178.446, 0.03426674593138638, 862.7006153340091},
+                   {"1235", 25.752559357463745, 2.1719231355993305, 143.239, 0.04373519965500043, 551.4091094870251},
+                   {"684", 11.712570938357448, 0.5396707435437466, 124.56, 0.031063326330286276, 683.6327520623383},
+                   {"0", 65.31643288736348, 1.129236214541712, 116.082, 0.02887507679370836, 0}}},
+                 {"20 cfs down a steep stretch at 1-minute steps, points crossing in the starting transient",  // before 11.5 %
+                  20.0,
+                  {{0, 20}, {1.5, 20}, {1.6, 0}, {4, 0}},
+                  0.00249,
+                  "1MIN",
+                  3,
+                  false,
+                  {{"5083", 42.82392633048785, 2.45605620683848, 180.0, 0.06122371915475013, 408.9972840130108},
+                   {"4674", 17.683134341179322, 2.8258833500514027, 178.506, 0.025213824628230234, 775.2630862947344},
+                   {"3898", 65.38508338066268, 0.7257411342501161, 177.93, 0.05918689675347755, 346.423229046178},
+                   {"3552", 68.57338839761134, 0.8845847248222625, 177.26, 0.03707055838403033, 223.46424251457995},
+                   {"3328", 10.215781447116179, 0.06560736335426176, 176.463, 0.035618358385851756, 278.81017982643255},
+                   {"3050", 32.11123023618439, 0.16558289183778052, 176.02, 0.03863756678015935, 568.1340460121967},
+                   {"2481", 51.20352356824949, 0.7229075831459212, 153.58, 0.03705170992294696, 801.3274289934589},
+                   {"1680", 65.04010087173859, 2.8141128758789553, 144.844, 0.0664533269927661, 552.852258877113},
+                   {"1127", 52.628251179840575, 0.8581128969715808, 125.875, 0.030708543460020152, 179.20290534481444},
+                   {"948", 75.20643448619307, 1.0371556876465715, 125.665, 0.04797098086991876, 337.27982380815945},
+                   {"611", 13.990733544623021, 0.016756041074922456, 124.953, 0.06420362044240335, 224.64250003026444},
+                   {"386", 53.162622020978915, 2.4042425878337994, 124.247, 0.06508430167429181, 386.10997304758496},
+                   {"0", 77.36132447052358, 2.483562905127112, 122.878, 0.06924062467428874, 0}}},
+                 // the inflow's return as a front into the drained reach: its steps at the limit
+                 // cross elevations and each owes its residual (before, the run broke at the
+                 // first of them and the steps after it made water)
+                 {"20 cfs back at 2.6 h into a drained mild reach, 1-minute steps",  // before 1.18 %
+                  20.0,
+                  {{0, 20}, {0.5, 20}, {0.6, 0}, {2.5, 0}, {2.6, 20}, {4, 20}},
+                  0.00068,
+                  "1MIN",
+                  3,
+                  false,
+                  {{"3351", 79.28753807105066, 2.0859263541436857, 180.0, 0.03546332096381261, 703.7721253341825},
+                   {"2647", 9.947678937205254, 2.4227840204983115, 179.453, 0.045486486415610594, 289.70003655544},
+                   {"2358", 12.969078537917955, 0.8861219977827177, 179.212, 0.047756739477008106, 674.1902966646903},
+                   {"1683", 70.84891460850662, 2.649070238784374, 178.977, 0.03712228466280615, 614.8421967830906},
+                   {"1069", 34.90804253011602, 1.4638466082931116, 177.141, 0.036194913579081785, 380.19873205350234},
+                   {"688", 58.20151738302872, 0.9002748044347743, 176.506, 0.04336660456467534, 688.3213591880937},
+                   {"0", 32.16020055893328, 1.360465428675536, 174.788, 0.06436587184480952, 0}}}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
