@@ -176,6 +176,30 @@ TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
                                 {p.d16, o->d16}, {p.d10, o->d10}})
                 EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << step;
     }
+    // Under the same fractions and choice of size, a class table whose curve size of a class
+    // moves (its upper bound) gives the diameters of the table in use, and so does one whose
+    // other sizes of that class move (lower bound, mean: the curve's sizes stay).
+    mod_sed::is_pf_geo_mean = false;
+    Fixed1<sed_class_size, 20> moved = cs, other = cs;
+    moved(12).upper *= 1.5f;
+    other(12).lower *= 0.5f;
+    other(12).mean *= 0.9f;
+    float d50_seen[4] = {};
+    int n = 0;
+    const Fixed1<sed_class_size, 20>* tables[] = {&cs, &moved, &other, &cs};
+    for (const Fixed1<sed_class_size, 20>* t : tables) {
+        sed_grade a, b;
+        for (int s = 1; s <= 3; ++s)
+            for (int k = 1; k <= 20; ++k) a.grad_a(s, k) = b.grad_a(s, k) = coarse(k);
+        sed_get_diam(a, *t);
+        sed_get_diam_kept(b, *t, kept_grade);
+        EXPECT_EQ(a, b) << n;
+        d50_seen[n++] = b.d50_a(2);
+    }
+    EXPECT_EQ(d50_seen[0], cs(12).upper);
+    EXPECT_EQ(d50_seen[1], moved(12).upper);
+    EXPECT_EQ(d50_seen[2], cs(12).upper);
+    EXPECT_EQ(d50_seen[3], cs(12).upper);
     mod_sed::is_pf_geo_mean = was_geo;
 }
 
