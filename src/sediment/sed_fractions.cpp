@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "sediment/read_sed.h"
@@ -57,35 +56,7 @@ void diam_curve(const sed_grade& grade, int g, float* finer) {
 // that stops when every percentage has its pair; the logarithms of a pair's two sizes are
 // taken once for all the percentages it brackets, and a pair that does not rise is passed
 // over.
-// The logarithms of the curve sizes, each taken when first asked for and kept while the
-// sizes stay bit for bit those of the last curve (the class table's, mostly all run long).
-struct size_logs {
-    float sizes[num_class_max] = {};
-    float lg[num_class_max] = {};
-    bool has[num_class_max] = {};
-    bool is_set = false;
-};
-
-size_logs& size_logs_for(const float* sizes) {
-    thread_local size_logs c;
-    if (!c.is_set || std::memcmp(c.sizes, sizes, sizeof c.sizes) != 0) {
-        std::memcpy(c.sizes, sizes, sizeof c.sizes);
-        std::fill(std::begin(c.has), std::end(c.has), false);
-        c.is_set = true;
-    }
-    return c;
-}
-
-float size_log(size_logs& c, int j) {
-    if (!c.has[j]) {
-        c.lg[j] = std::log10(c.sizes[j]);
-        c.has[j] = true;
-    }
-    return c.lg[j];
-}
-
 void diam_compute(const float* sizes, const float* finer, float* d) {
-    size_logs& logs = size_logs_for(sizes);
     static constexpr int n_pct = 6;
     static constexpr float pct[n_pct] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
     bool is_open[n_pct];
@@ -109,8 +80,8 @@ void diam_compute(const float* sizes, const float* finer, float* d) {
             const float p = pct[m];
             if (!is_open[m] || !(g0 < p && p <= g1)) continue;
             if (!has_logs) {
-                l1 = size_log(logs, k + 1);
-                l0 = size_log(logs, k);
+                l1 = std::log10(sizes[k + 1]);
+                l0 = std::log10(sizes[k]);
                 has_logs = true;
             }
             d[m] = std::pow(10.0f, l1 - (l1 - l0) * (g1 - p) / (g1 - g0));
