@@ -181,10 +181,11 @@ private:
 
     // C. One exchange step of every class in use.
     void exchange_step(int j) {
-        // The step's sums from 0 (the first step's were cleared with the update); its active
-        // fractions are written for the classes in use before they are read, and read for
-        // those only.
-        if (j > 1) std::memset(static_cast<void*>(&work_.step), 0, sizeof work_.step);
+        // The step's sums and fractions from 0 (the first step's were cleared with the update).
+        if (j > 1) {
+            std::memset(static_cast<void*>(&work_.step), 0, sizeof work_.step);
+            work_.frac.fill(0.0f);
+        }
         exner_step& step = work_.step;
         exner_cover cv = measure_cover();
         if (cover_share_(first_) <= 0.5f) refill_sparse_cover(cv);
