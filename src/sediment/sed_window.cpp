@@ -2,6 +2,7 @@
 #include "sediment/sed_window.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sediment/sed_cv_geometry.h"
 
@@ -11,10 +12,21 @@ namespace {
 
 const sed_i& set_of(const sed_window& w, const sed_t_ct& ct) { return w.sed_i_a(ct.nsi); }
 
+// Whether two cursors are the same, field for field (compared as one block: the record
+// has no padding).
+bool same_cursor(const sed_t_ct& a, const sed_t_ct& b) {
+    static_assert(sizeof(sed_t_ct) == 5 * sizeof(int32_t) + 12 * sizeof(bool) && sizeof(bool) == 1);
+    return std::memcmp(&a, &b, sizeof(sed_t_ct)) == 0;
+}
+
 // The next computed section below ct (is_end set when there is none).
-sed_t_ct next_down(const sed_window& w, const sed_t_ct& ct) {
+sed_t_ct next_down(sed_window& w, const sed_t_ct& ct) {
+    if (w.has_down && same_cursor(w.down_from, ct)) return w.down_to;
     sed_t_ct n = ct;
     sed_tran_inc_computed(w.tran, n, w.sed_i_a);
+    w.down_from = ct;
+    w.down_to = n;
+    w.has_down = true;
     return n;
 }
 
@@ -31,7 +43,7 @@ bool is_boundary_above(const sed_t_ct& s) { return s.is_struc_us || s.is_flow_ch
 
 // The leading cursor can take one more section: none of the segment end, a structure or
 // a flow change lies below it. The section it would take is left in next.
-bool can_lead(const sed_window& w, sed_sweep_cursors& cur, sed_t_ct& next) {
+bool can_lead(sed_window& w, sed_sweep_cursors& cur, sed_t_ct& next) {
     if (cur.is_lead_stop) return false;
     if (cur.ct_end.is_struc_ds) {
         cur.is_lead_stop = true;
@@ -177,7 +189,7 @@ void sed_loop_init(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur) {
 
 bool sed_loop_inc(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur) {
     const int32_t nsi_before = cur.ct.nsi;
-    sed_tran_inc_computed(w.tran, cur.ct, w.sed_i_a);
+    cur.ct = next_down(w, cur.ct);
     if (cur.ct.is_end) return true;
     if (is_boundary_above(cur.ct)) {
         sed_loop_init(con, w, cur);

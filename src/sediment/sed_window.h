@@ -54,6 +54,12 @@ struct sed_window {
     int32_t num_sed_c_max = 0;
     sed_window_fill fill;
     int32_t base = 0;  // storage position before the window's first record
+    // The last step down to the next computed section: the cursor it started from and the
+    // one it gave. The current cursor steps from the section the leading cursor stepped from
+    // a section before; a step depends on the cursor and on the sections' adjacency flags,
+    // which no part of a sweep changes, so within one window the step is taken once.
+    sed_t_ct down_from{}, down_to{};
+    bool has_down = false;
 
     sed_c& rec(int32_t k) { return sed_c_a(base + k); }
 };

@@ -99,6 +99,15 @@
 
 namespace wep {
 
+// One grain class's sizes (ft).
+struct sed_class_size {
+    float lower = 0.0f;   // lower bound
+    float upper = 0.0f;   // upper bound
+    float mean = 0.0f;    // representative (geometric-mean) diameter
+    float d57 = 0.0f;     // lower + 0.57 (upper - lower)
+    bool operator==(const sed_class_size&) const = default;
+};
+
 // Gradation of a parameter set: three subsections, fractions by class (total in 21),
 // and their characteristic diameters (ft).
 struct sed_grade {
@@ -131,6 +140,10 @@ struct sed_grade_diam_kept {
     Fixed1<float, num_class_max> sizes;     // class sizes of the curves (ft)
     Fixed2<float, 3, 6> d;                  // (gradation, D90/D84/D65/D50/D16/D10) ft
     bool is_set = false;                    // d belongs to frac and sizes
+    // The class table the sizes were taken from, whole, with the choice of size: a table
+    // bit for bit the same (one block comparison) gives the same sizes.
+    Fixed1<sed_class_size, num_class_max> table;
+    bool table_geo_mean = false;
 };
 
 // Equilibrium depth of a section kept with every input it was computed from (bit for bit),
@@ -537,15 +550,6 @@ struct sed_t_mass_rec {
     Fixed1<float, num_class_all> mass_extra_a;  // words 43-63 lateral mass of the flow entering the section (tons: received +, diverted -)
     Fixed1<float, num_class_all> mass_bank_a;   // words 64-84 bank-failure mass
     int32_t node = 0, nxs = 0, node_us = 0, nxs_us = 0, node_ds = 0, nxs_ds = 0;  // words 85-90
-};
-
-// One grain class's sizes (ft).
-struct sed_class_size {
-    float lower = 0.0f;   // lower bound
-    float upper = 0.0f;   // upper bound
-    float mean = 0.0f;    // representative (geometric-mean) diameter
-    float d57 = 0.0f;     // lower + 0.57 (upper - lower)
-    bool operator==(const sed_class_size&) const = default;
 };
 
 namespace mod_sed {

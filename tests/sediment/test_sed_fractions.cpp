@@ -176,6 +176,30 @@ TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
                                 {p.d16, o->d16}, {p.d10, o->d10}})
                 EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << step;
     }
+    // Under the same fractions and choice of size, a class table whose curve size of a class
+    // moves (its upper bound) gives the diameters of the table in use, and so does one whose
+    // other sizes of that class move (lower bound, mean: the curve's sizes stay).
+    mod_sed::is_pf_geo_mean = false;
+    Fixed1<sed_class_size, 20> moved = cs, other = cs;
+    moved(12).upper *= 1.5f;
+    other(12).lower *= 0.5f;
+    other(12).mean *= 0.9f;
+    float d50_seen[4] = {};
+    int n = 0;
+    const Fixed1<sed_class_size, 20>* tables[] = {&cs, &moved, &other, &cs};
+    for (const Fixed1<sed_class_size, 20>* t : tables) {
+        sed_grade a, b;
+        for (int s = 1; s <= 3; ++s)
+            for (int k = 1; k <= 20; ++k) a.grad_a(s, k) = b.grad_a(s, k) = coarse(k);
+        sed_get_diam(a, *t);
+        sed_get_diam_kept(b, *t, kept_grade);
+        EXPECT_EQ(a, b) << n;
+        d50_seen[n++] = b.d50_a(2);
+    }
+    EXPECT_EQ(d50_seen[0], cs(12).upper);
+    EXPECT_EQ(d50_seen[1], moved(12).upper);
+    EXPECT_EQ(d50_seen[2], cs(12).upper);
+    EXPECT_EQ(d50_seen[3], cs(12).upper);
     mod_sed::is_pf_geo_mean = was_geo;
 }
 
@@ -185,7 +209,8 @@ TEST_F(Fractions, SixDiametersAreThoseOfTheOnePercentageRoutine) {
     // brackets the percentage gives the diameter), bit for bit. The table holds curves
     // whose pairs bracket several percentages at once, a class of all the material beside
     // others, curves that rise past 100 (fractions of 1 in every class) or fall back, and a
-    // not-a-number fraction.
+    // not-a-number fraction. Each curve is taken on the upper bounds and on the geometric
+    // means in turn (the curve sizes change from call to call).
     const auto& cs = mod_sed::class_size_a;
     struct Case {
         const char* name;
@@ -204,12 +229,15 @@ TEST_F(Fractions, SixDiametersAreThoseOfTheOnePercentageRoutine) {
         {"no material", {}},
     };
     const float pct[6] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
-    for (const Case& c : cases) {
+    const bool was_geo = mod_sed::is_pf_geo_mean;
+    for (const Case& c : cases)
+    for (const bool geo : {false, true}) {
+        mod_sed::is_pf_geo_mean = geo;
         Fixed1<float, 20> f;
         for (const auto& [k, v] : c.f) f(k) = v;
         float sizes[20], finer[20], run = 0.0f;
         for (int j = 1; j <= 20; ++j) {
-            sizes[j - 1] = cs(j).upper;
+            sizes[j - 1] = geo ? cs(j).mean : cs(j).upper;
             run += f(j);
             finer[j - 1] = 100.0f * run;
         }
@@ -222,8 +250,9 @@ TEST_F(Fractions, SixDiametersAreThoseOfTheOnePercentageRoutine) {
         const float got[6] = {d.d90, d.d84, d.d65, d.d50, d.d16, d.d10};
         for (int m = 0; m < 6; ++m)
             EXPECT_EQ(std::bit_cast<std::uint32_t>(got[m]), std::bit_cast<std::uint32_t>(want[m]))
-                << c.name << ", D" << pct[m] << ": " << got[m] << " against " << want[m];
+                << c.name << (geo ? " (means)" : "") << ", D" << pct[m] << ": " << got[m] << " against " << want[m];
     }
+    mod_sed::is_pf_geo_mean = was_geo;
 }
 
 TEST_F(Fractions, GesslerProbabilityTable) {
