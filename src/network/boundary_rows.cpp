@@ -470,7 +470,8 @@ bool is_larger_pool_flow(float q, float q_pool) { return q > q_pool; }
 //    rises over its bed, and it counts as below the drop for the pool's row. A reach on a
 //    sill that conveys less takes its water from m.
 // The rows keep the coefficients of the equal-stage rows (theta on the reach's first stage,
-// -theta on m's) and change what they drive to zero. Returns false, writing nothing, where the
+// -theta on m's) and change what they drive to zero; the pool's row at m's critical condition
+// adds that condition's slope in m's flow, theta dZc/dQ, on m's flow column. Returns false, writing nothing, where the
 // pool's reach lies at or above m's critical stage (or no reach starts lower than m), and for a
 // reach that takes its water from m: the equal-stage rows then hold.
 // By the first node of a split's outgoing reach: whether split_drop found its head below the
@@ -479,6 +480,10 @@ struct split_head_hold {
     double stamp = -1.0e300;
     bool is_below = false;
     bool was_below = false;
+    bool is_decided = false;   // is_below holds a decision
+    bool was_decided = false;  // was_below holds one (the step before had one)
+    bool is_kept = false;      // kept at m's stage off m's brink (split_drop::is_below)
+    bool was_kept = false;     // so at the step before
 };
 std::vector<split_head_hold> split_head_store;
 WEP_KEEP_INITIAL(split_head_store);
@@ -525,6 +530,22 @@ struct split_drop {
         return invert(f) < invert(m) && invert(f) + head_dry_depth() < z_pool && cx.z(f) < limit &&
                !(z_pool < invert(m) && cx.z(f) > invert(m) && cx.z(f) - z_pool > cx.z(m) - cx.z(f));
     }
+    // Whether head f, which kept m's stage at the step before, keeps it as water at m's level
+    // off m's brink: it stands over m's bed, nearer m's stage than the pool's by more than a
+    // dry head's depth, and m's end stands under its critical stage by more than the
+    // water-surface tolerance (or the head was kept so at the step before, until it leaves
+    // m's level). Where m's end stands at its critical stage, a head at m's stage stands at the
+    // brink and the drop's test alone decides (a head tied there just over the stage fell into
+    // its pool 1.4 ft below once m's flow fell it under the stage, as it should: kept at m's
+    // stage instead, its reach and the pool's ran back at -7,800 cfs). Where m's end stood 1.4 ft
+    // under its critical stage, a head that
+    // had kept m's stage for 16 hours was counted below the drop, cast into the pool 3.9 ft
+    // under m within one step, and its reach ran back into m at -896 cfs.
+    bool is_kept_off_brink(int32_t f, const split_head_hold& h) const {
+        return h.was_decided && !h.was_below && cx.z(f) > invert(m) &&
+               cx.z(f) - z_pool > cx.z(m) - cx.z(f) + head_dry_depth() &&
+               (h.was_kept || cx.z(m) < zc0.z - c_iter.tol_ws);
+    }
     // (a reach whose first stage at the step's start stands at or above m's critical stage
     // is not below the drop, whatever the pool: its water is m's, at m's stage; nor one the
     // pool stands over by no more than the depth of a dry head: tied to a pool under the floor
@@ -532,7 +553,7 @@ struct split_drop {
     // lifted it back, 2.9 % of the water made; nor one standing nearer m's end than the pool:
     // tied to a pool 2.3 ft under it, its head fell the whole difference within the step and
     // ran back into m at -140 cfs, every iteration of the step, which ended at the iteration
-    // limit 3.2 % of the water lost)
+    // limit 3.2 % of the water lost; nor one kept at m's level, is_kept_off_brink)
     // Where a reach continues at m's level, the pool's row holds m at the crest stage of the
     // pool's flow (the weir form of split_pool_row), which may stand above m's critical stage:
     // a pool's head that rose past m's critical stage while m stood at the crest tied m to its
@@ -542,14 +563,18 @@ struct split_drop {
     // stages meet (as is_drowned finds); a head that was not enters under m's critical stage,
     // as everywhere else. Decided from the step's start.
     bool is_below(int32_t f) const {
-        if (!has_level_reach) return is_below_under(f, zc0.z);
         split_head_hold& h = split_head_of(f);
         const double step_end = cx.clock.d_t_end;
         if (h.stamp != step_end) {
             h.was_below = h.is_below;
+            h.was_decided = h.is_decided;
+            h.was_kept = h.is_kept;
             h.stamp = step_end;
         }
-        h.is_below = is_below_under(f, h.was_below ? std::max(zc0.z, crest_stage(f)) : zc0.z);
+        const float limit = h.was_below && has_level_reach ? std::max(zc0.z, crest_stage(f)) : zc0.z;
+        h.is_kept = is_kept_off_brink(f, h);
+        h.is_below = !h.is_kept && is_below_under(f, limit);
+        h.is_decided = true;
         return h.is_below;
     }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
@@ -632,6 +657,13 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
         const critical_stage_result zc = end_critical_condition(cx, m, true);
         if (!zc.is_found) return false;
         target = cx.ze(nf) + (cx.ze(m) - zc.z);
+        // The condition's change with m's flow, on m's flow column where the profile holds it:
+        // m's critical stage moves with its flow (0.26 ft over 77 cfs at a 500 cfs end), and a
+        // row without that slope left each iteration's flow change to the next one's residual,
+        // m's end and the pool's head flow circling about the condition (Froude 0.96 to 1.05,
+        // 110 to 140 cfs) by more than the tolerance until the iteration limit.
+        const int32_t qm_col = cx.irowz(m) - 1;
+        if (mod_ccomp::sky_position(r, qm_col) != 0) skyput(th * zc.dz_dq, r, qm_col);
     }
     skyput(th, r, r + 1);
     skyput(-th, r, cx.irowz(m));

@@ -474,11 +474,22 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // friction back for 15 steps; the run ended unstable (exit 3, 36 of 40 steps at the iteration
 // limit). A run with no control whose section stands emptied at its floor between deeper
 // neighbours while water runs through it now leans at once (none at the limit, under 1 s).
+// Seed 752 (a loop with the Froude reduction, whose branches start 2.2 and 2.5 ft below the main
+// river's end that the split holds at the critical stage of its flow) writes that condition's
+// change with the end's flow into the pool's row: the end's critical stage moves 0.26 ft over 77
+// cfs there, and without that slope each iteration's flow change was left to the next one's
+// residual; the end swung between Froude 0.96 and 1.05 and the pool's head flow by 30-80 cfs
+// through a cycle of about eight iterations (299 of 2,880 steps at the iteration limit). With
+// that slope, seed 26's branch A (one of two branches below the main river's end) kept
+// the end's stage for 16 hours, until the end stood 1.4 ft under its critical stage; A was then counted below the drop,
+// cast into the pool 3.9 ft under the end, and ran back at -896 cfs. A head that kept the end's
+// stage at the step before now keeps it while it stands at the end's level off its brink (752:
+// none at the limit, 26: 13 of 2,880, under 2 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
