@@ -127,13 +127,14 @@ namespace segment_rules {
         // flow terms are kept where either flow's coefficient would not stay positive. Only
         // the derivatives change: the rows' residuals, and so the solution, are the same.
         if (is_stalled) {
-            const float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
-            const float aq1 = qm1 + theta * gaa * (b1 - brack1), aq2 = qm2 + theta * gaa * (b2 - brack2);
-            if (b1 >= 0.0f && b2 >= 0.0f && aq1 > 0.0f && aq2 > 0.0f && std::isfinite(aq1) && std::isfinite(aq2)) {
-                qm1 = aq1;
-                qm2 = aq2;
-                brack1 = b1;
-                brack2 = b2;
+            const residual_mean_flow f =
+                residual_mean_flow_columns(fw, e1, e2, sl.svh1, sl.svh2, theta, gaa, qm1, qm2, brack1, brack2);
+            if (f.b1 >= 0.0f && f.b2 >= 0.0f && f.aq1 > 0.0f && f.aq2 > 0.0f && std::isfinite(f.aq1) &&
+                std::isfinite(f.aq2)) {
+                qm1 = f.aq1;
+                qm2 = f.aq2;
+                brack1 = f.b1;
+                brack2 = f.b2;
             }
         }
     }

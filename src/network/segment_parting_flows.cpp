@@ -93,20 +93,20 @@ WEP_KEEP_INITIAL(parting_choices);
     if (n < 1) return false;
     step_choice& c = step_choice_of(parting_choices, n);
     const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
-    const float b1 = friction_flow_term(fw.q1, e1, sl.svh1), b2 = friction_flow_term(fw.q2, e2, sl.svh2);
+    const residual_mean_flow f =
+        residual_mean_flow_columns(fw, e1, e2, sl.svh1, sl.svh2, s.theta, s.gaa, qm1, qm2, brack1, brack2);
     const float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
     float az1 = 0.0f, az2 = 0.0f;
     stage_terms(s, e1, e2, bz1, bz2, az1, az2);
-    const float aq1 = qm1 + s.theta * s.gaa * (b1 - brack1), aq2 = qm2 + s.theta * s.gaa * (b2 - brack2);
-    const bool is_finite = std::isfinite(aq1) && std::isfinite(aq2) && std::isfinite(az1) && std::isfinite(az2);
-    if (is_new_step_choice(c, step_end)) c.is_on = is_finite && az1 < 0.0f && az2 > 0.0f && aq1 > 0.0f && aq2 > 0.0f;
+    const bool is_finite = std::isfinite(f.aq1) && std::isfinite(f.aq2) && std::isfinite(az1) && std::isfinite(az2);
+    if (is_new_step_choice(c, step_end)) c.is_on = is_finite && az1 < 0.0f && az2 > 0.0f && f.aq1 > 0.0f && f.aq2 > 0.0f;
     if (!c.is_on || !is_finite) return false;
-    qm1 = aq1;
+    qm1 = f.aq1;
     zm1 = az1;
-    qm2 = aq2;
+    qm2 = f.aq2;
     zm2 = az2;
-    brack1 = b1;
-    brack2 = b2;
+    brack1 = f.b1;
+    brack2 = f.b2;
     return true;
 }
 

@@ -320,6 +320,24 @@ inline float friction_stage_term(float k, const end_state& e, float svh) {
     return k * e.dc * e.sf / e.c + svh * e.da / e.a;
 }
 
+// A momentum row's two flow columns qm1, qm2, written with the arithmetic mean's friction
+// brackets brack1, brack2, moved to the residual's own mean: each end's bracket b (the
+// friction_flow_term of its weight fw.q) replaces the one in its column, theta gaa (b - brack).
+struct residual_mean_flow {
+    float b1, b2;    // the residual mean's brackets
+    float aq1, aq2;  // the flow columns with them
+};
+inline residual_mean_flow residual_mean_flow_columns(const friction_weights& fw, const end_state& e1, const end_state& e2,
+                                                     float svh1, float svh2, float theta, float gaa, float qm1,
+                                                     float qm2, float brack1, float brack2) {
+    residual_mean_flow m;
+    m.b1 = friction_flow_term(fw.q1, e1, svh1);
+    m.b2 = friction_flow_term(fw.q2, e2, svh2);
+    m.aq1 = qm1 + theta * gaa * (m.b1 - brack1);
+    m.aq2 = qm2 + theta * gaa * (m.b2 - brack2);
+    return m;
+}
+
 // Whether the ends' flows of the segment below node n (section ics) of a reach storage area
 // `area` heads run apart at the step's start (the upper one up the reach, the lower one on down),
 // both ends wet and flowing, neither end fed by a structure from the area; and the momentum row's
