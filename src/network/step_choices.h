@@ -5,15 +5,14 @@
 //   is_new_step_choice(c, step_end)   whether choice c is to be made anew: at the step's first
 //                                     iteration (a step solved again decides again) or in a step
 //                                     it was not made for; then c is stamped with the step
-//
-// Module data read: mod_ccomp (the iteration).
+//                                     (is_new_choice on the choice's stamp)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "state/network_unknowns.h"
+#include "network/network_rows_context.h"
 
 namespace wep {
 
@@ -27,10 +26,6 @@ inline step_choice& step_choice_of(std::vector<step_choice>& table, int32_t i) {
     return table[static_cast<std::size_t>(i - 1)];
 }
 
-inline bool is_new_step_choice(step_choice& c, double step_end) {
-    if (mod_ccomp::iter_last_time_step != 0 && c.step == step_end) return false;
-    c.step = step_end;
-    return true;
-}
+inline bool is_new_step_choice(step_choice& c, double step_end) { return is_new_choice(c.step, step_end); }
 
 }  // namespace wep
