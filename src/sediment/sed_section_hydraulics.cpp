@@ -285,15 +285,18 @@ void q_dist_write(const q_dist_taken& v, int32_t depth_method, sed_c& c) {
 // from them (o then holds the computation the wetted slices come from). c is read only for
 // the effective depth and width a dry movable bed leaves as they were. Returns true when the
 // first effective-depth computation found flow on the movable bed (the limits stood).
-// is_built: xs is a record just built for which hyd_keeps_built_section holds.
+// is_built: xs is a record just built for which hyd_keeps_built_section holds. ahead: a
+// computation ahead of the fill, which a dry movable bed ends at once (false; the fill
+// itself widens the limits or stops).
 bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
-                    sed_sta& st, q_dist_taken& v, bool is_built) {
+                    sed_sta& st, q_dist_taken& v, bool is_built, bool ahead = false) {
     // 1. Effective depth and width; a dry movable bed widens the limits or stops.
     float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
     xs_ctl xc_eff;               // the control the effective-depth computation's section computation took
     q_dist_stations sta_eff;     // and the record's stations
     q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff, is_built);
     const bool is_flow = q_eff != 0.0f && is_flow_set(q_eff);
+    if (!is_flow && ahead) return false;
     if (!is_flow) {
         if (mod_sed::is_can_sed_sta_movable_expand) {
             st.ls_sed = xs.se.sta(1);
@@ -569,6 +572,9 @@ namespace {
 
 constexpr std::size_t row_lines_kept_max = 130;  // the longest line snapshot kept (floats: 64 points on one line)
 
+bool fill_ahead_allowed(int32_t node);
+void fill_ahead(sed_work& w, int32_t node, xs_i& xs, xs_o& o, float el_min);
+
 // sedtran_hydpar with the working records.
 void row_hydpar(sed_work& w, int32_t ics, float& area, float& vel, float& area2) {
     area = vel = area2 = 0.0f;
@@ -599,6 +605,11 @@ void row_hydpar(sed_work& w, int32_t ics, float& area, float& vel, float& area2)
     xs_i& xs = w.hydpar.xs;
     xs_o& o = w.hydpar.o;
     md_xs_i(ns, xs, line_tails::left);
+    // A section the sweep's window fill would build again from the same lines: the fill's
+    // values are computed on this record too, after the row's (which leaves it as it was
+    // built), and the fill takes them without a build of its own.
+    const bool is_ahead = kept != nullptr && hyd_keeps_built_section(xs) && fill_ahead_allowed(ns);
+    const float el_min = is_ahead ? xs.elmin.w(elpos::el_min) : 0.0f;
     xs.is_n_tab_q = false;
     xs.is_n_seas = false;
     xs_ctl xc;
@@ -607,6 +618,7 @@ void row_hydpar(sed_work& w, int32_t ics, float& area, float& vel, float& area2)
     // factor moves gives them without its conveyance and the rest of its hydraulics.
     if (hyd_keeps_built_section(xs)) {
         hydpar_built_area(z, xs, xc, o, area, vel);
+        if (is_ahead) fill_ahead(w, ns, xs, o, el_min);  // the build's names stand (only a build sets them)
     } else {
         hydpar(z, 1.0f, xs, xc, o);
         area = o.hp.area(1);
@@ -723,38 +735,24 @@ bool kept_fill_applies(const q_dist_kept& e, int32_t node, int32_t nxs, float ws
            sed_stored_lines_unchanged(nxs, e.lines);
 }
 
-void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
-                 sed_sta& st) {
-    const int32_t nxs = mod_data::node_a(ct.node).nxs;
-    std::vector<q_dist_kept>& all = w.fill_kept;
-    if (nxs >= 0 && all.size() > static_cast<std::size_t>(nxs)) all[static_cast<std::size_t>(nxs)].is_unbuilt = false;
-    if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_built_section(xs)) {
-        sed_q_dist(ws, q, ct.node, xs, xc, o, set, c, st);
-        return;
-    }
-    if (all.size() <= static_cast<std::size_t>(nxs)) all.resize(static_cast<std::size_t>(nxs) + 1);
-    q_dist_kept& e = all[static_cast<std::size_t>(nxs)];
+// The fill's computation of cross section nxs (node) into c from the record xs just built, its
+// values kept in e when they may be taken again (not for a movable bed that had to be widened,
+// a value that is not a finite number, a long line or many slices). ahead: a computation
+// before the sweep's fill, which a dry movable bed ends at once, keeping nothing.
+void fill_compute(q_dist_kept& e, float ws, float q, int32_t node, int32_t nxs, xs_i& xs, xs_ctl& xc, xs_o& o,
+                  const sed_i& set, sed_c& c, sed_sta& st, float el_min, const std::string& context, bool ahead) {
     const std::array<uint32_t, 16> limits = limits_key(st);
-    if (kept_fill_applies(e, ct.node, nxs, ws, q, st)) {
-        xc.is_q_dist = true;
-        xs.q_dist.is_on = true;
-        if (!sed_move_breaks(xs, st.ls_sed, st.rs_sed)) xs.q_dist.num = 0;
-        movable_slices(xs, st);
-        hyd_names(xs);  // the messages name the section, as after its computation
-        take_kept_fill(e, set, c);
-        return;
-    }
     e.is_kept = false;
     sed_stored_lines(nxs, e.lines);
     // What the bed adjustment reads of a record built from these lines when it moves no point.
-    e.el_min = xs.elmin.w(elpos::el_min);
-    e.context = mod_writ::section_context;
+    e.el_min = el_min;
+    e.context = context;
     q_dist_taken v;
-    const bool is_flow = q_dist_compute(ws, q, ct.node, xs, xc, o, set, c, st, v, true);
-    sed_c_slices(o, c);
-    q_dist_write(v, set.depth_method, c);
-    // A movable bed that had to be widened, or a computation of a value that is not a finite
-    // number, is not kept; nor a long line.
+    const bool is_flow = q_dist_compute(ws, q, node, xs, xc, o, set, c, st, v, true, ahead);
+    if (is_flow || !ahead) {
+        sed_c_slices(o, c);
+        q_dist_write(v, set.depth_method, c);
+    }
     if (!is_flow || o.is_nan || e.lines.size() > q_dist_lines_kept_max || c.num_slice > q_dist_slices_kept_max) {
         e.lines.clear();
         e.lines.shrink_to_fit();
@@ -765,7 +763,7 @@ void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, x
     e.limits = limits;
     e.ws = ws;
     e.q = q;
-    e.node = ct.node;
+    e.node = node;
     e.v = v;
     e.sta_wet_l = c.sta_wet_l;
     e.sta_wet_r = c.sta_wet_r;
@@ -778,6 +776,36 @@ void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, x
         p[3] = c.slice_area_a(i);
     }
     e.is_kept = true;
+}
+
+// is_q_floor: the flow is raised to 1 (an unsteady run's fill).
+void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
+                 sed_sta& st, bool is_q_floor) {
+    const int32_t nxs = mod_data::node_a(ct.node).nxs;
+    std::vector<q_dist_kept>& all = w.fill_kept;
+    if (nxs >= 0 && all.size() > static_cast<std::size_t>(nxs)) all[static_cast<std::size_t>(nxs)].is_unbuilt = false;
+    if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_built_section(xs)) {
+        sed_q_dist(ws, q, ct.node, xs, xc, o, set, c, st);
+        return;
+    }
+    if (all.size() <= static_cast<std::size_t>(nxs)) all.resize(static_cast<std::size_t>(nxs) + 1);
+    q_dist_kept& e = all[static_cast<std::size_t>(nxs)];
+    // Where the sweep takes the section's water surface, limits, set and flow rule: a
+    // computation ahead of the next sweep's fill takes them there too (sed_fill_ahead).
+    e.cursor_nxs = ct.nxs;
+    e.cursor_nsi = ct.nsi;
+    e.is_q_floor = is_q_floor;
+    if (kept_fill_applies(e, ct.node, nxs, ws, q, st)) {
+        xc.is_q_dist = true;
+        xs.q_dist.is_on = true;
+        if (!sed_move_breaks(xs, st.ls_sed, st.rs_sed)) xs.q_dist.num = 0;
+        movable_slices(xs, st);
+        hyd_names(xs);  // the messages name the section, as after its computation
+        take_kept_fill(e, set, c);
+        return;
+    }
+    fill_compute(e, ws, q, ct.node, nxs, xs, xc, o, set, c, st, xs.elmin.w(elpos::el_min), mod_writ::section_context,
+                 false);
 }
 
 // sed_hyd_q; fill: the window fill's call, with a fresh control.
@@ -794,7 +822,7 @@ void hyd_q_at(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& c
     float q = nd.q;
     if (job.is_unsteady && q < 1.0f) q = 1.0f;
     if (fill && nd.node_type == node_kind::cross_section)
-        q_dist_fill(w, ws, q, ct, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
+        q_dist_fill(w, ws, q, ct, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs), job.is_unsteady);
     else
         sed_q_dist(ws, q, ct.node, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
     if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
@@ -849,6 +877,42 @@ bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& jo
     if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
     return true;
 }
+
+namespace {
+
+// A section whose window fill may be computed ahead of the sweep: one the fill takes without a
+// build when its values apply (sed_hyd_q_fill_unbuilt), a cross section.
+bool fill_ahead_allowed(int32_t node) {
+    return node >= 1 && node <= mod_data::node_a.ubound() &&
+           mod_data::node_a(node).node_type == node_kind::cross_section && sed_is_built_from_store(node) &&
+           mod_data::size.num_q_dist <= 1 && record_follows_lines(node);
+}
+
+// The window fill of the cross section at node computed ahead of the sweep, on the record xs
+// just built from its stored lines (whose section computation leaves it as it was built),
+// with the sweep's water surface, flow, movable limits and parameter set of its last fill:
+// the sweep's fill then finds its values kept and takes them without building the record. A
+// section no sweep has filled yet, or whose kept values apply already, is left alone.
+void fill_ahead(sed_work& w, int32_t node, xs_i& xs, xs_o& o, float el_min) {
+    const int32_t nxs = mod_data::node_a(node).nxs;
+    if (nxs < 0 || w.fill_kept.size() <= static_cast<std::size_t>(nxs)) return;
+    q_dist_kept& e = w.fill_kept[static_cast<std::size_t>(nxs)];
+    if (e.node != node || e.cursor_nsi < mod_sed::sed_i_a.lbound() || e.cursor_nsi > mod_sed::sed_i_a.ubound() ||
+        e.cursor_nxs < mod_sed::sed_sta_a.lbound() || e.cursor_nxs > mod_sed::sed_sta_a.ubound())
+        return;
+    const float ws = cursor_profile_ws(mod_data::wsprof, e.cursor_nxs);
+    float q = sed_node_type_and_flow(w, node).q;
+    if (e.is_q_floor && q < 1.0f) q = 1.0f;
+    const sed_sta& st = mod_sed::sed_sta_a(e.cursor_nxs);
+    if (kept_fill_applies(e, node, nxs, ws, q, st)) return;
+    e.is_unbuilt = false;
+    sed_sta st_ahead = st;  // a dry bed would widen the limits: the fill does that itself
+    xs_ctl xc{};
+    fill_compute(e, ws, q, node, nxs, xs, xc, o, mod_sed::sed_i_a(e.cursor_nsi), w.fill_ahead, st_ahead, el_min,
+                 mod_writ::section_context, true);
+}
+
+}  // namespace
 
 const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct) {
     if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return nullptr;

@@ -11,7 +11,9 @@
 //   node_rec              a node's record with its current flow (sed_node_record)
 //   fill_kept             per cross section the values of its last window fill
 //                         (sed_hyd_q_fill) with what they were computed from, and whether
-//                         the last fill took them without building the section's record
+//                         the last fill took them without building the section's record;
+//                         a solver row that builds its section computes them ahead of the
+//                         sweep on the same record (fill_ahead, the record it is written to)
 //   cursors               the sweep's three cursors (sed_sweep.cpp)
 //   res, grade            the sweep's result and gradation records of the bed update
 //   fill                  the section and result records of the window fill
@@ -111,6 +113,8 @@ struct q_dist_kept {
     std::vector<float> slices;         // per wetted slice: left and right station (ft), flow (ft3/s), area (ft2)
     float el_min = 0.0f;               // the lowest ground elevation of the record built from the lines (ft)
     std::string context;               // the section its build names in capacity stops
+    int32_t cursor_nxs = 0, cursor_nsi = 0;  // the sweep cursor's section and parameter set at the last fill
+    bool is_q_floor = false;           // the last fill raised the flow to 1 (an unsteady run)
     bool is_kept = false;
     bool is_unbuilt = false;           // the last fill took the values without building the record
 };
@@ -139,6 +143,7 @@ struct sed_work {
     sed_o res;                          // the sweep's result record of the bed update
     sed_grade grade;                    // the sweep's gradation record of the bed update
     sed_section_records fill;           // section and result records of the window fill
+    sed_c fill_ahead;                   // the record of a window fill computed ahead of the sweep (sedtran_hydpar)
     sed_section_records pass;           // the sweep's section and result records (bed adjustment)
     kept_sections kept;                 // the window fill's records kept for the bed adjustment
     bool is_trial = false;              // the trial pass of a step with the concentration solver runs

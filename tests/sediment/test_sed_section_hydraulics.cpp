@@ -916,6 +916,76 @@ TEST_F(SedCursorHydraulics, SolverRowAreaFollowsStageAndGround) {
     mod_data::is_use_se_data = false;
 }
 
+// A solver row that builds its section computes the section's window fill on that record too,
+// at the water surface, flow, movable limits and parameter set the sweep gives the section:
+// the sweep's next fill then takes those values without building the record, and they are a
+// fresh computation's (truth: sed_hyd_q on fresh records, field by field; the rectangle's
+// closed form, depth = WS - bottom over the whole 200 ft). A section no fill has seen yet, or a
+// water surface, flow or stored point that changes between the row and the fill, is built and
+// computed by the fill. The row's own area stays the rectangle's.
+TEST_F(SedCursorHydraulics, SolverRowBuildServesTheWindowFill) {
+    store_lines({1, 2});
+    mod_tepo::ics2node.allocate(1);
+    mod_tepo::ics2node(1) = 1;
+    mod_ccomp::z.allocate(1);
+    const sed_window_fill fill = sed_window_fill_section(sed_run_work(), job, tran);
+    struct Case {
+        const char* what;
+        bool filled_before;
+        float ws_after, q_after, lower_after;  // changes after the row: water surface (ft), flow (ft3/s), point 2 lowered (ft)
+        bool unbuilt;
+    } cases[] = {{"filled before", true, 0.0f, 0.0f, 0.0f, true},
+                 {"never filled", false, 0.0f, 0.0f, 0.0f, false},
+                 {"a new water surface after the row", true, 0.25f, 0.0f, 0.0f, false},
+                 {"a new flow after the row", true, 0.0f, 40.0f, 0.0f, false},
+                 {"a stored point moved after the row", true, 0.0f, 0.0f, 0.5f, false}};
+    float depth = 1.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sed_run_work().fill_kept.clear();
+        sed_run_work().rows.clear();
+        sed_kept_forget(sed_run_work(), 2);
+        const sed_t_ct ct = at(1, 2);
+        se_data_line& line = mod_data::se_data_a(ct.nxs).line_a(1);
+        flow(1, 300.0f);
+        profile(1, depth);
+        if (c.filled_before) {
+            auto last = std::make_unique<sed_c>();
+            fill(ct, *last);
+            sed_kept_forget(sed_run_work(), 2);  // the next step's sweep
+        }
+        depth += 0.5f;  // the next step: its stage at the row and its profile in the sweep
+        profile(1, depth);
+        flow(1, 320.0f);
+        mod_ccomp::z(1) = bottom[0] + depth;
+        float area = 0.0f, vel = 0.0f, area2 = 0.0f;
+        sedtran_hydpar(1, area, vel, area2);
+        EXPECT_REL(area, 200.0 * depth, 1e-5);
+        const sed_sta limits = mod_sed::sed_sta_a(ct.nxs);
+        EXPECT_EQ(limits.ls_sed, 0.0f);
+        EXPECT_EQ(limits.rs_sed, 200.0f);
+        profile(1, depth + c.ws_after);
+        flow(1, 320.0f + c.q_after);
+        line.el_a(2) -= c.lower_after;
+        md_xs_i(2, *xs);  // another section's build between
+        auto got = std::make_unique<sed_c>(), want = std::make_unique<sed_c>();
+        fill(ct, *got);
+        EXPECT_EQ(sed_fill_unbuilt(sed_run_work(), ct) != nullptr, c.unbuilt);
+        auto fresh = std::make_unique<sed_section_records>();
+        xs_ctl xc_fresh{};
+        sed_t_ct ct_want = ct;
+        sed_hyd_q(sed_run_work(), con(), job, ct_want, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, *want,
+                  mod_sed::sed_sta_a, mod_data::wsprof);
+        expect_same_record(*got, *want);
+        if (c.lower_after == 0.0f) {
+            EXPECT_EQ(got->q_sub_a(2), 320.0f + c.q_after);
+            EXPECT_REL(got->area_a(2), 200.0 * (depth + c.ws_after), 1e-5);
+        }
+        line.el_a(2) += c.lower_after;
+    }
+    mod_data::is_use_se_data = false;
+}
+
 // A bridge with piers: each internal section is loaded with its own pier set (row 2 the
 // first, row 3 the second), its weir profile still the other section's plain ground; the
 // bridge pair computes the downstream internal section with the second pier set.
