@@ -791,7 +791,7 @@ void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, x
     if (all.size() <= static_cast<std::size_t>(nxs)) all.resize(static_cast<std::size_t>(nxs) + 1);
     q_dist_kept& e = all[static_cast<std::size_t>(nxs)];
     // Where the sweep takes the section's water surface, limits, set and flow rule: a
-    // computation ahead of the next sweep's fill takes them there too (sed_fill_ahead).
+    // computation ahead of the next sweep's fill takes them there too (fill_ahead).
     e.cursor_nxs = ct.nxs;
     e.cursor_nsi = ct.nsi;
     e.is_q_floor = is_q_floor;
