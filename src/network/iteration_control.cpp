@@ -431,8 +431,8 @@ struct scan_part {
 };
 std::vector<scan_part> scan_parts;
 
-// body(scan, k) for the nodes k = 1..nn in order, on s. A network of min_team_sections nodes or
-// more, outside a parallel region with more than one thread, is scanned by a team: each thread
+// body(scan, k) for the nodes k = 1..nn in order, on s. A network of change_scan_team_nodes
+// nodes or more, outside a parallel region with more than one thread, is scanned by a team: each thread
 // its own range of nodes in order, in a scan of its own started as s is, the ranges' findings
 // then taken into s in node order (take_after). Each node's values are written by its own
 // body alone, so every value and every largest change is the one scan's. The floor lifts are
@@ -440,7 +440,7 @@ std::vector<scan_part> scan_parts;
 template <class Body>
 void scan_nodes(section_scan& s, int32_t nn, const Body& body) {
     const int team = omp_in_parallel() ? 1 : std::min(omp_get_max_threads(), nn);
-    if (team < 2 || nn < threads::min_team_sections) {
+    if (team < 2 || nn < change_scan_team_nodes) {
         for (int32_t k = 1; k <= nn; ++k) body(s, k);
         s.note_floor_lifts();
         return;
@@ -589,6 +589,8 @@ void hold_first_drops_in_warmup(int32_t nn) {
 }
 
 }  // namespace
+
+int32_t change_scan_team_nodes = threads::min_team_sections;
 
 void max_change_iter0() {
     namespace cc = mod_ccomp;
