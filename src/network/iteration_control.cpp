@@ -430,6 +430,7 @@ struct scan_part {
     std::vector<int32_t> floor_lifts;
 };
 std::vector<scan_part> scan_parts;
+WEP_KEEP_INITIAL(scan_parts);
 
 // body(scan, k) for the nodes k = 1..nn in order, on s. A network of change_scan_team_nodes
 // nodes or more, outside a parallel region with more than one thread, is scanned by a team: each thread
@@ -591,6 +592,7 @@ void hold_first_drops_in_warmup(int32_t nn) {
 }  // namespace
 
 int32_t change_scan_team_nodes = threads::min_team_sections;
+WEP_KEEP_INITIAL(change_scan_team_nodes);
 
 void max_change_iter0() {
     namespace cc = mod_ccomp;
