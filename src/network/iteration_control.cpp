@@ -4,6 +4,8 @@
 #include "network/iteration_control.h"
 #include "network/storage_area.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "core/thread_waits.h"
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "network/boundary_rows.h"
@@ -288,7 +291,7 @@ struct section_scan {
         if (zmin >= z[i] + dz[i]) {
             const float d0 = dz[i];
             dz[i] = zmin - z[i] + c_iter.tol_ws;
-            stage_floor_lift(k);
+            floor_lifts.push_back(k);
             if (is_inside_pond_reach(k)) pool_lifts.push_back({k, dz_before});
             m = std::fabs(correction) + std::fabs(dz[i] - d0);
         }
@@ -364,6 +367,34 @@ struct section_scan {
         }
     }
 
+    // The floor lifts of the scan noted for the step, in node order (nothing in the scan reads
+    // them, so they are noted once its loop is done).
+    void note_floor_lifts() {
+        for (const int32_t k : floor_lifts) stage_floor_lift(k);
+        floor_lifts.clear();
+    }
+
+    // What the scan of the nodes after this scan's found, taken in as the one scan over both
+    // would have: the largest changes kept by the same tests (a later node's change replaces
+    // an earlier one's only when larger, a stage change also when not a number), its lifts
+    // after this scan's.
+    void take_after(float dz_m, int32_t nz_m, float dq_m, int32_t nq_m, bool shallow,
+                    std::vector<std::pair<int32_t, float>>& pools, std::vector<int32_t>& lifts) {
+        if (dz_m > dz_max || std::isnan(dz_m)) {
+            dz_max = dz_m;
+            nz_max = nz_m;
+        }
+        if (dq_m > dq_max) {
+            dq_max = dq_m;
+            nq_max = nq_m;
+        }
+        is_shallow_unsettled = is_shallow_unsettled || shallow;
+        pool_lifts.insert(pool_lifts.end(), pools.begin(), pools.end());
+        floor_lifts.insert(floor_lifts.end(), lifts.begin(), lifts.end());
+        pools.clear();
+        lifts.clear();
+    }
+
     void finish() const {
         mod_ccomp::dz_max = dz_max;
         mod_ccomp::dq_max = dq_max;
@@ -386,7 +417,66 @@ struct section_scan {
     const float shallow_floor = 0.05f * c_iter.tol_ws;  // the least change that unsettles a shallow point
     bool is_shallow_unsettled = false;
     std::vector<std::pair<int32_t, float>> pool_lifts;  // (node, its change before the correction)
+    std::vector<int32_t> floor_lifts;                    // the nodes lifted to their floors, in order
 };
+
+// What one thread's scan of a range of nodes found (scan_nodes), kept from one scan to the
+// next (its lists keep their room).
+struct scan_part {
+    float dz_max = 0.0f, dq_max = 0.0f;
+    int32_t nz_max = 1, nq_max = 1;
+    bool is_shallow_unsettled = false;
+    std::vector<std::pair<int32_t, float>> pool_lifts;
+    std::vector<int32_t> floor_lifts;
+};
+std::vector<scan_part> scan_parts;
+WEP_KEEP_INITIAL(scan_parts);
+
+// body(scan, k) for the nodes k = 1..nn in order, on s. A network of change_scan_team_nodes
+// nodes or more, outside a parallel region with more than one thread, is scanned by a team: each thread
+// its own range of nodes in order, in a scan of its own started as s is, the ranges' findings
+// then taken into s in node order (take_after). Each node's values are written by its own
+// body alone, so every value and every largest change is the one scan's. The floor lifts are
+// noted at the end.
+template <class Body>
+void scan_nodes(section_scan& s, int32_t nn, const Body& body) {
+    const int team = omp_in_parallel() ? 1 : std::min(omp_get_max_threads(), nn);
+    if (team < 2 || nn < change_scan_team_nodes) {
+        for (int32_t k = 1; k <= nn; ++k) body(s, k);
+        s.note_floor_lifts();
+        return;
+    }
+    if (static_cast<int>(scan_parts.size()) < team) scan_parts.resize(static_cast<std::size_t>(team));
+    int used = 1;
+#pragma omp parallel num_threads(team)
+    {
+        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+        if (t == 0) used = nt;
+        const auto lo = static_cast<int32_t>(static_cast<int64_t>(nn) * t / nt) + 1;
+        const auto hi = static_cast<int32_t>(static_cast<int64_t>(nn) * (t + 1) / nt);
+        section_scan own(nn);
+        own.dz_max = s.dz_max;
+        own.dq_max = s.dq_max;
+        own.nz_max = s.nz_max;
+        own.nq_max = s.nq_max;
+        own.pool_lifts.swap(scan_parts[static_cast<std::size_t>(t)].pool_lifts);
+        own.floor_lifts.swap(scan_parts[static_cast<std::size_t>(t)].floor_lifts);
+        for (int32_t k = lo; k <= hi; ++k) body(own, k);
+        scan_part& p = scan_parts[static_cast<std::size_t>(t)];
+        p.dz_max = own.dz_max;
+        p.dq_max = own.dq_max;
+        p.nz_max = own.nz_max;
+        p.nq_max = own.nq_max;
+        p.is_shallow_unsettled = own.is_shallow_unsettled;
+        p.pool_lifts.swap(own.pool_lifts);
+        p.floor_lifts.swap(own.floor_lifts);
+    }
+    for (int t = 0; t < used; ++t) {
+        scan_part& p = scan_parts[static_cast<std::size_t>(t)];
+        s.take_after(p.dz_max, p.nz_max, p.dq_max, p.nq_max, p.is_shallow_unsettled, p.pool_lifts, p.floor_lifts);
+    }
+    s.note_floor_lifts();
+}
 
 std::string time_text() {
     std::string mil;
@@ -501,6 +591,9 @@ void hold_first_drops_in_warmup(int32_t nn) {
 
 }  // namespace
 
+int32_t change_scan_team_nodes = threads::min_team_sections;
+WEP_KEEP_INITIAL(change_scan_team_nodes);
+
 void max_change_iter0() {
     namespace cc = mod_ccomp;
     is_shallow_unsettled = false;
@@ -524,22 +617,22 @@ void max_change_iter0() {
         float* const vel_ch_best = first_of(cc::vel_ch_best_a, nn);
         const float* const vel_total = first_of(cc::vel_total_a, nn);
         const float* const vel_ch = first_of(cc::vel_ch_a, nn);
-        for (int32_t k = 1; k <= nn; ++k) {
-            if (s.is_modpuls(k)) continue;  // Modified Puls sections take their changes from their tables
+        scan_nodes(s, nn, [&](section_scan& sc, int32_t k) {
+            if (sc.is_modpuls(k)) return;  // Modified Puls sections take their changes from their tables
             const long i = k - 1;
-            const int32_t r = s.irowz[i];
+            const int32_t r = sc.irowz[i];
             const float cq = share * cc::dd(r - 1);
-            s.dq[i] = cq;
-            s.dq_error[i] = dq_error_best[i] = std::fabs(cq);
+            sc.dq[i] = cq;
+            sc.dq_error[i] = dq_error_best[i] = std::fabs(cq);
             vel_total_best[i] = vel_total[i];
             vel_ch_best[i] = vel_ch[i];
-            s.note_flow_change(k, std::fabs(cq));
+            sc.note_flow_change(k, std::fabs(cq));
             const float cz = share * cc::dd(r);
-            s.dz_error[i] = dz_error_best[i] = std::fabs(cz);
-            const float dz_before = s.dz[i];
-            s.dz[i] = cz;
-            s.note_stage_change(k, s.apply_stage(k, cz, dz_before));
-        }
+            sc.dz_error[i] = dz_error_best[i] = std::fabs(cz);
+            const float dz_before = sc.dz[i];
+            sc.dz[i] = cz;
+            sc.note_stage_change(k, sc.apply_stage(k, cz, dz_before));
+        });
         s.restore_pool_lifts();
         s.fill_dry_pools_at_start();
         s.finish();
@@ -587,20 +680,20 @@ void max_change_itern(int32_t iteration) {
     if (nn >= 1) {
         stage_floor_lifts_clear();
         section_scan s(nn);
-        for (int32_t k = 1; k <= nn; ++k) {
-            if (s.is_modpuls(k)) continue;
+        scan_nodes(s, nn, [&](section_scan& sc, int32_t k) {
+            if (sc.is_modpuls(k)) return;
             const long i = k - 1;
-            const int32_t r = s.irowz[i];
+            const int32_t r = sc.irowz[i];
             const float cq = cc::dd(r - 1);
-            s.dq[i] = s.dq[i] + relaxation * cq;
-            s.dq_error[i] = std::fabs(cq);
-            s.note_flow_change(k, std::fabs(cq));
+            sc.dq[i] = sc.dq[i] + relaxation * cq;
+            sc.dq_error[i] = std::fabs(cq);
+            sc.note_flow_change(k, std::fabs(cq));
             const float cz = cc::dd(r);
-            s.dz_error[i] = std::fabs(cz);
-            const float dz_before = s.dz[i];
-            s.dz[i] = s.dz[i] + relaxation * cz;
-            s.note_stage_change(k, s.apply_stage(k, cz, dz_before));
-        }
+            sc.dz_error[i] = std::fabs(cz);
+            const float dz_before = sc.dz[i];
+            sc.dz[i] = sc.dz[i] + relaxation * cz;
+            sc.note_stage_change(k, sc.apply_stage(k, cz, dz_before));
+        });
         s.restore_pool_lifts();
         s.finish();
     }

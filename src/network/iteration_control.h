@@ -48,6 +48,9 @@ inline constexpr float change_relaxation = 0.7f;  // share of a later iteration'
 
 void max_change_iter0();
 void max_change_itern(int32_t iteration);
+// The fewest nodes of a network whose change scans (max_change_iter0, max_change_itern) a team
+// of threads runs, outside a parallel region with more than one thread (a test lowers it).
+extern int32_t change_scan_team_nodes;
 void check_stability(int32_t iteration);
 void constrain_change();
 void invert_at_nodes();
