@@ -1281,6 +1281,52 @@ TEST(Reach2dRun, AReachJoinedToTheBasinAtItsEndsOwesWhatItsRowsLeaveUnstored) {
     }
 }
 
+// The mutation seed river_through_basin at 2.5 cfs (a 10 cfs peak at 6 h) and 10-minute
+// steps, the basin's theta 0.6 (and the network's), starting 0.15-0.18 ft over the ground at
+// the end of "Up": the end passes critical depth into the basin at depths of 0.04-0.07 ft,
+// under the first point of its section's table (0.4 ft up). Truth: the end's Froude number
+// by hand from its depth y, q / (50 y sqrt(g y)), at the steps whose end flow moved by under a
+// tenth from the step before (held at the critical stage of its step-start flow, a changing
+// flow stands a step behind it: a tenth more flow at that depth is Froude 1.1), and the mass
+// balance, as above. Norms: exit 0; the end's Froude number there at most 1.15, over more
+// than half the steps (measured 1.11); the run's volume error and
+// the balance below 0.1 % (before: the
+// critical stage of the table's wedge-shaped top width put the end at 0.4 of its critical
+// depth, Froude 3.8, and a step's iterations ran its flow from +100 to -93 cfs: exit 3 with
+// 816 % made, and 0.25 %).
+TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const basin_run& c : {basin_run{"theta 0.6 in both", 2.5, 10.0, 96.14813912517756, "10MIN", 0.6, 0.6},
+                               basin_run{"theta 0.6 in the basin", 2.5, 10.0, 96.17928073090039, "10MIN", 1.0, 0.6}}) {
+        SCOPED_TRACE(c.name);
+        Areas2D areas;
+        TempDir dir;
+        const double invert = 96.0;  // the last section of "Up"
+        double worst_froude = 0.0, q_prev = std::nan("");
+        int32_t steady_steps = 0;
+        const RunResult r = run_with_steps(dir, basin_run_plan(seed, c), [&] {
+            if (mod_ccomp::t <= 0.0f || mod_reach2d::link_a.size() < 1) return;
+            const int32_t n = mod_cbnd::noded(1);
+            const double q = mod_ccomp::q(n), y = mod_ccomp::z(n) - invert;
+            // a step whose end flow moved under a tenth from the step before
+            const bool is_steady = q > 0.0 && std::fabs(q - q_prev) < 0.1 * q;
+            q_prev = q;
+            if (!is_steady) return;
+            ++steady_steps;
+            worst_froude = std::max(worst_froude, y > 0.0 ? q / (50.0 * y * std::sqrt(32.174 * y)) : 1e9);
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+        const auto [v_in, v_out, stored] = run_volumes(areas.get());
+        const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
+        EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), 0.1)
+            << "stored " << stored << " in " << v_in << " out " << v_out;
+        EXPECT_GT(steady_steps, 72);
+        EXPECT_LE(worst_froude, 1.15);
+    }
+}
+
 // The modeller's dam break (dambreak_valley_into_2d: a reservoir whose inline dam breaches
 // down a 6,000 ft valley of compound sections, a 40 ft channel 6 ft deep under 180 ft
 // benches, into a 2D floodplain) at three step lengths. The front rises the valley's
