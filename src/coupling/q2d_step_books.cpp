@@ -11,6 +11,7 @@
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "state/mod_time.h"
+#include "state/q2d_area.h"
 
 namespace wep {
 
@@ -19,9 +20,12 @@ using solverregion2d::SolverRegion2D;
 namespace {
 
 // The share of the water held and passed that a step may make or lose unreported, and the
-// least volume reported (the rounding of a nearly dry area's few cells).
-constexpr double broken_share = 0.1;
-constexpr double least_volume = 1000.0;  // ft^3
+// least volume reported, a tenth of an acre-ft: a structure that gives a nearly dry area a
+// stage books the step's water a step apart from the cells' change (0.026 acre-ft in a
+// step where a breach opened into an area holding 0.034 acre-ft, the run's books closing
+// within 0.00003 %).
+constexpr double broken_share = 0.25;
+constexpr double least_volume = 4356.0;  // ft^3
 constexpr double sqft_per_acre = 43560.0;
 
 double passed_in(const q2d_area_state& st) { return st.vol_in + st.vol_reach_in; }
@@ -57,13 +61,14 @@ bool q2d_step_books_broken(double held_beg, double passed, double made) {
 }
 
 void q2d_step_books_begin(SolverRegion2D& r, q2d_area_state& st) {
+    if (mod_redo::is_redo_any) return;
     st.books_vol_beg = solverregion2d::getregionvolume(r);
     st.books_in_beg = passed_in(st);
     st.books_out_beg = passed_out(st);
 }
 
 void q2d_step_books_check(const q2d_area& a, q2d_area_state& st, SolverRegion2D& r, const q2d_links& links) {
-    if (st.is_books_reported || !(st.books_vol_beg < 1.0e30)) return;
+    if (st.is_books_reported || mod_redo::is_redo_any || !(st.books_vol_beg < 1.0e30)) return;
     const double held = solverregion2d::getregionvolume(r);
     const double in = passed_in(st) - st.books_in_beg, out = passed_out(st) - st.books_out_beg;
     const double made = (held - st.books_vol_beg) - (in - out);

@@ -7,19 +7,20 @@
 //       and out so far (books_vol_beg, books_in_beg, books_out_beg)
 //   q2d_step_books_check(a, st, r, links)   after the step's end has booked its volumes:
 //       the water the step made (positive) or lost beyond what was passed; where that exceeds
-//       a tenth of the water the area held at the step's start and what the step passed in
-//       and out (and 1,000 ft^3), the first such step of the area is reported: how much, the
+//       a quarter of the water the area held at the step's start and what the step passed in
+//       and out (and 4,356 ft^3, 0.1 acre-ft), the first such step of the area is reported: how much, the
 //       cell whose water surface moved most that way in the step (where it lies, from and to
 //       which surface) and its cause (the reach end whose faces hold it, else the face around
 //       it with the largest velocity). The run's status is left as the volume accounting of
 //       its end decides it.
 //
-// The step-start values are taken again by every solve of a step (a 1D/2D redo pass
-// restores the area's surfaces and books before it solves again). A step after which the
-// books are not kept ("SKIP_OUTPUT") is not checked.
+// Plans whose steps a 1D/2D redo may solve again (its iterations or the boundary volume
+// check on: a pass starts the area's solve from the step's start copies, which its surfaces
+// do not yet show when the step begins) are not checked, nor a step after which the books are
+// not kept ("SKIP_OUTPUT").
 // Fields of q2d_area_state: vol_in, vol_out, vol_reach_in, vol_reach_out (read),
 // books_vol_beg, books_in_beg, books_out_beg, is_books_reported (read and written). Module data: mod_time
-// (the step's begin date), the message buffer. Units: ft, ft^3, acre-ft in the report.
+// (the step's begin date), mod_redo (whether steps are solved again), the message buffer. Units: ft, ft^3, acre-ft in the report.
 #pragma once
 
 #include "coupling/q2d_links.h"

@@ -1327,6 +1327,44 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
     }
 }
 
+// The mutation seed river_through_basin at 10 cfs with the basin's momentum equations at
+// theta 0.6 (and the network's) and 5-minute steps, the basin starting 0.4 ft over the ground
+// at the end of "Up", over one step: the step's solve puts feet of water over the whole basin
+// that no joint or boundary passed, and ends "converged". Truth: the area's own books of the
+// run, which here is that one step (the water it holds at the end less at the start, less
+// what its reach ends passed in net). Norms: the run names the area, the step, the cell
+// whose surface rose most (cell 1, the basin's first, at (50, 50)) and its cause, and says
+// how much the step made, within the report's 0.001 acre-ft of the books; at theta 1, whose
+// step keeps its water, nothing is reported (before: no line named the step or a cell).
+TEST(Reach2dRun, AStepThatMakesWaterInTheBasinIsReportedWithItsCell) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    struct Case {
+        double area_theta;
+        bool is_reported;
+    };
+    for (const Case& c : {Case{0.6, true}, Case{1.0, false}}) {
+        SCOPED_TRACE(c.area_theta);
+        json plan = basin_run_plan(seed, basin_run{"momentum", 10.0, 20.0, 96.433633496411, "5MIN", 0.6, c.area_theta});
+        plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
+        plan["simulation"]["end"] = "01JAN2000,0005";
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+        const std::string head = "2D flow area Basin  at 01JAN2000 00:00:00: the step made ";
+        const std::size_t at = r.text.find(head);
+        ASSERT_EQ(at != std::string::npos, c.is_reported) << tail_of(r.text);
+        if (!c.is_reported) continue;
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double made = (st.vol_end - st.vol_start) - (st.vol_in + st.vol_reach_in - st.vol_out - st.vol_reach_out);
+        EXPECT_NEAR(std::stod(r.text.substr(at + head.size())), made / sqft_per_acre, 1e-3);
+        EXPECT_GT(made / sqft_per_acre, 10.0);
+        EXPECT_NE(r.text.find("Cell 1 at (50.0, 50.0), bottom 95.92 ft: its water surface rose from 96.43 to "),
+                  std::string::npos);
+        EXPECT_NE(r.text.find("Cause: "), std::string::npos);
+    }
+}
+
 // The modeller's dam break (dambreak_valley_into_2d: a reservoir whose inline dam breaches
 // down a 6,000 ft valley of compound sections, a 40 ft channel 6 ft deep under 180 ft
 // benches, into a 2D floodplain) at three step lengths. The front rises the valley's
