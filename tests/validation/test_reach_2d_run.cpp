@@ -1073,14 +1073,16 @@ json basin_seed() {
     return in.good() ? json::parse(in) : json();
 }
 
-// Runs the plan and checks that it finishes (exit 0), that its own volume accounting error
-// lies under own_norm % and that the mass balance (what entered the head of "Up" less what
-// left the end of "Down" against the change of the water in both reaches and in the basin),
-// over what entered and the water held at the start, lies under balance_norm %.
-void expect_books_within(const json& plan, double own_norm, double balance_norm) {
+// Runs the plan (each_step called after every step) and checks that it finishes (exit 0),
+// that its own volume accounting error lies under own_norm % and that the mass balance (what
+// entered the head of "Up" less what left the end of "Down" against the change of the water
+// in both reaches and in the basin), over what entered and the water held at the start, lies
+// under balance_norm %.
+void expect_books_within(const json& plan, double own_norm, double balance_norm,
+                         const std::function<void()>& each_step = [] {}) {
     Areas2D areas;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+    const RunResult r = run_with_steps(dir, plan, each_step, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_LT(std::fabs(vol_act::last.errpct), own_norm);
     const auto [v_in, v_out, stored] = run_volumes(areas.get());
@@ -1300,12 +1302,10 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
     for (const basin_run& c : {basin_run{"theta 0.6 in both", 2.5, 10.0, 96.14813912517756, "10MIN", 0.6, 0.6},
                                basin_run{"theta 0.6 in the basin", 2.5, 10.0, 96.17928073090039, "10MIN", 1.0, 0.6}}) {
         SCOPED_TRACE(c.name);
-        Areas2D areas;
-        TempDir dir;
         const double invert = 96.0;  // the last section of "Up"
         double worst_froude = 0.0, q_prev = std::nan("");
         int32_t steady_steps = 0;
-        const RunResult r = run_with_steps(dir, basin_run_plan(seed, c), [&] {
+        expect_books_within(basin_run_plan(seed, c), 0.1, 0.1, [&] {
             if (mod_ccomp::t <= 0.0f || mod_reach2d::link_a.size() < 1) return;
             const int32_t n = mod_cbnd::noded(1);
             const double q = mod_ccomp::q(n), y = mod_ccomp::z(n) - invert;
@@ -1315,13 +1315,7 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
             if (!is_steady) return;
             ++steady_steps;
             worst_froude = std::max(worst_froude, y > 0.0 ? q / (50.0 * y * std::sqrt(32.174 * y)) : 1e9);
-        }, &areas);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
-        const auto [v_in, v_out, stored] = run_volumes(areas.get());
-        const double start = cvol_act.vol_reach_beg * sqft_per_acre + q2d_run_state(areas.get(), 1)->vol_start;
-        EXPECT_LT(100.0 * std::fabs(stored - (v_in - v_out)) / (v_in + start), 0.1)
-            << "stored " << stored << " in " << v_in << " out " << v_out;
+        });
         EXPECT_GT(steady_steps, 72);
         EXPECT_LE(worst_froude, 1.15);
     }
