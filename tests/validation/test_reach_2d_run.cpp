@@ -1321,41 +1321,36 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
     }
 }
 
-// The mutation seed river_through_basin at 10 cfs with the basin's momentum equations at
-// theta 0.6 (and the network's) and 5-minute steps, the basin starting 0.4 ft over the ground
-// at the end of "Up", over one step: the step's solve puts feet of water over the whole basin
-// that no joint or boundary passed, and ends "converged". Truth: the area's own books of the
-// run, which here is that one step (the water it holds at the end less at the start, less
-// what its reach ends passed in net). Norms: the run names the area, the step, the cell
-// whose surface rose most (cell 1, the basin's first, at (50, 50)) and its cause, and says
-// how much the step made, within the report's 0.001 acre-ft of the books; at theta 1, whose
-// step keeps its water, nothing is reported (before: no line named the step or a cell).
-TEST(Reach2dRun, AStepThatMakesWaterInTheBasinIsReportedWithItsCell) {
+// The mutation seed river_through_basin on a low base with the basin's momentum equations at
+// theta 0.6 and 5-minute steps, the basin starting 0.4-0.6 ft over the ground at the end of
+// "Up": the first step's solve drains the basin through the head of "Down" under its cells'
+// bottoms (4,339 cfs out of a basin that held 890 cfs of it over the step), the raise to the
+// bottoms makes that water up, and the settling of the head put the whole outflow the reach
+// did not take back into the cells. Truth: the area's own books over the first step (the
+// water it holds at the end less at the start, less what its reach ends passed in net), and
+// over the whole run the mass balance, as above. Norms: the first step makes under 0.01
+// acre-ft and nothing is reported of it; the whole run finishes with its volume error and
+// the balance below 0.1 % (before: the step made 23.7 and 80.3 acre-ft, reported with its
+// cell; the runs exit 4 with 82 % and 785 %).
+TEST(Reach2dRun, AHeadThatDrainsTheBasinUnderItsBottomsGivesBackNoMoreThanTheBasinHeld) {
     const json seed = basin_seed();
     ASSERT_FALSE(seed.is_null());
-    struct Case {
-        double area_theta;
-        bool is_reported;
-    };
-    for (const Case& c : {Case{0.6, true}, Case{1.0, false}}) {
-        SCOPED_TRACE(c.area_theta);
-        json plan = basin_run_plan(seed, basin_run{"momentum", 10.0, 20.0, 96.433633496411, "5MIN", 0.6, c.area_theta});
+    for (const basin_run& c : {basin_run{"10 cfs, theta 0.6 in both", 10.0, 20.0, 96.433633496411, "5MIN", 0.6, 0.6},
+                               basin_run{"2.5 cfs", 2.5, 2.5, 96.62557733325576, "5MIN", 1.0, 0.6}}) {
+        SCOPED_TRACE(c.name);
+        json plan = basin_run_plan(seed, c);
         plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
-        plan["simulation"]["end"] = "01JAN2000,0005";
+        json first = plan;
+        first["simulation"]["end"] = "01JAN2000,0005";
         Areas2D areas;
         TempDir dir;
-        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
-        const std::string head = "2D flow area Basin  at 01JAN2000 00:00:00: the step made ";
-        const std::size_t at = r.text.find(head);
-        ASSERT_EQ(at != std::string::npos, c.is_reported) << tail_of(r.text);
-        if (!c.is_reported) continue;
+        const RunResult r = run_with_steps(dir, first, [] {}, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
         const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double made = (st.vol_end - st.vol_start) - (st.vol_in + st.vol_reach_in - st.vol_out - st.vol_reach_out);
-        EXPECT_NEAR(std::stod(r.text.substr(at + head.size())), made / sqft_per_acre, 1e-3);
-        EXPECT_GT(made / sqft_per_acre, 10.0);
-        EXPECT_NE(r.text.find("Cell 1 at (50.0, 50.0), bottom 95.92 ft: its water surface rose from 96.43 to "),
-                  std::string::npos);
-        EXPECT_NE(r.text.find("Cause: "), std::string::npos);
+        EXPECT_LT(std::fabs(made) / sqft_per_acre, 0.01);
+        EXPECT_EQ(r.text.find("no boundary, reach end or structure passed"), std::string::npos);
+        expect_books_within(plan, 0.1, 0.1);
     }
 }
 
