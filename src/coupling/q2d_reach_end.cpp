@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstddef>
 
 #include "core/markers.h"
@@ -61,10 +62,40 @@ void head_growth(reach_2d_link& e, const q2d_reach_end& re, const SolverRegion2D
     e.k_out = static_cast<float>(std::fabs(static_cast<double>(e.q_2d)) / (2.0 * head));
 }
 
+// The flows out of the area through the faces of the reach heads its step settles, bounded by
+// the water the area held when its solve began and took in since (books_vol_beg and the books
+// of q2d_step_books): a solve that drained its cells under their bottoms through a head (the
+// raise to the bottoms then made that water up) passed more than the area held, and the
+// settling gave it all back (a 0.4 ft basin at theta 0.6: 4,339 cfs out over a 5-minute step
+// where the basin held 890 cfs of it, 23.7 acre-ft made). Beyond that bound each head's
+// outflow is scaled down alike.
+void heads_outflow_bound(const q2d_area& a, q2d_area_state& st, const q2d_links& links, double dt) {
+    if (!(st.books_vol_beg < 1.0e30) || !(dt > 0.0)) return;
+    std::vector<int32_t> cells;
+    double out = 0.0;
+    for (int32_t i = 1; i <= std::min<long>(a.num_reach_con, a.reach_con_a.size()); ++i) {
+        const int32_t nr = a.reach_con_a(i);
+        const reach_2d_links* l = reach_2d_of(nr);
+        if (!l || nr < 1 || static_cast<std::size_t>(nr) > links.reaches.size()) continue;
+        const q2d_reach_end& re = links.reaches[static_cast<std::size_t>(nr - 1)].us;
+        if (!(re.is_2d && re.nqd == a.nqd && l->us.q_taken < defined_limit)) continue;
+        for (int32_t c : re.link_cell)
+            if (c >= 1 && c <= st.cell_bc_flow_a.size() && st.cell_bc_flow_a(c) > 0.0) {
+                cells.push_back(c);
+                out += st.cell_bc_flow_a(c);
+            }
+    }
+    const double held = st.books_vol_beg + (st.vol_in + st.vol_reach_in - st.books_in_beg);
+    if (!(out * dt > held) || cells.empty()) return;
+    const double share = held > 0.0 ? held / (out * dt) : 0.0;
+    for (int32_t c : cells) st.cell_bc_flow_a(c) *= share;
+}
+
 }  // namespace
 
-void q2d_reach_heads_settle(const q2d_area& a, const q2d_area_state& st, SolverRegion2D& r, const q2d_links& links,
+void q2d_reach_heads_settle(const q2d_area& a, q2d_area_state& st, SolverRegion2D& r, const q2d_links& links,
                             double dt) {
+    heads_outflow_bound(a, st, links, dt);
     for (int32_t i = 1; i <= std::min<long>(a.num_reach_con, a.reach_con_a.size()); ++i) {
         const int32_t nr = a.reach_con_a(i);
         reach_2d_links* l = reach_2d_of(nr);

@@ -31,11 +31,15 @@
 //       around them until they cover 4 k_out dt and the plan area the water would raise by
 //       0.01 ft (taken out of them where the reach took
 //       more; q2d_cell_change_volume): the exchange is settled within the step, nothing is
-//       owed to the next (q_left: what no cell held)
+//       owed to the next (q_left: what no cell held); the flows out through those faces first bounded
+//       by the water the area held when its solve began and took in since (q2d_step_books'
+//       books_vol_beg; a solve that drained its cells under their bottoms passed more, the
+//       raise to the bottoms making it up), each head's scaled down alike, in st.cell_bc_flow_a
 //   q2d_reach_heads_growth(a, r, links)   k_out and wsel_held from the area's state (after a
 //       restart file is read, as after the step that wrote it)
 //
-// Module data written: mod_reach2d::link_a (q_bc, q_2d, wsel_2d, k_out, wsel_held, q_left). Units: ft, s, ft^3/s, ft^3.
+// Module data written: mod_reach2d::link_a (q_bc, q_2d, wsel_2d, k_out, wsel_held, q_left); the area's
+// cell_bc_flow_a of the heads' cells (bounded). Units: ft, s, ft^3/s, ft^3.
 #pragma once
 
 #include "coupling/q2d_links.h"
@@ -46,7 +50,7 @@ namespace wep {
 
 void q2d_reach_links_from_model(q2d_links& links);
 void q2d_reach_start_flows_to_model(const q2d_links& links);
-void q2d_reach_heads_settle(const q2d_area& a, const q2d_area_state& st, solverregion2d::SolverRegion2D& r,
+void q2d_reach_heads_settle(const q2d_area& a, q2d_area_state& st, solverregion2d::SolverRegion2D& r,
                             const q2d_links& links, double dt);
 void q2d_reach_heads_growth(const q2d_area& a, const solverregion2d::SolverRegion2D& r, const q2d_links& links);
 void q2d_solve_area_end_reach(q2d_area& a, q2d_area_state& st, solverregion2d::SolverRegion2D& r, q2d_links& links,

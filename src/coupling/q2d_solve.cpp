@@ -11,6 +11,7 @@
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_step_beg.h"
 #include "coupling/q2d_redo.h"
+#include "coupling/q2d_step_books.h"
 #include "coupling/q2d_step_end.h"
 #include "services/sim_time_text.h"
 #include "solver/grid_geometry.h"
@@ -176,6 +177,7 @@ void q2d_solve_area(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& s
     // control until the areas' solve is done (solved_areas)
     r.control.clock = &clock;
     solvercontrol::initsolvercontrolsolvertype(r.control, equation_set(a));
+    q2d_step_books_begin(r, st);
     q2d_solve_area_beg(dt, r, a, st, mod_un_data::hydro_a, run.links, run.settings, run.slices, fraction, clock);
     if (!st.is_wet) {
         solvercontrol::initsolvercontrolsolvertype(r.control, equations::none);

@@ -57,10 +57,13 @@ std::string reach_text(int32_t nr) {
            blank_controls(rtrim(mod_data::reach(nr).reach_name));
 }
 
-// What the message says of the cell whose water surface failed first: where it lies, and the
+}  // namespace
+
+// What a message says of cell c: where it lies, what befell its water surface (said), and the
 // cause the step's values show: the end of a reach that fed it, else the face around it whose
 // velocity failed or was the largest.
-std::vector<std::string> cell_lines(const q2d_area& a, const SolverRegion2D* r, const q2d_links* links, long c) {
+std::vector<std::string> q2d_cell_cause_lines(const q2d_area& a, const SolverRegion2D* r, const q2d_links* links,
+                                              long c, const std::string& said) {
     std::vector<std::string> out;
     if (c < 1) return out;
     std::string where = "Cell " + std::to_string(c);
@@ -68,7 +71,7 @@ std::vector<std::string> cell_lines(const q2d_area& a, const SolverRegion2D* r, 
     if (g && c <= g->cellx.size() && c <= g->celly.size())
         where += " at (" + fixed(g->cellx(c), 1) + ", " + fixed(g->celly(c), 1) + ")";
     if (r && c <= r->geometry.grid.ncells) where += ", bottom " + fixed(solverregion2d::cellbottom(*r, static_cast<int32_t>(c)), 2) + " ft";
-    out.push_back(where + ": its water surface is not a finite number.");
+    out.push_back(where + ": " + said);
     bool is_ds = false;
     if (const int32_t nr = reach_at_cell(a.nqd, c, is_ds); nr > 0) {
         std::string q;
@@ -107,8 +110,6 @@ std::vector<std::string> cell_lines(const q2d_area& a, const SolverRegion2D* r, 
     return out;
 }
 
-}  // namespace
-
 void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t num_cell) {
     if (!is_first_instability) return;
     // the first cell whose surface is not a number (the scan in parallel: the smallest index)
@@ -139,7 +140,8 @@ void q2d_step_report_instability(const q2d_area& a, const SolverRegion2D* r, con
     mod_writ::mwr_line(3);
     // Which cell went first and what the step put into it, so that the modeller can find the
     // cause (the lines above name only the area and the time).
-    const std::vector<std::string> lines = cell_lines(a, r, links, cell);
+    const std::vector<std::string> lines =
+        q2d_cell_cause_lines(a, r, links, cell, "its water surface is not a finite number.");
     if (!lines.empty()) {
         for (int k = 1; k <= mod_writ::line_a_count; ++k) mod_writ::line_a(k) = "";
         int k = 0;

@@ -10,6 +10,7 @@
 #include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_reach_end.h"
+#include "coupling/q2d_step_books.h"
 #include "services/store_wrappers.h"
 #include "solver/grid_bath_tables.h"
 #include "solver/loop_chunk.h"
@@ -292,6 +293,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     if (a.num_reach_con > 0) q2d_solve_area_end_reach(a, st, r, links, dt);
     hydrograph_lines(dt, r, fb, a, st, hydros);
     if (!st.is_wet) return;
+    q2d_step_books_check(a, st, r, links);
     if (s.is_hdf_extra) {
         gridbathstate::copyfacewsel(fb, st.face_ws_a);
         net_cell_flows(r, st);

@@ -41,6 +41,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "coupling/q2d_links.h"
@@ -69,6 +71,12 @@ bool q2d_step_instability_pending();
 // region and links, where it lies and what fed it.
 void q2d_step_report_instability(const q2d_area& a, const solverregion2d::SolverRegion2D* r = nullptr,
                                  const q2d_links* links = nullptr, long cell = 0);
+// The lines a report gives of cell c (>= 1; none below): where it lies, with said (what befell
+// its water surface, a sentence), and the cause the step's values show: the end of a reach
+// joined to the area whose faces hold it, else the face around it whose velocity is not a
+// number or is the largest.
+std::vector<std::string> q2d_cell_cause_lines(const q2d_area& a, const solverregion2d::SolverRegion2D* r,
+                                              const q2d_links* links, long c, const std::string& said);
 long q2d_step_ws_extremes_count(const q2d_area_state& st);
 float q2d_step_extremes_time();
 inline void q2d_step_ws_extremes_cell(q2d_area_state& st, long i, float t) {

@@ -131,9 +131,10 @@ int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 
 // The critical stage of the section of reach end n at flow q (points and sections share the
 // numbering); nothing found for a point beyond the section tables.
-critical_stage_result end_critical_stage(const rows_context& cx, int32_t n, float q) {
+critical_stage_result end_critical_stage(const rows_context& cx, int32_t n, float q,
+                                         shallow_width w = shallow_width::table) {
     if (n < cx.sections.lbound() || n > cx.sections.ubound()) return {};
-    return critical_stage(cx.sections(n), n, q);
+    return critical_stage(cx.sections(n), n, q, w);
 }
 
 // The form of a reach end's critical condition in the step (by node n, sized as the ends
@@ -769,10 +770,15 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // shallow reach's end flow negative within a step: near critical depth the momentum rows'
     // response to the end's stage turns over.) The redo comparison passes over such an end (its
     // stage does not follow the area's), as over a rating curve's.
+    // The critical stage here takes the width of the area's rate of change below the table's
+    // first point (shallow_width): with the lookup's wedge of a top width a 2.5 cfs reach's end
+    // in a 50 ft channel whose first point lay 0.4 ft up stood at 0.4 of its critical depth,
+    // at Froude 3.8, and a step's iterations there ran the end's flow from +100 to -93 cfs and
+    // the run away (816 % of the water made).
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {
-        const critical_stage_result zc0 = end_critical_stage(cx, n, cx.q(n));
+        const critical_stage_result zc0 = end_critical_stage(cx, n, cx.q(n), shallow_width::area_slope);
         if (zc0.is_found && z_step < zc0.z) {
             imposed = zc0.z;
             is_critical = true;

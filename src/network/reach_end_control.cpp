@@ -18,11 +18,19 @@ struct froude_excess {
     double area = 0.0;
     double top = 0.0;
 };
-froude_excess excess_at(int32_t ics, float q, float z, double g) {
+froude_excess excess_at(int32_t ics, float q, float z, double g, shallow_width w = shallow_width::table) {
     const cvar_values p = cvar(0.0f, q, z, ics);
     froude_excess e;
     e.area = static_cast<double>(p.ac) + p.av;
     e.top = p.topwidth;
+    if (w == shallow_width::area_slope) {
+        // below the first point the lookup's area grows as the first point's area over its
+        // height: that width (see shallow_width)
+        const cvar_xs& t = mod_data::cvar_xs_a(ics);
+        const bool below_first = z > t.z_min && z < t.z_start && !(t.z_pt < 1e38f && z > t.z_pt);
+        if (below_first)
+            e.top = (static_cast<double>(t.area_ch(1)) + t.area_ob(1)) / (static_cast<double>(t.z_start) - t.z_min);
+    }
     e.f = static_cast<double>(q) * q * e.top - g * e.area * e.area * e.area;
     return e;
 }
@@ -55,7 +63,7 @@ critical_flow critical_flow_at(int32_t ics, float q, double z, double g) {
 
 }  // namespace
 
-critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
+critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q, shallow_width w) {
     critical_stage_result r;
     const float qa = std::fabs(q);
     if (!(qa > 0.0f) || t.np < 2) return r;
@@ -67,7 +75,7 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
     const table_stages row_stage{t};
     const int32_t last = row_stage.last();
     double lo = row_stage(0);
-    froude_excess elo = excess_at(ics, qa, static_cast<float>(lo), g);
+    froude_excess elo = excess_at(ics, qa, static_cast<float>(lo), g, w);
     if (elo.f <= 0.0) {
         // Not supercritical even just above the invert: the critical stage is lower still.
         r.is_found = true;
@@ -79,7 +87,7 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
         for (; k <= last; ++k) {
             hi = row_stage(k);
             if (!(hi > lo)) continue;
-            ehi = excess_at(ics, qa, static_cast<float>(hi), g);
+            ehi = excess_at(ics, qa, static_cast<float>(hi), g, w);
             if (ehi.f <= 0.0) break;
             lo = hi;
             elo = ehi;
@@ -90,7 +98,7 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
         for (int it = 0; it < 60 && hi - lo > 1e-4; ++it) {
             double z = (lo * ehi.f - hi * elo.f) / (ehi.f - elo.f);
             if (!(z > lo && z < hi)) z = 0.5 * (lo + hi);
-            const froude_excess e = excess_at(ics, qa, static_cast<float>(z), g);
+            const froude_excess e = excess_at(ics, qa, static_cast<float>(z), g, w);
             if (e.f > 0.0) {
                 lo = z;
                 elo = e;
@@ -107,7 +115,7 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q) {
         r.z = static_cast<float>(0.5 * (lo + hi));
     }
     // From Q^2 T = g A^3 with T's own change left out: dz/dQ = 2 Q / (3 g A^2).
-    const froude_excess e = excess_at(ics, qa, r.z, g);
+    const froude_excess e = excess_at(ics, qa, r.z, g, w);
     r.dz_dq = e.area > 0.0 ? static_cast<float>(2.0 * qa / (3.0 * g * e.area * e.area)) : 0.0f;
     if (q < 0.0f) r.dz_dq = -r.dz_dq;
     return r;

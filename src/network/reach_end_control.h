@@ -47,7 +47,17 @@ struct critical_stage_result {
 // table's interpolation leaves smaller wiggles).
 inline constexpr double critical_dip_share = 1e-3;
 
-critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q);
+// The top width the critical condition takes below the table's first point, where the lookup
+// scales the first point's values by the depth over that point's height: its area grows
+// linearly from the invert, as in a channel of the first point's area over its height wide,
+// while its top width grows from none, as in a wedge. table: the lookup's top width (the
+// wedge's). area_slope: the area's rate of change, that width, at which the specific energy of
+// the rows, z + Q^2 / (2 g A^2), is least (Q^2 dA/dz = g A^3); the wedge's top width put a
+// shallow end's critical depth at 0.4 of its own in a 50 ft rectangle whose first point lies
+// 0.4 ft up, the end running out at Froude 3.8. Above the first point both are the table's.
+enum class shallow_width { table, area_slope };
+
+critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q, shallow_width w = shallow_width::table);
 
 critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
                                          const critical_stage_result& zc);

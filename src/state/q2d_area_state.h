@@ -71,6 +71,10 @@ struct q2d_area_state {
     Array1<int32_t> select_cell_a;      // cells (1-based) whose non-face flow is written
     bool is_shear_suppressed = false;   // the face shear is not recomputed at an output time
     double vol_start = 0.0, vol_end = 0.0;  // volume in the area at the start and at the end (ft^3)
+    // the step's own books (q2d_step_books): the water in the area and the volumes passed in
+    // (vol_in + vol_reach_in) and out (vol_out + vol_reach_out) when the step's solve began
+    double books_vol_beg = q2d_unset, books_in_beg = 0.0, books_out_beg = 0.0;  // ft^3
+    bool is_books_reported = false;     // a step that made or lost water was reported
 };
 
 }  // namespace wep

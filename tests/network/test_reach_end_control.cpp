@@ -6,7 +6,11 @@
 // near the floodplain's edge, where the lowest critical stage leaps with the flow (truth: the
 // critical flow sqrt(g A^3 / T) of the section's own shape). The normal stage of a bed slope
 // and the Froude number there, in the channel (truth: Manning's normal depth) and across the
-// floodplain's leap (truth: the slope that conveys the flow at a chosen depth).
+// floodplain's leap (truth: the slope that conveys the flow at a chosen depth). A rectangular
+// channel whose table's first point lies 0.4 ft above the invert, at flows whose critical
+// depth lies below that point (truth: the closed form, which the table's area, linear in the
+// depth there, follows, with the area's rate of change as the width; the lookup's top width,
+// scaled from none at the invert, gives a wedge's: its closed form).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,16 +47,16 @@ void fill(cvar_xs& t, float b, float plain, float edge) {
 class ReachEndControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        mod_cxs::ncs = 2;
+        mod_cxs::ncs = 3;
         mod_cxs::is_xs_tab = false;
-        mod_cxs::cxs_alloc(2);
-        mod_tepo::alloc_node2ics(2);
-        mod_tepo::ics2node(1) = 1;
-        mod_tepo::ics2node(2) = 2;
-        mod_data::cvar_xs_a.allocate(2);
+        mod_cxs::cxs_alloc(3);
+        mod_tepo::alloc_node2ics(3);
+        for (int32_t i = 1; i <= 3; ++i) mod_tepo::ics2node(i) = i;
+        mod_data::cvar_xs_a.allocate(3);
         fill(mod_data::cvar_xs_a(1), 20.0f, 0.0f, 1.0e9f);
         fill(mod_data::cvar_xs_a(2), 20.0f, 2000.0f, 3.0f);
-        mod_misc::mod_misc_alloc(2);
+        test::channel_table(mod_data::cvar_xs_a(3), test::trapezoid{50.0, 0.0, 0.03}, zmin, 0.4f, 50);
+        mod_misc::mod_misc_alloc(3);
         mod_misc::is_unstable = false;
         mod_misc::is_iter_unstable = false;
         mod_data::gravity = 32.174f;
@@ -75,6 +79,26 @@ TEST_F(ReachEndControl, RectangularChannelGivesTheClosedForm) {
     }
     EXPECT_FALSE(critical_stage(mod_data::cvar_xs_a(1), 1, 0.0f).is_found);
     EXPECT_FALSE(critical_stage(mod_data::cvar_xs_a(1), 1, 1.0e7f).is_found) << "above the table";
+}
+
+TEST_F(ReachEndControl, ShallowFlowBelowTheTablesFirstPointGivesTheClosedForm) {
+    const double g = 32.174, b = 50.0;
+    // critical depths from 0.013 ft to 0.79 ft: below the first point (0.4 ft) but the last
+    for (float q : {1.0f, 2.5f, 5.0f, 10.0f, 40.0f, 200.0f}) {
+        SCOPED_TRACE(q);
+        const critical_stage_result r = critical_stage(mod_data::cvar_xs_a(3), 3, q, shallow_width::area_slope);
+        ASSERT_TRUE(r.is_found);
+        const double yc = std::cbrt(static_cast<double>(q) * q / (g * b * b));
+        EXPECT_NEAR(r.z - zmin, yc, 2e-4);
+        EXPECT_NEAR(r.dz_dq, 2.0 * yc / (3.0 * q), 1e-2 * yc / q);
+        // the lookup's own top width, from none at the invert to b at the first point: the
+        // wedge's critical depth below that point (Q^2 b y / h = g (b y)^3, h = 0.4 ft), the
+        // same above it
+        const critical_stage_result wedge = critical_stage(mod_data::cvar_xs_a(3), 3, q);
+        ASSERT_TRUE(wedge.is_found);
+        const double yw = yc < 0.4 ? static_cast<double>(q) / (b * std::sqrt(g * 0.4)) : yc;
+        EXPECT_NEAR(wedge.z - zmin, yw, 2e-4);
+    }
 }
 
 TEST_F(ReachEndControl, WideFloodplainKeepsTheChannelsCriticalStage) {

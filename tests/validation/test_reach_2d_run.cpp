@@ -1073,14 +1073,16 @@ json basin_seed() {
     return in.good() ? json::parse(in) : json();
 }
 
-// Runs the plan and checks that it finishes (exit 0), that its own volume accounting error
-// lies under own_norm % and that the mass balance (what entered the head of "Up" less what
-// left the end of "Down" against the change of the water in both reaches and in the basin),
-// over what entered and the water held at the start, lies under balance_norm %.
-void expect_books_within(const json& plan, double own_norm, double balance_norm) {
+// Runs the plan (each_step called after every step) and checks that it finishes (exit 0),
+// that its own volume accounting error lies under own_norm % and that the mass balance (what
+// entered the head of "Up" less what left the end of "Down" against the change of the water
+// in both reaches and in the basin), over what entered and the water held at the start, lies
+// under balance_norm %.
+void expect_books_within(const json& plan, double own_norm, double balance_norm,
+                         const std::function<void()>& each_step = [] {}) {
     Areas2D areas;
     TempDir dir;
-    const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
+    const RunResult r = run_with_steps(dir, plan, each_step, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_LT(std::fabs(vol_act::last.errpct), own_norm);
     const auto [v_in, v_out, stored] = run_volumes(areas.get());
@@ -1278,6 +1280,77 @@ TEST(Reach2dRun, AReachJoinedToTheBasinAtItsEndsOwesWhatItsRowsLeaveUnstored) {
                           Case{{"10-minute steps on 10 cfs", 10.0, 20.0, 96.56732519316317, "10MIN", 1.0, 1.0}, 0.05}}) {
         SCOPED_TRACE(c.run.name);
         expect_books_within(basin_run_plan(seed, c.run), c.norm, c.norm);
+    }
+}
+
+// The mutation seed river_through_basin at 2.5 cfs (a 10 cfs peak at 6 h) and 10-minute
+// steps, the basin's theta 0.6 (and the network's), starting 0.15-0.18 ft over the ground at
+// the end of "Up": the end passes critical depth into the basin at depths of 0.04-0.07 ft,
+// under the first point of its section's table (0.4 ft up). Truth: the end's Froude number
+// by hand from its depth y, q / (50 y sqrt(g y)), at the steps whose end flow moved by under a
+// tenth from the step before (held at the critical stage of its step-start flow, a changing
+// flow stands a step behind it: a tenth more flow at that depth is Froude 1.1), and the mass
+// balance, as above. Norms: exit 0; the end's Froude number there at most 1.15, over more
+// than half the steps (measured 1.11); the run's volume error and
+// the balance below 0.1 % (before: the
+// critical stage of the table's wedge-shaped top width put the end at 0.4 of its critical
+// depth, Froude 3.8, and a step's iterations ran its flow from +100 to -93 cfs: exit 3 with
+// 816 % made, and 0.25 %).
+TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const basin_run& c : {basin_run{"theta 0.6 in both", 2.5, 10.0, 96.14813912517756, "10MIN", 0.6, 0.6},
+                               basin_run{"theta 0.6 in the basin", 2.5, 10.0, 96.17928073090039, "10MIN", 1.0, 0.6}}) {
+        SCOPED_TRACE(c.name);
+        const double invert = 96.0;  // the last section of "Up"
+        double worst_froude = 0.0, q_prev = std::nan("");
+        int32_t steady_steps = 0;
+        expect_books_within(basin_run_plan(seed, c), 0.1, 0.1, [&] {
+            if (mod_ccomp::t <= 0.0f || mod_reach2d::link_a.size() < 1) return;
+            const int32_t n = mod_cbnd::noded(1);
+            const double q = mod_ccomp::q(n), y = mod_ccomp::z(n) - invert;
+            // a step whose end flow moved under a tenth from the step before
+            const bool is_steady = q > 0.0 && std::fabs(q - q_prev) < 0.1 * q;
+            q_prev = q;
+            if (!is_steady) return;
+            ++steady_steps;
+            worst_froude = std::max(worst_froude, y > 0.0 ? q / (50.0 * y * std::sqrt(32.174 * y)) : 1e9);
+        });
+        EXPECT_GT(steady_steps, 72);
+        EXPECT_LE(worst_froude, 1.15);
+    }
+}
+
+// The mutation seed river_through_basin on a low base with the basin's momentum equations at
+// theta 0.6 and 5-minute steps, the basin starting 0.4-0.6 ft over the ground at the end of
+// "Up": the first step's solve drains the basin through the head of "Down" under its cells'
+// bottoms (4,339 cfs out of a basin that held 890 cfs of it over the step), the raise to the
+// bottoms makes that water up, and the settling of the head put the whole outflow the reach
+// did not take back into the cells. Truth: the area's own books over the first step (the
+// water it holds at the end less at the start, less what its reach ends passed in net), and
+// over the whole run the mass balance, as above. Norms: the first step makes under 0.01
+// acre-ft and nothing is reported of it; the whole run finishes with its volume error and
+// the balance below 0.1 % (before: the step made 23.7 and 80.3 acre-ft, reported with its
+// cell; the runs exit 4 with 82 % and 785 %).
+TEST(Reach2dRun, AHeadThatDrainsTheBasinUnderItsBottomsGivesBackNoMoreThanTheBasinHeld) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const basin_run& c : {basin_run{"10 cfs, theta 0.6 in both", 10.0, 20.0, 96.433633496411, "5MIN", 0.6, 0.6},
+                               basin_run{"2.5 cfs", 2.5, 2.5, 96.62557733325576, "5MIN", 1.0, 0.6}}) {
+        SCOPED_TRACE(c.name);
+        json plan = basin_run_plan(seed, c);
+        plan["storage_areas"][0]["area_2d"]["parameters"]["equation_set"] = "Momentum";
+        json first = plan;
+        first["simulation"]["end"] = "01JAN2000,0005";
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, first, [] {}, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double made = (st.vol_end - st.vol_start) - (st.vol_in + st.vol_reach_in - st.vol_out - st.vol_reach_out);
+        EXPECT_LT(std::fabs(made) / sqft_per_acre, 0.01);
+        EXPECT_EQ(r.text.find("no boundary, reach end or structure passed"), std::string::npos);
+        expect_books_within(plan, 0.1, 0.1);
     }
 }
 
