@@ -82,7 +82,7 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
     std::vector<unsigned char>& done = w.reach_done;
     if (done.size() < static_cast<std::size_t>(nrch) + 1) done.resize(static_cast<std::size_t>(nrch) + 1);
     (void)row4_writer_now();  // the four-point rows' table made here, not by the team's reaches at once
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+#pragma omp parallel for schedule(static) num_threads(team)
     for (int32_t r = 1; r <= nrch; ++r) {
         bool independent = is_reach_independent(cx, r);
         if (independent) {
