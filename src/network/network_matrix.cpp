@@ -39,7 +39,11 @@ namespace {
 // The rows of every reach in reach order. With more than one thread (and on the skyline
 // path, whose writes need no record), the segment rows of the independent reaches of a
 // network of at least w.team_sections sections are written first, in parallel,
-// by a team of at most one thread a reach; each reach's boundary rows and the segment rows
+// by a team of at most one thread a reach, each thread one run of consecutive reaches, the
+// same at every iteration (the elimination's team takes the blocks of a thread's rows on that
+// thread: the rows' sections, records and matrix rows stay in its processor's cache; reaches
+// dealt to whichever thread is free move between processors that share no cache and cost
+// more than they balance); each reach's boundary rows and the segment rows
 // of the other reaches follow in the serial order, so every result and message is the
 // serial one. A smaller network is written on the calling thread alone: its rows take less
 // than waking a team does. A finite-volume network gets the same order with the section
