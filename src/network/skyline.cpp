@@ -850,9 +850,8 @@ bool run_block(const Pass& p, std::size_t k, std::atomic<bool>& failed) {
 }
 
 // The blocks of pass `one`, then those of pass `two`, on one start of a team of threads. Each
-// block belongs to one thread, by its first row: the rows first..last cut into one run of
-// consecutive rows a thread, in thread order, as the reaches' rows are shared out to the
-// team (contiguous reaches a thread), so that a thread reduces and substitutes the rows it
+// block belongs to one thread, by its first row (team_row_owner), the thread that wrote the
+// segment rows of the reach holding that row, so that a thread reduces and substitutes the rows it
 // wrote, whose elements and records its own cache holds, at every iteration of the step
 // (rows moving between threads cost most of the team's work on processors that share no
 // cache). A thread takes its own blocks of the two passes' orders in turn. A block waits only
@@ -861,12 +860,11 @@ bool run_block(const Pass& p, std::size_t k, std::atomic<bool>& failed) {
 template <class One, class Two>
 void run_blocks(const skyline_work::team_plan& t, int team, std::atomic<bool>& failed, const One& one, const Two& two) {
     const std::size_t n1 = one.order.size(), n = n1 + two.order.size();
-    const int64_t rows = static_cast<int64_t>(t.last) - t.first + 1;
 #pragma omp parallel num_threads(team)
     {
-        const int64_t threads = omp_get_num_threads(), me = omp_get_thread_num();
-        const auto owner = [&t, rows, threads](int32_t b) {
-            return (static_cast<int64_t>(t.block_row[static_cast<std::size_t>(b)]) - t.first) * threads / rows;
+        const int threads = omp_get_num_threads(), me = omp_get_thread_num();
+        const auto owner = [&t, threads](int32_t b) {
+            return team_row_owner(t.block_row[static_cast<std::size_t>(b)], t.first, t.last, threads);
         };
         for (std::size_t k = 0; k < n; ++k) {
             if (owner(k < n1 ? one.order[k] : two.order[k - n1]) != me) continue;
