@@ -39,7 +39,12 @@ namespace {
 // The rows of every reach in reach order. With more than one thread (and on the skyline
 // path, whose writes need no record), the segment rows of the independent reaches of a
 // network of at least w.team_sections sections are written first, in parallel,
-// by a team of at most one thread a reach; each reach's boundary rows and the segment rows
+// by a team of at most one thread a reach, each reach by the thread whose run of the matrix
+// rows holds its first row (team_row_owner), the same at every iteration and the thread
+// whose share of the elimination takes those rows: the reach's sections, records and matrix
+// rows stay in its processor's cache (reaches dealt to whichever thread is free move between
+// processors that share no cache and cost more than they balance); each reach's boundary
+// rows and the segment rows
 // of the other reaches follow in the serial order, so every result and message is the
 // serial one. A smaller network is written on the calling thread alone: its rows take less
 // than waking a team does. A finite-volume network gets the same order with the section
@@ -82,16 +87,21 @@ void reach_rows(const rows_context& cx, matrix_work& w) {
     std::vector<unsigned char>& done = w.reach_done;
     if (done.size() < static_cast<std::size_t>(nrch) + 1) done.resize(static_cast<std::size_t>(nrch) + 1);
     (void)row4_writer_now();  // the four-point rows' table made here, not by the team's reaches at once
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
-    for (int32_t r = 1; r <= nrch; ++r) {
-        bool independent = is_reach_independent(cx, r);
-        if (independent) {
-            if (fv)
-                independent = segment_values(cx, r);  // an independent reach has no groundwater link
-            else
-                segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+    const int32_t nrow = std::max(mod_cbnd::nrow, 1);
+#pragma omp parallel num_threads(team)
+    {
+        const int threads = omp_get_num_threads(), me = omp_get_thread_num();
+        for (int32_t r = 1; r <= nrch; ++r) {
+            if (team_row_owner(std::clamp(cx.irowz(mod_cbnd::nodeu(r)), 1, nrow), 1, nrow, threads) != me) continue;
+            bool independent = is_reach_independent(cx, r);
+            if (independent) {
+                if (fv)
+                    independent = segment_values(cx, r);  // an independent reach has no groundwater link
+                else
+                    segment_rows(cx, r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+            }
+            done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
         }
-        done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
     }
     for (int32_t r = 1; r <= nrch; ++r) {
         if (!done[static_cast<std::size_t>(r)]) {

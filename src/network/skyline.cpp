@@ -849,29 +849,37 @@ bool run_block(const Pass& p, std::size_t k, std::atomic<bool>& failed) {
     return true;
 }
 
-// The blocks of pass `one`, then those of pass `two`, on one start of a team of threads: each
-// thread takes the next block of the two passes' orders in turn. A block waits only for blocks
-// taken before it (a block of the first pass for blocks before it in its order, a block of the
-// second for blocks of the first and before it in its own), so every wait ends.
+// The blocks of pass `one`, then those of pass `two`, on one start of a team of threads. Each
+// block belongs to one thread, by its first row (team_row_owner), the thread that wrote the
+// segment rows of the reach holding that row, so that a thread reduces and substitutes the rows it
+// wrote, whose elements and records its own cache holds, at every iteration of the step
+// (rows moving between threads cost most of the team's work on processors that share no
+// cache). A thread takes its own blocks of the two passes' orders in turn. A block waits only
+// for blocks before it in its pass's order (a block of the second pass also for blocks of the
+// first), each owner takes its blocks in that order, so every wait ends.
 template <class One, class Two>
-void run_blocks(int team, std::atomic<bool>& failed, const One& one, const Two& two) {
-    std::atomic<std::size_t> next{0};
+void run_blocks(const skyline_work::team_plan& t, int team, std::atomic<bool>& failed, const One& one, const Two& two) {
     const std::size_t n1 = one.order.size(), n = n1 + two.order.size();
 #pragma omp parallel num_threads(team)
-    for (;;) {
-        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= n) break;
-        if (!(k < n1 ? run_block(one, k, failed) : run_block(two, k - n1, failed))) break;
+    {
+        const int threads = omp_get_num_threads(), me = omp_get_thread_num();
+        const auto owner = [&t, threads](int32_t b) {
+            return team_row_owner(t.block_row[static_cast<std::size_t>(b)], t.first, t.last, threads);
+        };
+        for (std::size_t k = 0; k < n; ++k) {
+            if (owner(k < n1 ? one.order[k] : two.order[k - n1]) != me) continue;
+            if (!(k < n1 ? run_block(one, k, failed) : run_block(two, k - n1, failed))) break;
+        }
     }
 }
 
 // The blocks of one pass on a team.
 template <class One>
-void run_blocks(int team, std::atomic<bool>& failed, const One& one) {
+void run_blocks(const skyline_work::team_plan& t, int team, std::atomic<bool>& failed, const One& one) {
     const std::vector<int32_t> no_blocks;
     std::vector<uint32_t> no_marks;
     const auto never = [](std::size_t) { return false; };
-    run_blocks(team, failed, one, block_pass<decltype(never), decltype(never)>{no_blocks, no_marks, 0u, never, never});
+    run_blocks(t, team, failed, one, block_pass<decltype(never), decltype(never)>{no_blocks, no_marks, 0u, never, never});
 }
 
 enum class team_solution { solved, failed, not_finite };
@@ -945,7 +953,7 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
     std::atomic<bool> failed{false}, not_finite{false};
     const auto wait = [&](std::size_t b) { return wait_for_solved(t, b, solution, failed); };
     const substitution substitute{w, s, dd, n, not_finite};
-    run_blocks(team, failed, block_pass<decltype(wait), substitution>{t.back_order, t.block_solved, solution, wait, substitute});
+    run_blocks(t, team, failed, block_pass<decltype(wait), substitution>{t.back_order, t.block_solved, solution, wait, substitute});
     ++w.team_starts;
     if (failed.load()) return team_solution::failed;
     return not_finite.load() ? team_solution::not_finite : team_solution::solved;
@@ -960,7 +968,7 @@ bool skyred_team(skyline_work& w, const store_view& s, int32_t first, int32_t la
     std::atomic<bool> failed{false};
     const auto wait = [&](std::size_t b) { return wait_for_blocks(t, b, elimination, failed); };
     const reduction reduce{w, s, first, last};
-    run_blocks(team, failed, block_pass<decltype(wait), reduction>{t.order, t.block_done, elimination, wait, reduce});
+    run_blocks(t, team, failed, block_pass<decltype(wait), reduction>{t.order, t.block_done, elimination, wait, reduce});
     ++w.team_starts;
     return !failed.load();
 }
@@ -982,7 +990,7 @@ team_solution solve_team(skyline_work& w, const store_view& s, const view<float>
     };
     const reduction reduce{w, s, 1, n};
     const substitution substitute{w, s, dd, n, not_finite};
-    run_blocks(team, failed, block_pass<decltype(wait_reduced), reduction>{t.order, t.block_done, elimination, wait_reduced, reduce},
+    run_blocks(t, team, failed, block_pass<decltype(wait_reduced), reduction>{t.order, t.block_done, elimination, wait_reduced, reduce},
                block_pass<decltype(wait_solved), substitution>{t.back_order, t.block_solved, solution, wait_solved, substitute});
     ++w.team_starts;
     if (failed.load()) return team_solution::failed;

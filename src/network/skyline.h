@@ -219,6 +219,13 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 // Returns true when the solution is finite as far as elimination can tell (no
 // failed pivot); dd holds NaN otherwise.
 bool gaussian_elimination(skyline_work& w);
+// The thread of a team of `threads` that works row `row` of rows first..last in the
+// elimination's team: the rows cut into one run of consecutive rows a thread, in thread order.
+// The reaches' rows are written by the thread of their first row, so that each thread
+// reduces the rows it wrote.
+inline int team_row_owner(int32_t row, int32_t first, int32_t last, int threads) {
+    return static_cast<int>((static_cast<int64_t>(row) - first) * threads / (static_cast<int64_t>(last) - first + 1));
+}
 bool skyred(skyline_work& w, int32_t first, int32_t last);
 bool skysol(skyline_work& w, int32_t n);
 

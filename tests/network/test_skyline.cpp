@@ -948,3 +948,34 @@ TEST(Skyline, AssemblyClearingLeavesTheWholeStoreZeroAfterAnyIteration) {
         EXPECT_EQ(store_is_zero(nsky), 0) << "profile " << profile;
     }
 }
+
+// The elimination team's rows by thread: every row of first..last belongs to a thread of the
+// team (a row outside 0..threads-1 would never be reduced and its waiters would wait for
+// ever), the threads' runs are consecutive and in thread order, and each run holds
+// floor or ceil of rows/threads rows (the shares stay balanced).
+TEST(SkylineTeam, RowOwnersCutTheRowsIntoOneBalancedRunAThread) {
+    struct Case {
+        int32_t first, last;
+        int threads;
+    };
+    const Case cases[] = {{1, 20000, 8}, {1, 7, 8}, {1, 8, 8}, {5, 104, 3}, {1, 1, 1}, {1, 4001, 7}, {3, 3, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.first << ".." << k.last << " on " << k.threads);
+        std::vector<int64_t> count(static_cast<std::size_t>(k.threads), 0);
+        int before = 0;
+        for (int32_t row = k.first; row <= k.last; ++row) {
+            const int o = team_row_owner(row, k.first, k.last, k.threads);
+            ASSERT_GE(o, 0);
+            ASSERT_LT(o, k.threads);
+            ASSERT_GE(o, before);  // runs in thread order, each one piece
+            before = o;
+            ++count[static_cast<std::size_t>(o)];
+        }
+        EXPECT_EQ(team_row_owner(k.first, k.first, k.last, k.threads), 0);
+        const int64_t rows = static_cast<int64_t>(k.last) - k.first + 1;
+        for (int t = 0; t < k.threads; ++t) {
+            EXPECT_GE(count[static_cast<std::size_t>(t)], rows / k.threads) << "thread " << t;
+            EXPECT_LE(count[static_cast<std::size_t>(t)], (rows + k.threads - 1) / k.threads) << "thread " << t;
+        }
+    }
+}
