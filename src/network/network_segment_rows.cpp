@@ -7,6 +7,7 @@
 #include "network/network_limit_books.h"
 #include "network/storage_area.h"
 #include "network/segment_rules.h"
+#include "network/segment_dry_dip.h"
 
 #include <algorithm>
 #include <array>
@@ -750,7 +751,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const bool held_end_in_2d = end_in_2d && (is_redo || (i + 1 == ics_last && ds_in_2d));
         const bool reversed = mod_tepo::sftype == 1 && !upwinded && !held_end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
                               e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
-                              !(z(n + 2) > e2.z);
+                              !(z(n + 2) > e2.z && !is_filled_dip({z(n), z(n + 1), z(n + 2), len_ch[i], len_ch[i + 1], q(n), q(n + 1)}));
         const bool is_stall_pond = is_pond_stall_reach && n == stalled_node;
         // the head segment of a reach a storage area heads, its flows parting at the step's start
         const bool is_parted = is_pond_part_reach && n == node_first && !upwinded && !in_stretch && !end_in_2d &&
