@@ -66,9 +66,10 @@ struct exner_cover {
 // before the set-up's arrays that it writes whole (the set-up's record closes with them)
 // and the two arrays of an exchange step written before they are read: the cover share of
 // the classes in use from the coarsest down (its element above the coarsest is set to 0 by
-// the update) and the active fractions. An update that ends clears what it wrote (a run
-// without cohesive processes writes the classes in use and the scalars only); one that
-// did not end (an error) leaves the record marked, and the next clears the whole part.
+// the update) and the active fractions. An update that ends clears what it wrote (one
+// whose set-up runs no cohesive classes writes the classes in use, the scalars and at most
+// the cohesive fractions); one that did not end (an error) leaves the record marked, and
+// the next clears the whole part.
 struct thomas_work {
     exner_increment inc;
     exner_step step;  // the sums of the exchange step under way
@@ -92,19 +93,16 @@ thomas_work& cleared_thomas_work() {
     return w;
 }
 
-// Classes lo..hi of a by-class array to 0.
-inline void clear_classes(Fixed1<float, num_class_all>& a, int lo, int hi) {
-    if (hi >= lo) std::memset(static_cast<void*>(&a(lo)), 0, sizeof(float) * static_cast<std::size_t>(hi - lo + 1));
-}
-
-// What an update without cohesive processes wrote in the zero part, back to 0: classes
-// lo..hi of the increment's and the exchange step's sums and of the set-up's step masses
-// and supply, and the set-up's scalars. Its cohesive arrays are not written there.
-void clear_written_classes(thomas_work& w, int lo, int hi) {
-    for (auto* a : {&w.inc.bed, &w.inc.bed_move, &w.inc.layers, &w.inc.overbank, &w.inc.fines, &w.inc.tr,
-                    &w.step.bed, &w.step.bed_move, &w.step.layers, &w.step.overbank, &w.su.mass_capacity_a,
-                    &w.su.mass_incoming_a, &w.su.ly_wt_trans_a, &w.su.ly_wt_supply_a})
-        clear_classes(*a, lo, hi);
+// What an update whose set-up runs no cohesive classes wrote in the zero part, back to 0:
+// classes lo..hi of the increment's and the exchange step's sums and of the set-up's step
+// masses and supply (one pass over the classes, a store each: the pass is kept whole, as
+// fourteen library calls of a few bytes each cost more), and the set-up's scalars.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void clear_written_classes(thomas_work& w, int lo, int hi) {
+    for (int k = lo; k <= hi; ++k) {
+        w.inc.bed(k) = w.inc.bed_move(k) = w.inc.layers(k) = w.inc.overbank(k) = w.inc.fines(k) = w.inc.tr(k) = 0.0f;
+        w.step.bed(k) = w.step.bed_move(k) = w.step.layers(k) = w.step.overbank(k) = 0.0f;
+        w.su.mass_capacity_a(k) = w.su.mass_incoming_a(k) = w.su.ly_wt_trans_a(k) = w.su.ly_wt_supply_a(k) = 0.0f;
+    }
     constexpr std::size_t scalars = offsetof(sed_exner_beg_out, wt_active);
     std::memset(reinterpret_cast<char*>(&w.su) + scalars, 0, offsetof(sed_exner_beg_out, g_rate_pot_a) - scalars);
 }
@@ -160,8 +158,16 @@ public:
 private:
     // The zero part of the working record back to zero, for the next update.
     void clear_work() {
-        if (con_.is_cohesive || set_.is_cohesive_set) std::memset(static_cast<void*>(&work_), 0, thomas_work_cleared);
-        else clear_written_classes(work_, std::min(first_, sand_first_), last_);
+        if (con_.is_cohesive && set_.is_cohesive_set) {
+            std::memset(static_cast<void*>(&work_), 0, thomas_work_cleared);
+        } else {
+            // The sparse cover's refill writes the sand classes and, with cohesive
+            // processes, the cohesive ones; a cohesive set's exchange steps write all of
+            // the cohesive fractions.
+            clear_written_classes(work_, std::min(first_, sand_first_),
+                                  con_.is_cohesive ? std::max(last_, coh_last_) : last_);
+            if (set_.is_cohesive_set) su_.frac_coh_a.fill(0.0f);
+        }
 #ifdef WEP_BOUNDS_CHECK
         check_thomas_work_clear(work_);
 #endif
