@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -59,18 +61,22 @@ struct exner_cover {
 };
 
 // The working sums of one update, all zero at its start where they are read before they
-// are written. Held once per thread and cleared by one store run: value-initialised in the
-// update itself they cost a string store each, and an update runs for every section and
-// step. The run is cut before the set-up's arrays that it writes whole (the set-up's record
-// closes with them) and the two arrays of an exchange step written before they are read:
-// the cover share of the classes in use from the coarsest down (its element above the
-// coarsest is set to 0 by the update) and the active fractions.
+// are written. Held once per thread: value-initialised in the update itself they cost a
+// string store each, and an update runs for every section and step. The zero part ends
+// before the set-up's arrays that it writes whole (the set-up's record closes with them)
+// and the two arrays of an exchange step written before they are read: the cover share of
+// the classes in use from the coarsest down (its element above the coarsest is set to 0 by
+// the update) and the active fractions. An update that ends clears what it wrote (one
+// whose set-up runs no cohesive classes writes the classes in use, the scalars and at most
+// the cohesive fractions); one that did not end (an error) leaves the record marked, and
+// the next clears the whole part.
 struct thomas_work {
     exner_increment inc;
     exner_step step;  // the sums of the exchange step under way
     sed_exner_beg_out su;
     Fixed1<float, num_class_all> cover_share;  // plan area of the cover of class k and coarser / bed area
     Fixed1<float, num_class_all> frac;         // the active fractions of that step
+    bool is_clear = false;                     // the zero part is all zero
 };
 static_assert(std::is_trivially_copyable_v<thomas_work> && std::is_standard_layout_v<thomas_work> &&
               std::is_standard_layout_v<sed_exner_beg_out>);
@@ -79,11 +85,41 @@ static_assert(offsetof(sed_exner_beg_out, g_rate_pot_a) + 4 * sizeof(Fixed1<floa
                   sizeof(sed_exner_beg_out) &&
               offsetof(thomas_work, cover_share) == offsetof(thomas_work, su) + sizeof(sed_exner_beg_out));
 
+// The thread's record, its zero part all zero; marked in use until the update clears it.
 thomas_work& cleared_thomas_work() {
     thread_local thomas_work w;
-    std::memset(static_cast<void*>(&w), 0, thomas_work_cleared);
+    if (!w.is_clear) std::memset(static_cast<void*>(&w), 0, thomas_work_cleared);
+    w.is_clear = false;
     return w;
 }
+
+// What an update whose set-up runs no cohesive classes wrote in the zero part, back to 0:
+// classes lo..hi of the increment's and the exchange step's sums and of the set-up's step
+// masses and supply (one pass over the classes, a store each: the pass is kept whole, as
+// fourteen library calls of a few bytes each cost more), and the set-up's scalars.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void clear_written_classes(thomas_work& w, int lo, int hi) {
+    for (int k = lo; k <= hi; ++k) {
+        w.inc.bed(k) = w.inc.bed_move(k) = w.inc.layers(k) = w.inc.overbank(k) = w.inc.fines(k) = w.inc.tr(k) = 0.0f;
+        w.step.bed(k) = w.step.bed_move(k) = w.step.layers(k) = w.step.overbank(k) = 0.0f;
+        w.su.mass_capacity_a(k) = w.su.mass_incoming_a(k) = w.su.ly_wt_trans_a(k) = w.su.ly_wt_supply_a(k) = 0.0f;
+    }
+    constexpr std::size_t scalars = offsetof(sed_exner_beg_out, wt_active);
+    std::memset(reinterpret_cast<char*>(&w.su) + scalars, 0, offsetof(sed_exner_beg_out, g_rate_pot_a) - scalars);
+}
+
+#ifdef WEP_BOUNDS_CHECK
+// The checked build's proof that the clearing of what was written leaves the zero part
+// all zero.
+void check_thomas_work_clear(const thomas_work& w) {
+    const auto* b = reinterpret_cast<const unsigned char*>(&w);
+    for (std::size_t i = 0; i < thomas_work_cleared; ++i) {
+        if (b[i] != 0) {
+            std::fprintf(stderr, "bed update: byte %zu of the working record written and not cleared\n", i);
+            std::abort();
+        }
+    }
+}
+#endif
 
 // One Thomas update of a section over an increment, phase by phase: set-up, transfer
 // weight, exchange steps, end of the increment. The variant (is_new) takes the shared
@@ -116,9 +152,28 @@ public:
             for (int j = 1; j <= num_exch_; ++j) exchange_step(j);
         }
         end_of_increment();
+        clear_work();
     }
 
 private:
+    // The zero part of the working record back to zero, for the next update.
+    void clear_work() {
+        if (con_.is_cohesive && set_.is_cohesive_set) {
+            std::memset(static_cast<void*>(&work_), 0, thomas_work_cleared);
+        } else {
+            // The sparse cover's refill writes the sand classes and, with cohesive
+            // processes, the cohesive ones; a cohesive set's exchange steps write all of
+            // the cohesive fractions.
+            clear_written_classes(work_, std::min(first_, sand_first_),
+                                  con_.is_cohesive ? std::max(last_, coh_last_) : last_);
+            if (set_.is_cohesive_set) su_.frac_coh_a.fill(0.0f);
+        }
+#ifdef WEP_BOUNDS_CHECK
+        check_thomas_work_clear(work_);
+#endif
+        work_.is_clear = true;
+    }
+
     // A. The shared set-up, with the Thomas update's own differences unless is_new.
     void set_up() {
         if (is_new_) sed_log_bed_header(con_, "Thomas (EXNER5_NEW)", xs_.node);

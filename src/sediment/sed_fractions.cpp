@@ -230,13 +230,12 @@ void set_diam_kept(sed_grade& grade, int g, const sed_grade_diam_kept& kept) {
 
 void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
                        sed_grade_diam_kept& kept) {
-    static_assert(sizeof(sed_class_size) == 4 * sizeof(float));  // compared as a block: no padding
-    // Most calls find all three gradations as kept: the 60 fractions and the class table
-    // each compared as one block, the 18 diameters copied in six runs (the kept block holds
-    // them in the record's order: D90 of the three gradations, then D84, ...).
+    // Most calls find all three gradations as kept: the 60 fractions compared as one block
+    // and the 20 curve sizes where the class table holds them (the diameters read nothing
+    // else of it), the 18 diameters copied in six runs (the kept block holds them in the
+    // record's order: D90 of the three gradations, then D84, ...).
     if (kept.is_set && kept.table_geo_mean == mod_sed::is_pf_geo_mean &&
-        std::memcmp(kept.frac.v, grade.grad_a.v, sizeof kept.frac.v) == 0 &&
-        std::memcmp(kept.table.v, class_size.v, sizeof kept.table.v) == 0) {
+        std::memcmp(kept.frac.v, grade.grad_a.v, sizeof kept.frac.v) == 0 && grade_kept_sizes_are(kept, class_size)) {
         std::memcpy(grade.d90_a.v, &kept.d.v[0], sizeof grade.d90_a.v);
         std::memcpy(grade.d84_a.v, &kept.d.v[3], sizeof grade.d84_a.v);
         std::memcpy(grade.d65_a.v, &kept.d.v[6], sizeof grade.d65_a.v);
@@ -265,7 +264,6 @@ void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_
     }
     std::memcpy(kept.frac.data(), grade.grad_a.v, sizeof kept.frac.v);
     std::memcpy(kept.sizes.data(), sizes, sizeof(float) * num_class_max);
-    kept.table = class_size;
     kept.table_geo_mean = mod_sed::is_pf_geo_mean;
     kept.is_set = true;
 }

@@ -140,10 +140,7 @@ struct sed_grade_diam_kept {
     Fixed1<float, num_class_max> sizes;     // class sizes of the curves (ft)
     Fixed2<float, 3, 6> d;                  // (gradation, D90/D84/D65/D50/D16/D10) ft
     bool is_set = false;                    // d belongs to frac and sizes
-    // The class table the sizes were taken from, whole, with the choice of size: a table
-    // bit for bit the same (one block comparison) gives the same sizes.
-    Fixed1<sed_class_size, num_class_max> table;
-    bool table_geo_mean = false;
+    bool table_geo_mean = false;            // the sizes are the classes' mean sizes (else their upper ones)
 };
 
 // Equilibrium depth of a section kept with every input it was computed from (bit for bit),
