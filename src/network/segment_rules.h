@@ -238,6 +238,10 @@ struct section_control {
     bool to_end = false;
     // by a control: the flow form of its critical condition held through a step
     critical_form_hold flow_form;
+    // whether the section holds its critical stage as no control does (critical_floor), and
+    // the step that decided it
+    double floor_stamp = -1.0e300;
+    bool is_floor = false;
 };
 std::vector<section_control>& section_controls();
 section_control& control_of(int32_t ics);
@@ -283,6 +287,23 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
         return zc;
     }
     return steep_stretch_decision(cx, ctl, i, n, may_start, in_stretch, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
+}
+
+// Whether section i, no control, holds its critical stage at this step (see
+// segment_critical_floor.cpp): decided at the step's first iteration, then held. may_hold: the
+// segment above kept less than its full inertia, the section heads no segment into a 2D area,
+// lies inside no supercritical stretch and is no control, and the plan takes no Froude
+// reduction. A floor stays one down to held_floor_froude and within held_floor_head_share of
+// the critical velocity head (the steep-stretch control's band).
+constexpr float held_floor_froude = 0.9f;
+constexpr float held_floor_head_share = 0.3f;
+bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
+                             const end_state& e1, const end_state& e2, float bed_fall, float dxe, float sf, float g);
+[[gnu::always_inline]] inline
+bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
+                    const end_state& e1, const end_state& e2, float bed_fall, float dxe, float sf, float g) {
+    if (!is_new_choice(ctl.floor_stamp, cx.clock.d_t_end)) return ctl.is_floor;
+    return critical_floor_decision(cx, ctl, i, n, may_hold, e1, e2, bed_fall, dxe, sf, g);
 }
 
 // The scalars of one segment that its momentum row's stage columns are built from.

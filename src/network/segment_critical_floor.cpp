@@ -1,0 +1,57 @@
+// The critical floor of a section that is no control: fires where the segment above a
+// section drops some of its inertia, the bed below the section is milder than its critical
+// slope (no steep-stretch control starts there), the flow reaches the section at or past
+// critical (Froude above 0.99) and no subcritical flow can reach it from below (the head
+// below with the segment's friction loss lies under the section's critical head). The section
+// then holds its critical stage for the step, the momentum row of the segment below giving
+// way to it. Decided once a step, with the steep-stretch control's hysteresis band.
+#include "network/segment_rules.h"
+
+#include <cmath>
+
+#include "network/reach_end_control.h"
+
+namespace wep {
+namespace segment_rules {
+
+// Why: a segment whose inertia is dropped balances its surface fall against its friction
+// alone, and nothing in that row keeps the energy from rising along the flow. Where such a
+// segment ends at a section whose bed falls away below (the drop to a steeper stretch that is
+// still milder than critical at this section), the rows then admit a state in which the
+// section runs shallow at Froude numbers of 5-11, its velocity head feet above the energy of
+// the section above, the bed slope below carrying the flow on: the iterations of one step
+// settled on it from a starting profile at critical depth there (a reach at 500 cfs, 0.29 ft
+// deep, 7.6 ft of energy gained), and the next step's first correction moved the section by
+// 115 ft. The energy along a segment cannot rise, so the section's stage cannot fall below its
+// critical stage while the flow passes it: the floor holds it there wherever the flow would go
+// past critical (no head from below reaches it), as a control's condition does, and lets it go
+// wherever the water below stands high enough to reach it subcritical.
+[[gnu::noinline]] bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
+                                               bool may_hold, const end_state& e1, const end_state& e2,
+                                               float bed_fall, float dxe, float sf, float g) {
+    const bool was = ctl.is_floor;
+    ctl.is_floor = false;
+    if (!(may_hold && e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f &&
+          e1.fr > (was ? held_floor_froude : critical_froude)))
+        return false;
+    const float qn = cx.qe(n);
+    const critical_stage_result zc = critical_stage(cx.sections(i), i, qn);
+    if (!zc.is_found) return false;
+    const cvar_values pc = cvar(0.0f, qn, zc.z, i);
+    const float kc = pc.cch + pc.cv;
+    const float s_crit = kc > 0.0f ? (qn / kc) * (qn / kc) : 0.0f;
+    // a bed steeper than critical below is the steep-stretch control's (or, with the bed above
+    // steep too, a supercritical stretch's own)
+    if (!(bed_fall / dxe <= s_crit)) return false;
+    // none over a compound section's critical-flow leap (see steep_stretch_decision)
+    if (!was && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f) return false;
+    const float ac = pc.ac + pc.av;
+    const float head_v = ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f;
+    const float head_c = zc.z + head_v;
+    const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
+    ctl.is_floor = head_below < head_c + (was ? held_floor_head_share * head_v : 0.0f);
+    return ctl.is_floor;
+}
+
+}  // namespace segment_rules
+}  // namespace wep
