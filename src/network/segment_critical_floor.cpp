@@ -1,10 +1,12 @@
 // The critical floor of a section that is no control: fires where the segment above a
-// section drops some of its inertia, the bed below the section is milder than its critical
-// slope (no steep-stretch control starts there), the flow reaches the section at or past
-// critical (Froude above 0.99) and no subcritical flow can reach it from below (the head
-// below with the segment's friction loss lies under the section's critical head). The section
-// then holds its critical stage for the step, the momentum row of the segment below giving
-// way to it. Decided once a step, with the steep-stretch control's hysteresis band.
+// section keeps less than its full inertia and runs subcritical at its upper end, the flow
+// leaves it past critical with more energy than it had at the section above (an energy rise
+// along the segment), the bed below the section is no steeper than its critical slope (no
+// steep-stretch control starts there) and no subcritical flow can reach the section from below
+// (the head below with the segment's friction loss lies under its critical head). The section
+// then holds its critical stage for the rest of the step, the momentum row of the segment below
+// giving way to it. Looked for within the step's first iterations and held once found; a floor
+// of the step before stays one within the steep-stretch control's hysteresis band.
 #include "network/segment_rules.h"
 
 #include <cmath>
@@ -27,13 +29,15 @@ namespace segment_rules {
 // past critical (no head from below reaches it), as a control's condition does, and lets it go
 // wherever the water below stands high enough to reach it subcritical.
 [[gnu::noinline]] bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
-                                               bool may_hold, const end_state& e1, const end_state& e2,
-                                               float bed_fall, float dxe, float sf, float g) {
-    const bool was = ctl.is_floor;
+                                               bool may_hold, bool at_start, float energy_above, const end_state& e1,
+                                               const end_state& e2, float bed_fall, float dxe, float sf, float g) {
+    const bool was = at_start && ctl.is_floor;
     ctl.is_floor = false;
-    if (!(may_hold && e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f &&
-          e1.fr > (was ? held_floor_froude : critical_froude)))
-        return false;
+    if (!(may_hold && e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f)) return false;
+    // a floor starts where the flow reaching the section past critical has gained energy along
+    // the segment above, and stays one down to the band's Froude number
+    const float energy = e1.z + 0.5f * e1.v * e1.v / g;
+    if (!(was ? e1.fr > held_floor_froude : e1.fr > 1.0f && energy > energy_above)) return false;
     const float qn = cx.qe(n);
     const critical_stage_result zc = critical_stage(cx.sections(i), i, qn);
     if (!zc.is_found) return false;

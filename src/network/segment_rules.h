@@ -290,20 +290,27 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
 }
 
 // Whether section i, no control, holds its critical stage at this step (see
-// segment_critical_floor.cpp): decided at the step's first iteration, then held. may_hold: the
-// segment above kept less than its full inertia, the section heads no segment into a 2D area,
-// lies inside no supercritical stretch and is no control, and the plan takes no Froude
-// reduction. A floor stays one down to held_floor_froude and within held_floor_head_share of
-// the critical velocity head (the steep-stretch control's band).
+// segment_critical_floor.cpp): looked for at each of the step's first iterations
+// (last_choosing_iteration) until found, then held; a floor of the step before is decided
+// again at the step's first iteration within its band. may_hold: the segment above kept less
+// than its full inertia and ran subcritical at its upper end, the section heads no segment
+// into a 2D area, lies inside no supercritical stretch and is no control, and the plan takes no
+// Froude reduction; energy_above: the energy head at the section above (ft). A floor stays one
+// down to held_floor_froude and within held_floor_head_share of the critical velocity head (the
+// steep-stretch control's band).
 constexpr float held_floor_froude = 0.9f;
 constexpr float held_floor_head_share = 0.3f;
 bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
-                             const end_state& e1, const end_state& e2, float bed_fall, float dxe, float sf, float g);
+                             bool at_start, float energy_above, const end_state& e1, const end_state& e2,
+                             float bed_fall, float dxe, float sf, float g);
 [[gnu::always_inline]] inline
 bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
-                    const end_state& e1, const end_state& e2, float bed_fall, float dxe, float sf, float g) {
-    if (!is_new_choice(ctl.floor_stamp, cx.clock.d_t_end)) return ctl.is_floor;
-    return critical_floor_decision(cx, ctl, i, n, may_hold, e1, e2, bed_fall, dxe, sf, g);
+                    float energy_above, const end_state& e1, const end_state& e2, float bed_fall, float dxe, float sf,
+                    float g) {
+    if (is_new_choice(ctl.floor_stamp, cx.clock.d_t_end))
+        return critical_floor_decision(cx, ctl, i, n, may_hold, true, energy_above, e1, e2, bed_fall, dxe, sf, g);
+    if (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration) return ctl.is_floor;
+    return critical_floor_decision(cx, ctl, i, n, may_hold, false, energy_above, e1, e2, bed_fall, dxe, sf, g);
 }
 
 // The scalars of one segment that its momentum row's stage columns are built from.

@@ -165,6 +165,20 @@
 //    nothing: 0.60 % and 0.26 % of the water lost. Truth: mass balance (the run's accounting).
 //    Norms: exit 0; at least one step at the iteration limit (the case meets the rule);
 //    volume accounting error below 0.01 % (0.0000005 % and 0.00014 % measured).
+// 12. A reach whose inflow stops above the brink of a fall milder than critical there: two
+//    reaches of the inflow-stop family (7 trapezoids 10-78 ft wide, n 0.03-0.07; 300 cfs
+//    stopping over half an hour at 1 h at 1-minute steps, 500 cfs stopping within a minute at
+//    0.5 h at 2-minute steps). The top of the fall stood at critical depth in the starting
+//    profile over a bed a little milder than its critical slope, so no control held it; the
+//    segment above, next to critical flow, kept none of its inertia, and its row let the
+//    section run 0.3 ft deep at Froude 11 carrying 526 cfs, its energy 7.6 ft above the
+//    section above's: exit 4, 2.5 % and 12.6 % of the water lost or made (with the sections
+//    as the case gives them, rounded: exit 4 and 12.0 % in the first, an energy rise of 377 ft;
+//    exit 0 in the second, but an energy rise of 2,742 ft at a step's end). Truth: the energy
+//    of a flow cannot rise along it (E = z + V^2/2g, V from the trapezoid's own area, at every
+//    step's end, wherever both ends carry water); mass balance. Norms: exit 0; volume
+//    accounting error below 0.1 % (0.000001 % measured in both); no segment whose energy
+//    rises by more than 0.5 ft from its upstream section to its downstream one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1379,5 +1393,70 @@ TEST(ReviewPlans, AFloodInSlopingBanksAtLongStepsKeepsItsWater) {
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.01);
         EXPECT_LT(std::fabs((passed_in - passed_out) - (v_end - v_start)) / passed_in, 1e-4);
+    }
+}
+
+TEST(ReviewPlans, AnInflowStoppingAboveABrinkMilderThanCriticalGainsNoEnergyAlongTheReach) {
+    struct Case {
+        const char* name;
+        double q;
+        json series;
+        double end_slope;
+        const char* interval;
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {{"300 cfs stopping over half an hour at 1-minute steps",
+                  300.0,
+                  {{0, 300}, {1.0, 300}, {1.5, 0}, {4, 0}},
+                  0.00087,
+                  "1MIN",
+                  {{"3450", 47.319, 0.6575, 180.0, 0.06512, 392.6},
+                   {"3057", 10.194, 2.1794, 179.816, 0.02931, 565.8},
+                   {"2491", 33.802, 1.9661, 165.758, 0.06828, 755.8},
+                   {"1736", 37.726, 1.6328, 148.328, 0.05263, 659.9},
+                   {"1076", 73.463, 1.6897, 140.348, 0.04933, 718.8},
+                   {"357", 17.765, 2.8126, 138.405, 0.03968, 356.9},
+                   {"0", 77.131, 1.4691, 137.594, 0.0566, 0}}},
+                 {"500 cfs stopping within a minute at 2-minute steps",
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {0.5167, 0.5}, {4, 0.5}},
+                  0.00231,
+                  "2MIN",
+                  {{"2998", 65.611, 0.6533, 180.0, 0.06062, 451.7},
+                   {"2546", 14.532, 2.4885, 178.46, 0.06103, 494.2},
+                   {"2052", 54.349, 1.1584, 177.605, 0.0603, 736.7},
+                   {"1315", 78.444, 1.9585, 149.665, 0.05956, 480.1},
+                   {"835", 20.907, 2.0111, 137.647, 0.05825, 493.6},
+                   {"342", 66.691, 2.7217, 129.288, 0.06021, 341.7},
+                   {"0", 72.152, 2.6962, 128.474, 0.04422, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval,
+                                                      "01JAN2001,0400");
+        // the energy of section j at the step's end: its stage and velocity head from its own trapezoid
+        const auto energy = [&](std::size_t j, double z, double q, double& depth) {
+            const review_plans::Trapezoid& x = k.xs[j];
+            depth = z - x.invert;
+            const double area = depth * (x.width + x.side * depth);
+            const double v = area > 0.0 ? q / area : 0.0;
+            return z + 0.5 * v * v / 32.174;
+        };
+        double rise = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const int32_t nu = mod_cbnd::nodeu(1);
+            for (std::size_t j = 0; j + 1 < k.xs.size(); ++j) {
+                const int32_t n = nu + static_cast<int32_t>(j);
+                const double q1 = mod_ccomp::q(n), q2 = mod_ccomp::q(n + 1);
+                double y1 = 0.0, y2 = 0.0;
+                const double e1 = energy(j, mod_ccomp::z(n), q1, y1), e2 = energy(j + 1, mod_ccomp::z(n + 1), q2, y2);
+                if (q1 > 1.0 && q2 > 1.0 && y1 > 0.05 && y2 > 0.05) rise = std::max(rise, e2 - e1);
+            }
+        });
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.1);
+        EXPECT_LT(rise, 0.5);
     }
 }
