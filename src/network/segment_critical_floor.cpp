@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "network/iteration_control.h"
 #include "network/reach_end_control.h"
 
 namespace wep {
@@ -47,6 +48,11 @@ namespace segment_rules {
     // a bed steeper than critical below is the steep-stretch control's (or, with the bed above
     // steep too, a supercritical stretch's own)
     if (!(bed_fall / dxe <= s_crit)) return false;
+    // a floor starts only where the critical depth is more than a dry depth and the stage lies
+    // under the critical stage by more than a tenth of it: a film at the stage floor runs at
+    // any Froude number its area gives, and its energy with it
+    const float depth_c = zc.z - cx.sections(i).z_min;
+    if (!was && !(depth_c > head_dry_depth() && zc.z - e1.z > 0.1f * depth_c)) return false;
     // none over a compound section's critical-flow leap (see steep_stretch_decision)
     if (!was && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f) return false;
     const float ac = pc.ac + pc.av;
