@@ -545,7 +545,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
     float prev_inertia = 1.0f;    // the share of the inertia the segment before kept
     float prev_up_fr = 0.0f;      // the Froude number at the upstream end of the segment before
-    float prev_energy = 0.0f;     // the energy head at the upstream end of the segment before (ft)
+    float prev_z = 0.0f, prev_v = 0.0f;  // the stage and velocity at the upstream end of the segment before
     approach_row above;           // the momentum row of a segment above a control, as written
     // the control record of the segment's upstream section, and of the next section
     section_control* const controls = section_controls().data();
@@ -665,14 +665,15 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // of its inertia and subcritical at its top, lets the flow gain energy into it past
         // critical over a bed below milder than critical (critical_floor)
         const bool above_drops = prev_inertia < 1.0f && prev_up_fr < 1.0f;
-        const float energy_above = prev_energy;
+        const float z_above = prev_z, v_above = prev_v;
         prev_inertia = 1.0f;
         prev_up_fr = e1.fr;
-        prev_energy = e1.z + 0.5f * e1.v * e1.v / g;
+        prev_z = e1.z;
+        prev_v = e1.v;
         if (critical_floor(cx, ctl, i, n,
                            !end_in_2d && i > ics_first && !is_fr_red && ctl.kind == 0 && !below_control.is_active &&
                                above_drops,
-                           energy_above, e1, e2, bed_fall, dxe, sf, g) &&
+                           z_above, v_above, e1, e2, bed_fall, dxe, sf, g) &&
             !to_critical) {
             zc = critical_stage(sections(i), i, cx.qe(n));
             to_critical = drowned_jump = zc.is_found;

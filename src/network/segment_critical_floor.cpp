@@ -30,11 +30,11 @@ namespace segment_rules {
 // past critical (no head from below reaches it), as a control's condition does, and lets it go
 // wherever the water below stands high enough to reach it subcritical.
 [[gnu::noinline]] bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
-                                               bool may_hold, bool at_start, float energy_above, const end_state& e1,
+                                               bool at_start, float energy_above, const end_state& e1,
                                                const end_state& e2, float bed_fall, float dxe, float sf, float g) {
     const bool was = at_start && ctl.is_floor;
     ctl.is_floor = false;
-    if (!(may_hold && e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f)) return false;
+    if (!(e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f)) return false;
     // a floor starts where the flow reaching the section past critical has gained energy along
     // the segment above, and stays one down to the band's Froude number
     const float energy = e1.z + 0.5f * e1.v * e1.v / g;

@@ -295,22 +295,27 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
 // again at the step's first iteration within its band. may_hold: the segment above kept less
 // than its full inertia and ran subcritical at its upper end, the section heads no segment
 // into a 2D area, lies inside no supercritical stretch and is no control, and the plan takes no
-// Froude reduction; energy_above: the energy head at the section above (ft). A floor stays one
+// Froude reduction; z_above, v_above: the stage and velocity at the section above. A floor stays one
 // down to held_floor_froude and within held_floor_head_share of the critical velocity head (the
 // steep-stretch control's band).
 constexpr float held_floor_froude = 0.9f;
 constexpr float held_floor_head_share = 0.3f;
-bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
-                             bool at_start, float energy_above, const end_state& e1, const end_state& e2,
+bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool at_start,
+                             float energy_above, const end_state& e1, const end_state& e2,
                              float bed_fall, float dxe, float sf, float g);
 [[gnu::always_inline]] inline
 bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
-                    float energy_above, const end_state& e1, const end_state& e2, float bed_fall, float dxe, float sf,
-                    float g) {
-    if (is_new_choice(ctl.floor_stamp, cx.clock.d_t_end))
-        return critical_floor_decision(cx, ctl, i, n, may_hold, true, energy_above, e1, e2, bed_fall, dxe, sf, g);
-    if (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration) return ctl.is_floor;
-    return critical_floor_decision(cx, ctl, i, n, may_hold, false, energy_above, e1, e2, bed_fall, dxe, sf, g);
+                    float z_above, float v_above, const end_state& e1, const end_state& e2, float bed_fall,
+                    float dxe, float sf, float g) {
+    const bool at_start = is_new_choice(ctl.floor_stamp, cx.clock.d_t_end);
+    if (!at_start && (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration)) return ctl.is_floor;
+    // a floor starts past critical and stays one down to its band's Froude number
+    if (!(may_hold && e1.fr > (at_start && ctl.is_floor ? held_floor_froude : 1.0f))) [[likely]] {
+        ctl.is_floor = false;
+        return false;
+    }
+    return critical_floor_decision(cx, ctl, i, n, at_start, z_above + 0.5f * v_above * v_above / g, e1, e2, bed_fall,
+                                   dxe, sf, g);
 }
 
 // The scalars of one segment that its momentum row's stage columns are built from.
