@@ -13,6 +13,7 @@
 
 #include "network/iteration_control.h"
 #include "network/reach_end_control.h"
+#include "state/mod_time.h"
 
 namespace wep {
 namespace segment_rules {
@@ -35,6 +36,10 @@ namespace segment_rules {
     const bool was = at_start && ctl.is_floor;
     ctl.is_floor = false;
     if (!(e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f)) return false;
+    // no floor starts during the warm-up: its flows ease the steady starting profile into the
+    // run's first inflow, and a film on a brink's low-flow starting profile would be held at
+    // its critical stage all through the run
+    if (!was && mod_time::is_warmup) return false;
     // a floor starts where the flow reaching the section past critical has gained energy along
     // the segment above, and stays one down to the band's Froude number
     const float energy = e1.z + 0.5f * e1.v * e1.v / g;
