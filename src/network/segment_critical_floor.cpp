@@ -58,8 +58,10 @@ namespace segment_rules {
     // any Froude number its area gives, and its energy with it
     const float depth_c = zc.z - cx.sections(i).z_min;
     if (!was && !(depth_c > head_dry_depth() && zc.z - e1.z > 0.1f * depth_c)) return false;
-    // none over a compound section's critical-flow leap (see steep_stretch_decision)
-    if (!was && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f) return false;
+    // none over a compound section's critical-flow leap (see steep_stretch_decision), and a held
+    // floor is let go there: near the leap the critical stage jumps a tenth of a foot for a
+    // flow change of a few parts in ten thousand, and the rows held to it cannot settle
+    if (critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f) return false;
     const float ac = pc.ac + pc.av;
     const float head_v = ac > 0.0f ? 0.5f * (qn / ac) * (qn / ac) / g : 0.0f;
     const float head_c = zc.z + head_v;
