@@ -376,6 +376,8 @@ void section_control_fields(section_control& c, std::vector<step_field>& f) {
     f.push_back(step_field_of("governs", c.governs));
     f.push_back(step_time_field("to_end_stamp", c.to_end_stamp));
     f.push_back(step_field_of("to_end", c.to_end));
+    f.push_back(step_time_field("floor_stamp", c.floor_stamp));
+    f.push_back(step_field_of("is_floor", c.is_floor));
 }
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -542,6 +544,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     float lean_in = 0.0f;  // the share of the segment's first point's half-cell booked in the segment above (leaning storage)
     section_control& run_ctl = control_of(ics_first);
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
+    float prev_inertia = 1.0f;    // the share of the inertia the segment before kept
+    float prev_up_fr = 0.0f;      // the Froude number at the upstream end of the segment before
+    float prev_z = 0.0f, prev_v = 0.0f;  // the stage and velocity at the upstream end of the segment before
     approach_row above;           // the momentum row of a segment above a control, as written
     // the control record of the segment's upstream section, and of the next section
     section_control* const controls = section_controls().data();
@@ -657,6 +662,23 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             drowned_jump = ctl.kind == 2;
             if (above.segment == i - 1) write_approach_row(cx, above, g);
         }
+        // a section that is no control holds its critical stage where the segment above, short
+        // of its inertia and subcritical at its top, lets the flow gain energy into it past
+        // critical over a bed below milder than critical (critical_floor)
+        const bool above_drops = prev_inertia < 1.0f && prev_up_fr < 1.0f;
+        const float z_above = prev_z, v_above = prev_v;
+        prev_inertia = 1.0f;
+        prev_up_fr = e1.fr;
+        prev_z = e1.z;
+        prev_v = e1.v;
+        if (critical_floor(cx, ctl, i, n,
+                           !end_in_2d && i > ics_first && !is_fr_red && ctl.kind == 0 && !below_control.is_active &&
+                               above_drops,
+                           z_above, v_above, e1, e2, bed_fall, dxe, sf, g) &&
+            !to_critical) {
+            zc = critical_stage(sections(i), i, cx.qe(n));
+            to_critical = drowned_jump = zc.is_found;
+        }
         prev_bed_slope = bed_fall / dxe;
         // Below a control the supercritical stretch keeps the segments' own rows, inertia in
         // full: its depths follow from the flow's momentum from the control down. The control's
@@ -706,6 +728,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end, segment_at{cx, reach, i, n, ics_last});
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
+        prev_inertia = fr_red;
         const float lean_dn =
             is_lean_plan ? leaning_storage_share(ctl, uf, e1, e2, dxe, !in_stretch, clock.d_t_end, i, ics_last) : 0.0f;
         if (lean_dn > 0.0f && !run_ctl.has_control && cc::storage_reach_switched_a(reach) == 0) {

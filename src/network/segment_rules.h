@@ -238,6 +238,10 @@ struct section_control {
     bool to_end = false;
     // by a control: the flow form of its critical condition held through a step
     critical_form_hold flow_form;
+    // whether the section holds its critical stage as no control does (critical_floor), and
+    // the step that decided it
+    double floor_stamp = -1.0e300;
+    bool is_floor = false;
 };
 std::vector<section_control>& section_controls();
 section_control& control_of(int32_t ics);
@@ -283,6 +287,35 @@ critical_stage_result steep_stretch_control(const rows_context& cx, section_cont
         return zc;
     }
     return steep_stretch_decision(cx, ctl, i, n, may_start, in_stretch, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
+}
+
+// Whether section i, no control, holds its critical stage at this step (see
+// segment_critical_floor.cpp): looked for at each of the step's first iterations
+// (last_choosing_iteration) until found, then held; a floor of the step before is decided
+// again at the step's first iteration within its band. may_hold: the segment above kept less
+// than its full inertia and ran subcritical at its upper end, the section heads no segment
+// into a 2D area, lies inside no supercritical stretch and is no control, and the plan takes no
+// Froude reduction; z_above, v_above: the stage and velocity at the section above. A floor stays one
+// down to held_floor_froude and within held_floor_head_share of the critical velocity head (the
+// steep-stretch control's band).
+constexpr float held_floor_froude = 0.9f;
+constexpr float held_floor_head_share = 0.3f;
+bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool at_start,
+                             float energy_above, const end_state& e1, const end_state& e2,
+                             float bed_fall, float dxe, float sf, float g);
+[[gnu::always_inline]] inline
+bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
+                    float z_above, float v_above, const end_state& e1, const end_state& e2, float bed_fall,
+                    float dxe, float sf, float g) {
+    const bool at_start = is_new_choice(ctl.floor_stamp, cx.clock.d_t_end);
+    if (!at_start && (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration)) return ctl.is_floor;
+    // a floor starts past critical and stays one down to its band's Froude number
+    if (!(may_hold && e1.fr > (at_start && ctl.is_floor ? held_floor_froude : 1.0f))) [[likely]] {
+        ctl.is_floor = false;
+        return false;
+    }
+    return critical_floor_decision(cx, ctl, i, n, at_start, z_above + 0.5f * v_above * v_above / g, e1, e2, bed_fall,
+                                   dxe, sf, g);
 }
 
 // The scalars of one segment that its momentum row's stage columns are built from.

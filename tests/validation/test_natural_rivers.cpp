@@ -485,11 +485,21 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // cast into the pool 3.9 ft under the end, and ran back at -896 cfs. A head that kept the end's
 // stage at the step before now keeps it while it stands at the end's level off its brink (752:
 // none at the limit, 26: 13 of 2,880, under 2 s each).
+// Seeds 390 (a split with rating-curve ends) and 741 (a tree with a tidal end) end segments
+// that keep less than their inertia at sections whose bed falls away below, where the rows
+// admit a shallow state past critical with more energy than the section above and the
+// section's critical floor holds it at its critical stage. 390's floor started in the warm-up,
+// on a 13 cfs tributary whose starting profile ran at Froude 8 on the brink, and was held for
+// the whole run (8 of 720 steps at the iteration limit); a floor now starts only after the
+// warm-up (1 step). 741's floor, held through the flood, stayed on its section while the
+// section's critical stage leapt a tenth of a foot for a flow change of a few parts in ten
+// thousand (9 of 720 steps at the limit); a held floor is now let go over the leap (4 steps),
+// about 1-2 s each.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);

@@ -165,6 +165,24 @@
 //    nothing: 0.60 % and 0.26 % of the water lost. Truth: mass balance (the run's accounting).
 //    Norms: exit 0; at least one step at the iteration limit (the case meets the rule);
 //    volume accounting error below 0.01 % (0.0000005 % and 0.00014 % measured).
+// 12. A reach whose inflow stops above the brink of a fall milder than critical there: two
+//    reaches of the inflow-stop family (7 trapezoids 10-78 ft wide, n 0.03-0.07; 300 cfs
+//    stopping over half an hour at 1 h at 1-minute steps, 500 cfs stopping within a minute at
+//    0.5 h at 2-minute steps). The top of the fall stood at critical depth in the starting
+//    profile over a bed a little milder than its critical slope, so no control held it; the
+//    segment above, next to critical flow, kept none of its inertia, and its row let the
+//    section run 0.3 ft deep at Froude 11 carrying 526 cfs, its energy 7.6 ft above the
+//    section above's: exit 4, 2.5 % and 12.6 % of the water lost or made (with the sections
+//    as the case gives them, rounded: exit 4 and 12.0 % in the first, an energy rise of 377 ft;
+//    exit 0 in the second, but an energy rise of 2,742 ft at a step's end). Truth: the energy
+//    of a flow cannot rise along it (E = z + V^2/2g, V from the trapezoid's own area, at every
+//    step's end, wherever both ends carry water); mass balance. Norms: exit 0; volume
+//    accounting error below 0.1 % (0.000001 % measured in both); no segment whose energy
+//    rises by more than 0.5 ft from its upstream section to its downstream one. With them,
+//    two reaches of the family whose starting transients ended at the iteration limit over
+//    such a brink (500 cfs and 300 cfs at 1-minute steps; they converge at every step now):
+//    exit 0 and the volume norm; their energy is held to no norm (a rise of 1.25 ft remains
+//    at a step's end in the first, where no floor starts; 3.9 ft and 31 ft before).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +190,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <regex>
 #include <string>
@@ -1079,23 +1098,29 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                    {"888", 24.1, 0.04, 151.771, 0.059, 434},
                    {"454", 47.1, 2.98, 151.389, 0.041, 454},
                    {"0", 16.0, 1.02, 150.166, 0.063, 0}}},
-                 {"500 cfs over a steep stretch at 1-minute steps",  // before 0.085 %
+                 // the family's seed 234 (the generator's exact values): its first step, from
+                 // the starting profile over the steep stretch, ends at the limit. (The reach this
+                 // case held first, 0.085 % before, now converges from its first step: the top of
+                 // its fall, milder than critical, holds its critical stage as the flow gains
+                 // energy into it; it is kept in AnInflowStoppingAboveABrinkMilderThanCritical...)
+                 {"500 cfs over a steep stretch at 1-minute steps",
                   500.0,
-                  {{0, 500}, {0.5, 500}, {1.0, 0}, {4, 0}},
-                  0.00092,
+                  {{0, 500}, {1.5, 500}, {1.5167, 0}, {4, 0}},
+                  0.00183,
                   "1MIN",
                   1,
                   true,
-                  {{"2847", 65.2, 2.21, 180.000, 0.034, 211},
-                   {"2635", 59.6, 0.22, 179.831, 0.043, 404},
-                   {"2231", 74.5, 0.52, 178.442, 0.036, 204},
-                   {"2027", 14.8, 0.27, 177.851, 0.059, 158},
-                   {"1869", 71.1, 2.24, 170.174, 0.055, 363},
-                   {"1506", 66.3, 1.93, 160.931, 0.052, 238},
-                   {"1268", 73.5, 2.74, 151.571, 0.041, 383},
-                   {"884", 9.2, 1.50, 151.371, 0.053, 708},
-                   {"177", 37.8, 2.51, 149.519, 0.031, 177},
-                   {"0", 14.2, 1.15, 149.273, 0.065, 0}}},
+                  {{"6982", 57.29066593883643, 1.1662677253419278, 180.0, 0.04248542070293698, 793.4370013724435},
+                   {"6188", 9.299164765700663, 1.1373460583028216, 178.618, 0.03000033233392742, 842.4998056772707},
+                   {"5346", 61.931743843747, 0.7344437756044254, 160.616, 0.035499094271264034, 529.1299073545832},
+                   {"4817", 67.88512586734561, 1.288136064595578, 142.896, 0.0678711337240223, 510.37852356328773},
+                   {"4306", 78.38312161618111, 1.750786618166574, 125.205, 0.05420972041291382, 828.9744726701708},
+                   {"3477", 52.77677701847887, 0.9196811863874188, 124.085, 0.05238528092872084, 863.4333228461662},
+                   {"2614", 33.44124918603946, 2.6954056414983874, 120.956, 0.029529763916746735, 876.0787874153508},
+                   {"1738", 49.12295905432123, 0.4341600474952606, 120.684, 0.027308134166387707, 410.01899331665186},
+                   {"1328", 55.002040185572675, 0.3557469711890551, 119.474, 0.0325821227778305, 519.1273347218047},
+                   {"809", 37.048666841019426, 2.063780525526578, 119.17, 0.028105775207626766, 808.6844683309859},
+                   {"0", 37.504105372029244, 2.995742913744595, 118.755, 0.04811086124288384, 0}}},
                  // the reach took the books from its first step at the limit, after converged
                  // steps of the starting flow over its steep stretch that let water through
                  // unstored (the generator's exact values: the runs are near a turn)
@@ -1137,44 +1162,52 @@ TEST(ReviewPlans, AStepAtTheIterationLimitOwesItsRowsResidualToTheNext) {
                  // 10 minutes), after converged steps of the starting flow over its steep stretch
                  // that let water through unstored (the first: the point at its foot drawn down
                  // while the point above rose a foot in its sloping banks); they are owed there
-                 {"300 cfs down a steep stretch at 1-minute steps, a point crossing at the limit",  // before 0.11 %
+                 // the family's seed 18 (the generator's exact values): steps at the limit as the
+                 // inflow falls. (The reach this case held first, 0.11 % before, now converges at
+                 // every step: the top of its fall holds its critical stage as the flow gains
+                 // energy into it; it is kept in AnInflowStoppingAboveABrinkMilderThanCritical...)
+                 {"300 cfs down a steep stretch at 1-minute steps, steps at the limit as the inflow falls",
                   300.0,
-                  {{0, 300}, {1.0, 300}, {1.1, 0.5}, {4, 0.5}},
-                  0.00141,
+                  {{0, 300}, {0.5, 300}, {0.6, 0.5}, {4, 0.5}},
+                  0.00278,
                   "1MIN",
                   1,
                   false,
-                  {{"4155", 12.032507327853516, 2.9692634895366123, 180.0, 0.04970044955892876, 512.2668658746616},
-                   {"3643", 47.03239357834864, 1.54726240694383, 178.475, 0.06688198110957938, 869.235311192648},
-                   {"2774", 18.253843717027515, 2.9990035067249767, 176.292, 0.03675192410177045, 435.2923137266275},
-                   {"2338", 72.62881328663903, 1.1279469581813895, 175.721, 0.025568616362643223, 484.87530609632773},
-                   {"1854", 9.481141122029756, 2.6772903555666123, 162.382, 0.058012731445455004, 583.0404143666503},
-                   {"1271", 78.60605008798369, 2.101346035481207, 151.204, 0.045109111533471496, 436.5727983953882},
-                   {"834", 78.76788514570268, 0.7172923217232998, 142.6, 0.05342794330315846, 833.9285696574483},
-                   {"0", 42.91908991413196, 0.7057011011214099, 140.562, 0.04030092417068494, 0}}},
+                  {{"3089", 31.35954634540994, 2.0244617111037253, 180.0, 0.06042283917102921, 400.919777375625},
+                   {"2688", 75.97004576323778, 0.7036736049285859, 178.853, 0.03568285300590215, 298.45470312189036},
+                   {"2390", 49.43910870371302, 0.605608503755487, 177.808, 0.05549222577459542, 517.1365042860866},
+                   {"1873", 68.17662229794209, 0.6482885491018842, 176.246, 0.038452725015020464, 520.5260093303814},
+                   {"1352", 23.871718522676925, 2.181312793625764, 174.408, 0.0492053781119452, 509.8294051111074},
+                   {"842", 67.4380834356651, 1.7997904503806537, 149.413, 0.03864349856848455, 493.7483360256076},
+                   {"348", 74.45264378230634, 0.4356068930633308, 134.072, 0.055777028059467104, 348.3977269164358},
+                   {"0", 19.538816613473912, 0.6205132897328192, 123.935, 0.05588107698633209, 0}}},
                  // the starting transient: steps at the limit while the inflow still stands at
                  // the starting flow, points of the reach crossing elevations within them (the
                  // section above the steep stretch drawn down in the second step); each owes its
                  // residual, and the run of such steps goes on owing
+                 // (its first step, and one of the two after it that ended at the limit, converge
+                 // now that the top of its fall holds its critical stage as the flow gains energy
+                 // into it: two steps at the limit, the first at the start of the transient)
                  {"500 cfs over a steep stretch at 2-minute steps, points crossing in the first steps",  // before 0.34 %
                   500.0,
                   {{0, 500}, {1.0, 500}, {1.5, 0}, {2.5, 0}, {2.6, 500}, {4, 500}},
                   0.00158,
                   "2MIN",
-                  3,
-                  true,
+                  2,
+                  false,
                   {{"2536", 10.384325919121498, 0.18185189671617408, 180.0, 0.03540261457938536, 255.64142661465854},
                    {"2280", 45.876996142454786, 0.614786982454591, 178.995, 0.051688665704354736, 182.45115916444502},
                    {"2098", 71.91217122235966, 1.0245997130535012, 178.446, 0.03426674593138638, 862.7006153340091},
                    {"1235", 25.752559357463745, 2.1719231355993305, 143.239, 0.04373519965500043, 551.4091094870251},
                    {"684", 11.712570938357448, 0.5396707435437466, 124.56, 0.031063326330286276, 683.6327520623383},
                    {"0", 65.31643288736348, 1.129236214541712, 116.082, 0.02887507679370836, 0}}},
+                 // (one of its three steps at the limit converges with the critical floor)
                  {"20 cfs down a steep stretch at 1-minute steps, points crossing in the starting transient",  // before 11.5 %
                   20.0,
                   {{0, 20}, {1.5, 20}, {1.6, 0}, {4, 0}},
                   0.00249,
                   "1MIN",
-                  3,
+                  2,
                   false,
                   {{"5083", 42.82392633048785, 2.45605620683848, 180.0, 0.06122371915475013, 408.9972840130108},
                    {"4674", 17.683134341179322, 2.8258833500514027, 178.506, 0.025213824628230234, 775.2630862947344},
@@ -1379,5 +1412,103 @@ TEST(ReviewPlans, AFloodInSlopingBanksAtLongStepsKeepsItsWater) {
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   0.01);
         EXPECT_LT(std::fabs((passed_in - passed_out) - (v_end - v_start)) / passed_in, 1e-4);
+    }
+}
+
+TEST(ReviewPlans, AnInflowStoppingAboveABrinkMilderThanCriticalGainsNoEnergyAlongTheReach) {
+    struct Case {
+        const char* name;
+        double q;
+        json series;
+        double end_slope;
+        const char* interval;
+        double rise_norm;  // ft (infinity: the energy held to no norm)
+        std::vector<review_plans::Trapezoid> xs;
+    } cases[] = {{"300 cfs stopping over half an hour at 1-minute steps",
+                  300.0,
+                  {{0, 300}, {1.0, 300}, {1.5, 0}, {4, 0}},
+                  0.00087,
+                  "1MIN",
+                  0.5,
+                  {{"3450", 47.319, 0.6575, 180.0, 0.06512, 392.6},
+                   {"3057", 10.194, 2.1794, 179.816, 0.02931, 565.8},
+                   {"2491", 33.802, 1.9661, 165.758, 0.06828, 755.8},
+                   {"1736", 37.726, 1.6328, 148.328, 0.05263, 659.9},
+                   {"1076", 73.463, 1.6897, 140.348, 0.04933, 718.8},
+                   {"357", 17.765, 2.8126, 138.405, 0.03968, 356.9},
+                   {"0", 77.131, 1.4691, 137.594, 0.0566, 0}}},
+                 {"500 cfs stopping within a minute at 2-minute steps",
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {0.5167, 0.5}, {4, 0.5}},
+                  0.00231,
+                  "2MIN",
+                  0.5,
+                  {{"2998", 65.611, 0.6533, 180.0, 0.06062, 451.7},
+                   {"2546", 14.532, 2.4885, 178.46, 0.06103, 494.2},
+                   {"2052", 54.349, 1.1584, 177.605, 0.0603, 736.7},
+                   {"1315", 78.444, 1.9585, 149.665, 0.05956, 480.1},
+                   {"835", 20.907, 2.0111, 137.647, 0.05825, 493.6},
+                   {"342", 66.691, 2.7217, 129.288, 0.06021, 341.7},
+                   {"0", 72.152, 2.6962, 128.474, 0.04422, 0}}},
+                 {"500 cfs stopping over half an hour at 0.5 h at 1-minute steps",
+                  500.0,
+                  {{0, 500}, {0.5, 500}, {1.0, 0}, {4, 0}},
+                  0.00092,
+                  "1MIN",
+                  std::numeric_limits<double>::infinity(),
+                  {{"2847", 65.2, 2.21, 180.000, 0.034, 211},
+                   {"2635", 59.6, 0.22, 179.831, 0.043, 404},
+                   {"2231", 74.5, 0.52, 178.442, 0.036, 204},
+                   {"2027", 14.8, 0.27, 177.851, 0.059, 158},
+                   {"1869", 71.1, 2.24, 170.174, 0.055, 363},
+                   {"1506", 66.3, 1.93, 160.931, 0.052, 238},
+                   {"1268", 73.5, 2.74, 151.571, 0.041, 383},
+                   {"884", 9.2, 1.50, 151.371, 0.053, 708},
+                   {"177", 37.8, 2.51, 149.519, 0.031, 177},
+                   {"0", 14.2, 1.15, 149.273, 0.065, 0}}},
+                 {"300 cfs falling to 0.5 cfs over 6 minutes at 1 h at 1-minute steps",
+                  300.0,
+                  {{0, 300}, {1.0, 300}, {1.1, 0.5}, {4, 0.5}},
+                  0.00141,
+                  "1MIN",
+                  std::numeric_limits<double>::infinity(),
+                  {{"4155", 12.032507327853516, 2.9692634895366123, 180.0, 0.04970044955892876, 512.2668658746616},
+                   {"3643", 47.03239357834864, 1.54726240694383, 178.475, 0.06688198110957938, 869.235311192648},
+                   {"2774", 18.253843717027515, 2.9990035067249767, 176.292, 0.03675192410177045, 435.2923137266275},
+                   {"2338", 72.62881328663903, 1.1279469581813895, 175.721, 0.025568616362643223, 484.87530609632773},
+                   {"1854", 9.481141122029756, 2.6772903555666123, 162.382, 0.058012731445455004, 583.0404143666503},
+                   {"1271", 78.60605008798369, 2.101346035481207, 151.204, 0.045109111533471496, 436.5727983953882},
+                   {"834", 78.76788514570268, 0.7172923217232998, 142.6, 0.05342794330315846, 833.9285696574483},
+                   {"0", 42.91908991413196, 0.7057011011214099, 140.562, 0.04030092417068494, 0}}}};
+    const json seed = review_plans::inflow_stops_seed();
+    ASSERT_FALSE(seed.is_null());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json d = review_plans::inflow_stop_plan(seed, k.xs, k.q, k.series, k.end_slope, k.interval,
+                                                      "01JAN2001,0400");
+        // the energy of section j at the step's end: its stage and velocity head from its own trapezoid
+        const auto energy = [&](std::size_t j, double z, double q, double& depth) {
+            const review_plans::Trapezoid& x = k.xs[j];
+            depth = z - x.invert;
+            const double area = depth * (x.width + x.side * depth);
+            const double v = area > 0.0 ? q / area : 0.0;
+            return z + 0.5 * v * v / 32.174;
+        };
+        double rise = 0.0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const int32_t nu = mod_cbnd::nodeu(1);
+            for (std::size_t j = 0; j + 1 < k.xs.size(); ++j) {
+                const int32_t n = nu + static_cast<int32_t>(j);
+                const double q1 = mod_ccomp::q(n), q2 = mod_ccomp::q(n + 1);
+                double y1 = 0.0, y2 = 0.0;
+                const double e1 = energy(j, mod_ccomp::z(n), q1, y1), e2 = energy(j + 1, mod_ccomp::z(n + 1), q2, y2);
+                if (q1 > 1.0 && q2 > 1.0 && y1 > 0.05 && y2 > 0.05) rise = std::max(rise, e2 - e1);
+            }
+        });
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.1);
+        EXPECT_LT(rise, k.rise_norm);
     }
 }
