@@ -258,7 +258,7 @@ struct centring_flows {
 };
 centring_flows centring_fails_at(const rows_context& cx, int32_t m, int32_t m_last);
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last);
-bool is_drained_ahead_of_front(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last);
+bool is_drained_ahead_of_front(const rows_context& cx, const end_state& head, int32_t m, int32_t ics_m, int32_t m_last);
 bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                   int32_t node_last, float dxe);
 

@@ -124,7 +124,7 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
     if (cc::storage_upstream_a(n + 1) != 0) return false;
     if (!((is_centring_failed(cx, n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
           (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe)) ||
-          is_drained_ahead_of_front(cx, n + 1, i + 1, node_last) || is_drained_ahead_of_front(cx, n + 2, i + 2, node_last)))
+          is_drained_ahead_of_front(cx, e1, n + 1, i + 1, node_last) || is_drained_ahead_of_front(cx, e2, n + 2, i + 2, node_last)))
         return false;
     cc::storage_upstream_a(n + 1) = 1;
     cc::storage_front_reach_a(reach) = 1;
