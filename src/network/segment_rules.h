@@ -252,7 +252,17 @@ bool friction_may_lean(const rows_context& cx, section_control& run, int32_t ics
                        int32_t node_first);
 bool friction_governs(const end_state& e2, float dxe);
 bool supercritical_to_end(const rows_context& cx, int32_t reach, int32_t n, int32_t node_last);
+// The test of the rows' centred storage at point m of a reach whose last point is m_last
+// (segment_wetting_front.cpp): the flow reaching m from above and leaving it below over the
+// step's estimate, and whether m falls while the point above it rises and more water reaches
+// it than leaves it (each beyond round-off).
+struct centring_flows {
+    bool is_failed = false;
+    float q_in = 0.0f, q_out = 0.0f;
+};
+centring_flows centring_fails_at(const rows_context& cx, int32_t m, int32_t m_last);
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last);
+bool is_drained_ahead_of_front(const rows_context& cx, const end_state& head, int32_t m, int32_t ics_m, int32_t m_last);
 bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,
                   int32_t node_last, float dxe);
 

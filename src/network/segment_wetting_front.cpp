@@ -70,16 +70,22 @@ namespace segment_rules {
 // held to a share of the depth over the step would leave the front unmarked at short steps,
 // whose falls are as short as they are, while the rows draw the point down over the steps
 // all the same (to its floor, its flow turned back).
-bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
-    namespace cc = mod_ccomp;
+centring_flows centring_fails_at(const rows_context& cx, int32_t m, int32_t m_last) {
     constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
-    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m > m_last) return false;
-    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return false;
-    if (!(cx.q(m - 1) > 0.0f)) return false;
+    centring_flows f;
+    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m > m_last) return f;
+    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return f;
+    if (!(cx.q(m - 1) > 0.0f)) return f;
     const float theta = cx.theta;
     const int32_t below = m < m_last ? m + 1 : m;
-    const float q_in = cx.q(m - 1) + theta * cx.dq(m - 1), q_out = cx.q(below) + theta * cx.dq(below);
-    if (!(q_in - q_out > noise * std::fabs(q_in))) return false;
+    f.q_in = cx.q(m - 1) + theta * cx.dq(m - 1);
+    f.q_out = cx.q(below) + theta * cx.dq(below);
+    f.is_failed = f.q_in - f.q_out > noise * std::fabs(f.q_in);
+    return f;
+}
+
+bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
+    if (!centring_fails_at(cx, m, m_last).is_failed) return false;
     const float depth = cx.z(m) - cx.sections(ics_m).z_min;
     const float depth_above = cx.z(m - 1) - cx.sections(ics_m - 1).z_min;
     if (!(depth < 0.7f * depth_above)) return false;
@@ -102,7 +108,9 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
 
 // Whether the last point of the segment from section i, point n, of reach `reach` (last
 // point node_last) is newly marked ahead of a wetting front over the step's estimate (the
-// point ahead of the front, or the front's head above it): the point for the rest of the
+// point ahead of the front, or the front's head above it; over shallow flow that friction
+// holds, or over any flow at the step's first solve where the point drains,
+// is_drained_ahead_of_front): the point for the rest of the
 // step (mod_ccomp::storage_upstream_a), its reach with it (storage_front_reach_a). The
 // reach keeps the books of the owed water from then on, as where a stage crosses an
 // elevation: the moved storage is the linearised one, and the books take in what the rows
@@ -115,7 +123,8 @@ bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
     namespace cc = mod_ccomp;
     if (cc::storage_upstream_a(n + 1) != 0) return false;
     if (!((is_centring_failed(cx, n + 1, i + 1, node_last) && is_friction_held(e1, e2, dxe)) ||
-          (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe))))
+          (is_centring_failed(cx, n + 2, i + 2, node_last) && is_friction_held(e2, e2, dxe)) ||
+          is_drained_ahead_of_front(cx, e1, n + 1, i + 1, node_last) || is_drained_ahead_of_front(cx, e2, n + 2, i + 2, node_last)))
         return false;
     cc::storage_upstream_a(n + 1) = 1;
     cc::storage_front_reach_a(reach) = 1;

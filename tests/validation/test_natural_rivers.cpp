@@ -495,11 +495,19 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // section's critical stage leapt a tenth of a foot for a flow change of a few parts in ten
 // thousand (9 of 720 steps at the limit); a held floor is now let go over the leap (4 steps),
 // about 1-2 s each.
+// Seeds 365, 1047 and 1137 (splits, two with the Froude reduction), where a second flood
+// reaches a branch or an inflow reach's end on the falling limb of the first as a rise within
+// one segment: the point below the rising one, 3-5 ft deep in its channel, fell while more
+// than twice the water that left it reached it, its flow fell to nothing, and when the front
+// reached it the rows filled it from both sides (365: Main/A 5830 back at -39.7 cfs at 20.92 h;
+// 1047: Side/B 17551 at -40.5 cfs; 1137: the split's head Main/A 27440 at -34.7 cfs, M2's end
+// above it drained). Such a point, found at the step's first solve, is now marked ahead of the
+// front whatever its depth (least flows 70.6, 53.6 and 30.9 cfs; under 1 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
