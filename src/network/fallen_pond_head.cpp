@@ -27,17 +27,9 @@ WEP_KEEP_INITIAL(fallen_heads);
 // step: 0.14, 0.34 and 0.51 acre-ft made, 0.35 % and 0.91 % of two runs' water and the volume
 // check's stop of a third). Held at its floor, the head passes into the area, or takes from it,
 // what the first segment's rows carry there, and the area's row keeps the books of it. Only
-// where the first solve left the head itself at or under that floor, or lowered it with the
-// area while the area, by the first solve's change, stands under the bed for the greater part
-// of the step: where the head stood above its floor and the area above the bed for the greater
-// part of the step, the tie settled the step (held there too, the step of a pond passing its
-// head's bed went from 9 iterations to the limit, and one whose pond fell half a foot to its
-// bed with a head 1.35 ft deep draining into it ended at the limit). The row takes one form
-// for the step, the one that is right for the greater part of it. A head draining into its
-// pond, a few hundredths to half a foot over its floor, that the tie held through a step in
-// which the pond fell under its bed early ended the step at the iteration limit, and the
-// steps after it too (of 100 generated ponds, 2,009 steps at the limit; held, 1,801). The
-// first iteration decides nothing (its estimate of the area's change is the step's first
+// where the first solve left the head itself at or under that floor: where it stood above, the
+// tie settled the step (held there too, the step of a pond passing its head's bed went from 9
+// iterations to the limit). The first iteration decides nothing (its estimate of the area's change is the step's first
 // solve); the decision is taken at the second and held to the step's last, so that the row
 // keeps one form from then on; a step solved again decides again.
 bool is_fallen_pond_head(const rows_context& cx, int32_t nr, int32_t nf, int32_t s) {
@@ -51,12 +43,7 @@ bool is_fallen_pond_head(const rows_context& cx, int32_t nr, int32_t nf, int32_t
     if (iter == 1) {
         const float bed = cx.sections(nf).z_min;
         const float z0 = mod_storage::zsa(s);
-        const float dz0 = mod_storage::dzsa(s);
-        const float z_head = cx.z(nf) + cx.dz(nf);
-        // the area under the bed for the greater part of the step: above it for less than half
-        const bool is_under_most = 2.0f * (z0 - bed) < -dz0;
-        const bool is_head_held = !(z_head > stage_floor(nf, c_iter.tol_ws)) || (z_head < cx.z(nf) && is_under_most);
-        c.is_on = !(z0 < bed) && z0 + dz0 < bed && is_head_held;
+        c.is_on = !(z0 < bed) && z0 + mod_storage::dzsa(s) < bed && !(cx.z(nf) + cx.dz(nf) > stage_floor(nf, c_iter.tol_ws));
     }
     return c.is_on;
 }

@@ -3,9 +3,8 @@
 //
 //   is_fallen_pond_head(cx, nr, nf, s)   whether the step's first solve took storage area s,
 //                          at or above the bed of head nf of reach nr at the step's start, below
-//                          that bed, and left the head at or under its floor, or lowered it
-//                          with the area under the bed for the greater part of the step
-//                          (decided at the step's second iteration, held after it)
+//                          that bed, and left the head at or under its floor (decided at the
+//                          step's second iteration, held after it)
 //   fallen_pond_head_row(cx, r, nf)      the head's row r: its stage held at the floor the step's
 //                          end keeps a section at, in place of the area's stage
 //

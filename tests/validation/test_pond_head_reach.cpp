@@ -940,21 +940,3 @@ TEST(PondHeadReach, AStepAtTheIterationLimitOwesWhatThePondAndTheReachLetThrough
     };
     for (const Case c : {Case{92, 8}, Case{97, 4}, Case{69, 4}, Case{61, 18}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
-
-// Seeds of the generator whose pond a step's first solve takes below the head's bed early in
-// the step while the head, draining into it, falls with it but stays a few tenths of a foot
-// over its floor: tied to the pond through the step, the head ended it at the iteration limit,
-// and the steps after it too (seed 25, a 35-acre pond emptying through a gate and two weirs
-// into the reach after a 277 cfs flood: 88 of 480 steps at the limit; seed 5, a 41-acre pond
-// 8.25 ft deep draining over a weir into the reach's fifth section: 76 of 420). A head the
-// first solve lowered, its pond under the bed for the greater part of the step, is now held at
-// its floor for the rest of the step, as one it left at the floor. Norms: exit 0, the run's
-// books within 0.05 % of the volume that entered, and at most about twice the steps at the
-// limit they end with now (4 and 25).
-TEST(PondHeadReach, AHeadFallingWithItsPondBelowItsBedIsHeldAtItsFloor) {
-    struct Case {
-        unsigned seed;
-        int most_at_limit;
-    };
-    for (const Case c : {Case{25, 8}, Case{5, 50}}) expect_seed_converges(c.seed, c.most_at_limit);
-}
