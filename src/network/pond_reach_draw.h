@@ -1,5 +1,6 @@
 // A structure out of a storage area drawing backwards out of a reach another storage area (or
-// the same one) heads, where the structure enters the reach below its head: the most the draw
+// the same one) heads, where the structure enters the reach below its head and its area stands
+// under the head's bed at the step's start (the head shut): the most the draw
 // may take in a step.
 //
 //   pond_reach_draw_bound(cx, node)   the bound (cfs) on the draw out of the tailwater section
