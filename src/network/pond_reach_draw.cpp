@@ -21,7 +21,8 @@ namespace wep {
 // section at its floor, the floor made the water the weir took, and the area ended the run
 // higher than it started with nothing flowing in (0.07-0.11 % of the run's water). The draw is
 // held to the water the structure's section intervals hold at the step's start, spread over the
-// step, with what the reach brings the first of them from above then.
+// step, with what the reach brings the first of them from above then, where none of its
+// sections stands over a foot deep at the step's start.
 float pond_reach_draw_bound(const rows_context& cx, const std::vector<int32_t>& node) {
     const float dt = cx.clock.dt_sec;
     if (node.size() < 2 || !(dt > 0.0f)) return -1.0f;
@@ -31,6 +32,8 @@ float pond_reach_draw_bound(const rows_context& cx, const std::vector<int32_t>& 
         const int32_t i = mod_tepo::node2ics(node[j]);
         if (i < cx.z.lbound() || i > cx.z.ubound() || i > mod_data::cvar_xs_a.ubound()) return -1.0f;
         const float a = cx.z(i) > mod_data::cvar_xs_a(i).z_min ? std::max(csarea(cx.z(i), i).area, 0.0f) : 0.0f;
+        // (a section over a foot deep holds the water a draw takes for the step: no bound)
+        if (cx.z(i) - mod_data::cvar_xs_a(i).z_min > 1.0f) return -1.0f;
         if (j >= 1) held += 0.5 * (static_cast<double>(a_prev) + a) * mod_ccomp::dxequiv(i - 1);
         a_prev = a;
     }
