@@ -13,6 +13,7 @@
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/network_rows_context.h"
+#include "network/pond_reach_draw.h"
 #include "network/skyline.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
@@ -21,6 +22,7 @@
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
+#include "state/pump_storage.h"
 #include "state/node.h"
 #include "state/shared_blocks.h"
 #include "state/step_clock.h"
@@ -354,8 +356,15 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     // (node2ics gives a cross section number: the reach's cross sections are its range)
     const int32_t head = mod_tepo::node2ics(node.front());
     for (int32_t k = 1; k <= mod_cbnd::nrch; ++k)
-        if (head >= mod_cbnd::icsu(k) && head <= mod_cbnd::icsd(k) && mod_data::reach(k).is_store_us)
-            return is_dry && head == mod_cbnd::icsu(k) ? 0.0f : -1.0f;
+        if (head >= mod_cbnd::icsu(k) && head <= mod_cbnd::icsd(k) && mod_data::reach(k).is_store_us) {
+            if (is_dry && head == mod_cbnd::icsu(k)) return 0.0f;
+            // (where the structure's area stands under the head's bed at the step's start: the
+            // head shut, the reach's water below it reaches the structure alone)
+            const int32_t st = s.in.hw.nst;
+            const bool is_shut = st >= 1 && st <= mod_storage::zsa.ubound() &&
+                                 mod_storage::zsa(st) < cx.sections(mod_cbnd::icsu(k)).z_min;
+            return head > mod_cbnd::icsu(k) && is_shut ? pond_reach_draw_bound(cx, node) : -1.0f;
+        }
     const int32_t first = mod_tepo::node2ics(node[1]) - 1;
     if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
     return std::max(cx.q(first), 0.0f);

@@ -940,3 +940,20 @@ TEST(PondHeadReach, AStepAtTheIterationLimitOwesWhatThePondAndTheReachLetThrough
     };
     for (const Case c : {Case{92, 8}, Case{97, 4}, Case{69, 4}, Case{61, 18}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
+
+// Seeds of the generator whose pond stands under its head's bed, the head shut, with a weir
+// from the pond, its crest feet under the bed of the section it enters below the head: the
+// section's water ran back over the weir into the pond faster than the section held it or the
+// reach brought it, the rows held the section at its floor and the floor made the water the
+// weir took. A structure's draw out of such a reach is held, each step, to the water its
+// section intervals hold at the step's start and the flow the reach brings the first of them
+// then, where none of its sections stands over a foot deep. Before: seeds 51 and 194 0.098 %
+// and 0.056 % of their volume. Norms: exit 0, volume under 0.05 %, steps at the limit at most
+// the bound of each case (now 19 and 177).
+TEST(PondHeadReach, AWeirDrawingASectionBelowAShutHeadBackIntoItsPondTakesNoMoreThanTheSectionHas) {
+    struct draw_case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const draw_case c : {draw_case{51, 22}, draw_case{194, 195}}) expect_seed_converges(c.seed, c.most_at_limit);
+}
