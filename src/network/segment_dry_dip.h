@@ -14,8 +14,8 @@ struct dip_ends {
     float z_up, z_end, z_below, dx_seg, dx_below, q_up, q_end;
 };
 
-// A dip the flow coming down fills: more than twice as much water comes down to the end as is
-// drawn back over it, and the surface falls onto the end from above more than twice as steeply
+// A dip the flow coming down fills: more than three times as much water comes down to the end as
+// is drawn back over it, and the surface falls onto the end from above more than three times as steeply
 // as it rises from the end to the section below. Taken from the step's start, so that the rows'
 // form holds through the step's iterations.
 bool is_filled_dip(const dip_ends& d);

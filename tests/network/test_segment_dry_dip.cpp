@@ -1,6 +1,6 @@
 // The dip at a segment's nearly dry downstream end that the flow coming down fills: more than
-// twice as much water coming down as drawn back over the end, and the surface falling onto the
-// end more than twice as steeply as it rises from it to the section below. Truth: the flows
+// three times as much water coming down as drawn back over the end, and the surface falling onto
+// the end more than three times as steeply as it rises from it to the section below. Truth: the flows
 // and the two slopes compared by hand for each case.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct dip_case {
     bool filled;
 };
 
-TEST(SegmentDryDip, AFilledDipOnlyWhereTheFlowDownAndTheFallAboveEachOutweighTwiceOver) {
+TEST(SegmentDryDip, AFilledDipOnlyWhereTheFlowDownAndTheFallAboveEachOutweighThreeTimesOver) {
     const dip_case cases[] = {
         // a pool 7.17 ft above the end over 869 ft (0.0083) against 0.27 ft over 966 ft
         // (0.00028); 375 cfs down against 17 back
@@ -26,13 +26,21 @@ TEST(SegmentDryDip, AFilledDipOnlyWhereTheFlowDownAndTheFallAboveEachOutweighTwi
         // a breach's surge meeting water running back: 1,990 against 1,770 cfs, 3.67 ft against
         // 3.51 ft over 400 ft each: the water is driven from both sides
         {"surge meets backflow", {102.08f, 98.415f, 101.929f, 400.0f, 400.0f, 1990.0f, -1770.0f}, false},
-        // just under twice on the flows: 30 cfs down against 16 back (twice 32 > 30)
-        {"flow under twice", {136.83f, 129.66f, 129.93f, 869.0f, 966.0f, 30.0f, -16.0f}, false},
-        // just over twice on both: 40 against 16 cfs (32 < 40); 1 ft over 100 ft (0.01) against
-        // 0.4 ft over 100 ft (twice 0.004 = 0.008 < 0.01)
-        {"both over twice", {101.0f, 100.0f, 100.4f, 100.0f, 100.0f, 40.0f, -16.0f}, true},
-        // the slopes under twice: 0.01 against 0.006 (twice 0.012 > 0.01)
-        {"slopes under twice", {101.0f, 100.0f, 100.6f, 100.0f, 100.0f, 40.0f, -16.0f}, false},
+        // just under three times on the flows: 45 cfs down against 16 back (3 x 16 = 48 > 45)
+        {"flow under three times", {136.83f, 129.66f, 129.93f, 869.0f, 966.0f, 45.0f, -16.0f}, false},
+        // just over three times on both: 50 against 16 cfs (48 < 50); 1 ft over 100 ft (0.01)
+        // against 0.3 ft over 100 ft (3 x 0.003 = 0.009 < 0.01)
+        {"both over three times", {101.0f, 100.0f, 100.3f, 100.0f, 100.0f, 50.0f, -16.0f}, true},
+        // the slopes under three times: 0.01 against 0.004 (3 x 0.004 = 0.012 > 0.01)
+        {"slopes under three times", {101.0f, 100.0f, 100.4f, 100.0f, 100.0f, 50.0f, -16.0f}, false},
+        // over twice but under three times on both: 40 against 16 cfs, 0.01 against 0.004
+        {"between twice and three times", {101.0f, 100.0f, 100.4f, 100.0f, 100.0f, 40.0f, -16.0f}, false},
+        // a wetting front running down a dry reach: 437 cfs down against 78 back (5.6 times), but
+        // 4.75 ft over 1,994 ft (0.0024) against 0.78 ft over 744 ft (0.0010, 2.3 times)
+        {"front with the slopes 2.3 times", {229.415f, 224.668f, 225.446f, 1994.0f, 744.0f, 436.6f, -78.3f}, false},
+        // the same front a section on: 4.53 ft over 744 ft against 0.09 ft over 1,670 ft, but 131
+        // cfs down against 55 back (2.4 times)
+        {"front with the flows 2.4 times", {227.532f, 223.002f, 223.090f, 744.0f, 1670.0f, 130.8f, -54.7f}, false},
         // nothing drawn back at the step's start: no dip to fill
         {"no water drawn back", {136.83f, 129.66f, 129.93f, 869.0f, 966.0f, 375.0f, 5.0f}, false},
         // no length below to compare over
