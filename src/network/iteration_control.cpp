@@ -265,6 +265,16 @@ bool is_inside_pond_reach(int32_t k) {
 // The per-node arrays of one scan over the corrections, and its largest changes kept in
 // locals until the end of the scan (a store to any float array could otherwise be taken
 // to change them).
+// What one thread's scan of a range of nodes found (scan_nodes), kept from one scan to the
+// next (its lists keep their room).
+struct scan_part {
+    float dz_max = 0.0f, dq_max = 0.0f;
+    int32_t nz_max = 1, nq_max = 1;
+    bool is_shallow_unsettled = false;
+    std::vector<std::pair<int32_t, float>> pool_lifts;
+    std::vector<int32_t> floor_lifts;
+};
+
 struct section_scan {
     explicit section_scan(int32_t nn)
         : irowz(first_of(mod_ccomp::irowz, nn)), z(first_of(mod_ccomp::z, nn)), dz(first_of(mod_ccomp::dz, nn)),
@@ -378,21 +388,20 @@ struct section_scan {
     // would have: the largest changes kept by the same tests (a later node's change replaces
     // an earlier one's only when larger, a stage change also when not a number), its lifts
     // after this scan's.
-    void take_after(float dz_m, int32_t nz_m, float dq_m, int32_t nq_m, bool shallow,
-                    std::vector<std::pair<int32_t, float>>& pools, std::vector<int32_t>& lifts) {
-        if (dz_m > dz_max || std::isnan(dz_m)) {
-            dz_max = dz_m;
-            nz_max = nz_m;
+    void take_after(scan_part& p) {
+        if (p.dz_max > dz_max || std::isnan(p.dz_max)) {
+            dz_max = p.dz_max;
+            nz_max = p.nz_max;
         }
-        if (dq_m > dq_max) {
-            dq_max = dq_m;
-            nq_max = nq_m;
+        if (p.dq_max > dq_max) {
+            dq_max = p.dq_max;
+            nq_max = p.nq_max;
         }
-        is_shallow_unsettled = is_shallow_unsettled || shallow;
-        pool_lifts.insert(pool_lifts.end(), pools.begin(), pools.end());
-        floor_lifts.insert(floor_lifts.end(), lifts.begin(), lifts.end());
-        pools.clear();
-        lifts.clear();
+        is_shallow_unsettled = is_shallow_unsettled || p.is_shallow_unsettled;
+        pool_lifts.insert(pool_lifts.end(), p.pool_lifts.begin(), p.pool_lifts.end());
+        floor_lifts.insert(floor_lifts.end(), p.floor_lifts.begin(), p.floor_lifts.end());
+        p.pool_lifts.clear();
+        p.floor_lifts.clear();
     }
 
     void finish() const {
@@ -420,15 +429,6 @@ struct section_scan {
     std::vector<int32_t> floor_lifts;                    // the nodes lifted to their floors, in order
 };
 
-// What one thread's scan of a range of nodes found (scan_nodes), kept from one scan to the
-// next (its lists keep their room).
-struct scan_part {
-    float dz_max = 0.0f, dq_max = 0.0f;
-    int32_t nz_max = 1, nq_max = 1;
-    bool is_shallow_unsettled = false;
-    std::vector<std::pair<int32_t, float>> pool_lifts;
-    std::vector<int32_t> floor_lifts;
-};
 std::vector<scan_part> scan_parts;
 WEP_KEEP_INITIAL(scan_parts);
 
@@ -471,10 +471,7 @@ void scan_nodes(section_scan& s, int32_t nn, const Body& body) {
         p.pool_lifts.swap(own.pool_lifts);
         p.floor_lifts.swap(own.floor_lifts);
     }
-    for (int t = 0; t < used; ++t) {
-        scan_part& p = scan_parts[static_cast<std::size_t>(t)];
-        s.take_after(p.dz_max, p.nz_max, p.dq_max, p.nq_max, p.is_shallow_unsettled, p.pool_lifts, p.floor_lifts);
-    }
+    for (int t = 0; t < used; ++t) s.take_after(scan_parts[static_cast<std::size_t>(t)]);
     s.note_floor_lifts();
 }
 

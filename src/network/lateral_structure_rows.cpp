@@ -340,6 +340,15 @@ float reach_back_draw(const lw_un_rec& s) {
 // the two stages takes water the reach's sections do not hold: a 1,200 ft weir drew 334 cfs
 // from a reach carrying 30 cfs, the sections along and below it sat at their beds, the stage
 // floor made the water back and the iterations cycled.
+// What the reach brings the first of the tailwater section intervals between the nodes node
+// from above at the step's start (cfs, none when it runs back), or -1 where the section above
+// them is not one of the reach's.
+float first_interval_inflow(const rows_context& cx, const std::vector<int32_t>& node) {
+    const int32_t first = mod_tepo::node2ics(node[1]) - 1;
+    if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
+    return std::max(cx.q(first), 0.0f);
+}
+
 float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
     const std::vector<int32_t>& node = s.su.tw.node;
     if (node.size() < 2) return -1.0f;
@@ -363,11 +372,10 @@ float reach_back_bound(const rows_context& cx, const lw_un_rec& s) {
             const int32_t st = s.in.hw.nst;
             const bool is_shut = st >= 1 && st <= mod_storage::zsa.ubound() &&
                                  mod_storage::zsa(st) < cx.sections(mod_cbnd::icsu(k)).z_min;
-            return head > mod_cbnd::icsu(k) && is_shut ? pond_reach_draw_bound(cx, node) : -1.0f;
+            return head > mod_cbnd::icsu(k) && is_shut ? pond_reach_draw_bound(cx, node, first_interval_inflow(cx, node))
+                                                      : -1.0f;
         }
-    const int32_t first = mod_tepo::node2ics(node[1]) - 1;
-    if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
-    return std::max(cx.q(first), 0.0f);
+    return first_interval_inflow(cx, node);
 }
 
 // Whether an evaluation's tailwater intervals change with either side's stage.

@@ -23,9 +23,9 @@ namespace wep {
 // held to the water the structure's section intervals hold at the step's start, spread over the
 // step, with what the reach brings the first of them from above then, where none of its
 // sections stands over a foot deep at the step's start.
-float pond_reach_draw_bound(const rows_context& cx, const std::vector<int32_t>& node) {
+float pond_reach_draw_bound(const rows_context& cx, const std::vector<int32_t>& node, float brought) {
     const float dt = cx.clock.dt_sec;
-    if (node.size() < 2 || !(dt > 0.0f)) return -1.0f;
+    if (node.size() < 2 || !(dt > 0.0f) || brought < 0.0f) return -1.0f;
     double held = 0.0;  // water in the section intervals above their beds (ft^3)
     float a_prev = 0.0f;
     for (std::size_t j = 0; j < node.size(); ++j) {
@@ -37,9 +37,7 @@ float pond_reach_draw_bound(const rows_context& cx, const std::vector<int32_t>& 
         if (j >= 1) held += 0.5 * (static_cast<double>(a_prev) + a) * mod_ccomp::dxequiv(i - 1);
         a_prev = a;
     }
-    const int32_t first = mod_tepo::node2ics(node[1]) - 1;
-    if (first < cx.q.lbound() || first > cx.q.ubound()) return -1.0f;
-    const double bound = held / dt + std::max(cx.q(first), 0.0f);
+    const double bound = held / dt + brought;
     return std::isfinite(bound) ? static_cast<float>(bound) : -1.0f;
 }
 
