@@ -650,9 +650,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // condition is carried down a stretch by the stretch's inertia in full, which the
         // reduction takes away; the reduced rows carry the flow through critical themselves.
         const bool end_in_2d = end_in_2d_of(i);
-        critical_stage_result zc =
-            steep_stretch_control(cx, ctl, i, n, !end_in_2d && i > ics_first && !is_fr_red,
-                                  below_control.is_active, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
+        critical_stage_result zc;
+        steep_stretch_control(zc, cx, ctl, i, n, !end_in_2d && i > ics_first && !is_fr_red, below_control.is_active, e1,
+                              e2, bed_fall, prev_bed_slope, dxe, sf, g);
         bool to_critical = false;
         bool drowned_jump = false;  // the control's flow jumps within its segment
         if (ctl.kind != 0) run_ctl.has_control = true;
@@ -725,7 +725,9 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end, segment_at{cx, reach, i, n, ics_last});
+        if (!end_in_2d && !in_stretch)
+            segment_upwind_friction(uf, e1, e2, sf, dxe, fr_red, may_lean, ctl.sub_lean, clock.d_t_end,
+                                    segment_at{cx, reach, i, n, ics_last});
         if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         prev_inertia = fr_red;

@@ -139,19 +139,19 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
 extern bool last_step_converged;
 
 // The friction and inertia of a subcritical segment, chosen once a step and held (the hold
-// below; the choice in segment_step_choice.cpp).
+// below; the choice in segment_step_choice.cpp), written into u, which holds the centred
+// rows' (sf, fr_red, no lean, unit weights) when it is called: the record stays in the
+// caller's place, whose fields the rows then read one by one (a record returned and copied
+// whole was read back as wider words than it had just been written in, at every segment).
 [[gnu::always_inline]] inline
-upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                        bool may_lean, lean_of_step& lean, double step_end,
-                                        const segment_at& at) {
-    upwind_friction u;
-    u.sf = sf;
-    u.fr_red = fr_red;
+void segment_upwind_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, float dxe,
+                             float fr_red, bool may_lean, lean_of_step& lean, double step_end,
+                             const segment_at& at) {
     if (lean.stamp != step_end || mod_ccomp::iter_last_time_step == 0) [[unlikely]]
         new_step_choice(lean, step_end);
     if (!lean.is_chosen) [[unlikely]] {
-        if (mod_ccomp::iter_last_time_step > last_choosing_iteration) return u;
-        if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+        if (mod_ccomp::iter_last_time_step > last_choosing_iteration) return;
+        if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return;
         make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, at);
     }
     // A choice made holds for the rest of the step while both ends convey and the flow at
@@ -161,11 +161,10 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     // the choice only on the iterates' flows running down at both ends would switch their
     // friction and inertia at every crossing. Where the upstream end's flow runs back the
     // lean towards it has no ground, and the segment keeps the rows' own terms.
-    if (!(e1.c > 0.0f && e2.c > 0.0f && e1.q > 0.0f)) return u;
+    if (!(e1.c > 0.0f && e2.c > 0.0f && e1.q > 0.0f)) return;
     u.fr_red = fr_red * lean.inertia;
-    if (!may_lean || !(lean.psi < 0.5)) return u;
+    if (!may_lean || !(lean.psi < 0.5)) return;
     lean_friction(u, e1, e2, sf, lean.psi, false);
-    return u;
 }
 
 // The critical-depth condition of a control at the top of a supercritical stretch, carried
@@ -286,17 +285,19 @@ void write_approach_row(const rows_context& cx, const approach_row& a, float g);
 critical_stage_result steep_stretch_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
                                              bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
                                              float bed_fall, float prev_bed_slope, float dxe, float sf, float g);
+// Written into zc, a fresh record (no control) when it is called: where the decision holds and
+// the section is no control, the record is left as it is (returned and copied whole, it was
+// read back as wider words than it had just been written in, at every segment).
 [[gnu::always_inline]] inline
-critical_stage_result steep_stretch_control(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
-                                            bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
-                                            float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
-    critical_stage_result zc;
+void steep_stretch_control(critical_stage_result& zc, const rows_context& cx, section_control& ctl, int32_t i,
+                           int32_t n, bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
+                           float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
     const double step_end = cx.clock.d_t_end;
     if (ctl.stamp == step_end) {
         if (ctl.kind != 0 && !in_stretch && e1.q > 0.0f) zc = critical_stage(cx.sections(i), i, cx.qe(n));
-        return zc;
+        return;
     }
-    return steep_stretch_decision(cx, ctl, i, n, may_start, in_stretch, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
+    zc = steep_stretch_decision(cx, ctl, i, n, may_start, in_stretch, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
 }
 
 // Whether section i, no control, holds its critical stage at this step (see
