@@ -891,21 +891,29 @@ bool segment_values(const rows_context& cx, int32_t reach) {
             if (mod_un_data::groundwater_ics_pt_a(i) > 0) return false;
     const float theta = cx.theta;
     const float g = mod_data::gravity;
-    end_state e1, e2;
+    // the two ends swap roles from segment to segment, as in the segment rows (a copy of the
+    // whole record at each section, just written field by field, cost more than its lookup)
+    end_state ends[2];
+    end_state* up_end = &ends[0];
+    end_state* dn_end = &ends[1];
     int32_t n = mod_cbnd::nodeu(reach);
     const node_results out;
-    end_quantities(e1, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g, out);
-    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+    end_quantities(*up_end, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g, out);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n, std::swap(up_end, dn_end)) {
+        end_state& e1 = *up_end;
+        end_state& e2 = *dn_end;
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
-        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        if (i == ics_first)
+            e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        else
+            keep_from_upstream(e2, e1);
         end_quantities(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
                        false, true, g, out);
         const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
         cc::length_weighted_a(n) = dxe;
         cc::dxequiv(n) = dxe;
-        e1 = e2;
     }
     return true;
 }

@@ -282,9 +282,9 @@ void write_approach_row(const rows_context& cx, const approach_row& a, float g);
 
 // Whether section i is a control at this step (see segment_steep_control.cpp): decided at the
 // step's first iteration that reaches it (steep_stretch_decision), then the decision held.
-critical_stage_result steep_stretch_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
-                                             bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
-                                             float bed_fall, float prev_bed_slope, float dxe, float sf, float g);
+void steep_stretch_decision(critical_stage_result& zc, const rows_context& cx, section_control& ctl, int32_t i,
+                            int32_t n, bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
+                            float bed_fall, float prev_bed_slope, float dxe, float sf, float g);
 // Written into zc, a fresh record (no control) when it is called: where the decision holds and
 // the section is no control, the record is left as it is (returned and copied whole, it was
 // read back as wider words than it had just been written in, at every segment).
@@ -297,7 +297,7 @@ void steep_stretch_control(critical_stage_result& zc, const rows_context& cx, se
         if (ctl.kind != 0 && !in_stretch && e1.q > 0.0f) zc = critical_stage(cx.sections(i), i, cx.qe(n));
         return;
     }
-    zc = steep_stretch_decision(cx, ctl, i, n, may_start, in_stretch, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
+    steep_stretch_decision(zc, cx, ctl, i, n, may_start, in_stretch, e1, e2, bed_fall, prev_bed_slope, dxe, sf, g);
 }
 
 // Whether section i, no control, holds its critical stage at this step (see

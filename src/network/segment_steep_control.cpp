@@ -59,14 +59,14 @@ constexpr float held_control_head_share = 0.3f;  // the share of the critical ve
 // a step, from the step's first iteration, so that the rows do not change between its
 // iterations; a section may start a control (may_start) unless it heads its reach or the
 // segment ends in a 2D area, and none starts inside a stretch below a control (in_stretch).
-// Returns the section's critical stage at the iteration's flow where it was looked for (a
-// control, or a section being decided), else nothing found. bed_fall: the segment's bed fall
-// (ft); dxe its equivalent length (ft); sf its friction slope.
+// Writes into zc (a fresh record, nothing found, when it is called) the section's critical
+// stage at the iteration's flow where it was looked for (a control, or a section being
+// decided), else leaves it. bed_fall: the segment's bed fall (ft); dxe its equivalent length
+// (ft); sf its friction slope.
 [[gnu::noinline]]
-critical_stage_result steep_stretch_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
-                                             bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
-                                             float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
-    critical_stage_result zc;
+void steep_stretch_decision(critical_stage_result& zc, const rows_context& cx, section_control& ctl, int32_t i,
+                            int32_t n, bool may_start, bool in_stretch, const end_state& e1, const end_state& e2,
+                            float bed_fall, float prev_bed_slope, float dxe, float sf, float g) {
     const double step_end = cx.clock.d_t_end;
     ctl.stamp = step_end;
     // A control stays one within a band about the thresholds that made it one (hysteresis):
@@ -79,10 +79,10 @@ critical_stage_result steep_stretch_decision(const rows_context& cx, section_con
     ctl.kind = 0;
     if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f &&
           (e2.fr > fr_below || e1.fr > (was != 0 ? held_control_froude : critical_froude)) && bed_fall > 0.0f))
-        return zc;
+        return;
     const float qn = cx.qe(n);
     zc = critical_stage(cx.sections(i), i, qn);
-    if (!zc.is_found) return zc;
+    if (!zc.is_found) return;
     const cvar_values pc = cvar(0.0f, qn, zc.z, i);
     const float kc = pc.cch + pc.cv;
     const float s_crit = kc > 0.0f ? (qn / kc) * (qn / kc) : 0.0f;
@@ -115,7 +115,6 @@ critical_stage_result steep_stretch_decision(const rows_context& cx, section_con
         if (is_control) ctl.kind = 2;
     }
     if (is_control && ctl.kind == 0) ctl.kind = 1;
-    return zc;
 }
 
 }  // namespace segment_rules
