@@ -144,8 +144,10 @@ inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f
 inline const float* kept_points(const cvar_xs& t, int32_t k1) {
     if (k1 == t.kept_k1) return t.kept_points.data();
     if (k1 < 1 || k1 + 1 > t.points_alloc()) return nullptr;
-    const float* const first = t.point_pair(k1);
-    std::copy(first, first + 2 * cvar_xs::num_values, t.kept_points.begin());
+    // the two points copied as one record of their fourteen values (a copy of that fixed size
+    // in place: std::copy called the library's copy for it, at a fifth of the lookups)
+    using point_pair_values = std::array<float, 2 * cvar_xs::num_values>;
+    t.kept_points = *reinterpret_cast<const point_pair_values*>(t.point_pair(k1));
     t.kept_k1 = k1;
     return t.kept_points.data();
 }
