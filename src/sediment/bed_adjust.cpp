@@ -165,7 +165,14 @@ void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& 
 
 float sed_xsec_adj_tol(float invert) {
     const float x = std::max(std::fabs(invert), 200.0f);
-    const int n = static_cast<int>(std::log10(x) + 1.0f);
+    // The digits before the point: the logarithm's whole part plus 1, taken without the
+    // logarithm between 1 % above a power of ten and 1 % below the next (there the float
+    // logarithm lies more than 0.004 from a whole number, its error far below that).
+    int n = 0;
+    if (x <= 990.0f) n = 3;
+    else if (x >= 1010.0f && x <= 9900.0f) n = 4;
+    else if (x >= 10100.0f && x <= 99000.0f) n = 5;
+    else n = static_cast<int>(std::log10(x) + 1.0f);
     if (!(n - 10 < -2)) return 0.001f;
     // x >= 200 gives n >= 3: the powers 10^-7 to 10^-3, each std::pow's once.
     static const std::array<float, 5> tens = [] {

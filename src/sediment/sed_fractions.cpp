@@ -56,7 +56,35 @@ void diam_curve(const sed_grade& grade, int g, float* finer) {
 // that stops when every percentage has its pair; the logarithms of a pair's two sizes are
 // taken once for all the percentages it brackets, and a pair that does not rise is passed
 // over.
+// The logarithms of the curve sizes, kept with the sizes (bit for bit) they were taken of:
+// the sizes are those of the class table, the same from one call to the next, and each
+// logarithm is taken at its first use.
+struct size_logs {
+    float sizes[num_class_max] = {};
+    float lg[num_class_max] = {};
+    bool has[num_class_max] = {};
+    bool is_set = false;
+
+    // The record for sizes, emptied when they are not those kept.
+    void take(const float* s) {
+        if (is_set && std::memcmp(sizes, s, sizeof sizes) == 0) return;
+        std::memcpy(sizes, s, sizeof sizes);
+        std::memset(has, 0, sizeof has);
+        is_set = true;
+    }
+    // log10 of size j (0-based), as std::log10 gives it.
+    float of(int j) {
+        if (!has[j]) {
+            lg[j] = std::log10(sizes[j]);
+            has[j] = true;
+        }
+        return lg[j];
+    }
+};
+
 void diam_compute(const float* sizes, const float* finer, float* d) {
+    thread_local size_logs logs;
+    logs.take(sizes);
     static constexpr int n_pct = 6;
     static constexpr float pct[n_pct] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
     bool is_open[n_pct];
@@ -80,8 +108,8 @@ void diam_compute(const float* sizes, const float* finer, float* d) {
             const float p = pct[m];
             if (!is_open[m] || !(g0 < p && p <= g1)) continue;
             if (!has_logs) {
-                l1 = std::log10(sizes[k + 1]);
-                l0 = std::log10(sizes[k]);
+                l1 = logs.of(k + 1);
+                l0 = logs.of(k);
                 has_logs = true;
             }
             d[m] = std::pow(10.0f, l1 - (l1 - l0) * (g1 - p) / (g1 - g0));

@@ -743,6 +743,7 @@ void fill_compute(q_dist_kept& e, float ws, float q, int32_t node, int32_t nxs, 
                   const sed_i& set, sed_c& c, sed_sta& st, float el_min, const std::string& context, bool ahead) {
     const std::array<uint32_t, 16> limits = limits_key(st);
     e.is_kept = false;
+    e.has_widths = false;
     sed_stored_lines(nxs, e.lines);
     // What the bed adjustment reads of a record built from these lines when it moves no point.
     e.el_min = el_min;
@@ -913,6 +914,27 @@ void fill_ahead(sed_work& w, int32_t node, xs_i& xs, xs_o& o, float el_min) {
 }
 
 }  // namespace
+
+void sed_xsec_width_unbuilt(sed_work& w, const sed_t_ct& ct, const sed_i& set, const sed_c& c, const sed_sta& sta,
+                            sed_xs& sx) {
+    q_dist_kept& e = w.fill_kept[static_cast<std::size_t>(mod_data::node_a(ct.node).nxs)];
+    // The widths read the record's water edges and slices (the kept values), the movable
+    // limits (those the values were taken at: limits_key holds every member they read) and
+    // the deposit switch.
+    if (e.has_widths && e.widths_nxs == ct.nxs && e.widths_full_xsec == set.is_deposit_full_xsec) {
+        sx.width_act_conv = e.width_act_conv;
+        sx.width_act_out = e.width_act_out;
+        sx.width_inside_move = e.width_inside_move;
+        return;
+    }
+    sed_xsec_width(set, c, sta, sx);
+    e.width_act_conv = sx.width_act_conv;
+    e.width_act_out = sx.width_act_out;
+    e.width_inside_move = sx.width_inside_move;
+    e.widths_nxs = ct.nxs;
+    e.widths_full_xsec = set.is_deposit_full_xsec;
+    e.has_widths = true;
+}
 
 const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct) {
     if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return nullptr;

@@ -144,6 +144,12 @@ bool sed_hyd_q_fill_unbuilt(sed_work& w, const sed_con_rec& con, const job_c& jo
 // ground elevation and the names of its build stand for the record's.
 const q_dist_kept* sed_fill_unbuilt(const sed_work& w, const sed_t_ct& ct);
 
+// sed_xsec_width of the record c that sed_hyd_q_fill_unbuilt has just filled for ct: the widths
+// of the last such fill of the same kept values, section and deposit switch, else computed and
+// kept with them.
+void sed_xsec_width_unbuilt(sed_work& w, const sed_t_ct& ct, const sed_i& set, const sed_c& c, const sed_sta& sta,
+                            sed_xs& sx);
+
 // The bridge pair of the bridge under the cursor, positions first..last of the sequence
 // upstream section (1), upstream internal (2), downstream internal (3), downstream section
 // (4); called with 3 and 4. Position 3 at the cursor's water surface and the bridge's flow;

@@ -179,13 +179,15 @@ sed_adj_section sed_adj_section_of(sed_work& w, const sed_t_ct& ct, xs_i& xs) {
 sed_window_fill sed_window_fill_section(sed_work& w, job_c& job, const sed_tran& tran) {
     return [&w, &job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
-        if (!sed_hyd_q_fill_unbuilt(w, sed_con, job, ct, sed_i_a, rec, sed_sta_a, mod_data::wsprof)) {
-            sed_t_ct at = ct;
-            xs_i* keep = sed_kept_fill_begin(w, ct);
-            sed_hyd_q_fill(w, sed_con, job, at, keep != nullptr ? *keep : w.fill.xs, w.fill.o, sed_i_a, tran, rec,
-                           sed_sta_a, mod_data::wsprof);
-            sed_kept_fill_end(w, ct, keep);
+        if (sed_hyd_q_fill_unbuilt(w, sed_con, job, ct, sed_i_a, rec, sed_sta_a, mod_data::wsprof)) {
+            sed_xsec_width_unbuilt(w, ct, sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
+            return;
         }
+        sed_t_ct at = ct;
+        xs_i* keep = sed_kept_fill_begin(w, ct);
+        sed_hyd_q_fill(w, sed_con, job, at, keep != nullptr ? *keep : w.fill.xs, w.fill.o, sed_i_a, tran, rec,
+                       sed_sta_a, mod_data::wsprof);
+        sed_kept_fill_end(w, ct, keep);
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };
 }

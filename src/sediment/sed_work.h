@@ -117,6 +117,13 @@ struct q_dist_kept {
     bool is_q_floor = false;           // the last fill raised the flow to 1 (an unsteady run)
     bool is_kept = false;
     bool is_unbuilt = false;           // the last fill took the values without building the record
+    // The bed widths (sed_xsec_width) of a record that took these values without a build, with
+    // the section and deposit switch they were computed for; has_widths: computed since the
+    // values were last written.
+    float width_act_conv = 0.0f, width_act_out = 0.0f, width_inside_move = 0.0f;
+    int32_t widths_nxs = 0;
+    bool widths_full_xsec = false;
+    bool has_widths = false;
 };
 
 // A section record the window fill built, kept for the same section's bed adjustment.

@@ -76,7 +76,11 @@ TEST(BedAdjust, ToleranceFollowsTheElevationDatum) {
     const struct {
         float invert, tol;
     } cases[] = {{50, 1e-7f},       {-50, 1e-7f},      {999, 1e-7f},      {1000, 1e-6f},     {5000, 1e-6f},
-                 {99999, 1e-5f},    {100000, 1e-4f},   {999999, 1e-4f},   {1.0e6f, 1e-3f},   {3.0e7f, 1e-3f}};
+                 {99999, 1e-5f},    {100000, 1e-4f},   {999999, 1e-4f},   {1.0e6f, 1e-3f},   {3.0e7f, 1e-3f},
+                 // on both sides of 1 % from each power of ten
+                 {990, 1e-7f},      {995, 1e-7f},      {-1005, 1e-6f},    {1010, 1e-6f},     {9900, 1e-6f},
+                 {9950, 1e-6f},     {10050, 1e-5f},    {10100, 1e-5f},    {99000, 1e-5f},    {-99500, 1e-5f},
+                 {100500, 1e-4f}};
     for (const auto& k : cases) EXPECT_REL(sed_xsec_adj_tol(k.invert), k.tol, 1e-5) << k.invert;
 }
 

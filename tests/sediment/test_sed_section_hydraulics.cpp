@@ -885,6 +885,49 @@ TEST_F(SedCursorHydraulics, FillAtItsLastInputsBuildsNoRecord) {
     mod_data::is_use_se_data = false;
 }
 
+// The bed widths of a window fill, built or not, by hand on the wet rectangle 0..200 with the
+// movable limits L..R inside it: conveying and inside R - L, active outside the limits 200 -
+// (R - L) when the deposit covers the whole section, else 0. A fill that builds no record
+// takes them again only for the values, limits and deposit switch they were found at.
+TEST_F(SedCursorHydraulics, WindowFillWidthsFollowLimitsAndDepositSwitch) {
+    for (int k = 1; k <= 5; ++k) {
+        profile(k, 2.0f);
+        flow(k, 300.0f);
+    }
+    store_lines({1, 2});
+    const sed_window_fill fill = sed_window_fill_section(sed_run_work(), job, tran);
+    const sed_t_ct ct = at(1, 2);
+    sed_i& set = mod_sed::sed_i_a(ct.nsi);
+    sed_xs& sx = mod_sed::sed_xs_a(ct.nxs);
+    sed_sta& sta = mod_sed::sed_sta_a(ct.nxs);
+    struct Case {
+        const char* what;
+        float ls, rs;
+        bool full;
+    } cases[] = {{"a first fill", 40.0f, 160.0f, false},          {"the same inputs", 40.0f, 160.0f, false},
+                 {"the deposit over the whole section", 40.0f, 160.0f, true},
+                 {"back to the movable bed", 40.0f, 160.0f, false}, {"wider limits", 30.0f, 170.0f, false},
+                 {"the same again", 30.0f, 170.0f, false},          {"and the whole section", 30.0f, 170.0f, true}};
+    sed_run_work().fill_kept.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sed_kept_forget(sed_run_work(), 1);  // the next step's sweep
+        sta.ls_sed = c.ls;
+        sta.rs_sed = c.rs;
+        set.is_deposit_full_xsec = c.full;
+        sx.width_act_conv = sx.width_act_out = sx.width_inside_move = -1.0f;
+        auto rec = std::make_unique<sed_c>();
+        fill(ct, *rec);
+        EXPECT_ABS(sx.width_act_conv, c.rs - c.ls, 1e-3);
+        EXPECT_ABS(sx.width_inside_move, c.rs - c.ls, 1e-3);
+        EXPECT_ABS(sx.width_act_out, c.full ? 200.0f - (c.rs - c.ls) : 0.0f, 1e-3);
+    }
+    set.is_deposit_full_xsec = false;
+    sta.ls_sed = 0.0f;
+    sta.rs_sed = 200.0f;
+    mod_data::is_use_se_data = false;
+}
+
 // The concentration solver's area of a row (rectangle 200 ft wide: A = 200 (z - bottom)):
 // a row whose stage and stored lines are those of its last computation keeps its area; a
 // new stage, or a stored point moved at the same stage, gives the area of the section as
