@@ -2,8 +2,8 @@
 // faster than the critical slope, the bed above does not, and the flow leaves the section
 // supercritical (kind 1), or the head below with the segment's friction loss lies under the
 // critical head (kind 2, a jump within the segment below). Decided once a step, with a
-// hysteresis band; no control starts where the critical flow's leap lies between its stage
-// and its critical stage.
+// hysteresis band; no control starts, and none is held, where the critical flow's leap lies
+// between its stage and its critical stage.
 #include "network/segment_rules.h"
 
 
@@ -91,14 +91,19 @@ void steep_stretch_decision(critical_stage_result& zc, const rows_context& cx, s
     // the floodplain. At flows a little under that peak the lowest critical stage lies in the
     // channel, whose critical slope may be steeper than the bed; a little over it the critical
     // stage leaps onto the floodplain, whose critical slope is milder. A control therefore
-    // starts (none at the step before) only where the leap does not lie between its stage now
-    // and its critical stage at the flow (critical_condition's flow form): over the leap the
-    // critical stage lies on the floodplain, whose milder critical slope passes the test above
-    // at a stage the water has not reached, and the control's condition, the peak flow while
-    // the stage lies under the leap, throws the flow of the stretch below up to it. The
-    // control starts once its stage has risen over the leap (a river whose stretch was so
-    // started ran back at -1,250 cfs below it two steps later).
-    if (is_control && was == 0 && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f)
+    // starts only where the leap does not lie between its stage now and its critical stage at
+    // the flow (critical_condition's flow form): over the leap the critical stage lies on the
+    // floodplain, whose milder critical slope passes the test above at a stage the water has
+    // not reached, and the control's condition, the peak flow while the stage lies under the
+    // leap, throws the flow of the stretch below up to it. The control starts once its stage
+    // has risen over the leap (a river whose stretch was so started ran back at -1,250 cfs
+    // below it two steps later). A control of the step before whose flow has risen to the
+    // leap is let go there for the step, the same test: held, its stage was drawn up the flat
+    // of the critical flow from one iteration to the next, the section's cell filling over
+    // the floodplain's widths (78 ft in the channel, 1,349 ft a foot higher) took the water of
+    // the stretch below (6,500 cfs falling to 1,300 and then running back), and the next step
+    // broke down at its fourth iteration.
+    if (is_control && critical_condition(cx.sections(i), i, qn, e1.z, zc).stage_weight == 0.0f)
         is_control = false;
     // With the section below subcritical, the section is a control only where no subcritical
     // flow reaches it from below: the head below with the segment's friction loss lies under

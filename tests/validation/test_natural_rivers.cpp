@@ -503,11 +503,20 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // 1047: Side/B 17551 at -40.5 cfs; 1137: the split's head Main/A 27440 at -34.7 cfs, M2's end
 // above it drained). Such a point, found at the step's first solve, is now marked ahead of the
 // front whatever its depth (least flows 70.6, 53.6 and 30.9 cfs; under 1 s each).
+// Seed 1818 (a tree with three tributaries and a rating-curve end), whose steep stretch in
+// Main/M2 starts at a compound section: on the second day its control's flow rose to the
+// section's largest critical flow in the channel, and the control, held from the step before,
+// drew its stage up the floodplain's flat of the critical flow from one iteration to the next
+// (Froude 1.7 to 2.8 for 0.016 ft of stage where the table's widths widen, the momentum row's
+// stage column going from -1.5 to +22); the cell's filling took the stretch's flow from 6,500
+// to 1,300 cfs, and the next step broke down (exit 4, a step taken from its least-error
+// iteration). A held control whose flow reaches the leap is now let go for the step (no step
+// at the limit, about 1 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
