@@ -28,6 +28,7 @@
 #include "network/network_rows_context.h"
 #include "network/reach_2d_bnd.h"
 #include "network/pond_head_limit_owed.h"
+#include "network/pond_head_lift.h"
 #include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "services/mod_writ.h"
@@ -1424,10 +1425,16 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                     inflow = zone[j].is_groundwater ? std::nanf("") : (q1 - q2 + lateral_inflow(n)) * dt + owed_before;
                 }
                 o += (inflow - stored) - moved_up;
-                if (!std::isfinite(o)) o = 0.0f;
-                // (the storage area's row owes the step's water, the reach's with it)
+                // (the water the step end's floor put into it: its rows owe it where they keep
+                // its books, else the storage area heading the reach does, pond_head_lift)
+                if (!std::isfinite(o))
+                    o = 0.0f;
+                else if (!is_pond_owed)
+                    pond_head_lift_booked(n);
+                // (the storage area's row owes the step's water, the reach's with it, but for the
+                // floor's, which it owes as pond_head_lift keeps it)
                 if (is_pond_owed) {
-                    pond_head_note_segment(stored, owed_before);
+                    pond_head_note_segment(stored - pond_head_lift_into(n), owed_before);
                     o = 0.0f;
                 }
             }

@@ -1,6 +1,8 @@
 // The water a step at the iteration limit leaves unstored in a storage area heading a reach and
 // in that reach.
 //
+//   is_pond_head_books_plan()               whether the plan is one whose storage area's row
+//                                           may keep its reach's books (below, at any step)
 //   is_pond_head_limit_owed(is_converged)   whether the step's end owes the next step, by the
 //                                           storage area's row, what the area and the reach
 //                                           took in beyond the change of the water their tables
@@ -31,6 +33,9 @@ struct step_clock;
 // The area's row owes it all: the flows and stages such a step accepts are its minimum-error
 // iteration's at times, whose segments' inflows the last assembly does not hold.
 bool is_pond_head_limit_owed(bool is_converged);
+// The plan and reach of is_pond_head_limit_owed, whatever the step's end: the storage area's
+// row may keep the books of its reach.
+bool is_pond_head_books_plan();
 void pond_head_limit_prepare();
 void pond_head_note_segment(float stored, float owed_before);
 void pond_head_limit_store_owed(const step_clock& clock);

@@ -2,6 +2,8 @@
 // See storage_area.h for the routines, the module data and the units.
 #include "network/storage_area.h"
 
+#include "network/pond_head_lift.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -494,6 +496,9 @@ double store_owed_af() {
     double v = 0.0;
     if (a.allocated())
         for (int32_t s = 1; s <= a.ubound() && s <= mod_storage::nsa; ++s) v += a(s).owed;
+    // and the floor's water in the reach a storage area heads that its row owes once it is
+    // more than its rounding (pond_head_lift)
+    v -= pond_head_lift_pending();
     return v / 43560.0;
 }
 

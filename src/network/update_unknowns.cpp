@@ -2,6 +2,7 @@
 #include "network/update_unknowns.h"
 
 #include "network/pond_head_limit_owed.h"
+#include "network/pond_head_lift.h"
 
 #include "network/reach_2d_bnd.h"
 
@@ -288,6 +289,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
             if (is_lifted_to_floor(n, cc::z(n), cc::q(n), cc::q(n) + cc::dq(n), tol)) {
                 const float floor = stage_floor(n, tol);
                 const float d = floor - cc::z(n);
+                pond_head_lift_note(n, cc::z(n), floor);
                 cc::z(n) = floor;
                 cc::z_d_a(n) = static_cast<double>(floor);
                 if (n <= mod_qvx_best::xs_qvx_a.ubound()) mod_qvx_best::xs_qvx_a(n).dz_error = std::fabs(d);
@@ -313,6 +315,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     storage_owed_at_step_end(clock, first_node == 0);
     store_owed_at_step_end(clock, first_node == 0);
     pond_head_limit_store_owed(clock);
+    pond_head_lift_store_owed();
     // A new step starts with no point ahead of a wetting front.
     wetting_front_marks_clear();
 

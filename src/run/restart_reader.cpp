@@ -18,6 +18,7 @@
 #include "coupling/q2d_restart.h"
 #include "model_services/file_set.h"
 #include "network/drained_end_rows.h"
+#include "network/pond_head_lift.h"
 #include "network/network_segment_rows.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
@@ -449,6 +450,7 @@ std::vector<step_table> step_tables() {
     std::vector<step_table> t = {segment_controls_step_table(), storage_books_table(), storage_reaches_table(),
                                  velocities_table(), run_scalars_table(), store_books_table()};
     for (step_table& h : floor_holds_step_tables()) t.push_back(std::move(h));
+    for (step_table& h : pond_head_lift_step_tables()) t.push_back(std::move(h));
     return t;
 }
 // The file held the velocities: the first result row's velocities (rdintc_first_row_values)

@@ -957,3 +957,26 @@ TEST(PondHeadReach, AWeirDrawingASectionBelowAShutHeadBackIntoItsPondTakesNoMore
     };
     for (const draw_case c : {draw_case{51, 22}, draw_case{194, 195}}) expect_seed_converges(c.seed, c.most_at_limit);
 }
+
+// Seeds of the generator whose reach lies drained below a pond standing under its head's bed:
+// the sections near the head sit at their stage floors for hours, and what draws them under it
+// (a weir back into the pond, the reach running on down) takes water the step's end puts back
+// when it lifts them to their floors. Neither the books of a step at the iteration limit (which
+// owe nothing below a hundred-thousandth of what the pond and the reach hold) nor those of the
+// segment a weir enters (the pond's) kept that water: seed 160 made 0.035 ac-ft in lifts of 5-8
+// ft3 a minute, 0.42 %. The pond's row owes the next step what the lifts made where no
+// segment's rows owe it, once it is more than that share, the books counting it the pond's owed
+// water till then. Before: seeds 160, 171, 62, 151, 195 and 59 0.42 %, 0.093 %, 0.109 %, exit 4,
+// exit 4 (1.9 %) and 0.073 %. Norms: exit 0, the run's own books (start volumes plus inflow
+// against end volumes plus outflow) within 0.05 % of the volume that entered, and no more steps
+// at the iteration limit than about those each ended with before (137, 17, 128, 242, 38, 34;
+// now 130, 15, 128, 243, 38, 38).
+TEST(PondHeadReach, TheWaterTheFloorLiftsADrainedReachByIsOwedByItsPond) {
+    struct lift_case {
+        unsigned seed;
+        int most_at_limit;
+    };
+    for (const lift_case c : {lift_case{160, 140}, lift_case{171, 17}, lift_case{62, 135}, lift_case{151, 250},
+                              lift_case{195, 40}, lift_case{59, 40}})
+        expect_seed_converges(c.seed, c.most_at_limit);
+}

@@ -248,14 +248,15 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
     // then the solvers' step-to-step states: the sections' records, the points' and reaches'
     // books, the velocities, the run's scalars, the storage areas' books (none here), the
-    // sections lifted to their floor and the drained ends' holds (none here)
+    // sections lifted to their floor, the drained ends' holds and the floor's water a pond
+    // heading its reach has still to owe (none here)
     const std::size_t fv_block = 12 + 12;
     std::vector<std::string> tables;
     const std::size_t step_block =
         step_block_by_layout(b, end_c + lat_block + cells_block + openings_block + fv_block, &tables);
     ASSERT_GT(step_block, 0u) << "no block of the step-to-step states closing the file";
     EXPECT_EQ(tables, (std::vector<std::string>{"sections", "points", "reaches", "velocities", "run", "storage areas",
-                                                "floor holds", "drained ends"}));
+                                                "floor holds", "drained ends", "pond lifts"}));
     ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block + step_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
