@@ -36,7 +36,12 @@ namespace segment_rules {
                                                const end_state& e2, float bed_fall, float dxe, float sf, float g) {
     const bool was = at_start && ctl.is_floor;
     ctl.is_floor = false;
-    if (!(e1.q > 0.0f && e2.q > 0.0f && bed_fall > 0.0f)) return false;
+    // a floor of the step before stays one while the flow still leaves the section down the
+    // segment, whatever the flow at the section below: a backwatered reach below fills from
+    // its own end, its flow running back up to the brink, while the brink still passes its
+    // flow over the drop (a floor let go there drops the section to a film at Froude numbers
+    // in the hundreds at a later iteration of the step, when no floor may start)
+    if (!(e1.q > 0.0f && (was || e2.q > 0.0f) && bed_fall > 0.0f)) return false;
     // no floor starts during the warm-up: its flows ease the steady starting profile into the
     // run's first inflow, and a film on a brink's low-flow starting profile would be held at
     // its critical stage all through the run

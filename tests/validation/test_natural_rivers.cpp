@@ -512,11 +512,20 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // to 1,300 cfs, and the next step broke down (exit 4, a step taken from its least-error
 // iteration). A held control whose flow reaches the leap is now let go for the step (no step
 // at the limit, about 1 s).
+// Seed 968 (a loop with a tidal end) ends Main/M2's segment above 79316 at a brink 9.8 ft over a
+// backwatered reach, whose flow runs back up to the brink (-5 to -20 cfs) on the second day while
+// 5-50 cfs still pass over it. The section's floor held it at its critical stage through one step
+// and was let go at the next step's first iteration for the flow running back below; later in
+// that step the section dropped to a film 0.02 ft deep at Froude numbers in the hundreds, its flow
+// swinging by 100 cfs from one iteration to the next, when no floor may start (30 of 2,460 steps
+// at the iteration limit, every other one from 12.7 h on). A floor of the step before now stays
+// one while the flow leaves the section down its segment, whatever the flow below (2 steps, under
+// 1 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
-                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818};
+                                    394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818, 968};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
