@@ -135,23 +135,12 @@ void sed_xsec_bed_area(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& 
 }
 
 void sed_xsec_volume(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new) {
+    // With no bridge beside the section, bridge_extension leaves the neighbours as they are:
+    // they are looked up once for the three parts.
+    const bool is_plain = !mod_sed::is_comp_br || (!sx.is_br_pass_ds && !sx.is_br_pass_us);
+    const sed_xs* su_plain = is_plain && has_section(nxs_us) ? &mod_sed::sed_xs_a(nxs_us) : nullptr;
+    const sed_xs* sd_plain = is_plain && has_section(nxs_ds) ? &mod_sed::sed_xs_a(nxs_ds) : nullptr;
     float v = 0.0f;
-    if (!mod_sed::is_comp_br || (!sx.is_br_pass_ds && !sx.is_br_pass_us)) {
-        // No bridge beside the section: the neighbours and lengths are its own, looked up
-        // once for the three parts (bridge_extension's lengths; the same sums in the same order).
-        const sed_xs* su = has_section(nxs_us) ? &mod_sed::sed_xs_a(nxs_us) : nullptr;
-        const sed_xs* sd = has_section(nxs_ds) ? &mod_sed::sed_xs_a(nxs_ds) : nullptr;
-        const float l_x = 0.0f;
-        for (int r = 2; r <= 4; ++r) {
-            const float a = area_or_0(is_new ? sx.area_max_new_a(r) : sx.area_max_a(r));
-            const float a_u = su != nullptr ? area_or_0(su->area_max_a(r)) : 0.0f;
-            const float a_d = sd != nullptr ? area_or_0(sd->area_max_a(r)) : 0.0f;
-            v += a * l_x + (a_u + a) * sx.length_us_a(r) * 0.5f + (a_d + a) * sx.length_ds_a(r) * 0.5f;
-        }
-        if (is_new) sx.vol_cv_new = v;
-        else sx.vol_cv = v;
-        return;
-    }
     for (int r = 2; r <= 4; ++r) {  // left overbank, channel, right overbank
         const float a = area_or_0(is_new ? sx.area_max_new_a(r) : sx.area_max_a(r));
         float l_us = 0.0f, l_ds = 0.0f, l_x = 0.0f;
@@ -159,8 +148,10 @@ void sed_xsec_volume(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx
         bridge_extension(
             sx, [r](const sed_xs& x, bool ds) { return ds ? x.length_ds_a(r) : x.length_us_a(r); }, l_us, l_ds, l_x,
             u, d);
-        const float a_u = has_section(u) ? area_or_0(mod_sed::sed_xs_a(u).area_max_a(r)) : 0.0f;
-        const float a_d = has_section(d) ? area_or_0(mod_sed::sed_xs_a(d).area_max_a(r)) : 0.0f;
+        const sed_xs* su = is_plain ? su_plain : has_section(u) ? &mod_sed::sed_xs_a(u) : nullptr;
+        const sed_xs* sd = is_plain ? sd_plain : has_section(d) ? &mod_sed::sed_xs_a(d) : nullptr;
+        const float a_u = su != nullptr ? area_or_0(su->area_max_a(r)) : 0.0f;
+        const float a_d = sd != nullptr ? area_or_0(sd->area_max_a(r)) : 0.0f;
         v += a * l_x + (a_u + a) * l_us * 0.5f + (a_d + a) * l_ds * 0.5f;
     }
     if (is_new) sx.vol_cv_new = v;
