@@ -1012,6 +1012,25 @@ inline area_change point_area_change(int32_t ics, int32_t k, bool since_start) {
     return c;
 }
 
+// What the rows' storage of point k (section ics) over the step left out of the tables' change
+// of its overbank areas (ft2; positive: the tables lost more than the rows stored, or gained
+// less): the step of the areas at the bank or storage elevation its stage crossed, which the
+// rows' storage leaves to the books (nonlinear_storage_change) and the volume accounting counts
+// at once.
+float elevation_step_left(int32_t ics, int32_t k) {
+    namespace cc = mod_ccomp;
+    const float z_old = cc::z_prev_a(k), z_new = cc::z(k);
+    const float z_lo = std::min(z_old, z_new), z_hi = std::max(z_old, z_new);
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    float step = 0.0f;
+    const bool crosses_bank = !(z_lo > t.elv) && z_hi > t.elv, crosses_store = !(z_lo > t.z_stor) && z_hi > t.z_stor;
+    if (!crosses_bank && !crosses_store) return 0.0f;
+    const table_area_values lo = table_areas(z_lo, ics);
+    if (crosses_bank) step += table_areas(std::nextafter(t.elv, 1e38f), ics).av - lo.av;
+    if (crosses_store) step += table_areas(std::nextafter(t.z_stor, 1e38f), ics).s - lo.s;
+    return z_new >= z_old ? -step : step;
+}
+
 // What flowed into the segment from point n since the start of the simulation window (ft3;
 // mod_ccomp::storage_books_a, storage_passed_a).
 float backlog_inflow(int32_t n) {
@@ -1428,7 +1447,15 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
                 // (the water the step end's floor put into it: its rows owe it where they keep
                 // its books, else the storage area heading the reach does, pond_head_lift)
                 if (!std::isfinite(o))
-                    o = 0.0f;
+                    // A segment whose row's books a lateral structure dropped (its flow changes
+                    // with stages its row does not book) still owes the steps of the areas at
+                    // the elevations its points crossed, which its row did not store: no other
+                    // book holds them (two weirs drawing a reach back into its pond through
+                    // its two lowest segments, the sections falling under their banks in the
+                    // first step: 0.0018 ac-ft lost, 0.09 % of what entered).
+                    o = !is_pond_owed && !is_end_switch && !is_backlog && std::isnan(cc::continuity_b_a(n))
+                            ? 0.5f * (elevation_step_left(i, n) + elevation_step_left(i + 1, n + 1)) * len_ob[j]
+                            : 0.0f;
                 else if (!is_pond_owed)
                     pond_head_lift_booked(n);
                 // (the storage area's row owes the step's water, the reach's with it, but for the
