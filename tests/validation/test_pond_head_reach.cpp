@@ -65,6 +65,10 @@
 // the iteration limit beyond their tables' change (0.06 to 0.91 % before). Where the head
 // segment's flows part (the head running back into its pond, the section below on down), its
 // momentum row takes the columns of the residual's own friction mean (fewer steps at the limit).
+// Seed 136 meets it since a segment a weir from the pond enters, whose rows keep no books of
+// their own, owes the next step the steps of the overbank areas at the bank elevations its
+// sections crossed, which its rows' storage left to the books (0.094 % before, nearly all of it
+// lost in the first step; of seeds 1 to 200, 197 -> 198); CI runs it.
 // scripts/pond_head_seeds.sh runs any range (WEP_POND_HEAD_SEEDS, WEP_POND_HEAD_FIRST)
 // and prints each plan's error and its steps at the iteration limit;
 // WEP_POND_HEAD_WRITE=DIR writes each plan's description there.
@@ -236,7 +240,7 @@ int env_int(const char* name, int fallback) {
 }  // namespace
 
 TEST(PondHeadReach, SeededPlansFinishAndKeepTheirVolume) {
-    std::vector<int> seeds{1, 2, 4, 7, 8, 9, 10, 12, 13, 16, 19, 22, 24, 26, 28, 35, 134};
+    std::vector<int> seeds{1, 2, 4, 7, 8, 9, 10, 12, 13, 16, 19, 22, 24, 26, 28, 35, 134, 136};
     if (std::getenv("WEP_POND_HEAD_SEEDS") != nullptr) {
         seeds.clear();
         const int first = env_int("WEP_POND_HEAD_FIRST", 1), count = env_int("WEP_POND_HEAD_SEEDS", 30);
@@ -979,4 +983,39 @@ TEST(PondHeadReach, TheWaterTheFloorLiftsADrainedReachByIsOwedByItsPond) {
     for (const lift_case c : {lift_case{160, 140}, lift_case{171, 17}, lift_case{62, 135}, lift_case{151, 250},
                               lift_case{195, 40}, lift_case{59, 40}})
         expect_seed_converges(c.seed, c.most_at_limit);
+}
+
+// Seed 136 of the generator: a 41-acre pond 2.45 ft deep, under the crests of its two weirs
+// (100.14 and 100.18 ft) into the reach's two lowest segments, the lower ending at the reach's
+// normal-depth end, while the reach stands 2-3 ft over them: in the first step both draw 800-1,600
+// cfs back into the pond and the sections along them fall below their banks. The rows of a
+// segment a weir from the pond enters keep no books of their own (the weir's flow changes with
+// the pond's stage), and the steps of the overbank areas at the bank elevations its sections fell
+// through, which the rows' storage leaves to the books, were owed by no one: the first step lost
+// 0.0018 ac-ft (0.065 % of the water the pond and reach held), whatever its length or tolerance,
+// and the run 0.094 % of what entered. Norms (the first step's own books: start volumes against
+// end volumes plus outflow): within 0.02 % of that water, at 2-minute and 30-second steps and
+// at tolerances of 0.001 and 0.00001 ft.
+TEST(PondHeadReach, TwoWeirsDrawingTheLowestSegmentsBackIntoThePondKeepTheFirstStepsBooks) {
+    struct first_step_case {
+        const char* interval;
+        const char* end;
+        double tol;
+    };
+    for (const first_step_case c : {first_step_case{"2MIN", "01JAN2001,0002", 0.001},
+                                    first_step_case{"2MIN", "01JAN2001,0002", 0.00001},
+                                    first_step_case{"30SEC", "01JAN2001,0001", 0.001}}) {
+        PondHeadPlan p = pond_head_plan(136);
+        p.desc["simulation"]["interval"] = c.interval;
+        p.desc["simulation"]["end"] = c.end;
+        p.desc["simulation"]["tolerance_wsel"] = c.tol;
+        p.desc["simulation"]["tolerance_storage"] = c.tol;
+        p.desc["simulation"]["max_iterations"] = 40;
+        SCOPED_TRACE(std::string(c.interval) + " steps, tolerance " + std::to_string(c.tol) + "; " + p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.02);
+    }
 }
