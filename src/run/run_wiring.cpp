@@ -35,6 +35,11 @@ const plan_reading& run_plan_reading() { return reading_calls; }
 
 float run_steady_calls::channel_area(float q, float z, int32_t ics) const { return ::wep::cvar(0.0f, q, z, ics).ac; }
 
+float run_steady_calls::conveyance(float q, float z, int32_t ics) const {
+    const cvar_values v = ::wep::cvar(0.0f, q, z, ics);
+    return v.cch + v.cv;
+}
+
 void run_steady_calls::invert_at_nodes() const { ::wep::invert_at_nodes(); }
 
 // A profile forms no rows of lateral structures in the network matrix: none to keep.

@@ -30,6 +30,7 @@ public:
     explicit run_steady_calls(q2d_run* areas) : areas_(areas) {}
 
     float channel_area(float q, float z, int32_t ics) const override;
+    float conveyance(float q, float z, int32_t ics) const override;
     void invert_at_nodes() const override;
     void copy_best() const override;
     void store_out() const override;

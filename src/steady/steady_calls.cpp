@@ -21,4 +21,16 @@ float steady_calls::channel_area(float q, float z, int32_t ics) const {
     return is_defined(o->hp.area(3)) ? o->hp.area(3) : 0.0f;
 }
 
+// Total conveyance of section ics at water surface z from the section's own properties.
+float steady_calls::conveyance(float q, float z, int32_t ics) const {
+    if (ics < 1 || ics > static_cast<int32_t>(mod_tepo::ics2node.size())) return 0.0f;
+    steady_work& w = mod_steady::work();
+    xs_i* const xs = &w.area_xs;
+    xs_o* const o = &w.area_o;
+    md_xs_i(mod_tepo::ics2node(ics), *xs);
+    xs_ctl xc;
+    hydpar(z, q, *xs, xc, *o);
+    return is_defined(o->hp.k(1)) ? o->hp.k(1) : 0.0f;
+}
+
 }  // namespace wep

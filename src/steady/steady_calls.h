@@ -9,6 +9,9 @@
 //   channel_area(q, z, ics)  channel flow area of section ics at water surface z and flow q,
 //                            from the network's property tables (default: the section's
 //                            own properties at z)
+//   conveyance(q, z, ics)    total conveyance of section ics at water surface z and flow q,
+//                            from the network's property tables (default: the section's
+//                            own properties at z)
 //   invert_at_nodes()        node inverts of the unsteady state, once the initial
 //                            conditions are in (default: none)
 //   copy_best()              the current generation of the result records, and the values
@@ -35,6 +38,7 @@ public:
     virtual ~steady_calls() = default;
 
     virtual float channel_area(float q, float z, int32_t ics) const;
+    virtual float conveyance(float q, float z, int32_t ics) const;
     virtual void invert_at_nodes() const {}
     virtual void copy_best() const {}
     virtual void store_out() const {}

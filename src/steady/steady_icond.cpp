@@ -19,6 +19,7 @@
 #include "state/run_options.h"
 #include "state/topology.h"
 #include "steady/profile_records.h"
+#include "steady/steady_work.h"
 
 namespace wep {
 
@@ -40,6 +41,60 @@ void send_label() {
 
 // F w.d field, or blanks when the value is undefined.
 std::string f_or_blank(float v, int w, int d) { return is_defined(v) ? fmt::F(v, w, d) : std::string(w, ' '); }
+
+// Bed slope of the plain segment from cross section n to the next node, when that is a cross
+// section of the same reach (or, at the reach's last section, from the one above): 0 where
+// there is none or the bed does not fall.
+float segment_bed_slope(int32_t n, const reach& rc) {
+    xs_i* const xs = &mod_steady::work().dry_xs;
+    const auto bed = [&](int32_t k) {
+        md_xs_i(k, *xs);
+        return el_min_se(*xs, 1);
+    };
+    const auto is_xs = [&](int32_t k) {
+        return k >= rc.node_first && k <= rc.node_last && mod_data::node_a(k).node_type == node_kind::cross_section;
+    };
+    int32_t up = n, dn = n + 1;
+    if (!is_xs(dn)) {
+        up = n - 1;
+        dn = n;
+    }
+    if (!is_xs(up) || !is_xs(dn)) return 0.0f;
+    const float len = mod_data::node_a(up).len_ch;
+    if (!(len > 0.0f)) return 0.0f;
+    const float s = (bed(up) - bed(dn)) / len;
+    return s > 0.0f ? s : 0.0f;
+}
+
+// The backwater profile finds no water surface below a section's lowest flowing level (the
+// ground raised by a hundredth of a foot) and takes the critical depth at the first level
+// its search samples above it: a small flow whose normal depth lies lower starts that margin
+// above its own depth and drains for hours, its water lost to the books. Where the profile
+// stands at that critical level, the start takes the depth at which the network's own
+// conveyance carries the section's flow on the bed's slope, when that lies lower.
+float normal_below_floor(int32_t n, const reach& rc, float flow, float stage, const steady_calls& up) {
+    constexpr float floor_margin = 0.02f;  // the lowest flowing level and the search's first step above it
+    const auto& log = mod_data::un_bck_log_a;
+    const float crit = log(3, n);
+    if (!(flow > 0.0f) || !is_defined(crit) || stage > crit) return stage;
+    xs_i* const xs = &mod_steady::work().dry_xs;
+    md_xs_i(n, *xs);
+    const float bed = el_min_se(*xs, 1);
+    if (!(stage > bed) || stage - bed > floor_margin + 1.0e-4f) return stage;
+    const float slope = segment_bed_slope(n, rc);
+    if (!(slope > 0.0f)) return stage;
+    const int32_t ics = n <= static_cast<int32_t>(mod_tepo::node2ics.size()) ? mod_tepo::node2ics(n) : 0;
+    const float root = std::sqrt(slope);
+    const auto carried = [&](float z) { return up.conveyance(flow, z, ics) * root; };
+    if (!(carried(stage) > flow)) return stage;
+    float lo = bed, hi = stage;
+    for (int it = 0; it < 40 && hi - lo > 1.0e-6f; ++it) {
+        const float mid = 0.5f * (lo + hi);
+        if (carried(mid) > flow) hi = mid;
+        else lo = mid;
+    }
+    return hi;
+}
 
 }  // namespace
 
@@ -141,6 +196,7 @@ void icond_tepo(const job_c& jc, const steady_calls& up) {
                 stage = el_min_se(*xs, 1);
             } else {
                 stage = log(2, n);
+                stage = normal_below_floor(n, rc, flow, stage, up);
             }
             cc::q(ics) = flow;
             cc::z_d_a(ics) = stage;
