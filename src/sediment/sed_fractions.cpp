@@ -130,7 +130,12 @@ struct diam_memo_entry {
     float d[6];
     bool is_used = false;
 };
-constexpr std::size_t diam_memo_size = 4096;  // a power of 2
+// A power of 2, and small: most curves that come back are a section's own of the step
+// before, which its kept diameters give; the memo's hits are curves met a few calls
+// earlier. A table of thousands of entries, written at random, took a large part of
+// the processor's second-level cache from the records the sweep reads section after
+// section, for few more hits.
+constexpr std::size_t diam_memo_size = 256;
 
 void diam_memo(const float* sizes, const float* finer, float* d) {
     thread_local std::vector<diam_memo_entry> memo;

@@ -64,17 +64,6 @@ void movable_limits_out(const sed_xs& sx) {
     ho::hdf_sed_move_toe_elv_r_a(ics) = el_r * mod_data::si_feet;
 }
 
-// Asks the memory system for the bytes [p, p + N) ahead of their use (no effect on what
-// the program computes: a section's records are read from memory while the one before it
-// is computed, rather than each read waiting on its own). N is the record's size, known when
-// the program is built: the requests are one unrolled run, without a count and test a line.
-template <std::size_t N>
-void prefetch_bytes(const void* p) {
-    const char* c = static_cast<const char*>(p);
-#pragma GCC unroll 128
-    for (std::size_t i = 0; i < N; i += 64) __builtin_prefetch(c + i, 1, 3);
-}
-
 }  // namespace
 
 std::vector<int32_t> sed_solver_rows() {
@@ -311,10 +300,6 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         sed_xs& sx = sed_xs_a(ct.nxs);
         sed_sta& st = sed_sta_a(ct.nxs);
         const sed_i& set = sed_i_a(ct.nsi);
-        // The section after this one, whose record the window holds already: its bed record
-        // is fetched while this section is computed.
-        if (cur.ct_end.nxs != ct.nxs && cur.ct_end.nxs >= sed_xs_a.lbound() && cur.ct_end.nxs <= sed_xs_a.ubound())
-            prefetch_bytes<sizeof(sed_xs)>(&sed_xs_a(cur.ct_end.nxs));
         // 1. Averaged hydraulics of the window.
         sed_hyd(con, sx, set, &w.rec(1), con.num_win, con.i_win_cur, sed_c_adj);
         // 2. Neighbours.
