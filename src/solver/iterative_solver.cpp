@@ -221,58 +221,39 @@ inline int32_t own_lo(int32_t n, int t, int nt) { return static_cast<int32_t>(st
 // summed in that order), then added, times the entry of R, into C's row, whose columns are
 // kept in the order first reached. So C holds the columns in the order and the values
 // that the product A P followed by R (A P) would give. Rows of C computed in parallel, each
-// by one thread in that fixed order: by every thread of the calling team (sync its barrier,
-// scratch one a thread of the team), ended by no barrier.
+// by one thread in that fixed order, in one pass: each thread forms the rows of its own
+// range one after the other in its scratch, then, once the rows' lengths are summed, copies
+// them into C. By every thread of the calling team (sync its barrier, scratch one a thread
+// of the team), ended by no barrier.
 void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
               std::vector<SolveWork::RowScratch>& scratch, gridops::TeamShares& sync) {
     const int nt = omp_get_num_threads(), t = omp_get_thread_num();
     const auto nq = static_cast<std::size_t>(q);
     const int32_t lo = own_lo(r.n, t, nt), hi = own_lo(r.n, t + 1, nt);
-    if (t == 0) {
-        c.n = r.n;
-        c.m = q;
-        fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
-    }
-    sync.barrier();
+    SolveWork::RowScratch& sc = scratch[static_cast<std::size_t>(t)];
     {
-        std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(t)].mark;
-        fit_fill(mark, nq, -1);
-        for (int32_t i = lo; i < hi; ++i) {
-            int32_t cnt = 0;
-            for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
-                const int32_t j = r.col[k];
-                for (int32_t kk = a.ptr[j]; kk < a.ptr[j + 1]; ++kk) {
-                    const int32_t jj = a.col[kk];
-                    for (int32_t l = p.ptr[jj]; l < p.ptr[jj + 1]; ++l) {
-                        const int32_t cc = p.col[l];
-                        if (mark[static_cast<std::size_t>(cc)] != i) mark[static_cast<std::size_t>(cc)] = i, ++cnt;
-                    }
-                }
-            }
-            c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
-        }
-    }
-    sync.barrier();
-    if (t == 0) {
-        c.ptr[0] = 0;
-        for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
-        const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
-        fit(c.col, nnz);
-        fit(c.val, nnz);
-    }
-    sync.barrier();
-    {
-        SolveWork::RowScratch& sc = scratch[static_cast<std::size_t>(t)];
         fit_fill(sc.mark, nq, -1);
         fit_fill(sc.row_mark, nq, -1);  // the entry of R whose row of A P last reached a column
         fit(sc.row_val, nq);
         fit(sc.row_cols, nq);
+        fit(sc.out_len, static_cast<std::size_t>(hi - lo));
         int32_t* const row_mark = sc.row_mark.data();
         double* const row_val = sc.row_val.data();
         int32_t* const row_cols = sc.row_cols.data();
+        int32_t* const mark = sc.mark.data();
+        // the rows' entries one after the other from out[0]; a row holds at most q entries,
+        // so room for q more is made before each row (the storage only ever grows)
+        std::size_t pos = 0;
         for (int32_t i = lo; i < hi; ++i) {
-            const int32_t start = c.ptr[static_cast<std::size_t>(i)];
-            int32_t pos = start;
+            if (pos + nq > sc.out_col.size()) {
+                room(sc.out_col, pos + nq);
+                room(sc.out_val, pos + nq);
+                sc.out_col.resize(sc.out_col.capacity());
+                sc.out_val.resize(sc.out_val.capacity());
+            }
+            int32_t* const out_col = sc.out_col.data();
+            double* const out_val = sc.out_val.data();
+            const auto start = static_cast<int32_t>(pos);
             for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
                 const int32_t j = r.col[k];
                 // row j of A P
@@ -293,21 +274,43 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
                 }
                 // ... times r_ij into row i of C
                 const double rv = r.val[k];
-                for (int32_t t = 0; t < len; ++t) {
-                    const int32_t cc = row_cols[t];
-                    int32_t& m = sc.mark[static_cast<std::size_t>(cc)];
+                for (int32_t e = 0; e < len; ++e) {
+                    const int32_t cc = row_cols[e];
+                    int32_t& m = mark[cc];
                     if (m < start) {
-                        m = pos;
-                        c.col[static_cast<std::size_t>(pos)] = cc;
-                        c.val[static_cast<std::size_t>(pos)] = rv * row_val[cc];
+                        m = static_cast<int32_t>(pos);
+                        out_col[pos] = cc;
+                        out_val[pos] = rv * row_val[cc];
                         ++pos;
                     } else {
-                        c.val[static_cast<std::size_t>(m)] += rv * row_val[cc];
+                        out_val[m] += rv * row_val[cc];
                     }
                 }
             }
+            sc.out_len[static_cast<std::size_t>(i - lo)] = static_cast<int32_t>(pos) - start;
         }
     }
+    sync.barrier();
+    if (t == 0) {
+        c.n = r.n;
+        c.m = q;
+        fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
+        c.ptr[0] = 0;
+        for (int u = 0; u < nt; ++u) {
+            const int32_t ulo = own_lo(r.n, u, nt), uhi = own_lo(r.n, u + 1, nt);
+            const int32_t* len = scratch[static_cast<std::size_t>(u)].out_len.data();
+            for (int32_t i = ulo; i < uhi; ++i)
+                c.ptr[static_cast<std::size_t>(i) + 1] = c.ptr[static_cast<std::size_t>(i)] + len[i - ulo];
+        }
+        const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
+        fit(c.col, nnz);
+        fit(c.val, nnz);
+    }
+    sync.barrier();
+    const auto at = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(lo)]);
+    const auto count = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(hi)]) - at;
+    std::copy_n(sc.out_col.data(), count, c.col.data() + at);
+    std::copy_n(sc.out_val.data(), count, c.val.data() + at);
 }
 
 // The serial form of transpose: the rows of t filled in the order of P's rows.
@@ -1173,6 +1176,10 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
     fit(L.team_inner, static_cast<std::size_t>(r.n));
     fit_fill(L.post_start, static_cast<std::size_t>(nb), 0);
     fit_fill(L.post_meet, static_cast<std::size_t>(nb - 1), 0u);
+    // per block k, its rows of the seam with block k - 1 (seam_of[2 k]) and with block k + 1
+    // (seam_of[2 k + 1])
+    std::vector<int32_t>& seam_of = team_seams_;
+    fit_fill(seam_of, 2 * static_cast<std::size_t>(nb), 0);
     // the seam of row i of block k: k - 1 or k when it reads only rows of block k and of that
     // neighbour (some of them), else -1
     const auto post_seam = [&](int32_t i, int k) {
@@ -1186,6 +1193,10 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
         if (k + 1 < nb && hi_col < block_start(n, k + 2, nb) && hi_col >= hi && lo_col >= lo) return k;
         return -1;
     };
+    // the blocks one by one (each writes only its own rows' marks and counts: in parallel on
+    // a large level, the same marks as in order)
+    const bool par = n >= parallel_rows;
+#pragma omp parallel for schedule(dynamic, 1) if (par)
     for (int k = 0; k < nb; ++k) {
         const int32_t lo = block_start(n, k, nb), hi = block_start(n, k + 1, nb);
         for (int32_t i = lo; i < hi; ++i) {
@@ -1194,7 +1205,7 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
                 const int sk = post_seam(i, k);
                 if (sk >= 0) {
                     in = 2;
-                    ++L.post_start[static_cast<std::size_t>(sk) + 1];
+                    ++seam_of[2 * static_cast<std::size_t>(k) + (sk == k ? 1 : 0)];
                 }
             }
             L.inner[static_cast<std::size_t>(i)] = in;
@@ -1204,14 +1215,21 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
             L.team_inner[static_cast<std::size_t>(c)] = within(rv, c, lo, hi);
         }
     }
+    // seam k: the rows of block k, then those of block k + 1, each in ascending order
     for (int k = 0; k + 1 < nb; ++k)
-        L.post_start[static_cast<std::size_t>(k) + 1] += L.post_start[static_cast<std::size_t>(k)];
+        L.post_start[static_cast<std::size_t>(k) + 1] = L.post_start[static_cast<std::size_t>(k)] +
+                                                        seam_of[2 * static_cast<std::size_t>(k) + 1] +
+                                                        seam_of[2 * static_cast<std::size_t>(k) + 2];
     fit(L.post_rows, static_cast<std::size_t>(L.post_start[static_cast<std::size_t>(nb) - 1]));
-    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(k)] = L.post_start[static_cast<std::size_t>(k)];
-    for (int k = 0; k < nb; ++k)
+#pragma omp parallel for schedule(dynamic, 1) if (par)
+    for (int k = 0; k < nb; ++k) {
+        // the next slots of block k's rows in its seams with blocks k - 1 and k + 1
+        int32_t below = k > 0 ? L.post_start[static_cast<std::size_t>(k) - 1] + seam_of[2 * static_cast<std::size_t>(k) - 1] : 0;
+        int32_t above = k + 1 < nb ? L.post_start[static_cast<std::size_t>(k)] : 0;
         for (int32_t i = block_start(n, k, nb), hi = block_start(n, k + 1, nb); i < hi; ++i)
             if (L.inner[static_cast<std::size_t>(i)] == 2)
-                L.post_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(post_seam(i, k))]++)] = i;
+                L.post_rows[static_cast<std::size_t>(post_seam(i, k) == k ? above++ : below++)] = i;
+    }
     L.team_blocks = nb;
 }
 
@@ -1237,6 +1255,11 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
     for (auto& sc : w.rows) {  // columns of the Galerkin product: the next level's rows
         for (auto* v : {&sc.mark, &sc.row_mark, &sc.row_cols}) v->reserve(rows / 4 + 1);
         sc.row_val.reserve(rows / 4 + 1);
+        // the coarse rows of a thread's range (twice an even share of the largest coarse
+        // operator, a third of the entries, and room for one more row)
+        sc.out_len.reserve(2 * (rows / 4) / nt + 1);
+        sc.out_col.reserve(2 * (entries / 3) / nt + rows / 4 + 1);
+        sc.out_val.reserve(2 * (entries / 3) / nt + rows / 4 + 1);
     }
     for (std::size_t l = 0; l < static_cast<std::size_t>(max_levels); ++l) {
         if (levels_.size() < l + 1) levels_.resize(l + 1);
@@ -1274,6 +1297,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         entries = entries / 3 + 1;
     }
     team_next_.reserve(2 * static_cast<std::size_t>(team_block_bound(static_cast<int>(nt))));
+    team_seams_.reserve(2 * static_cast<std::size_t>(team_block_bound(static_cast<int>(nt))));
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
 }

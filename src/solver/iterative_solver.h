@@ -113,6 +113,8 @@ struct SolveWork {
         std::vector<int32_t> row_mark;        //   the same for the row of M P formed last
         std::vector<int32_t> row_cols;        //   that row's columns in the order first reached
         std::vector<double> row_val;          //   its values by column
+        std::vector<int32_t> out_len, out_col; //   the coarse rows of the thread's range: their lengths,
+        std::vector<double> out_val;          //   columns and values, before they are copied into place
     };
     std::vector<RowScratch> rows;
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
@@ -192,6 +194,7 @@ private:
     void pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
     void rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
+    std::vector<int32_t> team_seams_; // team_partition's seam rows per block and side
     int32_t arrivals_ = 0;            // coarse_by_last's count of the team's finished passes
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W);
