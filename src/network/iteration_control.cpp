@@ -120,8 +120,7 @@ float damping_after_turn(float damping, float now, float last, float least = 0.0
 // their changes hold none.
 struct residual_stalls {
     int32_t count = 0;
-    int32_t node = 0;            // the segment held as stalled (0: none)
-    bool is_drawn_back = false;  // the flow at its lower end ran back up it when it was held
+    int32_t node = 0;  // the segment held as stalled (0: none)
 };
 residual_stalls step_stalls;
 WEP_KEEP_INITIAL(step_stalls);
@@ -837,16 +836,11 @@ bool converged_with_residuals(const residual_max& res) {
     // their stalls lie at dry sections held at a floor, which the rows' derivatives do not set;
     // a pond-headed reach's wet, flowing segment is counted (is_pond_reach_stall)
     const bool is_counted = !mod_data::is_q2d && (mod_storage::nsa < 1 || is_pond_reach_stall(res.node));
-    if (is_counted && step_stalls.node == 0 && ++step_stalls.count >= stalled_iterations) {
-        step_stalls.node = res.node;
-        step_stalls.is_drawn_back = res.node >= 1 && mod_ccomp::q(res.node + 1) + mod_ccomp::dq(res.node + 1) < 0.0f;
-    }
+    if (is_counted && step_stalls.node == 0 && ++step_stalls.count >= stalled_iterations) step_stalls.node = res.node;
     return false;
 }
 
 int32_t residual_stalled_segment() { return step_stalls.node; }
-
-bool is_stalled_segment_drawn_back() { return step_stalls.node > 0 && step_stalls.is_drawn_back; }
 
 bool step_corrections_turned() { return step_turns.has_turned; }
 

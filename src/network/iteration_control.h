@@ -16,8 +16,6 @@
 //                               when the tenth iteration of this step (counted from its first)
 //                               found its changes within their tolerances and a row's residual
 //                               over its own; held for the rest of the step (0: none)
-//   is_stalled_segment_drawn_back()  whether that segment's lower end's flow ran back up it
-//                               then
 //   step_corrections_turned()   whether a stage correction of this step turned back
 //
 // Module data read: mod_ccomp::dd, irowz, irowzsa, z, zminnode; c_iter (tolerances);
@@ -62,9 +60,6 @@ bool changes_within_tolerances();
 bool iteration_converged(int32_t iteration);
 bool converged_with_residuals(const residual_max& res);
 int32_t residual_stalled_segment();
-// Whether the flow at the lower end of the segment held as stalled ran back up the segment
-// (negative) at the iteration that held it.
-bool is_stalled_segment_drawn_back();
 // Whether a stage correction of this step's iterations turned back (the turn that damps the
 // corrections).
 bool step_corrections_turned();

@@ -394,7 +394,7 @@ bool parting_flows_columns(double step_end, int32_t n, const stage_scalars& s, c
 momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1, const end_state& e2,
                                        const matrix_slope_values& sl, momentum_columns m, bool reversed,
                                        bool upwinded, bool end_in_2d, bool checked, bool is_stalled,
-                                       bool is_stall_flow);
+                                       bool is_stall_pond);
 
 // A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
 [[gnu::always_inline]] inline void hold_condition(const rows_context& cx, int32_t row, double aq, double az,
