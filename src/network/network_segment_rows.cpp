@@ -464,6 +464,10 @@ namespace {
 namespace segment_rules {
 namespace {
 
+// The share of the critical flow at which the flow coming down into a stalled segment whose lower
+// end's flow runs back up it is taken as a drop into the backwater (its row keeps its columns).
+constexpr float stall_drop_share = 0.75f;
+
 // The segment rows (segment_rows). may_book: a point of the reach may leave the rows'
 // linearised storage over the step's estimate (is_point_storage: its points are tested one
 // by one), or a point of it has crossed an elevation; without it the rows take the
@@ -488,8 +492,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
     const int32_t stalled_node = residual_stalled_segment();  // held for the step's rest (mean_friction_columns)
-    // a reach a storage area heads, whose stalls are held in plans with storage areas
-    const bool is_pond_stall_reach = stalled_node > 0 && is_stall_held_reach(reach);
+    // the stalled segment whose flow columns take the residual's mean's derivatives whatever its
+    // stage columns (mean_friction_columns): in a reach a storage area heads, whose stalls are
+    // held in plans with storage areas, and as below
+    const bool is_stall_held = stalled_node > 0 && is_stall_held_reach(reach);
     // a reach a storage area heads, whose head segment's row takes the residual's friction mean's
     // columns where its ends' flows part (parting_flows_columns)
     const bool is_pond_part_reach = is_stall_held_reach(reach);
@@ -778,7 +784,14 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const bool reversed = mod_tepo::sftype == 1 && !upwinded && !held_end_in_2d && e1.sf > 0.0f && e2.sf < 0.0f &&
                               e2.c > 0.0f && static_cast<double>(dxe) * -e2.sf * e2.dc > e2.c && i + 2 <= ics_last &&
                               !(z(n + 2) > e2.z && !is_filled_dip({z(n), z(n + 1), z(n + 2), len_ch[i], len_ch[i + 1], q(n), q(n + 1)}));
-        const bool is_stall_pond = is_pond_stall_reach && n == stalled_node;
+        // the stalled segment whose lower end's flow ran back up it at the step's start, more of it
+        // than passed its upper end, that flow under a share of its critical flow (a backwater run
+        // up a reach whose own flow has fallen); where the flow at the upper end stands near
+        // critical (a drop into the backwater) or outweighs the flow drawn back, the row's own
+        // columns settle it
+        const bool is_stall_flow =
+            n == stalled_node && (is_stall_held || (stalled_node > 0 && q(n + 1) < -std::fabs(q(n)) &&
+                                                    !(q(n) > 0.0f && critical_share_at_start(cx, n, i) >= stall_drop_share)));
         // the head segment of a reach a storage area heads, its flows parting at the step's start
         const bool is_parted = is_pond_part_reach && n == node_first && !upwinded && !in_stretch && !end_in_2d &&
                                flows_part_at_start(cx, n, i, mod_cbnd::nucon(1, reach)) &&
@@ -787,11 +800,11 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (is_parted) {
             // the columns of the residual's own mean, taken above
         } else if (reversed ||
-            (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f || is_stall_pond) && mod_tepo::sftype != 2 && !held_end_in_2d)) {
+            (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f || is_stall_flow) && mod_tepo::sftype != 2 && !held_end_in_2d)) {
             const momentum_columns m = mean_friction_columns({g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
                                                              {qm1, zm1, qm2, zm2, brack1, brack2}, reversed,
                                                              upwinded, held_end_in_2d, checked, n == stalled_node,
-                                                             is_stall_pond);
+                                                             is_stall_flow);
             qm1 = m.qm1;
             zm1 = m.zm1;
             qm2 = m.qm2;

@@ -53,7 +53,7 @@ namespace segment_rules {
                                                         const end_state& e2, const matrix_slope_values& sl,
                                                         momentum_columns m, bool reversed, bool upwinded,
                                                         bool end_in_2d, bool checked, bool is_stalled,
-                                                        bool is_stall_pond) {
+                                                        bool is_stall_flow) {
     const float theta = s.theta, gaa = s.gaa;
     float &qm1 = m.qm1, &zm1 = m.zm1, &qm2 = m.qm2, &zm2 = m.zm2, &brack1 = m.brack1, &brack2 = m.brack2;
     // Where the flows at the two ends run against each other, the water drawn back over a
@@ -104,11 +104,18 @@ namespace segment_rules {
     // raised the head 0.74 ft and drained the section below it to its floor, its flow running
     // back up to the head, and the steps after it ended at the iteration limit with the
     // water the floor put back.
-    // The stalled segment of a reach a storage area heads (is_stall_pond) comes here even where
-    // the row's own stage terms keep their signs: those terms stay, and its flow columns take the
-    // residual's mean's derivatives (is_stalled, below).
+    // The stalled segment of a reach a storage area heads, and the stalled segment whose lower
+    // end's flow ran back up it at the step's start, more of it than passed its upper end, whose
+    // flow stood well under critical (is_stall_flow), come here even where the
+    // row's own stage terms keep their signs: those terms stay, and its flow columns take the
+    // residual's mean's derivatives (is_stalled, below). Where a backwater runs up a reach whose
+    // own flow has fallen to a few cfs, the flows at the segment's ends meet or both run back,
+    // and the arithmetic mean's friction derivative of the shallower end, in its flow column,
+    // answers for a change of that flow far more than the residual does, though the stage
+    // columns keep their signs: each iteration cancelled a few hundredths of the row's residual
+    // and the steps ended at the iteration limit, hundreds of them on one tributary.
     const bool is_turned = zm1 >= 0.0f || zm2 <= 0.0f;
-    if (!upwinded && (is_turned || is_stall_pond) && mod_tepo::sftype != 2 && !end_in_2d) {
+    if (!upwinded && (is_turned || is_stall_flow) && mod_tepo::sftype != 2 && !end_in_2d) {
         const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
         float bz1 = friction_stage_term(fw.k1, e1, sl.svh1), bz2 = friction_stage_term(fw.k2, e2, sl.svh2);
         if (checked) {

@@ -72,6 +72,13 @@ bool takes_structure_from(int32_t ics, int32_t a) {
 
 }  // namespace
 
+float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics) {
+    const csarea_values a = csarea(cx.z(k), ics);
+    if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return -1.0f;
+    const float qc = a.area * std::sqrt(mod_data::gravity * a.area / a.topwidth);
+    return std::fabs(cx.q(k)) / qc;
+}
+
 bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t area) {
     return cx.q(n) < 0.0f && cx.q(n + 1) > 0.0f && is_flowing_at_start(cx, n, ics) &&
            is_flowing_at_start(cx, n + 1, ics + 1) && !takes_structure_from(ics, area) &&

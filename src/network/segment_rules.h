@@ -388,13 +388,16 @@ inline residual_mean_flow residual_mean_flow_columns(const friction_weights& fw,
 // columns of such a segment with the derivatives of the residual's own friction mean, decided at
 // the step's first iteration and held (see segment_parting_flows.cpp).
 bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t area);
+// The flow at node k (section ics) at the step's start as a share of the section's critical flow
+// at its stage then (negative: the section held no water).
+float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics);
 bool parting_flows_columns(double step_end, int32_t n, const stage_scalars& s, const end_state& e1,
                            const end_state& e2, const matrix_slope_values& sl, float& qm1, float& zm1, float& qm2,
                            float& zm2, float& brack1, float& brack2);
 momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1, const end_state& e2,
                                        const matrix_slope_values& sl, momentum_columns m, bool reversed,
                                        bool upwinded, bool end_in_2d, bool checked, bool is_stalled,
-                                       bool is_stall_pond);
+                                       bool is_stall_flow);
 
 // A momentum row (row `row`) replaced by a carried condition on the segment's upstream node.
 [[gnu::always_inline]] inline void hold_condition(const rows_context& cx, int32_t row, double aq, double az,
