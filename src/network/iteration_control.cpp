@@ -782,10 +782,7 @@ int32_t reach_of_segment(int32_t n) {
 // invert): the most the section passes at that stage without its flow running supercritical.
 float critical_flow_at(int32_t k) {
     const float z = mod_ccomp::z(k) + mod_ccomp::dz(k);
-    if (!(z > invert_of(k))) return 0.0f;
-    const csarea_values a = csarea(z, k);
-    if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return 0.0f;
-    return a.area * std::sqrt(mod_data::gravity * a.area / a.topwidth);
+    return z > invert_of(k) ? critical_flow_at_stage(z, k) : 0.0f;
 }
 
 // Whether storage area a has a lateral structure of its own that passes water out of the plan

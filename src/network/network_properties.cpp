@@ -515,6 +515,12 @@ csarea_values csarea(float z, int32_t ics) {
     return r;
 }
 
+float critical_flow_at_stage(float z, int32_t ics) {
+    const csarea_values a = csarea(z, ics);
+    if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return 0.0f;
+    return a.area * std::sqrt(mod_data::gravity * a.area / a.topwidth);
+}
+
 float rchvol(int32_t reach) {
     using mod_ccomp::q;
     using mod_ccomp::z;

@@ -125,6 +125,9 @@ struct csarea_values {
     float alpha = 0.0f;     // velocity-distribution coefficient
 };
 csarea_values csarea(float z, int32_t ics);
+// The critical flow of section ics at stage z, A sqrt(g A / T) from csarea (0 where the section
+// holds no water there): the most it passes at that stage without running supercritical.
+float critical_flow_at_stage(float z, int32_t ics);
 
 // Volume of reach `reach` at mod_ccomp::z, q, in acre-feet.
 float rchvol(int32_t reach);

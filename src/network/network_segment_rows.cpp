@@ -199,6 +199,15 @@ inline bool is_storage_linear(int32_t reach, int32_t ics, int32_t n) {
     return false;
 }
 
+// lo (the tables' areas at z_lo) with the overbank area from just above the bank elevation,
+// and the storage area from just above the storage elevation, where the stages z_lo..z_hi of
+// section ics lie on either side of that elevation (the tables step there).
+table_area_values areas_past_elevations(table_area_values lo, const cvar_xs& t, float z_lo, float z_hi, int32_t ics) {
+    if (!(z_lo > t.elv) && z_hi > t.elv) lo.av = table_areas(std::nextafter(t.elv, 1e38f), ics).av;
+    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) lo.s = table_areas(std::nextafter(t.z_stor, 1e38f), ics).s;
+    return lo;
+}
+
 // e's storage over the step at section ics, point n, where its stages lie on either side
 // of the bank or the storage elevation; e.p: the lookup at z_lookup (its areas serve at the
 // end of the step when z_lookup is that stage).
@@ -217,9 +226,7 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
     // not the step at the elevation. The step itself the volume accounting counts at once:
     // the rows owe it to the next step (storage_owed_at_step_end). (The overbank area rises
     // from none at its elevation, and the value just above it is next to nothing.)
-    const cvar_xs& t = mod_data::cvar_xs_a(ics);
-    if (!(z_lo > t.elv) && z_hi > t.elv) lo.av = table_areas(std::nextafter(t.elv, 1e38f), ics).av;
-    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) lo.s = table_areas(std::nextafter(t.z_stor, 1e38f), ics).s;
+    lo = areas_past_elevations(lo, mod_data::cvar_xs_a(ics), z_lo, z_hi, ics);
     const float d_ch = hi.ac - lo.ac, d_ob = (hi.av - lo.av) + (hi.s - lo.s);
     e.d_area_ch = rising ? d_ch : -d_ch;
     e.d_area_ob = rising ? d_ob : -d_ob;
@@ -1035,12 +1042,10 @@ float elevation_step_left(int32_t ics, int32_t k) {
     const float z_old = cc::z_prev_a(k), z_new = cc::z(k);
     const float z_lo = std::min(z_old, z_new), z_hi = std::max(z_old, z_new);
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
-    float step = 0.0f;
-    const bool crosses_bank = !(z_lo > t.elv) && z_hi > t.elv, crosses_store = !(z_lo > t.z_stor) && z_hi > t.z_stor;
-    if (!crosses_bank && !crosses_store) return 0.0f;
+    if ((z_lo > t.elv || !(z_hi > t.elv)) && (z_lo > t.z_stor || !(z_hi > t.z_stor))) return 0.0f;
     const table_area_values lo = table_areas(z_lo, ics);
-    if (crosses_bank) step += table_areas(std::nextafter(t.elv, 1e38f), ics).av - lo.av;
-    if (crosses_store) step += table_areas(std::nextafter(t.z_stor, 1e38f), ics).s - lo.s;
+    const table_area_values past = areas_past_elevations(lo, t, z_lo, z_hi, ics);
+    const float step = (past.av - lo.av) + (past.s - lo.s);
     return z_new >= z_old ? -step : step;
 }
 

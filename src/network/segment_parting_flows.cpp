@@ -47,10 +47,8 @@ constexpr float parting_least_flow_share = 0.01f;
 bool is_flowing_at_start(const rows_context& cx, int32_t k, int32_t ics) {
     const float z = cx.z(k);
     if (!(z - cx.sections(ics).z_min > head_dry_depth())) return false;
-    const csarea_values a = csarea(z, ics);
-    if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return false;
-    const float qc = a.area * std::sqrt(mod_data::gravity * a.area / a.topwidth);
-    return std::fabs(cx.q(k)) > parting_least_flow_share * qc;
+    const float qc = critical_flow_at_stage(z, ics);
+    return qc > 0.0f && std::fabs(cx.q(k)) > parting_least_flow_share * qc;
 }
 
 // Whether section ics takes the water of a lateral structure from storage area a. A parting fed
@@ -73,10 +71,8 @@ bool takes_structure_from(int32_t ics, int32_t a) {
 }  // namespace
 
 float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics) {
-    const csarea_values a = csarea(cx.z(k), ics);
-    if (!(a.topwidth > 0.0f) || !(a.area > 0.0f)) return -1.0f;
-    const float qc = a.area * std::sqrt(mod_data::gravity * a.area / a.topwidth);
-    return std::fabs(cx.q(k)) / qc;
+    const float qc = critical_flow_at_stage(cx.z(k), ics);
+    return qc > 0.0f ? std::fabs(cx.q(k)) / qc : -1.0f;
 }
 
 bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t area) {
