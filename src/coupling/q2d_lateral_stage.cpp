@@ -46,7 +46,16 @@ bool is_same_time(double a, double b) { return std::fabs(a - b) < 1.0e-7; }
 
 // The volume the river gave up in the step that began at g.t_beg: none when it took none.
 double river_gave(const lw_stage_2d& g, std::size_t j) {
-    return is_same_time(g.t_use, g.t_beg) && j < g.vol_use.size() ? g.vol_use[j] : 0.0;
+    if (!is_same_time(g.t_use, g.t_beg)) return 0.0;
+    return (j < g.vol_use.size() ? g.vol_use[j] : 0.0) + (j < g.vol_ahead.size() ? g.vol_ahead[j] : 0.0);
+}
+
+// The headwater values along the structure at the network's stages; false where the river's
+// evaluation has not given the sections' properties the energies need.
+bool stage_hw_values(const l_weir_i& rec, lw_un_rec& u, float dz) {
+    if (!u.env.csarea && (!u.is_use_ws || rec.is_hager)) return false;
+    wl_un_get_wsel(c_job_cont.theta, dz, 0.0f, rec, u, u.env);
+    return true;
 }
 
 // In flight after the step: what was owed when it began, less what the river gave up in it,
@@ -142,6 +151,18 @@ void q2d_lat_stage_solve_beg(const q2d_links& links) {
         g.dt_took = 0.0;
         g.t_beg = t0;
         g.t_end = mod_time::d_time_step_end;
+        // What the river gave up of the area's take: its flows at the stages the river's
+        // solve ended with (linear in them, so the same the rows took).
+        g.vol_ahead.assign(n, 0.0);
+        const double dt = (g.t_end - g.t_beg) * 3600.0;
+        const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
+        if (is_same_time(g.t_use, t0) && lw_stage_take_live(g, t0) && stage_hw_values(rec, *u, 0.0f))
+            for (std::size_t j = 0; j < n && j < g.take_q.size(); ++j) {
+                const float ws = lw_stage_seg_ws(u->st.c, j);
+                if (!(ws < defined_limit)) continue;
+                g.vol_ahead[j] = dt * (static_cast<double>(g.take_q[j]) +
+                                       static_cast<double>(g.take_dq[j]) * static_cast<double>(ws - g.take_ws[j]));
+            }
         set_in_flight(g);
     }
 }
@@ -167,7 +188,9 @@ void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
     g.vol = vol;
     // A restarted run has no warm-up: its first step begins at the start of the window.
     g.t_end = 0.0;
-    g.t_beg = g.t_use = -1.0e30;
+    g.t_beg = g.t_use = g.t_take = -1.0e30;
+    g.take_q.clear();
+    g.vol_ahead.clear();
     g.vol_owed.clear();
     g.vol_took.clear();
     g.dt_took = 0.0;
@@ -200,6 +223,8 @@ void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
     for (std::size_t j = 0; j < m; ++j)
         g.vol_use[j] = relaxed ? (j < relaxed->size() ? static_cast<double>((*relaxed)[j]) * dt : 0.0) : g.vol_took[j];
     g.t_use = g.t_beg;
+    g.is_assumed = true;
+    g.vol_ahead.clear();
 }
 
 void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
@@ -219,15 +244,35 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
         mod_writ::error_stop({"Lateral structure " + lat.location +
                                   ": its stage onto the 2D area is wanted before the river was solved.",
                               "The computation cannot continue."});
+    const auto largest = [&] {
+        float e = -3.4028235e38f;
+        for (float x : u->st.c.ws_sta_hw) e = std::max(e, x);
+        return e;
+    };
+    // The free weir's flows with the headwater a little higher first: with those at the
+    // headwater itself they give the slope of what passes with the river's stage, which the
+    // area's take in its solve scales to the river's next step.
+    constexpr float dz_slope = 0.05f;
+    const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
+    wl_un_get_wsel(c_job_cont.theta, dz_slope, 0.0f, rec, *u, u->env);
+    q2d_lat_stage_free_weir(rec, *u, largest(), g.lines, g.c, g.o.weir, g.area_seg);
+    g.free_dq.assign(nseg, 0.0f);
+    for (std::size_t j = 0; j < nseg && j < g.c.q_weir_sta.size(); ++j) g.free_dq[j] = g.c.q_weir_sta[j];
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
-    float e_max = -3.4028235e38f;
-    for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
+    const float e_max = largest();
+    g.ws_seg.assign(nseg, undefined);
+    for (std::size_t j = 0; j < nseg; ++j) g.ws_seg[j] = lw_stage_seg_ws(u->st.c, j);
     // An area with neither equation set to solve (diffusion wave 1, shallow water 2) takes no
     // stage.
     if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water) return;
 
     // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
     q2d_lat_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);
+    g.free_q.assign(nseg, 0.0f);
+    for (std::size_t j = 0; j < nseg && j < g.c.q_weir_sta.size(); ++j) {
+        g.free_q[j] = g.c.q_weir_sta[j];
+        g.free_dq[j] = (g.free_dq[j] - g.free_q[j]) / dz_slope;
+    }
     g.area_tw = q2d_lat_stage_tw_areas(*u, g.area_seg, ntw);
 
     const gridbathymetry::GridBathymetry& bath = r.geometry.bath;
@@ -275,6 +320,7 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
 
     // Tailwater values from the cells.
     q2d_lat_side_wsel(r, &st, lat, false, *u);
+    const l_weir_i& rec = mod_data::l_weir_i_a(n);
 
     // Each tailwater cell's boundary flow back onto the stationing segments it covers.
     for (std::size_t t = 0; t < lat.seg_cell_tw.size(); ++t) {
@@ -315,10 +361,28 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
 
     // The structure's flows and results for the step are the area's: what it took over the
     // step so far (all its 2D sub-steps) over their time, one flow for the step.
-    const l_weir_i& rec = mod_data::l_weir_i_a(n);
     g.q_mean.resize(nseg);
     for (std::size_t j = 0; j < nseg; ++j)
         g.q_mean[j] = g.dt_took > 0.0 ? static_cast<float>(g.vol_took[j] / g.dt_took) : g.q_seg[j];
+    // The river's next step gives up the area's take as it moves with the river's stage: this
+    // solve's mean flow at the stage it was given, changing as the free weir's flow changes,
+    // scaled by what the area took or gave back against that flow (its own faces, its
+    // submergence, the crest's coefficient); a segment whose free weir passes nothing (the
+    // river below the crest) changes with none.
+    g.take_q = g.q_mean;
+    g.take_dq.assign(nseg, 0.0f);
+    g.take_ws.assign(nseg, undefined);
+    for (std::size_t j = 0; j < nseg; ++j) {
+        const float q0 = j < g.free_q.size() ? g.free_q[j] : 0.0f;
+        const float dq = j < g.free_dq.size() ? g.free_dq[j] : 0.0f;
+        if (j < g.ws_seg.size()) g.take_ws[j] = g.ws_seg[j];
+        if (g.q_mean[j] != 0.0f && q0 > 0.0f && dq > 0.0f) g.take_dq[j] = std::fabs(g.q_mean[j]) / q0 * dq;
+        if (!(g.take_ws[j] < defined_limit)) {
+            g.take_q[j] = 0.0f;
+            g.take_dq[j] = 0.0f;
+        }
+    }
+    g.t_take = g.t_end;
     lw_stage_take(rec, *u, g.q_mean);
     u->o.weir = g.o.weir;
     // A breach that grows by the velocity through its opening: what passes the opening, also

@@ -538,11 +538,16 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
             lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);
         }
     }
-    if (iter == 0 && s.in.is_lat_stage && s.hw == lw_un_side::reach && !lw_rows_to_2d(s) && !rec.is_breach &&
-        stage_give_limit(cx, s)) {
+    const bool is_give_bound = iter == 0 && s.in.is_lat_stage && s.hw == lw_un_side::reach && !lw_rows_to_2d(s) && !rec.is_breach;
+    const std::vector<double> given = is_give_bound ? s.stage.vol_use : std::vector<double>{};
+    if (is_give_bound && stage_give_limit(cx, s)) {
+        // (the area's take in the step, with its change with the stage, stays as it was)
         const float dt = cx.clock.dt_sec;
         std::vector<float> q(s.stage.vol_use.size());
-        for (std::size_t j = 0; j < q.size(); ++j) q[j] = static_cast<float>(s.stage.vol_use[j] / dt);
+        for (std::size_t j = 0; j < q.size(); ++j)
+            q[j] = j < s.st.c.q_weir_sta.size() && j < given.size()
+                       ? s.st.c.q_weir_sta[j] - static_cast<float>((given[j] - s.stage.vol_use[j]) / dt)
+                       : static_cast<float>(s.stage.vol_use[j] / dt);
         lw_stage_take(rec, s, q);
         qc = s.st.c.q_total;
         lw_un_results(mod_tepo::job_c, ibc, rec, s, 0.0f);

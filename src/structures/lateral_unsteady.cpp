@@ -431,13 +431,31 @@ void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
         g.vol_use.assign(n, 0.0);
         if (std::fabs(g.t_end - t_beg) < same && g.vol.size() == n) g.vol_use = g.vol;
         g.t_use = t_beg;
+        g.is_assumed = false;
     }
+    // With it, the area's take in this step at the evaluation's headwater stages.
+    const bool is_take = lw_stage_take_live(g, t_beg);
     for (std::size_t k = 0; k < n && k < g.vol_use.size(); ++k) {
-        const float q = dt > 0.0f ? static_cast<float>(g.vol_use[k] / static_cast<double>(dt)) : 0.0f;
+        float q = dt > 0.0f ? static_cast<float>(g.vol_use[k] / static_cast<double>(dt)) : 0.0f;
+        const float ws = lw_stage_seg_ws(c, k);
+        if (is_take && k < g.take_q.size() && ws < defined_limit) {
+            q += g.take_q[k] + g.take_dq[k] * (ws - g.take_ws[k]);
+            c.dqdz_hw_sta[k] = g.take_dq[k];
+        }
         c.q_weir_sta[k] = q;
         c.q_sta[k] += q;
         c.q_sta_hw[k] += q;
     }
+}
+
+bool lw_stage_take_live(const lw_stage_2d& g, double t_beg) {
+    return !g.is_assumed && std::fabs(g.t_take - t_beg) < 1.0e-7 && !g.take_q.empty();
+}
+
+float lw_stage_seg_ws(const lw_calc& c, std::size_t k) {
+    if (k + 1 >= c.ws_sta_hw.size()) return undefined;
+    const float a = c.ws_sta_hw[k], b = c.ws_sta_hw[k + 1];
+    return a < defined_limit && b < defined_limit ? 0.5f * (a + b) : undefined;
 }
 
 void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg) {

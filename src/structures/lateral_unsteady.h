@@ -45,7 +45,8 @@
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred); its
 //                      first call, perturbing or not, sizes the perturbation work records
 //   lw_stage_flows     a structure that gives its 2D tailwater a stage: its segment flows are
-//                      the volumes its area took in the step before, spread over the step
+//                      what is in flight from the steps before, spread over the step, and the
+//                      area's take in the step, linear in the segment's headwater stage
 //   lw_stage_take      the same structure after a 2D step: the area's flows become its own
 //   lw_un_results      the result records from the working records
 //   lw_un_pack_info    what the packing of the result record reads of the structure
@@ -116,6 +117,19 @@ struct lw_stage_2d {
     std::vector<float> q_mean;    // per stationing segment: vol_took over dt_took (cfs)
     std::vector<double> vol_use;  // volume the river gives up in the step starting at t_use (ft^3)
     double t_use = -1.0e30;       // start of the step vol_use belongs to (h)
+    // The river's part of the step the area takes in the same step: a segment's flow moves
+    // with its headwater stage by the slope of the area's take, so that the river gives up in
+    // each step what the area is to take at the stage the step ends with (given wholly a step
+    // late, the volume the area took drove the river's stage below what it would take, and
+    // over a crest several feet under water the two swung from step to step and grew).
+    // Decided where the step starts, the flows are linear in the stage through the step.
+    std::vector<float> take_q;    // per segment: the area's mean flow of its last solve (cfs)
+    std::vector<float> take_dq;   // per segment: its change with the segment's headwater stage (cfs/ft)
+    std::vector<float> take_ws;   // per segment: the headwater stage that solve was given (ft)
+    double t_take = -1.0e30;      // start of the step the three belong to (h)
+    bool is_assumed = false;      // the 1D/2D redo assumes the step's volume: no part of the take
+    std::vector<double> vol_ahead;  // volume the river gave up of the take in the step at t_use (ft^3)
+    std::vector<float> free_q, free_dq, ws_seg;  // start-of-solve scratch: free-weir flows, slopes, stages
     std::vector<float> q_seg;     // flow of each stationing segment after the last 2D step (cfs)
     std::vector<float> area_seg;  // flow area over the crest of each stationing segment at the last
                                   // start-of-step stage (ft^2): the weights that share a tailwater
@@ -234,6 +248,10 @@ lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<
 // kept from the first evaluation of the step when the step is solved again); no derivatives.
 // The tailwater side takes nothing (the area has the water already).
 void lw_stage_flows(lw_un_rec& s, double t_beg, float dt);
+// Whether the step starting at t_beg has the area's take decided (and the redo assumes no volume).
+bool lw_stage_take_live(const lw_stage_2d& g, double t_beg);
+// The headwater stage of stationing segment k: the mean of its two stations (undefined: none).
+float lw_stage_seg_ws(const lw_calc& c, std::size_t k);
 // Stage form, after a 2D step: the segment flows q_seg the area took become the structure's
 // flows and sums (its other components as the last evaluation left them).
 void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg);
