@@ -46,8 +46,7 @@ bool is_same_time(double a, double b) { return std::fabs(a - b) < 1.0e-7; }
 
 // The volume the river gave up in the step that began at g.t_beg: none when it took none.
 double river_gave(const lw_stage_2d& g, std::size_t j) {
-    if (!is_same_time(g.t_use, g.t_beg)) return 0.0;
-    return (j < g.vol_use.size() ? g.vol_use[j] : 0.0) + (j < g.vol_ahead.size() ? g.vol_ahead[j] : 0.0);
+    return is_same_time(g.t_use, g.t_beg) && j < g.vol_use.size() ? g.vol_use[j] : 0.0;
 }
 
 // The headwater values along the structure at the network's stages; false where the river's
@@ -151,18 +150,19 @@ void q2d_lat_stage_solve_beg(const q2d_links& links) {
         g.dt_took = 0.0;
         g.t_beg = t0;
         g.t_end = mod_time::d_time_step_end;
-        // What the river gave up of the area's take: its flows at the stages the river's
-        // solve ended with (linear in them, so the same the rows took).
+        // What the river gave up of the area's take: the weir's flows of the river's last
+        // evaluation of the step, less what was in flight.
         g.vol_ahead.assign(n, 0.0);
         const double dt = (g.t_end - g.t_beg) * 3600.0;
-        const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
-        if (is_same_time(g.t_use, t0) && lw_stage_take_live(g, t0) && stage_hw_values(rec, *u, 0.0f))
-            for (std::size_t j = 0; j < n && j < g.take_q.size(); ++j) {
-                const float ws = lw_stage_seg_ws(u->st.c, j);
-                if (!(ws < defined_limit)) continue;
-                g.vol_ahead[j] = dt * (static_cast<double>(g.take_q[j]) +
-                                       static_cast<double>(g.take_dq[j]) * static_cast<double>(ws - g.take_ws[j]));
-            }
+        const lw_calc& c = u->st.c;
+        if (is_same_time(g.t_use, t0) && lw_stage_take_live(g, t0) && g.vol_use.size() == n)
+            for (std::size_t j = 0; j < n && j < c.q_weir_sta.size(); ++j)
+                g.vol_ahead[j] = dt * static_cast<double>(c.q_weir_sta[j]) - g.vol_use[j];
+        // The step's volume is then all it gave up: solved again, the step gives the same.
+        if (g.vol_use.size() == n && is_same_time(g.t_use, t0)) {
+            for (std::size_t j = 0; j < n; ++j) g.vol_use[j] += g.vol_ahead[j];
+            g.is_assumed = true;
+        }
         set_in_flight(g);
     }
 }
@@ -382,6 +382,9 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
             g.take_dq[j] = 0.0f;
         }
     }
+    // (not for a structure with a breach: its opening starts and grows by the flow through its
+    // window step by step, which a river giving the area's take in the same step moved)
+    if (rec.is_breach) g.take_q.clear();
     g.t_take = g.t_end;
     lw_stage_take(rec, *u, g.q_mean);
     u->o.weir = g.o.weir;

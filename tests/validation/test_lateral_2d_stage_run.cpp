@@ -240,6 +240,61 @@ TEST(ValidationLateral2dStage, AtLongStepsTheRiverGivesNoMoreThanItBringsAndHold
     }
 }
 
+// The stage form on the same floodplain at a 4,000 cfs peak (every flow of the plan x 8/3): the
+// area takes through its stage cells several times what the weir's own equation would pass
+// over a crest a few tenths of a foot under water, so its take changes steeply with the river's
+// stage. Given up a step late, that volume drew the river's stage below the crest, the area
+// then took nothing, and the two swung from step to step until the solve failed (15 minutes:
+// 37.5 % of the steps at the limit, 5.9 % of the water lost, 16,134 cfs; 2 minutes: exit 3 at
+// 18.8 %). The river now gives up in each step the area's take as it moves with its stage,
+// besides what is still in flight. Norms: the run finishes (exit 0, not unstable); the run's
+// volume error below 0.1 %; the whole run's balance with the volume in flight counted in the
+// river within 1e-4 of the inflow at 15 minutes, 5e-4 at 2 minutes (where a tenth of the steps
+// end at the iteration limit: the volume given is the river's last evaluation's, which the rows'
+// last correction moves; 2.8e-4 now); at every step end every section's flow above -10 % of the
+// peak and at most the peak plus 1 % at 15 minutes (plus 10 % at 2 minutes, where the river
+// standing a few tenths over the crest still overshoots by up to 8.7 %).
+TEST(ValidationLateral2dStage, AtAFourThousandCfsPeakTheRiverGivesWhatTheFloodplainTakes) {
+    constexpr double scale = 8.0 / 3.0, peak = 1500.0 * scale;
+    struct Case {
+        const char* interval;
+        double over, balance;
+    };
+    for (const Case& cs : {Case{"15MIN", 0.01, 1e-4}, Case{"2MIN", 0.10, 5e-4}}) {
+        const char* interval = cs.interval;
+        SCOPED_TRACE(interval);
+        Areas2D areas;
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        plan["simulation"]["interval"] = interval;
+        json& reach = plan["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = reach["initial_flow"].get<double>() * scale;
+        for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * scale;
+        double q_least = 1e30, q_most = -1e30;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            for (int32_t n = 1; n <= mod_cbnd::noded(mod_cbnd::nrch); ++n) {
+                q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
+                q_most = std::max(q_most, static_cast<double>(mod_ccomp::q(n)));
+            }
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_FALSE(mod_misc::is_unstable);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        double v_flight = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_flight += v;
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
+        ASSERT_GT(v_in, 0.0);
+        EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, cs.balance);
+        EXPECT_GT(q_least, -0.1 * peak);
+        EXPECT_LT(q_most, (1.0 + cs.over) * peak);
+        std::printf("stage form at a %.0f cfs peak, %s steps: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", peak,
+                    interval, ((v_in - v_out) - stored) / v_in, v_flight, q_least, q_most);
+    }
+}
+
 // The stage form with the 1D/2D redo: the river's first solve of a step gives up what the
 // floodplain took in the step before, so on the rising and falling flood the floodplain takes a
 // different volume in the step itself; the redo repeats the step, the river giving up the mean of
@@ -580,12 +635,13 @@ TEST(ValidationLateral2dStage, StageFormWithRulesStopsTheRun) {
 // sub-steps of each step and draining back over the crest on the recession: the structure's
 // "Total Flow" of a step is what the floodplain took over the whole step (its own count of the
 // step's exchange, over the step's length), and the river's "Flow Lateral" (summed over its
-// sections, negative out of the reach) is what it gave up in the step, which is the floodplain's
-// intake of the step before. Both series integrate to the volume exchanged: the floodplain's
-// count V, and for the river V less what the floodplain took in the last step (still in flight).
-// The structure's "HW TW Segments" flows add up to its "Total Flow" in every row.
-// Norms (Q_peak the largest |intake|): per step |Q_total - Q_area| and |-ΣQ_lat(n) - Q_area(n-1)|
-// below 1e-5 Q_peak; per row |ΣQ_segments - Q_total| below 1e-5 Q_peak; |Σ Q_total dt - V| and
+// sections, negative out of the reach) is what it gave up in the step: what was in flight when
+// the step began, less what is in flight at its end, plus the floodplain's intake of the step.
+// Both series integrate to the volume exchanged: the floodplain's count V, and for the river V
+// less what is still in flight at the end. The structure's "HW TW Segments" flows add up to its
+// "Total Flow" in every row.
+// Norms (Q_peak the largest |intake|, F(n) in flight after step n): per step
+// |Q_total - Q_area| and |-ΣQ_lat(n) - (F(n-1) - F(n)) / dt - Q_area(n)| below 1e-5 Q_peak; per row |ΣQ_segments - Q_total| below 1e-5 Q_peak; |Σ Q_total dt - V| and
 // |Σ (-ΣQ_lat) dt - (V - V_last)| below 1e-5 V.
 TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
     Areas2D areas;  // the 2D areas of the run the test starts
@@ -593,7 +649,7 @@ TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
     plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = 3;
     plan["simulation"]["mapping_output"] = plan["simulation"]["interval"];
     struct step {
-        double t, q_area;
+        double t, q_area, flight;
     };
     std::vector<step> steps;
     double in_prev = 0.0, out_prev = 0.0;
@@ -603,7 +659,9 @@ TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
         const double v = (st.vol_reach_in - in_prev) - (st.vol_reach_out - out_prev);
         in_prev = st.vol_reach_in;
         out_prev = st.vol_reach_out;
-        steps.push_back({mod_time::d_time_step_end, v / (mod_time::d_time_delta * 3600.0)});
+        double f = 0.0;
+        for (double x : mod_lw_un::rec_a[0].stage.vol) f += x;
+        steps.push_back({mod_time::d_time_step_end, v / (mod_time::d_time_delta * 3600.0), f});
     }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     const std::string series = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
@@ -645,13 +703,15 @@ TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
         v_total += total * h;
         v_river -= lat * h;
         worst_total = std::max(worst_total, std::fabs(total - steps[n].q_area));
-        worst_river = std::max(worst_river, std::fabs(-lat - (n > 0 ? steps[n - 1].q_area : 0.0)));
+        const double dt_step = mod_time::d_time_delta * 3600.0;
+        const double gave = ((n > 0 ? steps[n - 1].flight : 0.0) - steps[n].flight) / dt_step + steps[n].q_area;
+        worst_river = std::max(worst_river, std::fabs(-lat - gave));
         t_prev = t;
         ++matched;
     }
     EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
     EXPECT_LE(worst_total, 1e-5 * q_peak) << "the step's Total Flow against the floodplain's intake";
-    EXPECT_LE(worst_river, 1e-5 * q_peak) << "the river's Flow Lateral against the intake of the step before";
+    EXPECT_LE(worst_river, 1e-5 * q_peak) << "the river's Flow Lateral against what it gave up in the step";
     const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double v = st.vol_reach_in - st.vol_reach_out;
     double v_last = 0.0;
