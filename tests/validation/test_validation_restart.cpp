@@ -555,6 +555,7 @@ struct continuation_case {
     bool with_structures = false;
     bool is_fv = false;       // the network solved by the finite-volume method
     bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
+    bool is_2d_stage = false;  // with is_2d: the weir's tailwater the stage form
     bool is_2d2d = false;     // two 2D areas joined by a weir (2D only)
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
@@ -591,7 +592,7 @@ void continuation(const continuation_case& cc) {
     json d1 = plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, cc.with_structures);
     json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", cc.t_rst, cc.with_structures);
     if (cc.is_2d) {
-        d1 = spill_2d_plan(2.6, 200.0, 103.0, 95.0, false);
+        d1 = spill_2d_plan(2.6, 200.0, 103.0, 95.0, cc.is_2d_stage);
         d1["simulation"]["end"] = "01JAN2001,0800";
         d1["simulation"]["hydrograph_output"] = "10MIN";
         // the floodplain drains through its east side
@@ -770,6 +771,11 @@ TEST(RestartFile, ContinuedRunThroughThePlanBuilderMatchesTheUninterruptedRun) {
 // line's flows, the shear and the velocities of those faces.)
 TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
     continuation({.is_2d = true, .t_rst = 5.0});
+}
+// The same weir with its tailwater in the stage form: what the river gives up of the area's
+// take (in flight and within the step) is part of the state the file carries.
+TEST(RestartFile, ContinuedRunIntoA2dAreaOverAStageFormWeirMatchesTheUninterruptedRun) {
+    continuation({.is_2d = true, .is_2d_stage = true, .t_rst = 5.0});
 }
 // Two 2D areas joined by a weir, restarted at half an hour: the structure's segment flows and
 // water surfaces, its cells and both areas' results, the first row included (the structure's
