@@ -386,20 +386,18 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill, gri
 }
 
 
-// The greedy aggregation of a's rows by their strong connections (is_strong, per entry):
-// agg(i) the aggregate of row i, -1 for a row of the fine level only; first the marks of
-// the first pass. Returns the count of aggregates.
-int32_t aggregate(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
-                  std::vector<int32_t>& first) {
+// The greedy aggregation of a's rows by their strong connections (is_strong, per entry), in
+// three passes: agg(i) the aggregate of row i, -1 for a row of the fine level only.
+// The first pass, in row order: roots whose strong neighbours are all free, each with those
+// neighbours; -2 for a row without a strong neighbour. Returns the count of aggregates.
+int32_t aggregate_roots(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg) {
     const int32_t n = a.n;
-    auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
     int32_t nagg = 0;
-    // roots whose strong neighbours are all free
     for (int32_t i = 0; i < n; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         bool free = true, any = false;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && free; ++k)
-            if (strong(i, k)) {
+            if (is_strong[static_cast<std::size_t>(k)] != 0) {
                 any = true;
                 free = agg[static_cast<std::size_t>(a.col[k])] == -1;
             }
@@ -410,29 +408,43 @@ int32_t aggregate(const CsrView& a, const std::vector<uint8_t>& is_strong, std::
         if (!free) continue;
         agg[static_cast<std::size_t>(i)] = nagg;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
-            if (strong(i, k)) agg[static_cast<std::size_t>(a.col[k])] = nagg;
+            if (is_strong[static_cast<std::size_t>(k)] != 0) agg[static_cast<std::size_t>(a.col[k])] = nagg;
         ++nagg;
     }
-    // rows left over join the aggregate of their strongest aggregated neighbour (of the
-    // first pass: marked so that joins do not chain)
-    std::copy(agg.begin(), agg.end(), first.begin());
-    for (int32_t i = 0; i < n; ++i) {
+    return nagg;
+}
+
+// The second pass over rows [lo, hi): a row left over joins the aggregate of its strongest
+// neighbour aggregated in the first pass (first: agg as the first pass left it, so that
+// joins do not chain). A row reads first and writes its own agg only, so the rows may be
+// split among threads.
+void join_rows(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
+               const std::vector<int32_t>& first, int32_t lo, int32_t hi) {
+    for (int32_t i = lo; i < hi; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         double best = -1.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
             const int32_t j = a.col[k];
-            if (strong(i, k) && first[static_cast<std::size_t>(j)] >= 0 && std::abs(a.val[k]) > best) {
+            if (is_strong[static_cast<std::size_t>(k)] != 0 && first[static_cast<std::size_t>(j)] >= 0 &&
+                std::abs(a.val[k]) > best) {
                 best = std::abs(a.val[k]);
                 agg[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(j)];
             }
         }
     }
-    // the rest: aggregates of their own with their free strong neighbours
+}
+
+// The last pass, in row order: the rows still left form aggregates of their own with their
+// free strong neighbours (numbered from nagg); then every row of the fine level only is -1.
+// Returns the count of aggregates.
+int32_t aggregate_rest(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
+                       int32_t nagg) {
+    const int32_t n = a.n;
     for (int32_t i = 0; i < n; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         agg[static_cast<std::size_t>(i)] = nagg;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
-            if (strong(i, k) && agg[static_cast<std::size_t>(a.col[k])] == -1)
+            if (is_strong[static_cast<std::size_t>(k)] != 0 && agg[static_cast<std::size_t>(a.col[k])] == -1)
                 agg[static_cast<std::size_t>(a.col[k])] = nagg;
         ++nagg;
     }
@@ -467,8 +479,9 @@ double* Multigrid::fine_smoothing(int32_t n) {
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
 // level's operator. False when no aggregate forms or the coarsening stalls. One team for the
 // whole level: its loops over the rows in the threads' own ranges, each row by one thread
-// (the values of any split), the greedy aggregation and the prefix sums on the team's first
-// thread, each step ended by the team's barrier (a short spin, then asleep).
+// (the values of any split), the greedy aggregation's passes in row order and the prefix
+// sums on the team's first thread, each step ended by the team's barrier (a short spin, then
+// asleep).
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     const int32_t n = a.n;
     const bool par = parallel(a);
@@ -502,8 +515,16 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
                                                                                              d[static_cast<std::size_t>(j)]));
             }
         sync.barrier();
+        // the aggregation: its first and last passes on the team's first thread, the joins
+        // between them in the threads' own ranges (from a copy of the first pass's marks)
+        if (t == 0) nagg = aggregate_roots(a, is_strong, agg);
+        sync.barrier();
+        std::copy(agg.begin() + lo, agg.begin() + hi, first.begin() + lo);
+        sync.barrier();
+        join_rows(a, is_strong, agg, first, lo, hi);
+        sync.barrier();
         if (t == 0) {
-            nagg = aggregate(a, is_strong, agg, first);
+            nagg = aggregate_rest(a, is_strong, agg, nagg);
             coarsens = !(nagg == 0 || nagg > min_coarsening * n);
             if (coarsens) {
                 CsrMatrix& p = levels_[l].p;
