@@ -1167,24 +1167,62 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
     fit_fill(L.team_start, static_cast<std::size_t>(nb) + 1, 0);
     fit_fill(L.seam_start, static_cast<std::size_t>(nb), 0);
     fit_fill(L.seam_meet, static_cast<std::size_t>(nb - 1), 0u);
-    for (int32_t c = 0; c < r.n; ++c) {
+    // the list of a coarse row: its first block's (k), or the seam of blocks k and k + 1 (nb + k)
+    const int lists = 2 * nb;
+    const auto list_of = [&](int32_t c) {
         const int k = first_block(c);
-        if (k + 1 < nb && last_block(c) == k + 1) ++L.seam_start[static_cast<std::size_t>(k) + 1];
-        else ++L.team_start[static_cast<std::size_t>(k) + 1];
-    }
-    for (int k = 0; k < nb; ++k) L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
-    for (int k = 0; k + 1 < nb; ++k)
-        L.seam_start[static_cast<std::size_t>(k) + 1] += L.seam_start[static_cast<std::size_t>(k)];
-    fit(L.team_rows, static_cast<std::size_t>(L.team_start[static_cast<std::size_t>(nb)]));
-    fit(L.seam_rows, static_cast<std::size_t>(L.seam_start[static_cast<std::size_t>(nb) - 1]));
-    std::vector<int32_t>& next = team_next_;
-    fit(next, 2 * static_cast<std::size_t>(nb));
-    for (int k = 0; k < nb; ++k) next[static_cast<std::size_t>(k)] = L.team_start[static_cast<std::size_t>(k)];
-    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(nb + k)] = L.seam_start[static_cast<std::size_t>(k)];
-    for (int32_t c = 0; c < r.n; ++c) {
-        const int k = first_block(c);
-        if (k + 1 < nb && last_block(c) == k + 1) L.seam_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(nb + k)]++)] = c;
-        else L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
+        return k + 1 < nb && last_block(c) == k + 1 ? nb + k : k;
+    };
+    // The coarse rows in nc ascending ranges, one a thread on a large level: each range's
+    // rows counted per list, the lists' starts summed from the counts, then each range's rows
+    // written from its own offsets in every list (the ranges in order, so each list holds its
+    // rows ascending, as one pass in order lists them).
+    const int32_t rn = r.n;
+    const int nc = rn >= parallel_rows ? std::max(1, omp_get_max_threads()) : 1;
+    const auto range_lo = [rn, nc](int u) { return static_cast<int32_t>(static_cast<int64_t>(rn) * u / nc); };
+    std::vector<int32_t>& next = team_next_;  // per range and list: its count, then its next slot
+    fit_fill(next, static_cast<std::size_t>(nc) * static_cast<std::size_t>(lists), 0);
+#pragma omp parallel num_threads(nc) if (nc > 1)
+    {
+        const int t = omp_get_thread_num(), m = omp_get_num_threads();
+        for (int u = t; u < nc; u += m) {
+            int32_t* cnt = next.data() + static_cast<std::size_t>(u) * static_cast<std::size_t>(lists);
+            for (int32_t c = range_lo(u); c < range_lo(u + 1); ++c) ++cnt[list_of(c)];
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+            for (int u = 0; u < nc; ++u)
+                for (int q = 0; q < lists; ++q) {
+                    const int32_t v = next[static_cast<std::size_t>(u) * static_cast<std::size_t>(lists) + q];
+                    if (q < nb) L.team_start[static_cast<std::size_t>(q) + 1] += v;
+                    else if (q - nb + 1 < nb) L.seam_start[static_cast<std::size_t>(q - nb) + 1] += v;
+                }
+            for (int k = 0; k < nb; ++k)
+                L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
+            for (int k = 0; k + 1 < nb; ++k)
+                L.seam_start[static_cast<std::size_t>(k) + 1] += L.seam_start[static_cast<std::size_t>(k)];
+            fit(L.team_rows, static_cast<std::size_t>(L.team_start[static_cast<std::size_t>(nb)]));
+            fit(L.seam_rows, static_cast<std::size_t>(L.seam_start[static_cast<std::size_t>(nb) - 1]));
+            for (int q = 0; q < lists; ++q) {
+                int32_t at = q < nb ? L.team_start[static_cast<std::size_t>(q)]
+                                    : q - nb + 1 < nb ? L.seam_start[static_cast<std::size_t>(q - nb)] : 0;
+                for (int u = 0; u < nc; ++u) {
+                    int32_t& v = next[static_cast<std::size_t>(u) * static_cast<std::size_t>(lists) + q];
+                    const int32_t count = v;
+                    v = at;
+                    at += count;
+                }
+            }
+        }
+        for (int u = t; u < nc; u += m) {
+            int32_t* at = next.data() + static_cast<std::size_t>(u) * static_cast<std::size_t>(lists);
+            for (int32_t c = range_lo(u); c < range_lo(u + 1); ++c) {
+                const int q = list_of(c);
+                if (q < nb) L.team_rows[static_cast<std::size_t>(at[q]++)] = c;
+                else L.seam_rows[static_cast<std::size_t>(at[q]++)] = c;
+            }
+        }
     }
     // rows all of whose columns lie in [lo, hi)
     const auto within = [](const CsrView& m, int32_t row, int32_t lo, int32_t hi) {
