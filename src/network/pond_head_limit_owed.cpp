@@ -66,12 +66,16 @@ bool is_structures_from_pond() {
 
 bool is_pond_head_limit_owed(bool is_converged) { return !is_converged && is_pond_head_books_plan(); }
 
-bool is_pond_head_books_plan() {
-    namespace cc = mod_ccomp;
+bool is_pond_head_plan() {
     if (mod_time::is_warmup || mod_cbnd::nrch != 1 || mod_storage::nsa != 1) return false;
     if (mod_un_data::reach_un_a.ubound() < 1 || !mod_un_data::reach_un_a(1).is_us_store) return false;
     if (mod_data::store_a(1).is_q2d || mod_data::store_a(1).is_unconnected) return false;
-    if (mod_un_data::d_q_reach_hydro_lat != 0.0 || !is_structures_from_pond()) return false;
+    return mod_un_data::d_q_reach_hydro_lat == 0.0 && is_structures_from_pond();
+}
+
+bool is_pond_head_books_plan() {
+    namespace cc = mod_ccomp;
+    if (!is_pond_head_plan()) return false;
     if (!cc::storage_reach_switched_a.allocated() || cc::storage_reach_switched_a(1) == 0) return false;
     for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n)
         if (!cc::storage_zone_a(n).is_switched) return false;

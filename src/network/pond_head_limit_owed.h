@@ -3,6 +3,7 @@
 //
 //   is_pond_head_books_plan()               whether the plan is one whose storage area's row
 //                                           may keep its reach's books (below, at any step)
+//   is_pond_head_plan()                     the same plan, its reach keeping its books or not
 //   is_pond_head_limit_owed(is_converged)   whether the step's end owes the next step, by the
 //                                           storage area's row, what the area and the reach
 //                                           took in beyond the change of the water their tables
@@ -36,6 +37,8 @@ bool is_pond_head_limit_owed(bool is_converged);
 // The plan and reach of is_pond_head_limit_owed, whatever the step's end: the storage area's
 // row may keep the books of its reach.
 bool is_pond_head_books_plan();
+// The plan of is_pond_head_books_plan, whether or not its reach keeps its segments' books.
+bool is_pond_head_plan();
 void pond_head_limit_prepare();
 void pond_head_note_segment(float stored, float owed_before);
 void pond_head_limit_store_owed(const step_clock& clock);

@@ -311,6 +311,12 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // The water the continuity rows storing the tables' change of the areas let through
     // unstored, for the next step (after the changes are applied: at the stages the volume
     // accounting counts; the wetting-front marks of the step are read there).
+    // (the water the first solve's holds under the pond took out of the rows' balance, where
+    // the step was accepted after that solve)
+    if (first_node == 0)
+        pond_head_holds_taken();
+    else
+        pond_head_holds_clear();
     pond_head_limit_prepare();
     storage_owed_at_step_end(clock, first_node == 0);
     store_owed_at_step_end(clock, first_node == 0);
