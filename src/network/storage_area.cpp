@@ -3,6 +3,7 @@
 #include "network/storage_area.h"
 
 #include "network/pond_head_lift.h"
+#include "network/pond_head_limit_owed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -451,6 +452,15 @@ void store_rows_keep() {
             k.b = mod_ccomp::b(r);
             for (const auto& [t, i] : coupled_segments)
                 if (t == s) k.b += mod_ccomp::b(mod_ccomp::irowz(i)) * mod_ccomp::dxequiv(i);
+            // A pond heading the plan's one reach, whose segments keep no books of their own:
+            // the share the relaxed correction leaves of their rows' balance is the pond's to owe
+            // as well (the reach's one source).
+            if (is_pond_head_plan() && !is_books_reach(1) && mod_cbnd::icsu(1) == mod_cbnd::nodeu(1))
+                for (int32_t i = mod_cbnd::nodeu(1); i < mod_cbnd::noded(1); ++i) {
+                    const bool is_coupled = std::any_of(coupled_segments.begin(), coupled_segments.end(),
+                                                        [&](const auto& c) { return c.first == s && c.second == i; });
+                    if (!is_coupled) k.b += mod_ccomp::b(mod_ccomp::irowz(i)) * mod_ccomp::dxequiv(i);
+                }
             k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
             k.area = mod_storage::sfareal(s);
             k.dd = 0.0f;
@@ -562,7 +572,12 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // the end of a branch of a split, owed, it lost 0.01 % of what entered; not found why.)
         if (k.is_table_only) {
             const float z_step = std::nextafter(z_end, std::numeric_limits<float>::max()) - z_end;
-            const bool is_relaxed = (1.0f - k.share) * std::fabs(k.dd) >= z_step && is_structure_drained(s);
+            // (or where the balance is more than two float steps of the stage's store, beyond
+            // the rounding of the table's volumes: then the reach's stages carry the correction
+            // the area's stage does not)
+            const bool is_moved = (1.0f - k.share) * std::fabs(k.dd) >= z_step ||
+                                  std::fabs(k.b - dq_out) * dt >= 2.0f * k.area * z_step;
+            const bool is_relaxed = is_moved && is_structure_drained(s);
             o = (is_relaxed ? (1.0f - k.share) * (k.b - dq_out) * dt : 0.0f) +
                 (is_table_break_between(s, k.z, z_end) ? k.area * (z_row - k.z) - stored : 0.0f);
         }
