@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/state_reset.h"
 #include "network/network_properties.h"
@@ -45,7 +46,10 @@ struct pond_limit_books {
     bool is_noted = false;
 };
 pond_limit_books books;
-WEP_KEEP_INITIAL(books);
+// The water the volume accounting counts in the reach at the last step's end (ft3; not a
+// number before the first step end the run has seen): the reach's at the present step's start.
+double reach_water_before = std::numeric_limits<double>::quiet_NaN();
+WEP_KEEP_INITIAL(books, reach_water_before);
 
 // The share of the water the area and the reach hold below which a step owes nothing.
 constexpr double held_share = 1e-5;
@@ -93,7 +97,19 @@ void pond_head_note_segment(float stored, float owed_before) {
     books.is_noted = true;
 }
 
-void pond_head_limit_store_owed(const step_clock& clock) {
+void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
+    const double reach_before = reach_water_before;
+    reach_water_before = mod_cbnd::nrch >= 1 ? 43560.0 * static_cast<double>(rchvol(1)) : 0.0;
+    // A step at the limit whose reach keeps no books of its segments (none noted): the change of
+    // the water the accounting counts in the reach over the step in their place, the reach owing
+    // nothing (unswitched, it owes none from step to step).
+    const bool is_unbooked_reach = !books.is_noted && !is_converged && std::isfinite(reach_before) &&
+                                   mod_storage::nsa >= 1 && is_pond_head_plan() && !is_pond_head_books_plan();
+    if (is_unbooked_reach) {
+        books.reach_stored = reach_water_before - reach_before;
+        books.reach_owed_before = 0.0;
+        books.is_noted = true;
+    }
     if (!books.is_noted || mod_storage::nsa < 1) return;
     books.is_noted = false;
     const float dt = clock.dt_sec;
