@@ -97,8 +97,12 @@ void pond_head_hold_note(int32_t n, float z_rows, float z_held) {
 
 void pond_head_holds_clear() { first_holds.clear(); }
 
+void pond_head_lift_carry(double owed) {
+    if (std::isfinite(owed)) lift_total -= owed;
+}
+
 void pond_head_holds_taken() {
-    if (is_pond_head_plan())
+    if (is_pond_head_books_plan())
         for (const first_hold& h : first_holds) note_moved(h.n, h.z_rows, h.z_held);
     first_holds.clear();
 }

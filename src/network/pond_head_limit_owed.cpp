@@ -21,6 +21,7 @@
 
 #include "core/state_reset.h"
 #include "network/network_properties.h"
+#include "network/pond_head_lift.h"
 #include "network/storage_area.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -97,14 +98,14 @@ void pond_head_note_segment(float stored, float owed_before) {
     books.is_noted = true;
 }
 
-void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
+void pond_head_limit_store_owed(const step_clock& clock) {
     const double reach_before = reach_water_before;
     reach_water_before = mod_cbnd::nrch >= 1 ? 43560.0 * static_cast<double>(rchvol(1)) : 0.0;
-    // A step at the limit whose reach keeps no books of its segments (none noted): the change of
-    // the water the accounting counts in the reach over the step in their place, the reach owing
+    // A reach that keeps no books of its segments (none noted): at every step the change of the
+    // water the accounting counts in the reach over the step in their place, the reach owing
     // nothing (unswitched, it owes none from step to step).
-    const bool is_unbooked_reach = !books.is_noted && !is_converged && std::isfinite(reach_before) &&
-                                   mod_storage::nsa >= 1 && is_pond_head_plan() && !is_pond_head_books_plan();
+    const bool is_unbooked_reach = !books.is_noted && std::isfinite(reach_before) && mod_storage::nsa >= 1 &&
+                                   is_pond_head_plan() && !is_pond_head_books_plan();
     if (is_unbooked_reach) {
         books.reach_stored = reach_water_before - reach_before;
         books.reach_owed_before = 0.0;
@@ -123,7 +124,11 @@ void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
     for (int32_t k = 1; k <= mod_qvx_best::num_l_weir_qvx; ++k)
         if (lw_un_rec_of(k).tw == lw_un_side::outside) out += mod_qvx_best::l_weir_qvx_best_a(k).flow_total;
     const store& st = mod_data::store_a(1);
-    const float z0 = mod_storage::zsa(1), z1 = std::max(mod_storage::zsa(1) + mod_storage::dzsa(1), st.el_min);
+    // (where the area's row owes all the reach leaves unstored, its stage as the step's end
+    // will update it, from its double-precision value: the stage the accounting counts)
+    const float z_next = is_unbooked_reach ? static_cast<float>(mod_storage::zsa_d_a(1) + static_cast<double>(mod_storage::dzsa(1)))
+                                           : mod_storage::zsa(1) + mod_storage::dzsa(1);
+    const float z0 = mod_storage::zsa(1), z1 = std::max(z_next, st.el_min);
     float unused = 0.0f;
     const float v1 = savol(1, z1, unused);
     const double stored = static_cast<double>(v1) - savol(1, z0, unused);
@@ -136,6 +141,13 @@ void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
     // rounding of their tables' volumes (single precision: tenths of a millionth of them) and of
     // the flows' volumes, not water, and owed it only moved a run's path (a pond's 4 to 18 ft3
     // a step at 46 acres took a run at the limit to a failed solution).
+    // Where the reach keeps no books, the area's row owes it as the floor's lifts: carried till
+    // it is more than that rounding (pond_head_lift), its row's own owed water in it.
+    if (is_unbooked_reach) {
+        store_books_of(1).owed = 0.0f;
+        pond_head_lift_carry(o);
+        return;
+    }
     const double held = static_cast<double>(v1) + 43560.0 * static_cast<double>(rchvol(1));
     if (!(std::fabs(o) > held_share * held)) return;
     // an area the step leaves near empty owes no more than the water it holds

@@ -3,7 +3,6 @@
 #include "network/storage_area.h"
 
 #include "network/pond_head_lift.h"
-#include "network/pond_head_limit_owed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,15 +451,6 @@ void store_rows_keep() {
             k.b = mod_ccomp::b(r);
             for (const auto& [t, i] : coupled_segments)
                 if (t == s) k.b += mod_ccomp::b(mod_ccomp::irowz(i)) * mod_ccomp::dxequiv(i);
-            // A pond heading the plan's one reach, whose segments keep no books of their own:
-            // the share the relaxed correction leaves of their rows' balance is the pond's to owe
-            // as well (the reach's one source).
-            if (is_pond_head_plan() && !is_books_reach(1) && mod_cbnd::icsu(1) == mod_cbnd::nodeu(1))
-                for (int32_t i = mod_cbnd::nodeu(1); i < mod_cbnd::noded(1); ++i) {
-                    const bool is_coupled = std::any_of(coupled_segments.begin(), coupled_segments.end(),
-                                                        [&](const auto& c) { return c.first == s && c.second == i; });
-                    if (!is_coupled) k.b += mod_ccomp::b(mod_ccomp::irowz(i)) * mod_ccomp::dxequiv(i);
-                }
             k.z = mod_storage::zsa(s) + mod_storage::dzsa(s);
             k.area = mod_storage::sfareal(s);
             k.dd = 0.0f;
