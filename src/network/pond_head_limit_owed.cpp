@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "core/state_reset.h"
+#include "network/min_error.h"
 #include "network/network_properties.h"
 #include "network/pond_head_lift.h"
 #include "network/storage_area.h"
@@ -98,14 +99,17 @@ void pond_head_note_segment(float stored, float owed_before) {
     books.is_noted = true;
 }
 
-void pond_head_limit_store_owed(const step_clock& clock) {
+void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
     const double reach_before = reach_water_before;
     reach_water_before = mod_cbnd::nrch >= 1 ? 43560.0 * static_cast<double>(rchvol(1)) : 0.0;
-    // A reach that keeps no books of its segments (none noted): at every step the change of the
-    // water the accounting counts in the reach over the step in their place, the reach owing
-    // nothing (unswitched, it owes none from step to step).
+    // A reach that keeps no books of its segments (none noted): the change of the water the
+    // accounting counts in the reach over the step in their place, the reach owing nothing
+    // (unswitched, it owes none from step to step); at a converged step, and at one at the limit
+    // whose last iteration moved no stage by more than limit_owed_ratio tolerances (beyond, its
+    // water is no measure of what its rows left unstored, as for the reaches' books).
     const bool is_unbooked_reach = !books.is_noted && std::isfinite(reach_before) && mod_storage::nsa >= 1 &&
-                                   is_pond_head_plan() && !is_pond_head_books_plan();
+                                   is_pond_head_plan() && !is_pond_head_books_plan() &&
+                                   (is_converged || iteration_error_ratio() <= limit_owed_ratio);
     if (is_unbooked_reach) {
         books.reach_stored = reach_water_before - reach_before;
         books.reach_owed_before = 0.0;

@@ -13,12 +13,13 @@
 //   pond_head_note_segment(stored, owed_before)   a segment of the reach at the step's end: the
 //                                           change of the water its tables hold and what it
 //                                           owed over the step (ft3); it owes the next nothing
-//   pond_head_limit_store_owed(clock)       after the step end's books: what the storage area's
-//                                           row owes the next step, where the segments were
-//                                           noted, or at every step of the plan whose reach
-//                                           keeps no books of its segments (is_pond_head_plan),
-//                                           with the change of the water the accounting counts
-//                                           in the reach in their place
+//   pond_head_limit_store_owed(clock, is_converged)   after the step end's books: what the
+//                                           storage area's row owes the next step, where the
+//                                           segments were noted, or in the plan whose reach keeps
+//                                           no books of its segments (is_pond_head_plan), at a
+//                                           converged step and at one at the limit within
+//                                           limit_owed_ratio, with the change of the water the
+//                                           accounting counts in the reach in their place
 //
 // Reads: mod_cbnd (nrch, nodeu, noded), mod_un_data (reach_un_a, d_q_sa_hydro,
 // d_q_reach_hydro_lat), mod_ccomp (storage_reach_switched_a, storage_zone_a, q, q_prev_a),
@@ -45,6 +46,6 @@ bool is_pond_head_books_plan();
 bool is_pond_head_plan();
 void pond_head_limit_prepare();
 void pond_head_note_segment(float stored, float owed_before);
-void pond_head_limit_store_owed(const step_clock& clock);
+void pond_head_limit_store_owed(const step_clock& clock, bool is_converged);
 
 }  // namespace wep

@@ -320,7 +320,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     pond_head_limit_prepare();
     storage_owed_at_step_end(clock, first_node == 0);
     store_owed_at_step_end(clock, first_node == 0);
-    pond_head_limit_store_owed(clock);
+    pond_head_limit_store_owed(clock, first_node == 0);
     pond_head_lift_store_owed();
     // A new step starts with no point ahead of a wetting front.
     wetting_front_marks_clear();
