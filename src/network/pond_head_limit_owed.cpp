@@ -100,8 +100,11 @@ void pond_head_note_segment(float stored, float owed_before) {
 }
 
 void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
+    // (kept in the plans of one reach a storage area heads, through the warm-up too)
     const double reach_before = reach_water_before;
-    reach_water_before = mod_cbnd::nrch >= 1 ? 43560.0 * static_cast<double>(rchvol(1)) : 0.0;
+    const bool is_headed = mod_cbnd::nrch == 1 && mod_storage::nsa == 1 && mod_un_data::reach_un_a.ubound() >= 1 &&
+                           mod_un_data::reach_un_a(1).is_us_store;
+    reach_water_before = is_headed ? 43560.0 * static_cast<double>(rchvol(1)) : std::numeric_limits<double>::quiet_NaN();
     // A reach that keeps no books of its segments (none noted): the change of the water the
     // accounting counts in the reach over the step in their place, the reach owing nothing
     // (unswitched, it owes none from step to step); at a converged step, and at one at the limit
