@@ -31,10 +31,6 @@ struct lateral_rows_work;
 struct min_error_work;
 
 float iteration_error_ratio();
-// The largest ratio of a step's last stage change to the plan's tolerance at which a step that
-// ended at the iteration limit still owes its rows' residual (two feet at 0.02 ft): beyond it
-// the step's water is no measure of what its rows leave unstored.
-constexpr float limit_owed_ratio = 100.0f;
 void init_save_changes_at_min_error(lateral_rows_work& lat);
 void save_change_at_min_err(lateral_rows_work& lat, int32_t iteration);
 bool iter_ratio_stop(int32_t iteration, float time);

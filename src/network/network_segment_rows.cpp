@@ -1176,6 +1176,11 @@ std::vector<float> converged_backlog(int32_t r) {
 
 bool has_width_varying_channel(int32_t r);
 
+// The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
+// which a step that ended at the iteration limit still owes its rows' residual (two feet at
+// 0.02 ft).
+constexpr float limit_owed_ratio = 100.0f;
+
 // Whether reach r keeps its rows' linearised storage at every point: none has crossed an
 // elevation of its table (storage_range_left) and none stood ahead of a wetting front.
 static bool is_plain_channel_reach(int32_t r) {

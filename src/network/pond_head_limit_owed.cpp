@@ -56,6 +56,14 @@ WEP_KEEP_INITIAL(books, reach_water_before);
 // The share of the water the area and the reach hold below which a step owes nothing.
 constexpr double held_share = 1e-5;
 
+// The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
+// which a step that ended at the iteration limit, in a plan whose reach keeps no books of its
+// segments, owes what it left unstored: a hundredth of a foot at 1e-5 ft, any step at the
+// builder's tolerances. (At a hundred tolerances, the reaches' own bound, the pond draining
+// below its reach's head in the shared plans ended 57 of its 90 steps at the limit, not 45; at
+// any ratio a reach drained to its bed below its pond ended two of its last hour's steps there.)
+constexpr float limit_owed_ratio = 1000.0f;
+
 // Whether every lateral structure of the plan draws from storage area 1 into a reach or out of
 // the model, and the plan has no pump and no groundwater.
 bool is_structures_from_pond() {
@@ -109,7 +117,7 @@ void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
     // accounting counts in the reach over the step in their place, the reach owing nothing
     // (unswitched, it owes none from step to step); at a converged step, and at one at the limit
     // whose last iteration moved no stage by more than limit_owed_ratio tolerances (beyond, its
-    // water is no measure of what its rows left unstored, as for the reaches' books).
+    // water is no measure of what its rows left unstored).
     const bool is_unbooked_reach = !books.is_noted && std::isfinite(reach_before) && mod_storage::nsa >= 1 &&
                                    is_pond_head_plan() && !is_pond_head_books_plan() &&
                                    (is_converged || iteration_error_ratio() <= limit_owed_ratio);
