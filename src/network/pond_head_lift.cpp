@@ -102,7 +102,7 @@ void pond_head_lift_carry(double owed) {
 }
 
 void pond_head_holds_taken() {
-    if (is_pond_head_books_plan())
+    if (!first_holds.empty() && is_pond_head_books_plan())
         for (const first_hold& h : first_holds) note_moved(h.n, h.z_rows, h.z_held);
     first_holds.clear();
 }
