@@ -48,8 +48,8 @@ struct pond_limit_books {
     bool is_noted = false;
 };
 pond_limit_books books;
-// The water the volume accounting counts in the reach at the last step's end (ft3; not a
-// number before the first step end the run has seen): the reach's at the present step's start.
+// The water the volume accounting counts in the reach at the present step's start (ft3; not a
+// number where the plan is none of one reach a storage area heads, or outside a step's end).
 double reach_water_before = std::numeric_limits<double>::quiet_NaN();
 WEP_KEEP_INITIAL(books, reach_water_before);
 
@@ -107,12 +107,15 @@ void pond_head_note_segment(float stored, float owed_before) {
     books.is_noted = true;
 }
 
-void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
-    // (kept in the plans of one reach a storage area heads, through the warm-up too)
-    const double reach_before = reach_water_before;
+void pond_head_reach_water_at_start() {
     const bool is_headed = mod_cbnd::nrch == 1 && mod_storage::nsa == 1 && mod_un_data::reach_un_a.ubound() >= 1 &&
                            mod_un_data::reach_un_a(1).is_us_store;
     reach_water_before = is_headed ? 43560.0 * static_cast<double>(rchvol(1)) : std::numeric_limits<double>::quiet_NaN();
+}
+
+void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
+    const double reach_before = reach_water_before;
+    reach_water_before = std::numeric_limits<double>::quiet_NaN();
     // A reach that keeps no books of its segments (none noted): the change of the water the
     // accounting counts in the reach over the step in their place, the reach owing nothing
     // (unswitched, it owes none from step to step); at a converged step, and at one at the limit
@@ -122,7 +125,7 @@ void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
                                    is_pond_head_plan() && !is_pond_head_books_plan() &&
                                    (is_converged || iteration_error_ratio() <= limit_owed_ratio);
     if (is_unbooked_reach) {
-        books.reach_stored = reach_water_before - reach_before;
+        books.reach_stored = 43560.0 * static_cast<double>(rchvol(1)) - reach_before;
         books.reach_owed_before = 0.0;
         books.is_noted = true;
     }

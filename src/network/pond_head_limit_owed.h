@@ -8,6 +8,10 @@
 //                                           storage area's row, what the area and the reach
 //                                           took in beyond the change of the water their tables
 //                                           hold
+//   pond_head_reach_water_at_start()        at the start of the step's end, before its stages
+//                                           are updated: keeps the water the accounting counts
+//                                           in the reach of a plan of one reach a storage area
+//                                           heads, at the stages the step started from
 //   pond_head_limit_prepare()               before the step end's books: keeps what the
 //                                           storage area's row owed over the step
 //   pond_head_note_segment(stored, owed_before)   a segment of the reach at the step's end: the
@@ -44,6 +48,7 @@ bool is_pond_head_limit_owed(bool is_converged);
 bool is_pond_head_books_plan();
 // The plan of is_pond_head_books_plan, whether or not its reach keeps its segments' books.
 bool is_pond_head_plan();
+void pond_head_reach_water_at_start();
 void pond_head_limit_prepare();
 void pond_head_note_segment(float stored, float owed_before);
 void pond_head_limit_store_owed(const step_clock& clock, bool is_converged);

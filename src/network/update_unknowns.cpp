@@ -240,6 +240,8 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // 1. Previous-step copies of the lateral structures belong to their own subsystem (none yet).
     // 2. A plan of 2D areas only has no 1D unknowns.
     if (mod_data::is_q2d_only) return;
+    // (the reach's water at the step's start, for the books of a pond heading it)
+    pond_head_reach_water_at_start();
 
     // 3. Abort on a too large stage change (not while slicing or a 1D/2D redo is short of its
     // final level). The pass a 1D/2D redo keeps at its iteration limit is measured by the stage
