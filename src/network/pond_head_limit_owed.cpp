@@ -59,9 +59,10 @@ constexpr double held_share = 1e-5;
 // The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
 // which a step that ended at the iteration limit, in a plan whose reach keeps no books of its
 // segments, owes what it left unstored: a hundredth of a foot at 1e-5 ft, any step at the
-// builder's tolerances. (At a hundred tolerances, the reaches' own bound, the pond draining
-// below its reach's head in the shared plans ended 57 of its 90 steps at the limit, not 45; at
-// any ratio a reach drained to its bed below its pond ended two of its last hour's steps there.)
+// builder's tolerances. (Owed at any ratio, a reach drained to its bed below its pond ended two
+// of its last hour's steps at the limit, not one; at a hundred tolerances, the reaches' own
+// bound, a fed pond starting 4 ft under its head's bed at 1e-5 ft lost 0.063 % of what entered,
+// at a thousand 0.031 %.)
 constexpr float limit_owed_ratio = 1000.0f;
 
 // Whether every lateral structure of the plan draws from storage area 1 into a reach or out of
