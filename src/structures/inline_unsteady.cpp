@@ -325,6 +325,22 @@ iw_simple_flow wi_un_simple(const job_c& jc, bool is_flow_pos, float z_hw, float
 }
 
 critical_values un_critws(int32_t ics, float q, const iw_un_env& env) {
+    // The tables' areas run straight between their rows, so the top width steps up at each
+    // row and the energy has a corner there: for a flow near the critical flow at a row the
+    // energy has two minima, one a little below the row and one a little above it, and the
+    // lower of the two changes sides as the flow changes by a few hundredths of a cfs. The
+    // held critical stage then leapt from one iteration to the next by as much as their
+    // distance (about 0.02 ft in a low-flow notch) and the step's iterations cycled. The
+    // lowest root of the critical condition moves with the flow continuously between the
+    // rows, and the rows' flow form carries it across a row.
+    if (env.critical) {
+        const iw_critical_stage c = env.critical(ics, q);
+        if (c.is_found) {
+            const iw_section_area p = env.csarea(c.z, ics);
+            const float v = p.area > 0.0f ? q / p.area : 0.0f;
+            return {c.z, c.z + p.alpha * v * v / mod_data::grav_2, c.dz_dq};
+        }
+    }
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     const float top = static_cast<float>(t.np) * t.dz + t.z_start;
     const float range = top - t.z_min;
@@ -575,7 +591,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 eg_hw = cv.eg;
                 out.is_use_wsel = true;
                 out.wsel_k = cv.z;
-                out.dwsel_dq = critical_stage_slope(a.ics_hw, cv.z, a.q_hw, env);
+                out.dwsel_dq = cv.dz_dq > 0.0f ? cv.dz_dq : critical_stage_slope(a.ics_hw, cv.z, a.q_hw, env);
                 out.is_critical = true;
             }
         }
