@@ -78,9 +78,10 @@ struct iw_un_env {
     // elevation: none); only the water above it is given.
     std::function<float(int32_t s, float q, float z_floor)> store_water;
     // The network's critical stage of computation section ics for flow q: the lowest stage at
-    // which Q^2 T = g A^3 over the section's tables, a root refined between the tables' rows,
-    // and its change with the flow. Without it the critical stage is searched by energy.
-    std::function<iw_critical_stage(int32_t ics, float q)> critical;
+    // or above z_from at which Q^2 T = g A^3 over the section's tables, a root refined between
+    // the tables' rows, and its change with the flow. Without it the critical stage is the one
+    // the search by energy finds.
+    std::function<iw_critical_stage(int32_t ics, float q, float z_from)> critical;
     // The step's clock, handed down by the caller: the gates move and the breaches grow over
     // its length. Required by every evaluation that moves gates or grows a breach.
     const step_clock* clock = nullptr;
