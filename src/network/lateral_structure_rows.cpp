@@ -267,7 +267,10 @@ float sum(const std::vector<float>& v) {
 // the bound, which the step's start fixes. Returns the ratio to scale them by (1: none).
 float reach_draw_limit(const lw_un_rec& s) {
     const lw_calc& c = s.st.c;
-    if (s.su.hw.node.size() < 2 || !(s.st.elmin < 1.0e38f)) return 1.0f;
+    // (the set-up's lowest opening too: the evaluation takes a crest under the bed at the bed,
+    // where it still draws the film the stage floor keeps on it)
+    const float lowest = std::min(s.st.elmin, s.su.elmin);
+    if (s.su.hw.node.size() < 2 || !(lowest < 1.0e38f)) return 1.0f;
     float draw = 0.0f;
     for (std::size_t j = 0; j + 1 < s.su.hw.node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
     if (!(draw > 0.0f) || !(draw < 1.0e38f)) return 1.0f;
@@ -280,7 +283,7 @@ float reach_draw_limit(const lw_un_rec& s) {
         if (j == 1) first = i - 1;
         bed = std::min(bed, mod_data::cvar_xs_a(i).z_min);
     }
-    if (!(s.st.elmin < bed) || first < q.lbound()) return 1.0f;
+    if (!(lowest < bed) || first < q.lbound()) return 1.0f;
     const float bound = std::max(q(first), 0.0f);
     if (!(draw > bound)) return 1.0f;
     return bound / draw;
@@ -506,9 +509,11 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     const int32_t joins = iter == 0 && is_store_to_reach ? weir_joined_structures(s.in.hw.nst) : 0;
     if (iter == 0) s.is_pond_weir = joins >= 2;
     float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
+    if (iter == 0) s.is_whole_draw = false;
     if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
         !(qc == 0.0f || qc >= 1.0e38f)) {
         const float r = reach_draw_limit(s);
+        if (iter == 0) s.is_whole_draw = r < 1.0f;
         if (r < 1.0f) {
             // the evaluation and its results records scaled together, so that the books take
             // the flow the rows take (no tailwater reach: no flow of one to record)
