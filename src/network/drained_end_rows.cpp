@@ -134,7 +134,8 @@ void drained_end_rows(const rows_context& cx) {
 
 // The run of sections below each lateral structure out of a reach that takes the whole flow
 // the reach brings it (is_whole_draw: its draw at the step's first iteration exceeded that
-// flow) and that stood dry at the step's start (their depth under head_dry_depth), from the
+// flow) and that stood on the floor's film at the step's start (their depth under
+// floor_film_depth: drained to their dry limit), from the
 // first section below the structure down to the first that stood wet, stopping at a
 // structure: each one's stage is held at its floor in place of the momentum row of the segment
 // below it, for the step, and where the run reaches the reach's end at a normal depth, the
@@ -149,6 +150,7 @@ void drained_end_rows(const rows_context& cx) {
 // through the step's iterations.
 void lateral_drained_rows(const rows_context& cx) {
     if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
+
     for (const lw_un_rec& s : mod_lw_un::rec_a) {
         if (!s.is_set_up || !s.is_whole_draw || s.su.hw.node.size() < 2) continue;
         const int32_t node = s.su.hw.node.back();
@@ -159,11 +161,11 @@ void lateral_drained_rows(const rows_context& cx) {
         if (nr > mod_cbnd::nrch || nr > mod_un_data::reach_un_a.ubound() || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nl = mod_cbnd::noded(nr);
         int32_t n = below;
-        for (; n < nl && cx.z(n) - cx.sections(n).z_min < head_dry_depth() && !is_structure_after(n); ++n)
+        for (; n < nl && cx.z(n) - cx.sections(n).z_min < floor_film_depth() && !is_structure_after(n); ++n)
             floor_row(cx, cx.irowz(n) + 1, n);
         const reach_un& ru = mod_un_data::reach_un_a(nr);
         if (n == nl && ru.is_ds_bnd && ru.is_ds_normal && !ru.is_ds_store && !reach_ds_in_2d(nr) &&
-            cx.z(nl) - cx.sections(nl).z_min < head_dry_depth())
+            cx.z(nl) - cx.sections(nl).z_min < floor_film_depth())
             floor_row(cx, cx.irowz(nl), nl);
     }
 }
