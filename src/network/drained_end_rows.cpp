@@ -135,7 +135,7 @@ void drained_end_rows(const rows_context& cx) {
 // The run of sections below each lateral structure out of a reach that takes the whole flow
 // the reach brings it (is_whole_draw: its draw at the step's first iteration exceeded that
 // flow) and that stood on the floor's film at the step's start (their depth under
-// floor_film_depth: drained to their dry limit), from the
+// floor_film_depth, drained_end_rows.h: drained to their dry limit), from the
 // first section below the structure down to the first that stood wet, stopping at a
 // structure: each one's stage is held at its floor in place of the momentum row of the segment
 // below it, for the step, and where the run reaches the reach's end at a normal depth, the

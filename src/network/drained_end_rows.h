@@ -20,9 +20,14 @@
 #include <vector>
 
 #include "network/network_rows_context.h"
+#include "state/shared_blocks.h"
 #include "output/restart_step_tables.h"
 
 namespace wep {
+
+// The depth under which a section stands on the film the step end's floor keeps (twice the
+// floor's 1.1 tolerances): a section drained to its dry limit.
+inline float floor_film_depth() { return 2.2f * c_iter.tol_ws; }
 
 void drained_end_rows(const rows_context& cx);
 void lateral_drained_rows(const rows_context& cx);

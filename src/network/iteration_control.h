@@ -39,10 +39,6 @@ namespace wep {
 // water-surface tolerance, at least 0.01 ft.
 inline float head_dry_depth() { return std::max(2.0f * c_iter.tol_ws, 0.01f); }
 
-// The depth under which a section stands on the film the step's end floor keeps (twice the
-// floor's 1.1 tolerances): a section drained to its dry limit.
-inline float floor_film_depth() { return 2.2f * c_iter.tol_ws; }
-
 // Whether section k, inside a reach, stood at the step's start no deeper than head_dry_depth
 // while both its neighbours stood wet (deeper than that) and above it by more than that depth:
 // a dry pool water runs into from both sides, which cannot stay dry through the step.

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "network/boundary_rows.h"
 #include "network/gate_helpers.h"
+#include "network/drained_end_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/network_rows_context.h"
