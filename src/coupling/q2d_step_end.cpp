@@ -239,35 +239,33 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
             if (i <= nnan && jov_isnan(st.cell_ws_a(i))) first_nan = std::min(first_nan, i);
             if (i <= next) q2d_step_ws_extremes_cell(st, i, t_ext);
         };
-#pragma omp parallel
+        gridops::TeamShares shares;
+#pragma omp parallel reduction(min : first, first_tail)
         {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) reduction(min : first) nowait
-            for (long i = 1; i <= nws; ++i) {
+            shares.deal_each(1, nws, [&](long i) {
                 st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
                 diagnose(i, first);
-            }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ntail - nws)) reduction(min : first_tail) nowait
-            for (long i = nws + 1; i <= ntail; ++i) diagnose(i, first_tail);
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ndepth)) nowait
-            for (long i = 1; i <= ndepth; ++i)
+            });
+            shares.deal_each(nws + 1, ntail, [&](long i) { diagnose(i, first_tail); });
+            shares.deal_each(1, ndepth, [&](long i) {
                 st.cell_depth_a(i) =
                     static_cast<float>(r.wsel(i) - solverregion2d::cellbottom(r, static_cast<int32_t>(i)));
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvel)) nowait
-            for (long j = 1; j <= nvel; ++j) st.face_vel_a(j) = static_cast<float>(r.face_vel(j));
+            });
+            shares.deal_each(1, nvel, [&](long j) { st.face_vel_a(j) = static_cast<float>(r.face_vel(j)); });
         }
         if (std::min(first, first_tail) <= nnan) q2d_step_report_instability(a, &r, &links, std::min(first, first_tail));
         if (s.is_laplace && a.is_momentum && st.face_op_a.extent(2) >= 2) {
             const long n = std::min({st.face_op_a.extent(1), eng.lap_u.size(), eng.lap_v.size()});
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-            for (long j = 1; j <= n; ++j) {
+            gridops::each_by_shares(1, n, [&](long j) {
                 st.face_op_a(j, 1) = static_cast<float>(eng.lap_u(j));
                 st.face_op_a(j, 2) = static_cast<float>(eng.lap_v(j));
-            }
+            });
         }
         if ((s.is_adapt_time_step && s.is_courant_residence_time) || s.is_hdf_extra) {
             const long n = std::min({st.face_flow_a.size(), r.face_vel.size(), fb.facearea.size()});
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-            for (long j = 1; j <= n; ++j) st.face_flow_a(j) = static_cast<float>(r.face_vel(j) * fb.facearea(j));
+            gridops::each_by_shares(1, n, [&](long j) {
+                st.face_flow_a(j) = static_cast<float>(r.face_vel(j) * fb.facearea(j));
+            });
         }
         if (s.is_adapt_time_step) q2d_step_courant(dt, r, st, s, eng);
         q2d_step_convergence(r, a, st);

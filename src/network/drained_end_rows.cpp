@@ -132,6 +132,44 @@ void drained_end_rows(const rows_context& cx) {
     }
 }
 
+// The run of sections below each lateral structure out of a reach that takes the whole flow
+// the reach brings it (is_whole_draw: its draw at the step's first iteration exceeded that
+// flow) and that stood on the floor's film at the step's start (their depth under
+// floor_film_depth, drained_end_rows.h: drained to their dry limit), from the
+// first section below the structure down to the first that stood wet, stopping at a
+// structure: each one's stage is held at its floor in place of the momentum row of the segment
+// below it, for the step, and where the run reaches the reach's end at a normal depth, the
+// end's too, in place of its boundary row. Nothing reaches such a section past the structure,
+// so their continuity rows pass on down only what the structure leaves, and a wet section below
+// drains through the last of them as a dry front. Left to their momentum rows (and the end to
+// its normal-depth row), the sections below a culvert set under the bed kept a film at the
+// floor that passed 0.7-1.4 cfs for hours of a 12 cfs creek the culvert took whole (such a film
+// of 0.03 ft on that bed carries 0.3 cfs by Manning): the solve drew them under their floor,
+// the step's end lifted them back, and the water the lifts made ran out of the reach (8 % of
+// the run's inflow). Decided from the step's first iteration, so that the rows keep their form
+// through the step's iterations.
+void lateral_drained_rows(const rows_context& cx) {
+    if (mod_q1d::is_q1d || mod_time::is_ratio_warmup_flow) return;
+
+    for (const lw_un_rec& s : mod_lw_un::rec_a) {
+        if (!s.is_set_up || !s.is_whole_draw || s.su.hw.node.size() < 2) continue;
+        const int32_t node = s.su.hw.node.back();
+        if (node < mod_tepo::node2ics.lbound() || node > mod_tepo::node2ics.ubound()) continue;
+        const int32_t below = mod_tepo::node2ics(node);
+        int32_t nr = 1;
+        while (nr <= mod_cbnd::nrch && !(below >= mod_cbnd::nodeu(nr) && below <= mod_cbnd::noded(nr))) ++nr;
+        if (nr > mod_cbnd::nrch || nr > mod_un_data::reach_un_a.ubound() || mod_un_data::is_modpuls_routed(nr)) continue;
+        const int32_t nl = mod_cbnd::noded(nr);
+        int32_t n = below;
+        for (; n < nl && cx.z(n) - cx.sections(n).z_min < floor_film_depth() && !is_structure_after(n); ++n)
+            floor_row(cx, cx.irowz(n) + 1, n);
+        const reach_un& ru = mod_un_data::reach_un_a(nr);
+        if (n == nl && ru.is_ds_bnd && ru.is_ds_normal && !ru.is_ds_store && !reach_ds_in_2d(nr) &&
+            cx.z(nl) - cx.sections(nl).z_min < floor_film_depth())
+            floor_row(cx, cx.irowz(nl), nl);
+    }
+}
+
 std::vector<step_table> floor_holds_step_tables() {
     step_table sections;
     sections.name = "floor holds";

@@ -20,6 +20,7 @@
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/network_segment_rows.h"
+#include "network/pond_head_lift.h"
 #include "network/pump_rows.h"
 #include "network/reach_2d_bnd.h"
 #include "network/row_residuals.h"
@@ -556,7 +557,12 @@ void hold_first_rises_under_pond(int32_t nn) {
             if (is_modpuls_node(k)) continue;
             const long i = k - 1;
             const float lim = std::max(z[i], top);
-            if (z[i] + dz[i] > lim) dz[i] = lim - z[i];
+            if (z[i] + dz[i] > lim) {
+                // (the water the rows put above the hold: owed where no later solve of the
+                // step takes it back into its rows, pond_head_lift)
+                pond_head_hold_note(k, z[i] + dz[i], lim);
+                dz[i] = lim - z[i];
+            }
         }
     }
 }
@@ -651,6 +657,7 @@ void max_change_iter0() {
             cc::nzsa_max = j;
         }
     }
+    pond_head_holds_clear();
     hold_first_rises_under_pond(nn);
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
     if (mod_data::is_old_river) old_river_converge(mod_data::old_river, 0);
@@ -671,6 +678,8 @@ void max_change_itern(int32_t iteration) {
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
     const int32_t nn = network_last_node();
+    // (this solve's rows took the stages the first solve held: their balance keeps them)
+    pond_head_holds_clear();
     const float damping = damping_of_iteration(nn);
     float relaxation = damping == 1.0f ? change_relaxation : change_relaxation * damping;
     if (nn >= 1) relaxation *= control_change_share(step_clock_of_step().d_t_end, relaxation);

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "network/boundary_rows.h"
 #include "network/gate_helpers.h"
+#include "network/drained_end_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/network_rows_context.h"
@@ -267,7 +268,10 @@ float sum(const std::vector<float>& v) {
 // the bound, which the step's start fixes. Returns the ratio to scale them by (1: none).
 float reach_draw_limit(const lw_un_rec& s) {
     const lw_calc& c = s.st.c;
-    if (s.su.hw.node.size() < 2 || !(s.st.elmin < 1.0e38f)) return 1.0f;
+    // (the set-up's lowest opening too: the evaluation takes a crest under the bed at the bed,
+    // where it still draws the film the stage floor keeps on it)
+    const float lowest = std::min(s.st.elmin, s.su.elmin);
+    if (s.su.hw.node.size() < 2 || !(lowest < 1.0e38f)) return 1.0f;
     float draw = 0.0f;
     for (std::size_t j = 0; j + 1 < s.su.hw.node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
     if (!(draw > 0.0f) || !(draw < 1.0e38f)) return 1.0f;
@@ -280,8 +284,53 @@ float reach_draw_limit(const lw_un_rec& s) {
         if (j == 1) first = i - 1;
         bed = std::min(bed, mod_data::cvar_xs_a(i).z_min);
     }
-    if (!(s.st.elmin < bed) || first < q.lbound()) return 1.0f;
+    if (!(lowest < bed) || first < q.lbound()) return 1.0f;
     const float bound = std::max(q(first), 0.0f);
+    if (!(draw > bound)) return 1.0f;
+    return bound / draw;
+}
+
+// The same bound at a later iteration of a step that found the structure taking the whole flow
+// (is_whole_draw), where the first section below it stood on the floor's film at the step's
+// start (floor_film_depth): the rows
+// hold that section at its floor (lateral_drained_rows), so the draw is held to what reaches
+// it at the iteration, the flow entering its first headwater section interval (at the
+// estimate the rows take, Qe = q + theta dq) less what the structure's intervals store over
+// the step at the iteration's stages and less the part of the section's flow at the step's
+// start the rows weigh in: held to the step's start alone, the draw took more than reached the
+// section while the reach above it filled, and the dry section passed the difference up from
+// the reach's end (0.04 cfs for hours, 0.28 % of a 12 cfs creek at 1e-4 ft). The value of the
+// iteration before, with no derivatives, as the start's bound: the rows keep their form. Where
+// the section below stood wet, the start's bound (reach_draw_limit). Returns the ratio to scale the structure's flows by (1: none).
+float reach_reaching_limit(const rows_context& cx, const lw_un_rec& s) {
+    const lw_calc& c = s.st.c;
+    const std::vector<int32_t>& node = s.su.hw.node;
+    if (node.size() < 2 || !(cx.clock.dt_sec > 0.0f)) return reach_draw_limit(s);
+    float draw = 0.0f;
+    for (std::size_t j = 0; j + 1 < node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
+    if (!(draw > 0.0f) || !(draw < 1.0e38f)) return 1.0f;
+    const auto area = [&](float z, int32_t i) { return z > mod_data::cvar_xs_a(i).z_min ? csarea(z, i).area : 0.0f; };
+    double stored = 0.0;  // ft^3 over the step
+    float da_prev = 0.0f;
+    int32_t first = 0, below = 0;
+    for (std::size_t j = 0; j < node.size(); ++j) {
+        int32_t i = mod_tepo::node2ics(node[j]);
+        if (j == 0) {
+            const int32_t second = mod_tepo::node2ics(node[1]);
+            i = second - 1;
+            first = i;
+        }
+        if (i < cx.z.lbound() || i > cx.z.ubound() || i > mod_data::cvar_xs_a.ubound() || i < 1) return reach_draw_limit(s);
+        const bool is_below = j + 1 == node.size();
+        if (is_below) below = i;
+        const float da = is_below ? 0.0f : area(cx.z(i) + cx.dz(i), i) - area(cx.z(i), i);
+        if (j >= 1) stored += 0.5 * (static_cast<double>(da_prev) + da) * mod_ccomp::dxequiv(i - 1);
+        da_prev = da;
+    }
+    if (!(cx.z(below) - mod_data::cvar_xs_a(below).z_min < floor_film_depth())) return reach_draw_limit(s);
+    const double reaching = static_cast<double>(cx.qe(first)) - stored / cx.clock.dt_sec -
+                            (1.0 - static_cast<double>(cx.theta)) * cx.q(below);
+    const float bound = static_cast<float>(std::max(reaching, 0.0));
     if (!(draw > bound)) return 1.0f;
     return bound / draw;
 }
@@ -506,9 +555,11 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
     const int32_t joins = iter == 0 && is_store_to_reach ? weir_joined_structures(s.in.hw.nst) : 0;
     if (iter == 0) s.is_pond_weir = joins >= 2;
     float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(cx.clock, ibc), 0.0f);
+    if (iter == 0) s.is_whole_draw = false;
     if (s.hw == lw_un_side::reach && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside) &&
         !(qc == 0.0f || qc >= 1.0e38f)) {
-        const float r = reach_draw_limit(s);
+        const float r = iter >= 1 && s.is_whole_draw ? reach_reaching_limit(cx, s) : reach_draw_limit(s);
+        if (iter == 0) s.is_whole_draw = r < 1.0f;
         if (r < 1.0f) {
             // the evaluation and its results records scaled together, so that the books take
             // the flow the rows take (no tailwater reach: no flow of one to record)

@@ -170,6 +170,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         }
         fall_end_segment_rows(cx);
         stopped_inflow_head_rows(cx);
+        if (mod_ibc::nibc >= 1) lateral_drained_rows(cx);
         continuity_inflows();
     }
     usb457(cx);

@@ -415,13 +415,67 @@ cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
 }
 
 namespace {
+// The on-demand table's interpolation (hydvar_lookup_tlmr, hydvar_lookup, hydvar_get) with
+// the slopes a reader takes: bit c of a group's mask asks for the slope of its value c (the
+// others stay 0). Every value is interpolated; a slope costs a division.
+constexpr unsigned all_groups = 0xFu;
+struct slope_masks {
+    unsigned area, storage, conv, top_width;
+};
+constexpr slope_masks all_slopes{all_groups, all_groups, all_groups, all_groups};
+// What the network rows read: the slopes of the overbank and channel areas and conveyances
+// and of the total storage.
+constexpr slope_masks rows_slopes{0xEu, 0x1u, 0xEu, 0x0u};
+
+template <unsigned mask>
+[[gnu::always_inline]] inline void tlmr_at(const float* lo, const float* hi, float r, float dz,
+                                           std::array<float, 4>& val, std::array<float, 4>& slope) {
+    for (std::size_t c = 0; c < 4; ++c) {
+        const float d = hi[c] - lo[c];
+        val[c] = lo[c] + r * d;
+        if ((mask >> c) & 1u) slope[c] = dz != 0.0f ? d / dz : 0.0f;
+    }
+}
+
+template <slope_masks m>
+hydvar_values lookup_at(int32_t ics, float z, int32_t n) {
+    hydvar_values v;
+    const xs_tab& t = mod_cxs::xs_tab_a(ics);
+    const float e1 = t.wsel_a(n), e2 = t.wsel_a(n + 1);
+    if (!(z > t.wsel_a(1)) && n == 1) {
+        hydvar_invert(v, ics, z);
+        return v;
+    }
+    const float h = e2 - e1;
+    const float r = h != 0.0f ? (z - e1) / h : 0.0f;
+    const float* lo = t.row_values(n);
+    const float* hi = t.row_values(n + 1);
+    tlmr_at<m.area>(lo + xs_tab::area, hi + xs_tab::area, r, h, v.area, v.d_area);
+    tlmr_at<m.storage>(lo + xs_tab::storage, hi + xs_tab::storage, r, h, v.storage, v.d_storage);
+    tlmr_at<m.conv>(lo + xs_tab::conv, hi + xs_tab::conv, r, h, v.conv, v.d_conv);
+    tlmr_at<m.top_width>(lo + xs_tab::top_width, hi + xs_tab::top_width, r, h, v.top_width, v.d_top_width);
+    if (!(v.conv[0] > 0.0f) || n == 1) hydvar_invert(v, ics, z);
+    return v;
+}
+
+// The table's values at z: the rows about it filled, then interpolated (no flow split).
+template <slope_masks m>
+hydvar_values values_at(int32_t ics, float z) {
+    const mod_cxs::xs_tab_pair p = hydvar_get2(ics, z);
+    hydvar_hydpar(ics, p.k);
+    hydvar_hydpar(ics, p.k + 1);
+    hydvar_values v = lookup_at<m>(ics, z, p.k);
+    v.is_below = p.is_below;
+    return v;
+}
+
 // The lookup written into r (its values from a fresh record on): the segment rows read the
 // values from their own record, field by field, without a copy of a returned one.
 template <bool kept>
 [[gnu::always_inline]] inline void cvar_into(float q, float z, int32_t ics, cvar_values& r) {
     r = cvar_values{};
     if (mod_cxs::is_xs_tab) {
-        const hydvar_values h = hydvar_get(ics, z, q);
+        const hydvar_values h = values_at<rows_slopes>(ics, z);
         r.cch = h.conv[2];
         r.cv = h.conv[1] + h.conv[3];
         r.dcc = h.d_conv[2];
@@ -587,11 +641,7 @@ void hydvar_hydpar(int32_t ics, int32_t row) {
 
 void hydvar_lookup_tlmr(const float* lo, const float* hi, float r, float dz, std::array<float, 4>& val,
                         std::array<float, 4>& slope) {
-    for (std::size_t c = 0; c < 4; ++c) {
-        const float d = hi[c] - lo[c];
-        val[c] = lo[c] + r * d;
-        slope[c] = dz != 0.0f ? d / dz : 0.0f;
-    }
+    tlmr_at<all_groups>(lo, hi, r, dz, val, slope);
 }
 
 void hydvar_invert(hydvar_values& v, int32_t ics, float z) {
@@ -622,32 +672,10 @@ void hydvar_invert(hydvar_values& v, int32_t ics, float z) {
     floor_group(xs_tab::storage, v.storage, true);
 }
 
-hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n) {
-    hydvar_values v;
-    const xs_tab& t = mod_cxs::xs_tab_a(ics);
-    const float e1 = t.wsel_a(n), e2 = t.wsel_a(n + 1);
-    if (!(z > t.wsel_a(1)) && n == 1) {
-        hydvar_invert(v, ics, z);
-        return v;
-    }
-    const float h = e2 - e1;
-    const float r = h != 0.0f ? (z - e1) / h : 0.0f;
-    const float* lo = t.row_values(n);
-    const float* hi = t.row_values(n + 1);
-    hydvar_lookup_tlmr(lo + xs_tab::area, hi + xs_tab::area, r, h, v.area, v.d_area);
-    hydvar_lookup_tlmr(lo + xs_tab::storage, hi + xs_tab::storage, r, h, v.storage, v.d_storage);
-    hydvar_lookup_tlmr(lo + xs_tab::conv, hi + xs_tab::conv, r, h, v.conv, v.d_conv);
-    hydvar_lookup_tlmr(lo + xs_tab::top_width, hi + xs_tab::top_width, r, h, v.top_width, v.d_top_width);
-    if (!(v.conv[0] > 0.0f) || n == 1) hydvar_invert(v, ics, z);
-    return v;
-}
+hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n) { return lookup_at<all_slopes>(ics, z, n); }
 
 hydvar_values hydvar_get(int32_t ics, float z, float q) {
-    const mod_cxs::xs_tab_pair p = hydvar_get2(ics, z);
-    hydvar_hydpar(ics, p.k);
-    hydvar_hydpar(ics, p.k + 1);
-    hydvar_values v = hydvar_lookup(ics, z, p.k);
-    v.is_below = p.is_below;
+    hydvar_values v = values_at<all_slopes>(ics, z);
     const float ktot = v.conv[0];
     for (std::size_t c = 0; c < 4; ++c) v.flow[c] = ktot > 0.0f ? q * v.conv[c] / ktot : 0.0f;
     return v;

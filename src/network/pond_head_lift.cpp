@@ -53,12 +53,15 @@ constexpr double held_share = 1e-5;
 
 }  // namespace
 
-void pond_head_lift_note(int32_t n, float z, float floor) {
-    if (!(floor > z) || !is_pond_head_books_plan()) return;
+namespace {
+
+// Section n moved by the step from the stage z its rows gave to the stage z_left it leaves: the
+// water that adds to (or takes from) the segments on either side of it.
+void note_moved(int32_t n, float z, float z_left) {
     const int32_t first = mod_cbnd::nodeu(1), last = mod_cbnd::noded(1);
     // (the plan's one reach: its nodes are its cross sections)
     if (n < first || n > last || mod_cbnd::icsu(1) != first) return;
-    const table_area_values a0 = table_areas(z, n), a1 = table_areas(floor, n);
+    const table_area_values a0 = table_areas(z, n), a1 = table_areas(z_left, n);
     const float d_ch = a1.ac - a0.ac, d_ob = (a1.av + a1.s) - (a0.av + a0.s);
     if (static_cast<int32_t>(lift_into.size()) < last) lift_into.resize(static_cast<std::size_t>(last), 0.0f);
     // the half of the section's cell in each segment beside it, as the segments' books count it
@@ -70,6 +73,38 @@ void pond_head_lift_note(int32_t n, float z, float floor) {
     };
     if (n > first) add(n - 1);
     if (n < last) add(n);
+}
+
+// The sections the first solve of the present step held under the pond (node, the stage its
+// rows gave, the stage held), while no later solve of the step has followed.
+struct first_hold {
+    int32_t n;
+    float z_rows, z_held;
+};
+std::vector<first_hold> first_holds;
+WEP_KEEP_INITIAL(first_holds);
+
+}  // namespace
+
+void pond_head_lift_note(int32_t n, float z, float floor) {
+    if (!(floor > z) || !is_pond_head_books_plan()) return;
+    note_moved(n, z, floor);
+}
+
+void pond_head_hold_note(int32_t n, float z_rows, float z_held) {
+    if (z_held < z_rows) first_holds.push_back({n, z_rows, z_held});
+}
+
+void pond_head_holds_clear() { first_holds.clear(); }
+
+void pond_head_lift_carry(double owed) {
+    if (std::isfinite(owed)) lift_total -= owed;
+}
+
+void pond_head_holds_taken() {
+    if (!first_holds.empty() && is_pond_head_books_plan())
+        for (const first_hold& h : first_holds) note_moved(h.n, h.z_rows, h.z_held);
+    first_holds.clear();
 }
 
 void pond_head_lift_booked(int32_t n) {

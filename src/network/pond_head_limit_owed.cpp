@@ -17,9 +17,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/state_reset.h"
+#include "network/min_error.h"
 #include "network/network_properties.h"
+#include "network/pond_head_lift.h"
 #include "network/storage_area.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -45,10 +48,22 @@ struct pond_limit_books {
     bool is_noted = false;
 };
 pond_limit_books books;
-WEP_KEEP_INITIAL(books);
+// The water the volume accounting counts in the reach at the present step's start (ft3; not a
+// number where the plan is none of one reach a storage area heads, or outside a step's end).
+double reach_water_before = std::numeric_limits<double>::quiet_NaN();
+WEP_KEEP_INITIAL(books, reach_water_before);
 
 // The share of the water the area and the reach hold below which a step owes nothing.
 constexpr double held_share = 1e-5;
+
+// The largest ratio of a step's last stage change to the plan's tolerance (min_error.h) at
+// which a step that ended at the iteration limit, in a plan whose reach keeps no books of its
+// segments, owes what it left unstored: a hundredth of a foot at 1e-5 ft, any step at the
+// builder's tolerances. (Owed at any ratio, a reach drained to its bed below its pond ended two
+// of its last hour's steps at the limit, not one; at a hundred tolerances, the reaches' own
+// bound, a fed pond starting 4 ft under its head's bed at 1e-5 ft lost 0.063 % of what entered,
+// at a thousand 0.031 %.)
+constexpr float limit_owed_ratio = 1000.0f;
 
 // Whether every lateral structure of the plan draws from storage area 1 into a reach or out of
 // the model, and the plan has no pump and no groundwater.
@@ -66,12 +81,16 @@ bool is_structures_from_pond() {
 
 bool is_pond_head_limit_owed(bool is_converged) { return !is_converged && is_pond_head_books_plan(); }
 
-bool is_pond_head_books_plan() {
-    namespace cc = mod_ccomp;
+bool is_pond_head_plan() {
     if (mod_time::is_warmup || mod_cbnd::nrch != 1 || mod_storage::nsa != 1) return false;
     if (mod_un_data::reach_un_a.ubound() < 1 || !mod_un_data::reach_un_a(1).is_us_store) return false;
     if (mod_data::store_a(1).is_q2d || mod_data::store_a(1).is_unconnected) return false;
-    if (mod_un_data::d_q_reach_hydro_lat != 0.0 || !is_structures_from_pond()) return false;
+    return mod_un_data::d_q_reach_hydro_lat == 0.0 && is_structures_from_pond();
+}
+
+bool is_pond_head_books_plan() {
+    namespace cc = mod_ccomp;
+    if (!is_pond_head_plan()) return false;
     if (!cc::storage_reach_switched_a.allocated() || cc::storage_reach_switched_a(1) == 0) return false;
     for (int32_t n = mod_cbnd::nodeu(1); n <= mod_cbnd::noded(1); ++n)
         if (!cc::storage_zone_a(n).is_switched) return false;
@@ -89,7 +108,28 @@ void pond_head_note_segment(float stored, float owed_before) {
     books.is_noted = true;
 }
 
-void pond_head_limit_store_owed(const step_clock& clock) {
+void pond_head_reach_water_at_start() {
+    const bool is_headed = mod_cbnd::nrch == 1 && mod_storage::nsa == 1 && mod_un_data::reach_un_a.ubound() >= 1 &&
+                           mod_un_data::reach_un_a(1).is_us_store;
+    reach_water_before = is_headed ? 43560.0 * static_cast<double>(rchvol(1)) : std::numeric_limits<double>::quiet_NaN();
+}
+
+void pond_head_limit_store_owed(const step_clock& clock, bool is_converged) {
+    const double reach_before = reach_water_before;
+    reach_water_before = std::numeric_limits<double>::quiet_NaN();
+    // A reach that keeps no books of its segments (none noted): the change of the water the
+    // accounting counts in the reach over the step in their place, the reach owing nothing
+    // (unswitched, it owes none from step to step); at a converged step, and at one at the limit
+    // whose last iteration moved no stage by more than limit_owed_ratio tolerances (beyond, its
+    // water is no measure of what its rows left unstored).
+    const bool is_unbooked_reach = !books.is_noted && std::isfinite(reach_before) && mod_storage::nsa >= 1 &&
+                                   is_pond_head_plan() && !is_pond_head_books_plan() &&
+                                   (is_converged || iteration_error_ratio() <= limit_owed_ratio);
+    if (is_unbooked_reach) {
+        books.reach_stored = 43560.0 * static_cast<double>(rchvol(1)) - reach_before;
+        books.reach_owed_before = 0.0;
+        books.is_noted = true;
+    }
     if (!books.is_noted || mod_storage::nsa < 1) return;
     books.is_noted = false;
     const float dt = clock.dt_sec;
@@ -103,7 +143,11 @@ void pond_head_limit_store_owed(const step_clock& clock) {
     for (int32_t k = 1; k <= mod_qvx_best::num_l_weir_qvx; ++k)
         if (lw_un_rec_of(k).tw == lw_un_side::outside) out += mod_qvx_best::l_weir_qvx_best_a(k).flow_total;
     const store& st = mod_data::store_a(1);
-    const float z0 = mod_storage::zsa(1), z1 = std::max(mod_storage::zsa(1) + mod_storage::dzsa(1), st.el_min);
+    // (where the area's row owes all the reach leaves unstored, its stage as the step's end
+    // will update it, from its double-precision value: the stage the accounting counts)
+    const float z_next = is_unbooked_reach ? static_cast<float>(mod_storage::zsa_d_a(1) + static_cast<double>(mod_storage::dzsa(1)))
+                                           : mod_storage::zsa(1) + mod_storage::dzsa(1);
+    const float z0 = mod_storage::zsa(1), z1 = std::max(z_next, st.el_min);
     float unused = 0.0f;
     const float v1 = savol(1, z1, unused);
     const double stored = static_cast<double>(v1) - savol(1, z0, unused);
@@ -116,6 +160,13 @@ void pond_head_limit_store_owed(const step_clock& clock) {
     // rounding of their tables' volumes (single precision: tenths of a millionth of them) and of
     // the flows' volumes, not water, and owed it only moved a run's path (a pond's 4 to 18 ft3
     // a step at 46 acres took a run at the limit to a failed solution).
+    // Where the reach keeps no books, the area's row owes it as the floor's lifts: carried till
+    // it is more than that rounding (pond_head_lift), its row's own owed water in it.
+    if (is_unbooked_reach) {
+        store_books_of(1).owed = 0.0f;
+        pond_head_lift_carry(o);
+        return;
+    }
     const double held = static_cast<double>(v1) + 43560.0 * static_cast<double>(rchvol(1));
     if (!(std::fabs(o) > held_share * held)) return;
     // an area the step leaves near empty owes no more than the water it holds

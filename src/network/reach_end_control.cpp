@@ -64,6 +64,10 @@ critical_flow critical_flow_at(int32_t ics, float q, double z, double g) {
 }  // namespace
 
 critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q, shallow_width w) {
+    return critical_stage_above(t, ics, q, -3.0e38f, w);
+}
+
+critical_stage_result critical_stage_above(const cvar_xs& t, int32_t ics, float q, float z_from, shallow_width w) {
     critical_stage_result r;
     const float qa = std::fabs(q);
     if (!(qa > 0.0f) || t.np < 2) return r;
@@ -75,7 +79,10 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q, sha
     const table_stages row_stage{t};
     const int32_t last = row_stage.last();
     double lo = row_stage(0);
+    const bool is_from = z_from > lo;
+    if (is_from) lo = z_from;
     froude_excess elo = excess_at(ics, qa, static_cast<float>(lo), g, w);
+    if (is_from && elo.f <= 0.0) return r;  // not supercritical at the start: the root lies below it
     if (elo.f <= 0.0) {
         // Not supercritical even just above the invert: the critical stage is lower still.
         r.is_found = true;
@@ -86,7 +93,7 @@ critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q, sha
         int32_t k = 1;
         for (; k <= last; ++k) {
             hi = row_stage(k);
-            if (!(hi > lo)) continue;
+            if (!(hi > lo)) continue;  // (rows at or below a start above the invert too)
             ehi = excess_at(ics, qa, static_cast<float>(hi), g, w);
             if (ehi.f <= 0.0) break;
             lo = hi;

@@ -58,6 +58,10 @@ inline constexpr double critical_dip_share = 1e-3;
 enum class shallow_width { table, area_slope };
 
 critical_stage_result critical_stage(const cvar_xs& t, int32_t ics, float q, shallow_width w = shallow_width::table);
+// The same, the lowest critical stage at or above z_from (the search starts there, or at the
+// invert where z_from lies below it).
+critical_stage_result critical_stage_above(const cvar_xs& t, int32_t ics, float q, float z_from,
+                                           shallow_width w = shallow_width::table);
 
 critical_stage_result critical_condition(const cvar_xs& t, int32_t ics, float q, float z_now,
                                          const critical_stage_result& zc);

@@ -562,7 +562,12 @@ void store_owed_at_step_end(const step_clock& clock, bool is_converged) {
         // the end of a branch of a split, owed, it lost 0.01 % of what entered; not found why.)
         if (k.is_table_only) {
             const float z_step = std::nextafter(z_end, std::numeric_limits<float>::max()) - z_end;
-            const bool is_relaxed = (1.0f - k.share) * std::fabs(k.dd) >= z_step && is_structure_drained(s);
+            // (or where the balance is more than two float steps of the stage's store, beyond
+            // the rounding of the table's volumes: then the reach's stages carry the correction
+            // the area's stage does not)
+            const bool is_moved = (1.0f - k.share) * std::fabs(k.dd) >= z_step ||
+                                  std::fabs(k.b - dq_out) * dt >= 2.0f * k.area * z_step;
+            const bool is_relaxed = is_moved && is_structure_drained(s);
             o = (is_relaxed ? (1.0f - k.share) * (k.b - dq_out) * dt : 0.0f) +
                 (is_table_break_between(s, k.z, z_end) ? k.area * (z_row - k.z) - stored : 0.0f);
         }

@@ -171,6 +171,10 @@ iw_un_env network_env(const step_clock& clock, int32_t iteration, int32_t ibc) {
         return opening_flow{f.q, f.dq_dzh, f.dq_dzt};
     };
     env.store_water = [ibc](int32_t s, float q, float z_floor) { return store_water_share(s, ibc, q, z_floor); };
+    env.critical = [](int32_t ics, float q, float z_from) {
+        const critical_stage_result c = critical_stage_above(mod_data::cvar_xs_a(ics), ics, q, z_from);
+        return iw_critical_stage{c.is_found, c.z, c.dz_dq};
+    };
     return env;
 }
 

@@ -240,6 +240,8 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // 1. Previous-step copies of the lateral structures belong to their own subsystem (none yet).
     // 2. A plan of 2D areas only has no 1D unknowns.
     if (mod_data::is_q2d_only) return;
+    // (the reach's water at the step's start, for the books of a pond heading it)
+    pond_head_reach_water_at_start();
 
     // 3. Abort on a too large stage change (not while slicing or a 1D/2D redo is short of its
     // final level). The pass a 1D/2D redo keeps at its iteration limit is measured by the stage
@@ -311,10 +313,16 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     // The water the continuity rows storing the tables' change of the areas let through
     // unstored, for the next step (after the changes are applied: at the stages the volume
     // accounting counts; the wetting-front marks of the step are read there).
+    // (the water the first solve's holds under the pond took out of the rows' balance, where
+    // the step was accepted after that solve)
+    if (first_node == 0)
+        pond_head_holds_taken();
+    else
+        pond_head_holds_clear();
     pond_head_limit_prepare();
     storage_owed_at_step_end(clock, first_node == 0);
     store_owed_at_step_end(clock, first_node == 0);
-    pond_head_limit_store_owed(clock);
+    pond_head_limit_store_owed(clock, first_node == 0);
     pond_head_lift_store_owed();
     // A new step starts with no point ahead of a wetting front.
     wetting_front_marks_clear();

@@ -519,7 +519,18 @@ bool same_key(const pot_kept& e, const pot_key& key) {
            std::memcmp(e.data.data(), key.bits, static_cast<std::size_t>(key.n) * sizeof key.bits[0]) == 0;
 }
 
+// The function the set selects: the first switched on (0 none).
+int selected_function(const sed_i& set) {
+    for (int m = 1; m <= num_sed_function; ++m)
+        if (sed_function_on(set, m)) return m;
+    return 0;
+}
+
 }  // namespace
+
+bool sed_trans_pot_reads_diameters(const sed_i& set) {
+    return selected_function(set) != 2 || set.grain_shear_method != 0 || set.is_colby;
+}
 
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                    const sed_grade& grade_pot, sed_c& hyd, sed_o& cap,
@@ -529,12 +540,9 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     const int row = hyd.q_sub_a(1) < hyd.q_sub_a(2) ? 2 : 1;
     const int k_first = std::max(con.class_first, 1);
     const int k_last = std::min(con.class_last, num_class_max);
-    // The function the set selects (the first switched on; 0 none). The geometric mean
-    // diameter is read by functions 3 to 7 and the sand fraction by Wilcock-Crowe only:
-    // for the others they are not taken.
-    int selected = 0;
-    for (int m = 1; m <= num_sed_function && selected == 0; ++m)
-        if (sed_function_on(set, m)) selected = m;
+    // The geometric mean diameter is read by functions 3 to 7 and the sand fraction by
+    // Wilcock-Crowe only: for the others they are not taken.
+    const int selected = selected_function(set);
     float d_g = 1.0f;
     if (selected >= 3) {
         float sum_log = 0.0f;

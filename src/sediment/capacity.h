@@ -5,6 +5,7 @@
 //   sed_trans_pot             dispatcher: grain shear, d_g, sand fraction, the selected
 //                             function (on the run's classes in use), slot 0 and the
 //                             method number
+//   sed_trans_pot_reads_diameters  whether the dispatcher reads the gradations' diameters
 //   sed_acker_white           function 1 (slot 1)
 //   sed_engelund_hansen       function 2
 //   sed_laursen               function 3
@@ -30,6 +31,11 @@ namespace wep {
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                    const sed_grade& grade_pot, sed_c& hyd, sed_o& cap,
                    const Fixed1<sed_class_size, num_class_max>& class_size);
+
+// Whether sed_trans_pot under set reads the diameters of its gradations (d90 to d10): every
+// function reads them but Engelund-Hansen, and so do the grain shear methods and the Colby
+// factor.
+bool sed_trans_pot_reads_diameters(const sed_i& set);
 
 void sed_acker_white(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                      const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size);

@@ -69,7 +69,7 @@ namespace exner_detail {
 
 void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
                  const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
-                 sed_exner_beg_out& out, bool thomas_inline) {
+                 sed_exner_beg_out& out, bool thomas_inline, bool reads_active_diameters) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, num_class_max);
@@ -124,7 +124,6 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // (one unrolled run of copies into the record's second gradation)
 #pragma GCC unroll 20
     for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
-    sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
     // The potential copy: the record's diameters and fines with every fraction 1 (its
     // fractions are set once; a section's call gives it the rest).
     thread_local sed_grade grade_pot = [] {
@@ -132,13 +131,20 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
         g.grad_a.fill(1.0f);
         return g;
     }();
-    grade_pot.d90_a = grade.d90_a;
-    grade_pot.d84_a = grade.d84_a;
-    grade_pot.d65_a = grade.d65_a;
-    grade_pot.d50_a = grade.d50_a;
-    grade_pot.d16_a = grade.d16_a;
-    grade_pot.d10_a = grade.d10_a;
-    grade_pot.fines_ppm = grade.fines_ppm;
+    // The diameters of the three gradations are computed when someone reads them: the
+    // caller, or the capacity (most sections' calls find them kept; the rest take a curve
+    // walk and powers each).
+    const bool has_diameters = reads_active_diameters || sed_trans_pot_reads_diameters(set);
+    if (has_diameters) {
+        sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
+        grade_pot.d90_a = grade.d90_a;
+        grade_pot.d84_a = grade.d84_a;
+        grade_pot.d65_a = grade.d65_a;
+        grade_pot.d50_a = grade.d50_a;
+        grade_pot.d16_a = grade.d16_a;
+        grade_pot.d10_a = grade.d10_a;
+        grade_pot.fines_ppm = grade.fines_ppm;
+    }
     sed_trans_pot(con, set, sta, grade, grade_pot, hyd, cap, class_size);
 
     // 10-11. Load fractions and the capacity by class. The potential is copied whole (the
@@ -156,9 +162,11 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     }
 
     // 12-14.
-    hyd.d90_active = grade.d90_a(2);
-    hyd.d65_active = grade.d65_a(2);
-    hyd.d50_active = grade.d50_a(2);
+    if (has_diameters) {
+        hyd.d90_active = grade.d90_a(2);
+        hyd.d65_active = grade.d65_a(2);
+        hyd.d50_active = grade.d50_a(2);
+    }
     const float dt = con.dt;
     out.time_delta_day = dt / (static_cast<float>(n) * 24.0f);
     out.wt_trans = 0.0f;
@@ -242,7 +250,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
 void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
                    const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                    sed_exner_beg_out& out, std::string_view) {
-    exner_detail::exner_setup(con, set, grade, hyd, cap, xs, sta, class_size, mass, out, false);
+    exner_detail::exner_setup(con, set, grade, hyd, cap, xs, sta, class_size, mass, out, false, true);
 }
 
 }  // namespace wep

@@ -178,7 +178,8 @@ private:
     void set_up() {
         if (is_new_) sed_log_bed_header(con_, "Thomas (EXNER5_NEW)", xs_.node);
         if (!is_new_) xs_.el_min_inc_a = xs_.el_min_a;
-        exner_detail::exner_setup(con_, set_, grade_, hyd_, cap_, xs_, sta_, class_size_, mass_, su_, !is_new_);
+        // The update reads none of the active gradation's diameters.
+        exner_detail::exner_setup(con_, set_, grade_, hyd_, cap_, xs_, sta_, class_size_, mass_, su_, !is_new_, false);
     }
 
     // B. Bed material the surface layer takes from the inactive layer (tons): the set-up's

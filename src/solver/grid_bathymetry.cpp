@@ -325,8 +325,10 @@ void updatecellwsel(GridBathymetry& b, const Array1<double>& ws, Array1<double>&
 void updatecellwselall(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
                        Array1<double>& vol) {
     const int32_t n = static_cast<int32_t>(b.cells.size());
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-    for (int32_t i = 1; i <= n; ++i) gridbathcell::updatebathcell(b.cells(i), ws(i), wslast(i), area(i), vol(i));
+    gridops::each_by_shares(1, n, [&](long pos) {
+        const auto i = static_cast<int32_t>(pos);
+        gridbathcell::updatebathcell(b.cells(i), ws(i), wslast(i), area(i), vol(i));
+    });
 }
 
 void updatefacewsel(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
@@ -368,10 +370,11 @@ void updatefacewselrange(GridBathymetry& b, const Array1<double>& ws, Array1<dou
 void updatefacewselall(GridBathymetry& b, const Array1<double>& ws, Array1<double>& wslast, Array1<double>& area,
                        Array1<double>& hydrad, Array1<double>& mann) {
     const int32_t n = static_cast<int32_t>(b.faces.size());
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-    for (int32_t i = 1; i <= n; ++i)
+    gridops::each_by_shares(1, n, [&](long pos) {
+        const auto i = static_cast<int32_t>(pos);
         gridbathface::updatebathface(b.faces(i), facewsel(b, ws, i), b.facelength(i), wslast(i), area(i), hydrad(i),
                                      mann(i));
+    });
 }
 
 void updatenodewselall(GridBathymetry& b, const Array1<double>& /*ws*/, Array1<double>& /*wslast*/,

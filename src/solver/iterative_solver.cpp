@@ -386,20 +386,18 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill, gri
 }
 
 
-// The greedy aggregation of a's rows by their strong connections (is_strong, per entry):
-// agg(i) the aggregate of row i, -1 for a row of the fine level only; first the marks of
-// the first pass. Returns the count of aggregates.
-int32_t aggregate(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
-                  std::vector<int32_t>& first) {
+// The greedy aggregation of a's rows by their strong connections (is_strong, per entry), in
+// three passes: agg(i) the aggregate of row i, -1 for a row of the fine level only.
+// The first pass, in row order: roots whose strong neighbours are all free, each with those
+// neighbours; -2 for a row without a strong neighbour. Returns the count of aggregates.
+int32_t aggregate_roots(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg) {
     const int32_t n = a.n;
-    auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
     int32_t nagg = 0;
-    // roots whose strong neighbours are all free
     for (int32_t i = 0; i < n; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         bool free = true, any = false;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && free; ++k)
-            if (strong(i, k)) {
+            if (is_strong[static_cast<std::size_t>(k)] != 0) {
                 any = true;
                 free = agg[static_cast<std::size_t>(a.col[k])] == -1;
             }
@@ -410,29 +408,43 @@ int32_t aggregate(const CsrView& a, const std::vector<uint8_t>& is_strong, std::
         if (!free) continue;
         agg[static_cast<std::size_t>(i)] = nagg;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
-            if (strong(i, k)) agg[static_cast<std::size_t>(a.col[k])] = nagg;
+            if (is_strong[static_cast<std::size_t>(k)] != 0) agg[static_cast<std::size_t>(a.col[k])] = nagg;
         ++nagg;
     }
-    // rows left over join the aggregate of their strongest aggregated neighbour (of the
-    // first pass: marked so that joins do not chain)
-    std::copy(agg.begin(), agg.end(), first.begin());
-    for (int32_t i = 0; i < n; ++i) {
+    return nagg;
+}
+
+// The second pass over rows [lo, hi): a row left over joins the aggregate of its strongest
+// neighbour aggregated in the first pass (first: agg as the first pass left it, so that
+// joins do not chain). A row reads first and writes its own agg only, so the rows may be
+// split among threads.
+void join_rows(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
+               const std::vector<int32_t>& first, int32_t lo, int32_t hi) {
+    for (int32_t i = lo; i < hi; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         double best = -1.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
             const int32_t j = a.col[k];
-            if (strong(i, k) && first[static_cast<std::size_t>(j)] >= 0 && std::abs(a.val[k]) > best) {
+            if (is_strong[static_cast<std::size_t>(k)] != 0 && first[static_cast<std::size_t>(j)] >= 0 &&
+                std::abs(a.val[k]) > best) {
                 best = std::abs(a.val[k]);
                 agg[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(j)];
             }
         }
     }
-    // the rest: aggregates of their own with their free strong neighbours
+}
+
+// The last pass, in row order: the rows still left form aggregates of their own with their
+// free strong neighbours (numbered from nagg); then every row of the fine level only is -1.
+// Returns the count of aggregates.
+int32_t aggregate_rest(const CsrView& a, const std::vector<uint8_t>& is_strong, std::vector<int32_t>& agg,
+                       int32_t nagg) {
+    const int32_t n = a.n;
     for (int32_t i = 0; i < n; ++i) {
         if (agg[static_cast<std::size_t>(i)] != -1) continue;
         agg[static_cast<std::size_t>(i)] = nagg;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k)
-            if (strong(i, k) && agg[static_cast<std::size_t>(a.col[k])] == -1)
+            if (is_strong[static_cast<std::size_t>(k)] != 0 && agg[static_cast<std::size_t>(a.col[k])] == -1)
                 agg[static_cast<std::size_t>(a.col[k])] = nagg;
         ++nagg;
     }
@@ -467,8 +479,9 @@ double* Multigrid::fine_smoothing(int32_t n) {
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
 // level's operator. False when no aggregate forms or the coarsening stalls. One team for the
 // whole level: its loops over the rows in the threads' own ranges, each row by one thread
-// (the values of any split), the greedy aggregation and the prefix sums on the team's first
-// thread, each step ended by the team's barrier (a short spin, then asleep).
+// (the values of any split), the greedy aggregation's passes in row order and the prefix
+// sums on the team's first thread, each step ended by the team's barrier (a short spin, then
+// asleep).
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     const int32_t n = a.n;
     const bool par = parallel(a);
@@ -502,8 +515,16 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
                                                                                              d[static_cast<std::size_t>(j)]));
             }
         sync.barrier();
+        // the aggregation: its first and last passes on the team's first thread, the joins
+        // between them in the threads' own ranges (from a copy of the first pass's marks)
+        if (t == 0) nagg = aggregate_roots(a, is_strong, agg);
+        sync.barrier();
+        std::copy(agg.begin() + lo, agg.begin() + hi, first.begin() + lo);
+        sync.barrier();
+        join_rows(a, is_strong, agg, first, lo, hi);
+        sync.barrier();
         if (t == 0) {
-            nagg = aggregate(a, is_strong, agg, first);
+            nagg = aggregate_rest(a, is_strong, agg, nagg);
             coarsens = !(nagg == 0 || nagg > min_coarsening * n);
             if (coarsens) {
                 CsrMatrix& p = levels_[l].p;
@@ -1146,24 +1167,62 @@ void Multigrid::team_partition(std::size_t l, const CsrView& a, int nb) {
     fit_fill(L.team_start, static_cast<std::size_t>(nb) + 1, 0);
     fit_fill(L.seam_start, static_cast<std::size_t>(nb), 0);
     fit_fill(L.seam_meet, static_cast<std::size_t>(nb - 1), 0u);
-    for (int32_t c = 0; c < r.n; ++c) {
+    // the list of a coarse row: its first block's (k), or the seam of blocks k and k + 1 (nb + k)
+    const int lists = 2 * nb;
+    const auto list_of = [&](int32_t c) {
         const int k = first_block(c);
-        if (k + 1 < nb && last_block(c) == k + 1) ++L.seam_start[static_cast<std::size_t>(k) + 1];
-        else ++L.team_start[static_cast<std::size_t>(k) + 1];
-    }
-    for (int k = 0; k < nb; ++k) L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
-    for (int k = 0; k + 1 < nb; ++k)
-        L.seam_start[static_cast<std::size_t>(k) + 1] += L.seam_start[static_cast<std::size_t>(k)];
-    fit(L.team_rows, static_cast<std::size_t>(L.team_start[static_cast<std::size_t>(nb)]));
-    fit(L.seam_rows, static_cast<std::size_t>(L.seam_start[static_cast<std::size_t>(nb) - 1]));
-    std::vector<int32_t>& next = team_next_;
-    fit(next, 2 * static_cast<std::size_t>(nb));
-    for (int k = 0; k < nb; ++k) next[static_cast<std::size_t>(k)] = L.team_start[static_cast<std::size_t>(k)];
-    for (int k = 0; k + 1 < nb; ++k) next[static_cast<std::size_t>(nb + k)] = L.seam_start[static_cast<std::size_t>(k)];
-    for (int32_t c = 0; c < r.n; ++c) {
-        const int k = first_block(c);
-        if (k + 1 < nb && last_block(c) == k + 1) L.seam_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(nb + k)]++)] = c;
-        else L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
+        return k + 1 < nb && last_block(c) == k + 1 ? nb + k : k;
+    };
+    // The coarse rows in nc ascending ranges, one a thread on a large level: each range's
+    // rows counted per list, the lists' starts summed from the counts, then each range's rows
+    // written from its own offsets in every list (the ranges in order, so each list holds its
+    // rows ascending, as one pass in order lists them).
+    const int32_t rn = r.n;
+    const int nc = rn >= parallel_rows ? std::max(1, omp_get_max_threads()) : 1;
+    const auto range_lo = [rn, nc](int u) { return static_cast<int32_t>(static_cast<int64_t>(rn) * u / nc); };
+    std::vector<int32_t>& next = team_next_;  // per range and list: its count, then its next slot
+    fit_fill(next, static_cast<std::size_t>(nc) * static_cast<std::size_t>(lists), 0);
+#pragma omp parallel num_threads(nc) if (nc > 1)
+    {
+        const int t = omp_get_thread_num(), m = omp_get_num_threads();
+        for (int u = t; u < nc; u += m) {
+            int32_t* cnt = next.data() + static_cast<std::size_t>(u) * static_cast<std::size_t>(lists);
+            for (int32_t c = range_lo(u); c < range_lo(u + 1); ++c) ++cnt[list_of(c)];
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+            for (int u = 0; u < nc; ++u)
+                for (int q = 0; q < lists; ++q) {
+                    const int32_t v = next[static_cast<std::size_t>(u) * static_cast<std::size_t>(lists) + q];
+                    if (q < nb) L.team_start[static_cast<std::size_t>(q) + 1] += v;
+                    else if (q - nb + 1 < nb) L.seam_start[static_cast<std::size_t>(q - nb) + 1] += v;
+                }
+            for (int k = 0; k < nb; ++k)
+                L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
+            for (int k = 0; k + 1 < nb; ++k)
+                L.seam_start[static_cast<std::size_t>(k) + 1] += L.seam_start[static_cast<std::size_t>(k)];
+            fit(L.team_rows, static_cast<std::size_t>(L.team_start[static_cast<std::size_t>(nb)]));
+            fit(L.seam_rows, static_cast<std::size_t>(L.seam_start[static_cast<std::size_t>(nb) - 1]));
+            for (int q = 0; q < lists; ++q) {
+                int32_t at = q < nb ? L.team_start[static_cast<std::size_t>(q)]
+                                    : q - nb + 1 < nb ? L.seam_start[static_cast<std::size_t>(q - nb)] : 0;
+                for (int u = 0; u < nc; ++u) {
+                    int32_t& v = next[static_cast<std::size_t>(u) * static_cast<std::size_t>(lists) + q];
+                    const int32_t count = v;
+                    v = at;
+                    at += count;
+                }
+            }
+        }
+        for (int u = t; u < nc; u += m) {
+            int32_t* at = next.data() + static_cast<std::size_t>(u) * static_cast<std::size_t>(lists);
+            for (int32_t c = range_lo(u); c < range_lo(u + 1); ++c) {
+                const int q = list_of(c);
+                if (q < nb) L.team_rows[static_cast<std::size_t>(at[q]++)] = c;
+                else L.seam_rows[static_cast<std::size_t>(at[q]++)] = c;
+            }
+        }
     }
     // rows all of whose columns lie in [lo, hi)
     const auto within = [](const CsrView& m, int32_t row, int32_t lo, int32_t hi) {

@@ -228,4 +228,14 @@ private:
     Claim claims_[max_threads];
 };
 
+// body(i) for every i of first..last in a team of its own, dealt by shares (deal_each), so
+// that each thread takes first the elements of its own share, whose data the like loops of
+// the step left in its cache.
+template <class Body>
+void each_by_shares(long first, long last, const Body& body) {
+    TeamShares shares;
+#pragma omp parallel
+    shares.deal_each(first, last, body);
+}
+
 }  // namespace wep::gridops

@@ -88,12 +88,14 @@ void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const 
                  const GridPartialGeometry* span) {
     const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(rhs.size());
     int32_t bad = 0;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
-    for (int32_t k = 1; k <= n; ++k) {
+    gridops::TeamShares shares;
+#pragma omp parallel reduction(max : bad)
+    shares.deal_each(1, n, [&](long pos) {
+        const auto k = static_cast<int32_t>(pos);
         const int32_t cell = pg != nullptr ? pg->cells(k) : k;
         const int32_t row = span != nullptr ? span->cellmap(cell) : k;
         if (!newton_row(e, m, row, rhs, k, cell)) bad = std::max(bad, cell);
-    }
+    });
     if (bad != 0) no_diagonal(bad);
 }
 
@@ -138,13 +140,11 @@ Array1<T>& sized(Array1<T>& a, int32_t n) {
 // to[0..n) = from[0..n) and p[0..n) = v in parallel loops (the per-step copies and
 // clears of cell and face arrays).
 void par_copy(const double* from, double* to, long n) {
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-    for (long i = 0; i < n; ++i) to[i] = from[i];
+    gridops::each_by_shares(0, n - 1, [&](long i) { to[i] = from[i]; });
 }
 
 void par_fill(double* p, long n, double v) {
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-    for (long i = 0; i < n; ++i) p[i] = v;
+    gridops::each_by_shares(0, n - 1, [&](long i) { p[i] = v; });
 }
 
 // dst = src, within dst's storage when the extents agree.
@@ -402,10 +402,10 @@ void outer_correction(SolverEngine& e, SolverConvergence& conv, Array1<double>* 
     const long ncopy = copy != nullptr ? e.wsel.size() : 0;
     const double* from = e.wsel.data();
     double* to = copy != nullptr ? copy->data() : nullptr;
+    gridops::TeamShares shares;
 #pragma omp parallel
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ncopy)) nowait
-        for (long i = 0; i < ncopy; ++i) to[i] = from[i];
+        shares.deal_each(0, ncopy - 1, [&](long i) { to[i] = from[i]; });
         scan_cells(e, scan, pg, n, change, correction_counted, no_more);
     }
     solverconvergence::computeoutercorrection(conv, scan, scanned(e, pg), scanned_cells(e, pg));
@@ -473,14 +473,14 @@ void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& se
     gridops::TeamShares shares;
 #pragma omp parallel
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nw)) nowait
-        for (long i = 0; i < nw; ++i) work[i] = 0.0;
+        shares.deal_each(0, nw - 1, [&](long i) { work[i] = 0.0; });
         shares.barrier();
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsource)) nowait
-        for (int32_t i = 1; i <= nsource; ++i) computecellvolimbalancecell(e, i, i);
+        shares.deal_each(1, nsource, [&](long i) {
+            const auto c = static_cast<int32_t>(i);
+            computecellvolimbalancecell(e, c, c);
+        });
         // A cell is listed once (one code per cell), so every entry writes its own element.
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nflow)) nowait
-        for (int32_t k = 1; k <= nflow; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
+        shares.deal_each(1, nflow, [&](long k) { computecellvolimbalanceextbdryflow(e, setup, static_cast<int32_t>(k)); });
         shares.barrier();
         // The first and last boundary cell holding an imbalance; the ordered sum between
         // them (the cells left out hold 0, whose addition changes no sum that starts at +0).
@@ -497,9 +497,9 @@ void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& se
                 if (bdry(i)) sum += e.cell_work(i);
             e.vol_imbalance = sum;
         }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nc)) nowait
-        for (long i = 1; i <= nc; ++i)
+        shares.deal_each(1, nc, [&](long i) {
             if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
+        });
     }
 }
 
@@ -516,8 +516,7 @@ void computecoeffnewton(SolverEngine& e) {
     const double* from = e.coeff_matrix.a.data();
     double* to = e.newton_matrix.a.data();
     const long nv = e.coeff_matrix.a.size();
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nv))
-    for (long k = 0; k < nv; ++k) to[k] = from[k];
+    par_copy(from, to, nv);
     newton_rows(e, e.newton_matrix, e.newton_rhs, nullptr, nullptr);
 }
 
@@ -525,8 +524,7 @@ void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d
                                         const GridPartialGeometry& span) {
     // Each row is written by the thread that visits its cell.
     const int32_t n = pg.ncells;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-    for (int32_t k = 1; k <= n; ++k) span_row(sm, cm, pg, span, pg.cells(k));
+    gridops::each_by_shares(1, n, [&](long k) { span_row(sm, cm, pg, span, pg.cells(static_cast<int32_t>(k))); });
 }
 
 void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m) {
@@ -565,8 +563,10 @@ void computeinnersolutiondynamic(SolverEngine& e) { inner_solution(e, false); }
 void copycellsdynamic(const SolverEngine& e, const Array1<double>& source, Array1<double>& target) {
     if (const GridPartialGeometry* pg = active_grid(e)) {
         const int32_t n = pg->ncells;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-        for (int32_t k = 1; k <= n; ++k) target(pg->cells(k)) = source(pg->cells(k));
+        gridops::each_by_shares(1, n, [&](long pos) {
+            const int32_t c = pg->cells(static_cast<int32_t>(pos));
+            target(c) = source(c);
+        });
         return;
     }
     par_copy(source.data(), target.data(), target.size());
@@ -589,13 +589,14 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
     par_fill(e.cell_work.data(), e.cell_work.size(), 0.0);
     if (setup.has_source_flow) {
         const int32_t n = static_cast<int32_t>(setup.source_flow.size());
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-        for (int32_t i = 1; i <= n; ++i) computecellvolimbalancecell(e, i, i);
+        gridops::each_by_shares(1, n, [&](long i) {
+            const auto c = static_cast<int32_t>(i);
+            computecellvolimbalancecell(e, c, c);
+        });
     } else {
         // A cell is listed once (one code per cell), so every entry writes its own element.
         const int32_t n = static_cast<int32_t>(setup.flow_cells.size());
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-        for (int32_t k = 1; k <= n; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
+        gridops::each_by_shares(1, n, [&](long k) { computecellvolimbalanceextbdryflow(e, setup, static_cast<int32_t>(k)); });
     }
     // The boundary cells' imbalances added in cell order. Few cells hold one: the first and
     // last cell that does are found in parallel, and the ordered sum runs between them
@@ -654,26 +655,21 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     // with the values the separate passes gave. The waits between them spin a while before
     // they sleep (the record's barrier), as most of them end within a few microseconds.
     gridops::TeamShares shares;
-#pragma omp parallel
+#pragma omp parallel reduction(|| : any_source)
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nheld)) nowait
-        for (long i = 0; i < nheld; ++i) held[i] = solverpartialgrid::unset_flow;
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nrhs)) nowait
-        for (long i = 0; i < nrhs; ++i) rhs[i] = 0.0;
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nfv)) nowait
-        for (long i = 0; i < nfv; ++i) fv_to[i] = fv_from[i];
+        shares.deal_each(0, nheld - 1, [&](long i) { held[i] = solverpartialgrid::unset_flow; });
+        shares.deal_each(0, nrhs - 1, [&](long i) { rhs[i] = 0.0; });
+        shares.deal_each(0, nfv - 1, [&](long i) { fv_to[i] = fv_from[i]; });
         // whether any cell has a source flow (a NaN differs from 0, a negative zero does not)
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nq)) reduction(|| : any_source) nowait
-        for (long i = 0; i < nq; ++i) any_source = any_source || q[i] != 0.0;
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
-        for (long i = 0; i < nws; ++i) ws_to[i] = ws_from[i];
+        shares.deal_each(0, nq - 1, [&](long i) { any_source = any_source || q[i] != 0.0; });
+        shares.deal_each(0, nws - 1, [&](long i) { ws_to[i] = ws_from[i]; });
         shares.barrier();
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
-        for (int32_t i = 1; i <= nstate; ++i)
-            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+        shares.deal_each(1, nstate, [&](long i) {
+            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol,
+                                           static_cast<int32_t>(i));
+        });
         shares.barrier();
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvol)) nowait
-        for (long i = 0; i < nvol; ++i) e.volume_start.data()[i] = bs.cellvol.data()[i];
+        shares.deal_each(0, nvol - 1, [&](long i) { e.volume_start.data()[i] = bs.cellvol.data()[i]; });
     }
     e.cell_state_current = true;
     if (volumes) setup.has_source_flow = any_source;

@@ -351,8 +351,28 @@ critical_values un_critws(int32_t ics, float q, const iw_un_env& env) {
     int32_t k2 = 0;
     float e2 = 3.0e38f;
     search(lo, hi - lo, k2, e2);
-    if (k2 == 0) return {t.z_min + static_cast<float>(k1) * range / 100.0f, e1};
-    return {lo + static_cast<float>(k2) * (hi - lo) / 100.0f, e2};
+    const critical_values found = k2 == 0 ? critical_values{t.z_min + static_cast<float>(k1) * range / 100.0f, e1}
+                                          : critical_values{lo + static_cast<float>(k2) * (hi - lo) / 100.0f, e2};
+    // The least energy found is the critical stage to within the search's spacing only. The
+    // tables' areas run straight between their rows, so the top width steps up at each row and
+    // the energy has a corner there: for a flow near the critical flow at a row the energy has
+    // a minimum a little below the row and another a little above it, and the lower of the two
+    // changes sides as the flow changes by hundredths of a cfs. A held critical stage taken
+    // from the search leapt from one iteration to the next by their distance (about 0.02 ft in
+    // a low-flow notch) and the step's iterations cycled. The lowest root of the critical
+    // condition from a search spacing below the least energy moves with the flow continuously
+    // between the rows (the rows' flow form carries it across a row), and stays with the
+    // minimum the search chose where a compound section has another lower down.
+    if (env.critical) {
+        const float spacing = range / 100.0f;
+        const iw_critical_stage c = env.critical(ics, q, found.z - spacing);
+        if (c.is_found && c.z <= found.z + spacing) {
+            const iw_section_area p = env.csarea(c.z, ics);
+            const float v = p.area > 0.0f ? q / p.area : 0.0f;
+            return {c.z, c.z + p.alpha * v * v / g2, c.dz_dq};
+        }
+    }
+    return found;
 }
 
 float critical_stage_slope(int32_t ics, float zc, float q, const iw_un_env& env) {
@@ -566,7 +586,14 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 if (is_test) {
                     cv = un_critws(a.ics_hw, a.q_hw, env);
                     is_cv = true;
-                    is_held = a.is_flow_pos && ((cv.z >= a.z_hw && eg_hw >= cv.eg) || passes_at_critical(cv));
+                    // A section the last step left at its critical stage stands there within
+                    // the rounding of the stage: at the next step's start the stage test is no
+                    // test (on a rising flow the critical stage rises past it, and the section
+                    // would stay held whatever head the structure needs), so it is held again
+                    // only where the structure passes the flow at critical depth.
+                    const bool was_held = a.iter == 0 && c.is_critical_held;
+                    is_held = a.is_flow_pos &&
+                              ((!was_held && cv.z >= a.z_hw && eg_hw >= cv.eg) || passes_at_critical(cv));
                 }
             }
             c.is_critical_held = is_held;
@@ -575,7 +602,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 eg_hw = cv.eg;
                 out.is_use_wsel = true;
                 out.wsel_k = cv.z;
-                out.dwsel_dq = critical_stage_slope(a.ics_hw, cv.z, a.q_hw, env);
+                out.dwsel_dq = cv.dz_dq > 0.0f ? cv.dz_dq : critical_stage_slope(a.ics_hw, cv.z, a.q_hw, env);
                 out.is_critical = true;
             }
         }

@@ -11,8 +11,9 @@
 //                      stage or the general evaluation with the critical-depth test and
 //                      finite-difference derivatives; ends by packing the results record
 //   wi_un_simple       the simple structure between the larger and the smaller stage
-//   un_critws          critical stage and energy of a computation section for a flow, by a
-//                      minimum-energy search over its unsteady property table
+//   un_critws          critical stage and energy of a computation section for a flow: the
+//                      network's root of the critical condition where the environment gives
+//                      it, else a minimum-energy search over its unsteady property table
 //   md_un_in_w         the structure's per-iteration update: breach growth, gate openings (or
 //                      navigation-dam gates) and a stage fixed by its rule set
 //   i_weir_qvx_pack    the 209-word results record of a structure, its connection's record and
@@ -60,6 +61,11 @@ struct iw_section_area {
 };
 
 // What the structure code needs from the network layer above it.
+struct iw_critical_stage {
+    bool is_found = false;
+    float z = 0.0f;      // critical stage (ft)
+    float dz_dq = 0.0f;  // its change with the flow (ft/cfs)
+};
 struct iw_un_env {
     std::function<iw_section_area(float z, int32_t ics)> csarea;  // section properties at stage z
     // Flow of a family of rating curves at connection ibc (magnitude, with both derivatives).
@@ -71,6 +77,11 @@ struct iw_un_env {
     // z_floor: the level below which the structure draws nothing from s (below the lowest
     // elevation: none); only the water above it is given.
     std::function<float(int32_t s, float q, float z_floor)> store_water;
+    // The network's critical stage of computation section ics for flow q: the lowest stage at
+    // or above z_from at which Q^2 T = g A^3 over the section's tables, a root refined between
+    // the tables' rows, and its change with the flow. Without it the critical stage is the one
+    // the search by energy finds.
+    std::function<iw_critical_stage(int32_t ics, float q, float z_from)> critical;
     // The step's clock, handed down by the caller: the gates move and the breaches grow over
     // its length. Required by every evaluation that moves gates or grows a breach.
     const step_clock* clock = nullptr;
@@ -144,8 +155,9 @@ iw_simple_flow wi_un_simple(const job_c& jc, bool is_flow_pos, float z_hw, float
                             const weir_i& w, float dt_sec);
 
 struct critical_values {
-    float z = 0.0f;   // critical stage (ft)
-    float eg = 0.0f;  // critical energy (ft)
+    float z = 0.0f;      // critical stage (ft)
+    float eg = 0.0f;     // critical energy (ft)
+    float dz_dq = 0.0f;  // change of the stage with the flow (ft/cfs); 0: not known
 };
 critical_values un_critws(int32_t ics, float q, const iw_un_env& env);
 

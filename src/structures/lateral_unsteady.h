@@ -164,6 +164,10 @@ struct lw_un_rec {
     // network's rows, once a step): its segments split where the two levels cross and its
     // changes where it drowns follow the submergence table's slope (lw_weir_data::is_pond_weir).
     bool is_pond_weir = false;
+    // A structure from a reach whose draw at the step's first iteration exceeded the flow the
+    // reach brings it (reach_draw_limit of the network's rows, set once a step): it takes the
+    // whole flow, and the dry sections below it hold their floor through the step.
+    bool is_whole_draw = false;
     bool is_use_ws = true;           // works on water surfaces (false: energies)
     float ratio_tw = 1.0f;           // weight of the first tailwater section
     float el_crest_min = undefined;  // lowest crest

@@ -488,7 +488,10 @@ TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
 // On-demand tables: interpolation between computed rows in the four groups; at or
 // below the first row the precomputed table answers; a row without conveyance gets
 // the floors of its first row. Rows are filled here, so no row is computed on demand.
-TEST_F(Properties, OnDemandTable) {
+// Table 1 of four rows from 100 to 103 ft, every value rising linearly: areas (total, left,
+// channel, right) 30, 5, 20, 5 ft2 a foot, conveyances ten times those, top width 30 ft
+// where there is area, storage 2 ft2 a foot in the total.
+xs_tab& fill_on_demand_table() {
     mod_cxs::xs_tab_alloc();
     mod_cxs::xs_tab_var_alloc(1, 4);
     xs_tab& t = mod_cxs::xs_tab_a(1);
@@ -506,6 +509,11 @@ TEST_F(Properties, OnDemandTable) {
             t.put(xs_tab::storage, c, r) = c == 1 ? 2.0f * y : 0.0f;
         }
     }
+    return t;
+}
+
+TEST_F(Properties, OnDemandTable) {
+    xs_tab& t = fill_on_demand_table();
     const cvar_values v = cvar(0.0f, 100.0f, 101.5f, 1);
     EXPECT_FLOAT_EQ(v.cch, 300.0f);
     EXPECT_FLOAT_EQ(v.dcc, 200.0f);
@@ -528,6 +536,46 @@ TEST_F(Properties, OnDemandTable) {
     EXPECT_FLOAT_EQ(h.conv[2], 0.0001f);
     EXPECT_FLOAT_EQ(h.conv[0], 0.0001f);
     EXPECT_FLOAT_EQ(h.area[2], 50.0f);  // interpolated area above its floor
+    mod_cxs::is_xs_tab = false;
+}
+
+// The network rows' look-up of an on-demand table gives every value and slope they read as
+// the full look-up does, and as the table's rising values give them by hand: at 101.5 ft the
+// channel area 30 ft2 (20 a foot), the overbank area 15 ft2 (10 a foot), the channel
+// conveyance 300 (200 a foot), the overbank 150 (100 a foot), the storage 3 ft2 (2 a foot)
+// and the top width 30 ft.
+TEST_F(Properties, OnDemandTableRowsTakeTheSlopesOfTheFullLookUp) {
+    fill_on_demand_table();
+    mod_cxs::is_xs_tab = true;
+    for (const float z : {101.5f, 102.25f}) {
+        cvar_values r;
+        cvar_rows(100.0f, z, 1, r);
+        const hydvar_values h = hydvar_get(1, z, 100.0f);
+        EXPECT_EQ(r.ac, h.area[2]) << z;
+        EXPECT_EQ(r.av, std::max(h.area[1] + h.area[3], 0.001f)) << z;
+        EXPECT_EQ(r.dac, h.d_area[2]) << z;
+        EXPECT_EQ(r.dav, h.d_area[1] + h.d_area[3]) << z;
+        EXPECT_EQ(r.cch, h.conv[2]) << z;
+        EXPECT_EQ(r.cv, h.conv[1] + h.conv[3]) << z;
+        EXPECT_EQ(r.dcc, h.d_conv[2]) << z;
+        EXPECT_EQ(r.dcv, h.d_conv[1] + h.d_conv[3]) << z;
+        EXPECT_EQ(r.s, h.storage[0]) << z;
+        EXPECT_EQ(r.ds, h.d_storage[0]) << z;
+        EXPECT_EQ(r.topwidth, h.top_width[0]) << z;
+    }
+    cvar_values r;
+    cvar_rows(100.0f, 101.5f, 1, r);
+    EXPECT_FLOAT_EQ(r.ac, 30.0f);
+    EXPECT_FLOAT_EQ(r.dac, 20.0f);
+    EXPECT_FLOAT_EQ(r.av, 15.0f);
+    EXPECT_FLOAT_EQ(r.dav, 10.0f);
+    EXPECT_FLOAT_EQ(r.cch, 300.0f);
+    EXPECT_FLOAT_EQ(r.dcc, 200.0f);
+    EXPECT_FLOAT_EQ(r.cv, 150.0f);
+    EXPECT_FLOAT_EQ(r.dcv, 100.0f);
+    EXPECT_FLOAT_EQ(r.s, 3.0f);
+    EXPECT_FLOAT_EQ(r.ds, 2.0f);
+    EXPECT_FLOAT_EQ(r.topwidth, 30.0f);
     mod_cxs::is_xs_tab = false;
 }
 

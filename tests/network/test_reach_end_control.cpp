@@ -275,5 +275,32 @@ TEST_F(ReachEndControl, HeldConditionKeepsTheFlowFormThroughAStep) {
     EXPECT_EQ(critical_condition(t, 2, q, z_on, critical_stage(t, 2, q)).stage_weight, 0.0f);
 }
 
+
+// The lowest critical stage from a chosen stage up, over the channel with the 2000 ft
+// floodplain from 3 ft: 400 cfs is critical in the channel at 2.32 ft, subcritical from there to
+// the floodplain's edge and supercritical again just above it, critical once more where
+// A^3 = Q^2 (20 + 2000) / g over the floodplain (truth: the closed forms of both shapes).
+TEST_F(ReachEndControl, CriticalStageAboveAStageTakesTheLowestRootFromThere) {
+    const double g = 32.174, q = 400.0, b = 20.0, plain = 2000.0, edge = 3.0;
+    const cvar_xs& t = mod_data::cvar_xs_a(2);
+    const double y_channel = std::cbrt(q * q / (g * b * b));
+    const double a_plain = std::cbrt(q * q * (b + plain) / g);
+    const double y_plain = edge + (a_plain - b * edge) / (b + plain);
+    ASSERT_LT(y_channel, edge);
+    // from the invert and from a stage under the channel's root: the channel's root
+    for (const float from : {-1.0e30f, zmin + 1.0f}) {
+        const critical_stage_result r = critical_stage_above(t, 2, static_cast<float>(q), from);
+        ASSERT_TRUE(r.is_found);
+        EXPECT_NEAR(r.z - zmin, y_channel, 1e-3);
+        EXPECT_EQ(r.z, critical_stage(t, 2, static_cast<float>(q)).z);
+    }
+    // from just above the edge: the floodplain's root
+    const critical_stage_result r = critical_stage_above(t, 2, static_cast<float>(q), zmin + 3.01f);
+    ASSERT_TRUE(r.is_found);
+    EXPECT_NEAR(r.z - zmin, y_plain, 1e-3);
+    // from a stage where the flow is subcritical: the root lies below it, none is found
+    EXPECT_FALSE(critical_stage_above(t, 2, static_cast<float>(q), zmin + 2.6f).is_found);
+}
+
 }  // namespace
 

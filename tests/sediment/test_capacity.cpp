@@ -545,5 +545,33 @@ TEST_F(Capacity, DegenerateHydraulicsGiveFiniteCapacities) {
     }
 }
 
+// Which sets make the dispatcher read the gradations' diameters: every function but
+// Engelund-Hansen reads one of them (or the Colby factor's D50), and so do the grain shear
+// methods (D65 and D90).
+TEST(CapacityReads, DiametersAreReadByAllButPlainEngelundHansen) {
+    struct Case {
+        const char* name;
+        void (*on)(sed_i&);
+        bool reads;
+    };
+    const Case cases[] = {
+        {"Engelund-Hansen", [](sed_i& s) { s.is_eh = true; }, false},
+        {"Engelund-Hansen with Colby", [](sed_i& s) { s.is_eh = s.is_colby = true; }, true},
+        {"Engelund-Hansen, Toffaleti grain shear", [](sed_i& s) { s.is_eh = true; s.grain_shear_method = 1; }, true},
+        {"Engelund-Hansen, Manning-Strickler shear", [](sed_i& s) { s.is_eh = true; s.grain_shear_method = 2; }, true},
+        {"Ackers-White", [](sed_i& s) { s.is_aw = true; }, true},
+        {"Ackers-White before Engelund-Hansen", [](sed_i& s) { s.is_aw = s.is_eh = true; }, true},
+        {"Laursen", [](sed_i& s) { s.is_laursen = true; }, true},
+        {"Meyer-Peter Mueller", [](sed_i& s) { s.is_mpm = true; }, true},
+        {"Toffaleti", [](sed_i& s) { s.is_toff = true; }, true},
+        {"Yang", [](sed_i& s) { s.is_yang = true; }, true},
+    };
+    for (const Case& c : cases) {
+        sed_i set;
+        c.on(set);
+        EXPECT_EQ(sed_trans_pot_reads_diameters(set), c.reads) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace wep

@@ -433,5 +433,55 @@ TEST_F(Thomas, CoarserCoverShieldsTheFinerClasses) {
     EXPECT_EQ(xs.armor_reduction, 0.0f);
 }
 
+// The update computes the active gradation's diameters only where the capacity reads them.
+// Under Meyer-Peter Mueller (which reads D90) an update that follows one under
+// Engelund-Hansen, whose diameters were left unread and are spoiled here, computes the
+// capacity of an update that starts from a fresh gradation record, and hands the D90 of
+// its own active fractions to the hydraulics.
+TEST_F(Thomas, CapacityThatReadsDiametersGetsThoseOfTheActiveGradation) {
+    auto inputs = [this] {
+        reset();
+        con.mpm_tc = 0.047f;
+        con.mpm_c = 8.0f;
+        con.mpm_m = 1.5f;
+        mass.mass_in_a(6) = mass.mass_in_a(7) = mass.mass_in_a(8) = 20.0f;
+        xs.cover.mass_a(6) = 30.0f;
+        xs.cover.mass_a(8) = 90.0f;
+        xs.cover.mass_total = 120.0f;
+    };
+    inputs();
+    set.is_mpm = true;
+    run();
+    float capacity[3], out[3];
+    for (int k = 6; k <= 8; ++k) {
+        capacity[k - 6] = xs.mass_capacity_a(k);
+        out[k - 6] = mass.mass_out_a(k);
+    }
+    // The active fractions 1/4 and 3/4 of classes 6 and 8: their D90 by the gradation routine.
+    sed_grade own;
+    own.grad_a(2, 6) = 0.25f;
+    own.grad_a(2, 8) = 0.75f;
+    sed_get_diam(own, mod_sed::class_size_a);
+    EXPECT_REL(hyd.d90_active, own.d90_a(2), 1e-6);
+    EXPECT_GT(capacity[0], 0.0f);
+    EXPECT_GT(capacity[2], 0.0f);
+
+    inputs();
+    set.is_eh = true;
+    run();
+    const sed_grade left = grade;
+    inputs();
+    grade = left;
+    for (int g = 1; g <= 3; ++g)
+        grade.d90_a(g) = grade.d84_a(g) = grade.d65_a(g) = grade.d50_a(g) = grade.d16_a(g) = grade.d10_a(g) = 9.0f;
+    set.is_mpm = true;
+    run();
+    for (int k = 6; k <= 8; ++k) {
+        EXPECT_EQ(xs.mass_capacity_a(k), capacity[k - 6]) << "class " << k;
+        EXPECT_EQ(mass.mass_out_a(k), out[k - 6]) << "class " << k;
+    }
+    expect_balance();
+}
+
 }  // namespace
 }  // namespace wep

@@ -200,5 +200,56 @@ TEST(CreekCrossings, InlineCulvertAtTheSwitchOfItsControlsConvergesAtBaseFlow) {
     EXPECT_LT(std::fabs(r.volume_pct), 0.1);
 }
 
+// A 10 cfs creek through a low-flow notch (about 13 ft wide, 6-7 ft deep) into two 10 x 6 ft
+// boxes under a road, as an inline structure (tests/fixtures/validation/fox_creek_inline_culvert.json),
+// run at a water-surface and storage tolerance of 0.001 ft: from the base flow and on the
+// recession the section before the crossing stands at its critical stage, which the boxes need
+// no more head than. The critical stage of the notch's tables moves with the flow a few
+// thousandths of a foot per cfs; a critical stage that leapt by hundredths for a change of
+// flow of hundredths of a cfs put a tenth of the steps at the iteration limit. Norms, at 1-minute
+// and 30-second steps: the run finishes, fewer than 1 % of the steps end at the iteration
+// limit, the books within 0.1 %, and no flow runs back up through the crossing while the
+// section before it stands above the section after it.
+TEST(CreekCrossings, InlineCulvertOnANaturalNotchConvergesAtATightTolerance) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/fox_creek_inline_culvert.json");
+    ASSERT_TRUE(in.good());
+    const nlohmann::json plan = nlohmann::json::parse(in);
+    for (const char* step : {"1MIN", "30SEC"}) {
+        SCOPED_TRACE(step);
+        nlohmann::json d = plan;
+        d["simulation"]["interval"] = step;
+        d["simulation"]["tolerance_wsel"] = 0.001;
+        d["simulation"]["tolerance_storage"] = 0.001;
+        TempDir dir;
+        const auto files = planbuilder::build_plan(planbuilder::parse_description(d), dir.path().string());
+        const ChildRun r = run_child_built(dir, files);
+        ASSERT_EQ(r.status, 0) << r.text;
+        std::smatch m;
+        int at_limit = 0, steps = 0;
+        if (std::regex_search(r.text, m, std::regex(R"((\d+) of (\d+) time steps ended at the iteration limit)"))) {
+            at_limit = std::stoi(m[1]);
+            steps = std::stoi(m[2]);
+        } else {
+            steps = std::string(step) == "1MIN" ? 3 * 24 * 60 : 3 * 24 * 120;
+        }
+        EXPECT_LT(at_limit, 0.01 * steps) << "of " << steps << " steps";
+        const std::string hdf = dir.file(files.hdf);
+        EXPECT_LT(std::fabs(h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.1);
+        const std::string series =
+            "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Cross Sections/";
+        std::vector<hsize_t> qd, zd;
+        const std::vector<double> q = h5_dataset(hdf, series + "Flow", qd);
+        const std::vector<double> z = h5_dataset(hdf, series + "Water Surface", zd);
+        ASSERT_EQ(qd.size(), 2u);
+        ASSERT_EQ(qd, zd);
+        ASSERT_EQ(qd[1], 6u);
+        const std::size_t n = qd[1], a = 3, b = 4;  // 2300 before the road, 1800 after it
+        double least = 0.0;
+        for (std::size_t t = 0; t < qd[0]; ++t)
+            if (z[t * n + a] > z[t * n + b]) least = std::min({least, q[t * n + a], q[t * n + b]});
+        EXPECT_GE(least, -0.01);
+    }
+}
+
 }  // namespace
 }  // namespace wep

@@ -86,6 +86,31 @@
 // level difference too flat, so the solve crossed the level at each iteration: 75 of 180,
 // 218 of 360, 42 of 72, 32 of 72 and 179 of 180 steps at the iteration limit, 0.10 % and
 // 0.39 % of the water in the third and fourth, the fifth unfinished (exit 4, 1.08 %).
+//
+// A reach drained below a structure that takes its whole flow, at the plan builder's default
+// tolerances (0.02 ft, 20 iterations), where the stage floor (1.1 tolerances over the bed)
+// leaves a film of 0.02-0.03 ft on the sections below: four cases,
+//   the culvert above (3.6 ft under the bed) into the seed's own pond (2,500 ac-ft at 115 ft),
+//   12 cfs, 1-minute steps, 4 hours;
+//   the same with the pond a tenth of it, 2-minute steps;
+//   the project's seed of a culvert 5.2 ft under the bed at 1800 ft with a 100 ft weir out of
+//   the model at 1000 ft, its crest 1.8 ft under the bed, 12 cfs, 1-minute steps, 2 hours;
+//   the project's seed of a pond into a reach, without the pond, its 200 ft weir out of the
+//   model (at 1500 ft) lowered to 97 ft, a foot under the bed, under a 300 -> 900 -> 300 cfs
+//   creek, 1-minute steps, 3 hours.
+//   Norms:
+//     the run finishes (exit 0);
+//     volume   |volume accounting error| < 0.1 %;
+//     below    from the first hour on, at every 10-minute result row, each section below the
+//              structure carries between -2 % and +2 % of the flow entering the reach (nothing
+//              reaches it past the structure, and a film of 0.03 ft on the culvert seed's bed,
+//              50 ft wide at a slope of 0.001 with n 0.03, carries 0.23 cfs by Manning, under
+//              2 % of 12 cfs).
+// Before the dry sections below such a structure held their floor, the solve drew them under it,
+// the step's end lifted them back, and the water the lifts made ran out of the reach: 0.7 cfs
+// at the section below the culvert and 1.4 cfs below it for hours of the 12 cfs (exit 4, 8.0 %,
+// 7.5 %, 10.2 %), and the section below the lowered weir ran back up at -10 to -220 cfs with
+// nearly every step at the iteration limit (exit 4, 16.9 %).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +193,111 @@ TEST(LateralDrawBelowBed, CulvertUnderTheBedTakesNoMoreThanTheCreekBrings) {
     const std::vector<double> q = h5_dataset(hdf, base + "Cross Sections/Flow", qd);
     ASSERT_EQ(qd.size(), 2u);
     for (double v : q) EXPECT_GE(v, -0.01);
+}
+
+// The project's mutation seed of the given name (empty where it cannot be read).
+nlohmann::json mutation_seed(const std::string& name) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/" + name + ".json");
+    return in.good() ? nlohmann::json::parse(in) : nlohmann::json::object();
+}
+
+// The simulation block at the plan builder's default tolerances and iteration count, with
+// result rows every 10 minutes.
+void at_builder_defaults(nlohmann::json& desc, const char* interval) {
+    nlohmann::json& sim = desc["simulation"];
+    sim.erase("tolerance_wsel");
+    sim.erase("tolerance_storage");
+    sim.erase("max_iterations");
+    sim["interval"] = interval;
+    sim["mapping_output"] = "10MIN";
+}
+
+TEST(LateralDrawBelowBed, ReachDrainedBelowAWholeDrawPassesNothingAtDefaultTolerances) {
+    struct drain_case {
+        const char* name;
+        nlohmann::json desc;
+        double station;                   // the structure's station: the sections below it
+        std::vector<std::vector<double>> inflow;  // hours, cfs
+    };
+    std::vector<drain_case> cases;
+    const std::vector<std::vector<double>> steady12 = {{0, 12.0}, {4, 12.0}};
+    {
+        nlohmann::json d = mutation_seed("lateral_gates_culverts");
+        ASSERT_FALSE(d.empty());
+        ASSERT_EQ(d["structures"][0]["culverts"][0]["inverts"][0].get<double>(), 95.0);
+        nlohmann::json& reach = d["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = 12.0;
+        reach["upstream"]["series"] = steady12;
+        at_builder_defaults(d, "1MIN");
+        cases.push_back({"culvert under the bed into the seed's pond", d, 1800.0, steady12});
+        d["storage_areas"][0]["curve"] = {{90, 0}, {115, 250.0}};
+        d["simulation"]["interval"] = "2MIN";
+        cases.push_back({"culvert under the bed into a pond a tenth of it", d, 1800.0, steady12});
+    }
+    {
+        nlohmann::json d = mutation_seed("lateral_below_bed");
+        ASSERT_FALSE(d.empty());
+        ASSERT_EQ(d["structures"].size(), 2u);
+        at_builder_defaults(d, "1MIN");
+        cases.push_back({"culvert and a weir out of the model under the bed", d, 1800.0, steady12});
+    }
+    {
+        nlohmann::json d = mutation_seed("storage_into_reach");
+        ASSERT_FALSE(d.empty());
+        nlohmann::json spill;
+        for (const nlohmann::json& st : d["structures"])
+            if (st.value("name", "") == "Spill") spill = st;
+        ASSERT_FALSE(spill.is_null());
+        spill["weir"]["crest"] = {{0, 97.0}, {200, 97.0}};
+        d["structures"] = nlohmann::json::array({spill});
+        d.erase("storage_areas");
+        at_builder_defaults(d, "1MIN");
+        const nlohmann::json& series = d["rivers"][0]["reaches"][0]["upstream"]["series"];
+        cases.push_back({"weir out of the model a foot under the bed", d, 1500.0,
+                         series.get<std::vector<std::vector<double>>>()});
+    }
+    for (const drain_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto files = planbuilder::build_plan(planbuilder::parse_description(c.desc), dir.path().string());
+        const ChildRun r = run_child_built(dir, files);
+        ASSERT_EQ(r.status, 0) << r.text;
+        const std::string hdf = dir.file(files.hdf);
+        EXPECT_LT(std::fabs(h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.1);
+
+        // the reach's sections in the plan's order, as the results keep them
+        std::vector<std::size_t> below;
+        const nlohmann::json& xs = c.desc["rivers"][0]["reaches"][0]["cross_sections"];
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            if (std::stod(xs[i]["station"].get<std::string>()) < c.station) below.push_back(i);
+        ASSERT_FALSE(below.empty());
+        const std::string base = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+        std::vector<hsize_t> td, qd;
+        const std::vector<double> t = h5_dataset(hdf, base + "Time", td);
+        const std::vector<double> q = h5_dataset(hdf, base + "Cross Sections/Flow", qd);
+        ASSERT_EQ(qd.size(), 2u);
+        ASSERT_EQ(qd[1], xs.size());
+        ASSERT_EQ(t.size(), qd[0]);
+        ASSERT_GE(t.size(), 7u);
+        std::size_t rows = 0;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const double hours = (t[k] - t[0]) * 24.0;  // days from the start
+            if (hours < 1.0 - 1e-6) continue;
+            // the inflow at that time, linear between the series' points
+            double q_in = c.inflow.back()[1];
+            for (std::size_t j = 0; j + 1 < c.inflow.size(); ++j)
+                if (hours >= c.inflow[j][0] && hours <= c.inflow[j + 1][0]) {
+                    const double f = (hours - c.inflow[j][0]) / (c.inflow[j + 1][0] - c.inflow[j][0]);
+                    q_in = c.inflow[j][1] + f * (c.inflow[j + 1][1] - c.inflow[j][1]);
+                    break;
+                }
+            ++rows;
+            for (const std::size_t i : below)
+                EXPECT_LE(std::fabs(q[k * qd[1] + i]), 0.02 * q_in)
+                    << "section " << xs[i]["station"].get<std::string>() << " at " << hours << " h";
+        }
+        EXPECT_GE(rows, 6u);
+    }
 }
 
 TEST(LateralDrawBelowBed, BackwardWeirIntoAPondTakesNoMoreThanTheCreekBrings) {

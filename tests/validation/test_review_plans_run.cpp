@@ -365,6 +365,39 @@ TEST(ReviewPlans, APondHeadingAReachDrainedBelowTheHeadBySpillOutOfTheModel) {
     }
 }
 
+// The fed pond heading the rectangular reach keeps its books at the tolerances the plan builder
+// accepts: its default ones (0.02 ft of water surface, 0.05 ft of storage), where most steps
+// stop after one solve, and 0.01 ft; and with the pond starting 4 ft under the head's bed at
+// 0.001 and 1e-5 ft, where half the steps end at the iteration limit.
+// Its pond curve and the reach's rectangles store linearly, so whatever the books lose is water
+// the steps let through unstored.
+TEST(ReviewPlans, AFedPondHeadingAReachKeepsItsBooksAtEveryToleranceTheBuilderAccepts) {
+    struct Case {
+        double outlet, initial, tolerance;  // tolerance 0: the builder's defaults
+    } cases[] = {{96.0, 102.0, 0.0},  {99.0, 102.0, 0.0},  {96.0, 105.0, 0.0},  {99.0, 100.1, 0.0},
+                 {100.5, 100.1, 0.0}, {96.0, 102.0, 0.01}, {99.0, 102.0, 0.01}, {99.0, 96.0, 0.001},
+                 {96.0, 96.0, 0.00001}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("outlet " + std::to_string(k.outlet) + ", from " + std::to_string(k.initial) + ", tolerance " +
+                     std::to_string(k.tolerance));
+        json d = review_plans::pond_head_plan(k.outlet, k.initial);
+        json& sim = d["simulation"];
+        sim.erase("max_iterations");
+        if (k.tolerance > 0.0) {
+            sim["tolerance_wsel"] = k.tolerance;
+            sim["tolerance_storage"] = k.tolerance;
+        } else {
+            sim.erase("tolerance_wsel");
+            sim.erase("tolerance_storage");
+        }
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, d);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.05);
+    }
+}
+
 TEST(ReviewPlans, TwoConnectionsBetweenTwoAreasWhoseLinesMeetAtAFacePoint) {
     auto area = [](double x0, double z) {
         return json{{"name", x0 == 0.0 ? "West" : "East"},
