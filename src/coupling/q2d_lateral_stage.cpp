@@ -49,14 +49,6 @@ double river_gave(const lw_stage_2d& g, std::size_t j) {
     return is_same_time(g.t_use, g.t_beg) && j < g.vol_use.size() ? g.vol_use[j] : 0.0;
 }
 
-// The headwater values along the structure at the network's stages; false where the river's
-// evaluation has not given the sections' properties the energies need.
-bool stage_hw_values(const l_weir_i& rec, lw_un_rec& u, float dz) {
-    if (!u.env.csarea && (!u.is_use_ws || rec.is_hager)) return false;
-    wl_un_get_wsel(c_job_cont.theta, dz, 0.0f, rec, u, u.env);
-    return true;
-}
-
 // In flight after the step: what was owed when it began, less what the river gave up in it,
 // plus what the area took in it.
 void set_in_flight(lw_stage_2d& g) {
@@ -385,7 +377,7 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     // (not for a structure with a breach: its opening starts and grows by the flow through its
     // window step by step, which a river giving the area's take in the same step moved)
     if (rec.is_breach) g.take_q.clear();
-    g.t_take = g.t_end;
+    g.t_take = rec.is_breach ? -1.0e30 : g.t_end;
     lw_stage_take(rec, *u, g.q_mean);
     u->o.weir = g.o.weir;
     // A breach that grows by the velocity through its opening: what passes the opening, also
@@ -403,6 +395,50 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     // The step's best results are these: the area has decided the flow.
     if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound())
         mod_qvx_best::l_weir_qvx_best_a(nlw) = mod_qvx_best::l_weir_qvx_a(nlw);
+}
+
+// One record a stationing segment of each stage-form structure, the structures in their
+// order: the area's take the river's next step gives up (a structure's records all name the
+// step the take belongs to; one not yet solved or with a breach names none).
+step_table q2d_lat_stage_take_table() {
+    const auto segment = [](int32_t k, std::size_t& j) -> lw_un_rec* {
+        std::size_t left = static_cast<std::size_t>(std::max(k, 1) - 1);
+        for (std::size_t i = 0; i < mod_lw_un::rec_a.size(); ++i) {
+            lw_un_rec* u = q2d_lat_stage_records(static_cast<int32_t>(i + 1));
+            const std::size_t m = u ? static_cast<std::size_t>(std::max(u->l.n_seg(), 0)) : 0;
+            if (left < m) {
+                j = left;
+                return u;
+            }
+            left -= m;
+        }
+        return nullptr;
+    };
+    step_table t;
+    t.name = "lateral takes";
+    t.count = [] {
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < mod_lw_un::rec_a.size(); ++i) m += q2d_lat_stage_segments(static_cast<int32_t>(i + 1));
+        return static_cast<int32_t>(m);
+    };
+    t.fields = [segment](int32_t k, std::vector<step_field>& f) {
+        std::size_t j = 0;
+        lw_un_rec* u = segment(k, j);
+        if (!u) return;
+        lw_stage_2d& g = u->stage;
+        const std::size_t m = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
+        // room for a structure that has no take yet (it names no step, so it stays without one)
+        if (g.take_q.size() < m) g.take_q.resize(m, 0.0f);
+        if (g.take_dq.size() < m) g.take_dq.resize(m, 0.0f);
+        if (g.take_ws.size() < m) g.take_ws.resize(m, undefined);
+        constexpr double big = 1.0e9;       // cfs, cfs/ft: beyond any structure's flow
+        constexpr double ws_max = 1.0e5;    // ft
+        f.push_back(step_time_field("step", g.t_take));
+        f.push_back(step_field_of("take", g.take_q[j], -big, big));
+        f.push_back(step_field_of("take_slope", g.take_dq[j], -big, big));
+        f.push_back(step_field_of("take_stage", g.take_ws[j], -ws_max, ws_max, undefined));
+    };
+    return t;
 }
 
 }  // namespace wep

@@ -20,6 +20,12 @@
 //       segment; zeros when the last 2D solve did not end now), its segment count
 //   q2d_lat_stage_set_in_flight(n, vol)
 //       the volume in flight read from a restart file: the run's first step takes it
+//   q2d_lat_stage_take_table()
+//       the restart file's table of the area's take each stationing segment's river gives up
+//       in the next step (its flow, its slope with the headwater stage, the stage it was taken
+//       at, the step it belongs to): a run continued from the file gives up the same take in
+//       its first step as the uninterrupted run; a file without the table gives up the
+//       area's take of that step a step late
 //   q2d_lat_stage_redo_flows(n, assumed, computed)
 //       for the 1D/2D redo check of the step just solved: per stationing segment the flow the
 //       river gave up in it (assumed) and the flow the area took (computed), each the step's
@@ -73,6 +79,7 @@
 
 #include "coupling/q2d_links.h"
 #include "coupling/q2d_step_beg.h"
+#include "output/restart_step_tables.h"
 #include "solver/grid_bath_tables.h"
 #include "solver/q2d_region.h"
 #include "structures/lateral_unsteady.h"
@@ -94,6 +101,7 @@ std::vector<double> q2d_lat_stage_tw_areas(const lw_un_rec& u, const std::vector
 std::vector<double> q2d_lat_stage_in_flight(int32_t n);
 std::size_t q2d_lat_stage_segments(int32_t n);
 void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol);
+step_table q2d_lat_stage_take_table();
 
 bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed);
 void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed);

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "coupling/q1d_region.h"
 #include "coupling/q1d_restart.h"
+#include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_restart.h"
 #include "model_services/file_set.h"
 #include "network/drained_end_rows.h"
@@ -451,6 +452,7 @@ std::vector<step_table> step_tables() {
                                  velocities_table(), run_scalars_table(), store_books_table()};
     for (step_table& h : floor_holds_step_tables()) t.push_back(std::move(h));
     for (step_table& h : pond_head_lift_step_tables()) t.push_back(std::move(h));
+    t.push_back(q2d_lat_stage_take_table());
     return t;
 }
 // The file held the velocities: the first result row's velocities (rdintc_first_row_values)

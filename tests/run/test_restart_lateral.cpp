@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "core/binary_stream.h"
@@ -268,8 +269,11 @@ TEST(RestartLateral, WeirIntoA2dAreaRestartedMidFloodMatchesTheUninterruptedRun)
 // The stage form's file read into a fresh model of the same plan: section F ends with the
 // structure's segment count and the volume in flight of each segment (decoded by the layout,
 // not through the engine's reader); the structure's record holds those volumes for the run's
-// first step (which begins at 0 h), something is in flight mid-flood, and the file written
-// again from the model has the same bytes there and the same length.
+// first step (which begins at 0 h), and the area's take the river gives up in that step (over
+// the crest at 103 ft, rising with the river's stage); something is in flight mid-flood (what
+// the area took in the step beyond the take the river gave up with it: tens of ft^3), and the
+// file written again from the model has the same bytes there, in the blocks after it, and
+// the same length.
 TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     TempDir dir1;
     const ChildRun r1 = run_restart(dir1, spill_2d_restart_plan("01JAN2001,0000", 0.0, true), 3.5, "");
@@ -295,7 +299,10 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
             ok = decode_r8(&written[off + 4 + 8 * j]) == g.vol[j];
             sum += g.vol[j];
         }
-        _exit(ok && sum > 1.0e3 ? 40 : 41);
+        // the area's take for that step, on both segments, the weir spilling
+        ok = ok && g.t_take == 0.0 && g.take_q.size() == m && g.take_dq.size() == m && g.take_ws.size() == m;
+        for (std::size_t j = 0; ok && j < m; ++j) ok = g.take_q[j] > 0.0f && g.take_dq[j] > 0.0f && g.take_ws[j] > 103.0f;
+        _exit(ok && std::fabs(sum) > 1.0 ? 40 : 41);
     };
     const ChildRun r2 = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, rst, ops);
     ASSERT_EQ(r2.status, 40) << (r2.status == 41 ? "the model read is not as expected" : tail_of(r2.text));
