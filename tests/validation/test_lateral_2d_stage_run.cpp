@@ -196,6 +196,41 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
     }
 }
 
+namespace {
+
+// A stage-form run of `plan` with its norms: it finishes (exit 0, not unstable); the run's
+// volume error below 0.1 %; the whole run's balance with the volume still in flight counted in
+// the river within `balance` of the inflow; at every step end every section's flow above -10 %
+// of `peak` and at most `peak` times 1 + `over`.
+void expect_stage_form_run(const json& plan, double peak, double over, double balance, const std::string& what) {
+    Areas2D areas;
+    double q_least = 1e30, q_most = -1e30;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        for (int32_t n = 1; n <= mod_cbnd::noded(mod_cbnd::nrch); ++n) {
+            q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
+            q_most = std::max(q_most, static_cast<double>(mod_ccomp::q(n)));
+        }
+    }, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_FALSE(mod_misc::is_unstable);
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+    double v_flight = 0.0;
+    for (double v : mod_lw_un::rec_a[0].stage.vol) v_flight += v;
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
+    ASSERT_GT(v_in, 0.0);
+    EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, balance);
+    EXPECT_GT(q_least, -0.1 * peak);
+    EXPECT_LT(q_most, (1.0 + over) * peak);
+    std::printf("stage form, %s: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", what.c_str(),
+                ((v_in - v_out) - stored) / v_in, v_flight, q_least, q_most);
+}
+
+}  // namespace
+
 // The stage form at long steps: the floodplain on ground far below the crest takes, over a 10
 // or 15 minute step, the volume the river's stage before the step drives over the crest; the
 // river gives that volume up in the next step. Near the 1,500 cfs peak that volume was more
@@ -211,32 +246,9 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
 TEST(ValidationLateral2dStage, AtLongStepsTheRiverGivesNoMoreThanItBringsAndHolds) {
     for (const char* interval : {"10MIN", "15MIN"}) {
         SCOPED_TRACE(interval);
-        Areas2D areas;
         json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
         plan["simulation"]["interval"] = interval;
-        double q_least = 1e30, q_most = -1e30;
-        test::TempDir dir;
-        const RunResult r = run_with_steps(dir, plan, [&] {
-            for (int32_t n = 1; n <= mod_cbnd::noded(mod_cbnd::nrch); ++n) {
-                q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
-                q_most = std::max(q_most, static_cast<double>(mod_ccomp::q(n)));
-            }
-        }, &areas);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        EXPECT_FALSE(mod_misc::is_unstable);
-        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
-        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
-        double v_flight = 0.0;
-        for (double v : mod_lw_un::rec_a[0].stage.vol) v_flight += v;
-        const double af = sqft_per_acre;
-        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
-        ASSERT_GT(v_in, 0.0);
-        EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, 1e-4);
-        EXPECT_GT(q_least, -0.1 * 1500.0);
-        EXPECT_LT(q_most, 1.01 * 1500.0);
-        std::printf("stage form at %s steps: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", interval,
-                    ((v_in - v_out) - stored) / v_in, v_flight, q_least, q_most);
+        expect_stage_form_run(plan, 1500.0, 0.01, 1e-4, std::string(interval) + " steps");
     }
 }
 
@@ -261,37 +273,13 @@ TEST(ValidationLateral2dStage, AtAFourThousandCfsPeakTheRiverGivesWhatTheFloodpl
         double over, balance;
     };
     for (const Case& cs : {Case{"15MIN", 0.01, 1e-4}, Case{"2MIN", 0.10, 5e-4}}) {
-        const char* interval = cs.interval;
-        SCOPED_TRACE(interval);
-        Areas2D areas;
+        SCOPED_TRACE(cs.interval);
         json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
-        plan["simulation"]["interval"] = interval;
+        plan["simulation"]["interval"] = cs.interval;
         json& reach = plan["rivers"][0]["reaches"][0];
         reach["initial_flow"] = reach["initial_flow"].get<double>() * scale;
         for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * scale;
-        double q_least = 1e30, q_most = -1e30;
-        test::TempDir dir;
-        const RunResult r = run_with_steps(dir, plan, [&] {
-            for (int32_t n = 1; n <= mod_cbnd::noded(mod_cbnd::nrch); ++n) {
-                q_least = std::min(q_least, static_cast<double>(mod_ccomp::q(n)));
-                q_most = std::max(q_most, static_cast<double>(mod_ccomp::q(n)));
-            }
-        }, &areas);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        EXPECT_FALSE(mod_misc::is_unstable);
-        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
-        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
-        double v_flight = 0.0;
-        for (double v : mod_lw_un::rec_a[0].stage.vol) v_flight += v;
-        const double af = sqft_per_acre;
-        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
-        ASSERT_GT(v_in, 0.0);
-        EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, cs.balance);
-        EXPECT_GT(q_least, -0.1 * peak);
-        EXPECT_LT(q_most, (1.0 + cs.over) * peak);
-        std::printf("stage form at a %.0f cfs peak, %s steps: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", peak,
-                    interval, ((v_in - v_out) - stored) / v_in, v_flight, q_least, q_most);
+        expect_stage_form_run(plan, peak, cs.over, cs.balance, std::string("a 4,000 cfs peak at ") + cs.interval + " steps");
     }
 }
 
