@@ -156,9 +156,8 @@ void lateral_drained_rows(const rows_context& cx) {
         const int32_t node = s.su.hw.node.back();
         if (node < mod_tepo::node2ics.lbound() || node > mod_tepo::node2ics.ubound()) continue;
         const int32_t below = mod_tepo::node2ics(node);
-        int32_t nr = 1;
-        while (nr <= mod_cbnd::nrch && !(below >= mod_cbnd::nodeu(nr) && below <= mod_cbnd::noded(nr))) ++nr;
-        if (nr > mod_cbnd::nrch || nr > mod_un_data::reach_un_a.ubound() || mod_un_data::is_modpuls_routed(nr)) continue;
+        const int32_t nr = reach_of_node(below);
+        if (nr == 0 || nr > mod_un_data::reach_un_a.ubound() || mod_un_data::is_modpuls_routed(nr)) continue;
         const int32_t nl = mod_cbnd::noded(nr);
         int32_t n = below;
         for (; n < nl && cx.z(n) - cx.sections(n).z_min < floor_film_depth() && !is_structure_after(n); ++n)

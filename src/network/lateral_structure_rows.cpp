@@ -258,6 +258,14 @@ float sum(const std::vector<float>& v) {
     return s;
 }
 
+// What structure s draws from its headwater section intervals at its evaluation (cfs).
+float headwater_draw(const lw_un_rec& s) {
+    const lw_calc& c = s.st.c;
+    float draw = 0.0f;
+    for (std::size_t j = 0; j + 1 < s.su.hw.node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
+    return draw;
+}
+
 // A structure whose lowest opening lies below the bed of its headwater reach (a culvert set
 // under the channel, a crest below the bed) takes no more than the reach brings it: the flow
 // entering its first headwater section interval at the start of the step. Its flow computed
@@ -267,13 +275,11 @@ float sum(const std::vector<float>& v) {
 // structure's flows are to be scaled down to that bound, with no derivatives: the draw is then
 // the bound, which the step's start fixes. Returns the ratio to scale them by (1: none).
 float reach_draw_limit(const lw_un_rec& s) {
-    const lw_calc& c = s.st.c;
     // (the set-up's lowest opening too: the evaluation takes a crest under the bed at the bed,
     // where it still draws the film the stage floor keeps on it)
     const float lowest = std::min(s.st.elmin, s.su.elmin);
     if (s.su.hw.node.size() < 2 || !(lowest < 1.0e38f)) return 1.0f;
-    float draw = 0.0f;
-    for (std::size_t j = 0; j + 1 < s.su.hw.node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
+    const float draw = headwater_draw(s);
     if (!(draw > 0.0f) || !(draw < 1.0e38f)) return 1.0f;
     const Array1<float>& q = mod_ccomp::q;
     int32_t first = 0;
@@ -303,11 +309,9 @@ float reach_draw_limit(const lw_un_rec& s) {
 // iteration before, with no derivatives, as the start's bound: the rows keep their form. Where
 // the section below stood wet, the start's bound (reach_draw_limit). Returns the ratio to scale the structure's flows by (1: none).
 float reach_reaching_limit(const rows_context& cx, const lw_un_rec& s) {
-    const lw_calc& c = s.st.c;
     const std::vector<int32_t>& node = s.su.hw.node;
     if (node.size() < 2 || !(cx.clock.dt_sec > 0.0f)) return reach_draw_limit(s);
-    float draw = 0.0f;
-    for (std::size_t j = 0; j + 1 < node.size() && j < c.hw_cell_q.size(); ++j) draw += c.hw_cell_q[j];
+    const float draw = headwater_draw(s);
     if (!(draw > 0.0f) || !(draw < 1.0e38f)) return 1.0f;
     const auto area = [&](float z, int32_t i) { return z > mod_data::cvar_xs_a(i).z_min ? csarea(z, i).area : 0.0f; };
     double stored = 0.0;  // ft^3 over the step

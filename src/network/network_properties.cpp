@@ -683,6 +683,12 @@ hydvar_values hydvar_get(int32_t ics, float z, float q) {
 
 // Whether a structure lies between section ics and the next (their nodes are not adjacent
 // and a node between them is a culvert, bridge, multiple opening or inline structure).
+int32_t reach_of_node(int32_t n) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+        if (n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r)) return r;
+    return 0;
+}
+
 bool is_structure_after(int32_t ics) {
     if (!mod_tepo::ics2node.allocated() || ics < mod_tepo::ics2node.lbound() || ics + 1 > mod_tepo::ics2node.ubound())
         return false;

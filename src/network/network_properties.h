@@ -162,4 +162,7 @@ void hydvar_invert(hydvar_values& v, int32_t ics, float z);
 // structure): such a segment's rows are not the reach's.
 bool is_structure_after(int32_t ics);
 
+// The reach whose nodes, its ends included, hold node n (0: none).
+int32_t reach_of_node(int32_t n);
+
 }  // namespace wep

@@ -180,9 +180,8 @@ bool is_beyond_its_table(int32_t n, float z, float q) {
 // a flow, and a dry section below it held at the floor while the head stands deep passes
 // back up to the head what the head's swings ask, water the floor makes.
 bool is_in_reach_the_floor_holds(int32_t n) {
-    int32_t r = 1;
-    while (r <= mod_cbnd::nrch && !(n >= mod_cbnd::nodeu(r) && n <= mod_cbnd::noded(r))) ++r;
-    if (r > mod_cbnd::nrch) return false;
+    const int32_t r = reach_of_node(n);
+    if (r == 0) return false;
     if (r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store && !reach_us_in_2d(r)) return true;
     for (const lw_un_rec& s : mod_lw_un::rec_a) {
         if (s.hw != lw_un_side::reach || s.su.hw.node.empty()) continue;
