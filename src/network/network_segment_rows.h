@@ -70,6 +70,11 @@ void segment_end_conditions_prepare();
 step_table segment_controls_step_table();
 bool& rows_last_step_converged();
 void apply_end_condition(const rows_context& cx, int32_t reach);
+// The stretches' rows below controls put in the order the elimination takes (see
+// segment_control_condition.cpp), once every row builder has written its rows; and the
+// record of them sized before the reaches' rows are written.
+void stretch_rows_in_order(const rows_context& cx);
+void stretch_rows_prepare();
 
 // The share of an iteration's changes applied where a steep-stretch control decided for the
 // step over a supercritical stretch (kind 1: its critical condition carried down the stretch)
