@@ -875,7 +875,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (below_control.is_active) {
             const control_condition::row cont{-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)};
             carry_condition(cx, below_control, i, stretch_top, r + 1, cont, {qm1, zm1, qm2, zm2, b_mom});
-            if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, i, r + 1, cont);
+            if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, i, r + 1);
         }
     }
 }

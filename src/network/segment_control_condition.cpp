@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
-#include <atomic>
 
 #include "core/markers.h"
 #include "core/state_reset.h"
@@ -108,7 +108,6 @@ struct stretch_row {
     double aq = 0.0, az = 0.0, rho = 0.0;  // the condition carried to the segment's upstream node
     sky_row4 cont, mom;                    // the two rows as written
     float cont_b = 0.0f, mom_b = 0.0f;
-    bool cont_in_mom = false;  // in order, the momentum row takes the continuity row
 };
 std::vector<stretch_row> stretch_row_store;
 bool stretch_rows_pending = false;  // a stretch's rows were recorded in this assembly
@@ -120,19 +119,11 @@ sky_row4 as_written(const control_condition::row& x) {
     return {static_cast<float>(x.c1), static_cast<float>(x.c2), static_cast<float>(x.c3), static_cast<float>(x.c4)};
 }
 
-// How far the condition (nq, nz) on a node stands from the row x's columns at that node: the
-// sine of the angle between them (0: together they fix no more than one of them).
-double apart(const control_condition::row& x, double nq, double nz) {
-    const double d = std::hypot(x.c3, x.c4) * std::hypot(nq, nz);
-    return d > 0.0 ? std::fabs(x.c3 * nz - x.c4 * nq) / d : 0.0;
-}
-
 // The record of section ics's segment (rows r, r + 1) in the stretch below section top: the
 // condition on its upstream node (aq, az, rho), its continuity row cont as written, and its
 // momentum row as written (mom, or the condition held there where held).
 void record_stretch_row(int32_t ics, int32_t top, int32_t r, double aq, double az, double rho,
-                        const control_condition::row& cont, const control_condition::row& mom, bool held,
-                        bool cont_in_mom) {
+                        const control_condition::row& cont, const control_condition::row& mom, bool held) {
     if (ics < 0 || static_cast<std::size_t>(ics) >= stretch_row_store.size() || top < 0) return;
     stretch_row& x = stretch_row_store[static_cast<std::size_t>(ics)];
     x.top = top;
@@ -149,7 +140,6 @@ void record_stretch_row(int32_t ics, int32_t top, int32_t r, double aq, double a
         x.mom = as_written(mom);
         x.mom_b = static_cast<float>(mom.b);
     }
-    x.cont_in_mom = cont_in_mom;
     std::atomic_ref<bool>(stretch_rows_pending).store(true, std::memory_order_relaxed);
 }
 
@@ -172,19 +162,12 @@ void carry_condition(const rows_context& cx, control_condition& below, int32_t i
         hold_condition(cx, mom_row, below.prev_aq, below.prev_az, below.prev_rho);
         held = true;
     }
-    // in order (stretch_rows_in_order) the momentum row keeps its own row where both rows are
-    // carried on in the condition, unless the continuity row leaves the condition on the node
-    // below the firmer pivot; it takes the continuity row where the condition took its place
-    const bool cont_in_mom =
-        held || (apart(cont, below.aq, below.az) > apart(mom, below.aq, below.az) && cont.c3 != 0.0);
-    record_stretch_row(ics, top, mom_row - 1, aq, az, rho, cont, mom, held, cont_in_mom);
+    record_stretch_row(ics, top, mom_row - 1, aq, az, rho, cont, mom, held);
 }
 
 // The active condition `below` at the reach's last segment (that of section ics, momentum row
-// mom_row, continuity row cont): to the reach's downstream boundary row where its supercritical
-// end takes it.
-void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t ics, int32_t mom_row,
-                   const control_condition::row& cont) {
+// mom_row): to the reach's downstream boundary row where its supercritical end takes it.
+void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t ics, int32_t mom_row) {
     if (reach > 0 && supercritical_end_takes_condition(cx, reach)) {
         pending_end_condition(reach) = below;
     } else {
@@ -196,11 +179,9 @@ void end_condition(const rows_context& cx, control_condition& below, int32_t rea
             if (x.top >= 0) {
                 x.mom = {static_cast<float>(below.prev_aq), static_cast<float>(below.prev_az), 0.0f, 0.0f};
                 x.mom_b = static_cast<float>(below.prev_rho);
-                x.cont_in_mom = true;
             }
         }
     }
-    (void)cont;
     below.is_active = false;
 }
 
@@ -210,7 +191,7 @@ void end_condition(const rows_context& cx, control_condition& below, int32_t rea
 void stretch_end_condition(const rows_context& cx, control_condition& below, int32_t ics, int32_t top, int32_t r,
                            const control_condition::row& cont) {
     hold_condition(cx, r + 1, below.aq, below.az, below.rho);
-    record_stretch_row(ics, top, r, below.aq, below.az, below.rho, cont, cont, true, true);
+    record_stretch_row(ics, top, r, below.aq, below.az, below.rho, cont, cont, true);
     below.is_active = false;
 }
 
@@ -226,19 +207,18 @@ void stretch_rows_prepare() {
 
 // The rows of each stretch below a control in the order the elimination, which does not pivot,
 // can take: each segment's continuity row holds the condition as carried to the segment's
-// upstream node, and its momentum row one of the segment's two rows (where both went on into
-// the condition carried to the node below, the one that leaves that condition the firmer pivot;
-// the continuity row where the condition took the momentum row's place), whose flow column at
-// the lower node is then the pivot as written. The segment's other row lives on in the
-// condition carried to the node below, so the rows say what they said. Each node's condition
-// then meets only the row of the segment above it, and its pivot is its own stage coefficient
-// less what that row gives. Held at the stretch's end alone, the condition met what the
-// elimination had swept down the whole stretch from the rows above, which a supercritical
-// stretch turns toward the stretch's own relation (the depths below a steep top forget how
-// deep the top was): the pivot of the row it was held in all but cancelled (under 1e-6 in most
-// solves of a draining steep stretch, and 0, a failed solution, as the flow fell through a
-// few hundred cfs). A stretch one of whose rows a later row builder wrote over (a section held
-// at its floor, a structure's rows) keeps its rows as written.
+// upstream node, and its momentum row the segment's continuity row, whose flow column at the
+// lower node, theta / DXE, is then the pivot as written. The segment's momentum row lives on in
+// the condition carried to the node below, or gave way to the condition where the condition was
+// held (at the stretch's end, where it could not be carried), as before: the rows say what they
+// said. Each node's condition then meets only the continuity row of the segment above
+// it: its pivot is its own stage coefficient less what that row gives. Held at the stretch's end
+// alone, the condition met what the elimination had swept down the whole stretch from the rows
+// above, which a supercritical stretch turns toward the stretch's own relation (the depths below
+// a steep top forget how deep the top was): the pivot of the row it was held in all but
+// cancelled (under 1e-6 in most solves of a draining steep stretch, and 0, a failed solution, as
+// the flow fell through a few hundred cfs). A stretch one of whose rows a later row builder
+// wrote over (a section held at its floor, a structure's rows) keeps its rows as written.
 void stretch_rows_in_order(const rows_context& cx) {
     using namespace segment_rules;
     if (!stretch_rows_pending) return;
@@ -263,13 +243,8 @@ void stretch_rows_in_order(const rows_context& cx) {
             if (ok) {
                 skycpt(x.r, static_cast<float>(x.aq), static_cast<float>(x.az), 0.0f, 0.0f);
                 cx.b(x.r) = static_cast<float>(x.rho);
-                if (x.cont_in_mom) {
-                    skympt(x.r + 1, x.cont.a, x.cont.b, x.cont.c, x.cont.d);
-                    cx.b(x.r + 1) = x.cont_b;
-                } else {
-                    skympt(x.r + 1, x.mom.a, x.mom.b, x.mom.c, x.mom.d);
-                    cx.b(x.r + 1) = x.mom_b;
-                }
+                skympt(x.r + 1, x.cont.a, x.cont.b, x.cont.c, x.cont.d);
+                cx.b(x.r + 1) = x.cont_b;
             }
             x.top = -1;
         }

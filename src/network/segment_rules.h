@@ -407,8 +407,7 @@ momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& 
 }
 void carry_condition(const rows_context& cx, control_condition& below, int32_t ics, int32_t top, int32_t mom_row,
                      const control_condition::row& cont, const control_condition::row& mom);
-void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t ics, int32_t mom_row,
-                   const control_condition::row& cont);
+void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t ics, int32_t mom_row);
 void stretch_end_condition(const rows_context& cx, control_condition& below, int32_t ics, int32_t top, int32_t r,
                            const control_condition::row& cont);
 
