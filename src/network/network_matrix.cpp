@@ -172,6 +172,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         stopped_inflow_head_rows(cx);
         if (mod_ibc::nibc >= 1) lateral_drained_rows(cx);
         continuity_inflows();
+        stretch_rows_in_order(cx);
     }
     usb457(cx);
 }

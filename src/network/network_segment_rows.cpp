@@ -414,6 +414,7 @@ void segment_controls_prepare() {
         const std::size_t n_ics = static_cast<std::size_t>(std::max(mod_cbnd::icsd(nrch), 0)) + 1;
         if (section_controls().size() < n_ics) section_controls().resize(n_ics);
     }
+    stretch_rows_prepare();
 }
 
 step_table segment_controls_step_table() {
@@ -530,6 +531,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
     // would load it again after every row it writes)
     const bool is_redo = mod_redo::is_redo_any;
     control_condition below_control;
+    int32_t stretch_top = -1;  // the control section at the top of the stretch below_control is carried down
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
 
     // The table points of the section `ahead` sections downstream, and the table record of the
@@ -730,8 +732,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
             continuity_row(lean_in, 0.0f);
             if (is_lean_plan) cc::storage_lean_a(n + 1) = 0.0f;
             lean_in = 0.0f;
-            hold_condition(cx, r + 1, below_control.aq, below_control.az, below_control.rho);
-            below_control.is_active = false;
+            stretch_end_condition(cx, below_control, i, stretch_top, r, {-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)});
             continue;
         }
         const matrix_slope_values sl = loss_slope(i + 1, e1.v, e2.v, dxe);
@@ -867,11 +868,15 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                          e2.da};
             }
         }
-        if (carried) below_control.start(zc, theta, z(n) + theta * dz(n));
-        if (below_control.is_active)
-            carry_condition(cx, below_control, r + 1, {-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)},
-                            {qm1, zm1, qm2, zm2, b_mom});
-        if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, r + 1);
+        if (carried) {
+            below_control.start(zc, theta, z(n) + theta * dz(n));
+            stretch_top = i;
+        }
+        if (below_control.is_active) {
+            const control_condition::row cont{-tdxe, t1 / tdt, tdxe, t2 / tdt, b(r)};
+            carry_condition(cx, below_control, i, stretch_top, r + 1, cont, {qm1, zm1, qm2, zm2, b_mom});
+            if (below_control.is_active && i + 1 == ics_last) end_condition(cx, below_control, reach, i, r + 1);
+        }
     }
 }
 

@@ -22,6 +22,9 @@
 //                                  within a bound
 //   apply_end_condition(cx, reach) the downstream boundary row of the reach replaced by a
 //                                  control's condition carried to its end
+//   stretch_rows_in_order(cx)      the rows of the stretches below controls in the order the
+//                                  elimination takes, once every row builder has written
+//   stretch_rows_prepare()         sizes their record (by segment_controls_prepare)
 //   matrix_reach_seg(cx, first, last)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -70,6 +73,8 @@ void segment_end_conditions_prepare();
 step_table segment_controls_step_table();
 bool& rows_last_step_converged();
 void apply_end_condition(const rows_context& cx, int32_t reach);
+void stretch_rows_in_order(const rows_context& cx);
+void stretch_rows_prepare();
 
 // The share of an iteration's changes applied where a steep-stretch control decided for the
 // step over a supercritical stretch (kind 1: its critical condition carried down the stretch)

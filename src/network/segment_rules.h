@@ -405,9 +405,11 @@ momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& 
     skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
     cx.b(row) = static_cast<float>(rho);
 }
-void carry_condition(const rows_context& cx, control_condition& below, int32_t mom_row,
+void carry_condition(const rows_context& cx, control_condition& below, int32_t ics, int32_t top, int32_t mom_row,
                      const control_condition::row& cont, const control_condition::row& mom);
-void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t mom_row);
+void end_condition(const rows_context& cx, control_condition& below, int32_t reach, int32_t ics, int32_t mom_row);
+void stretch_end_condition(const rows_context& cx, control_condition& below, int32_t ics, int32_t top, int32_t r,
+                           const control_condition::row& cont);
 
 }  // namespace segment_rules
 }  // namespace wep

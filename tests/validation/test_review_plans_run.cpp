@@ -669,6 +669,10 @@ TEST(ReviewPlans, ATinyCreekPassesTheWaterThatEntersIt) {
     }
 }
 
+// The seed's own steep stretch at 30-second and 5-minute steps too: as its flow fell through a
+// few hundred cfs after the stop, the solve broke down at the stretch's top (exit 3 at 5 minutes;
+// at 30 seconds a step taken from its least-error iteration, 1.09 ft off; at 5 minutes and a
+// hundredth of a foot 1.1 % of the water made).
 TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
     struct Case {
         const char* name;
@@ -676,9 +680,14 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
         int dry_below;  // the sections below the head whose flow is held to the norm
         bool is_steep_from_second;
         double balance_norm;
-    } cases[] = {{"stopped", false, 1, false, 1e-3},
-                 {"back at 2 h", true, 1, false, 1e-3},  // (back: from 2 h to 2.1 h, to the end at 4 h)
-                 {"stopped, steep from the second section", false, 4, true, 2e-3}};
+        const char* interval;  // the computation interval (nullptr: the seed's, a minute)
+        double tolerance;      // the water-surface and storage tolerances (0: the builder's)
+    } cases[] = {{"stopped", false, 1, false, 1e-3, nullptr, 0.0},
+                 {"back at 2 h", true, 1, false, 1e-3, nullptr, 0.0},  // (back: from 2 h to 2.1 h, to the end at 4 h)
+                 {"stopped, steep from the second section", false, 4, true, 2e-3, nullptr, 0.0},
+                 {"stopped, 30-second steps", false, 1, false, 1e-3, "30SEC", 0.0},
+                 {"stopped, 5-minute steps", false, 1, false, 1e-3, "5MIN", 0.0},
+                 {"stopped, 5-minute steps at 0.01 ft", false, 1, false, 1e-3, "5MIN", 0.01}};
     const json seed = review_plans::inflow_stops_seed();
     ASSERT_FALSE(seed.is_null());
     for (const Case& k : cases) {
@@ -697,6 +706,11 @@ TEST(ReviewPlans, AReachWhoseInflowStopsDrainsBelowItsDryHead) {
             d["rivers"][0]["reaches"][0]["upstream"]["series"] = {{0, 500}, {1, 500}, {1.0167, 0},
                                                                     {2, 0}, {2.1, 500}, {4, 500}};
             d["simulation"]["end"] = "01JAN2001,0400";
+        }
+        if (k.interval != nullptr) d["simulation"]["interval"] = k.interval;
+        if (k.tolerance > 0.0) {
+            d["simulation"]["tolerance_wsel"] = k.tolerance;
+            d["simulation"]["tolerance_storage"] = k.tolerance;
         }
         double q_below_head = 0.0, q_out = 0.0;
         TempDir dir;
