@@ -53,6 +53,19 @@ void add_once(std::vector<int32_t>& list, int32_t n) {
     if (std::find(list.begin(), list.end(), n) == list.end()) list.push_back(n);
 }
 
+// The level down to which water in the cells behind a reach structure's tailwater side can
+// run back over it into the reach: the lowest headwater value along the structure, not below
+// its lowest opening (a flow back stops where the two sides stand level, or at the opening);
+// -3.4e38 (all the cells' water) while the river has no headwater value.
+double lat_drain_level(const lw_un_rec& u) {
+    float hw = undefined;
+    for (float x : u.st.c.ws_sta_hw)
+        if (x < defined_limit) hw = std::min(hw, x);
+    if (!(hw < defined_limit)) return -undefined;
+    const float low = u.st.elmin < defined_limit ? u.st.elmin : -undefined;
+    return static_cast<double>(std::max(hw, low));
+}
+
 
 // A cell's water surface in single precision and whether it is dry (bottom at or above it).
 struct cell_ws {
@@ -527,9 +540,12 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     // segment would draw from the cell as if it held that water; nothing else caps a cell's
     // flow then, and the area's next solve, which starts from the drained cell, keeps the
     // water the reach gives it in the cells it enters: the flow would change sign every step
-    // and grow.
+    // and grow. Only the water above the river's level can run back: an area that a step's
+    // inflow entered dry holds it in the few cells it entered, far above the river, and a
+    // flow back bounded by all of it took the whole of it back in the next step, the river
+    // gave it again in the one after, and so on every other step.
     if (u->hw == lw_un_side::reach && lat.is_tw_q2d && lat.nqd_tw == a.nqd && !a.is_vol_check)
-        q2d_lat_draw_bounds(nullptr, &r, links, lat, n, *u);
+        q2d_lat_draw_bounds(nullptr, &r, links, lat, n, *u, lat_drain_level(*u));
 }
 
 void q2d_lat_cell_results(int32_t n) {

@@ -194,7 +194,7 @@ void area_side_cells(const q2d_links& links, int32_t nqd, std::vector<int32_t>& 
 }  // namespace
 
 void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links& links, const q2d_lat_link& lat,
-                        bool is_hw, lw_calc& c) {
+                        bool is_hw, lw_calc& c, double drain) {
     const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
     std::vector<float>& vol = c.draw(is_hw).share;
     std::vector<int32_t>& id = c.draw(is_hw).cell;
@@ -247,11 +247,16 @@ void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links
     }
     std::vector<double>& reach = w.reach;
     reach.assign(own.size(), 0.0);
-    for (std::size_t j = 0; j < own.size(); ++j) reach[j] = cell_volume(*bath, own[j], start_wsel(r, own[j]));
+    // (the water above the level it drains to: no lower than what reaches the other side)
+    const auto above = [&](int32_t m) {
+        const double ws = start_wsel(r, m);
+        return ws > drain ? cell_volume(*bath, m, ws) - cell_volume(*bath, m, drain) : 0.0;
+    };
+    for (std::size_t j = 0; j < own.size(); ++j) reach[j] = above(own[j]);
     for (std::size_t i = 0; i < w.n_around; ++i) {
         const beside_cell& b = around[i];
         if (b.own_beside.empty()) continue;
-        const double share = cell_volume(*bath, b.cell, start_wsel(r, b.cell)) / static_cast<double>(b.claims);
+        const double share = above(b.cell) / static_cast<double>(b.claims);
         for (int32_t m : b.own_beside)
             reach[static_cast<std::size_t>(std::find(own.begin(), own.end(), m) - own.begin())] += share;
     }
@@ -409,9 +414,9 @@ void q2d_lat_side_share(const q2d_links& links, int32_t nqd) {
 }
 
 void q2d_lat_draw_bounds(const solverregion2d::SolverRegion2D* r_hw, const solverregion2d::SolverRegion2D* r_tw,
-                         const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u) {
+                         const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u, double drain_tw) {
     if (r_hw) q2d_lat_side_reach(*r_hw, links, lat, true, u.st.c);
-    if (r_tw) q2d_lat_side_reach(*r_tw, links, lat, false, u.st.c);
+    if (r_tw) q2d_lat_side_reach(*r_tw, links, lat, false, u.st.c, drain_tw);
     // (a cell that other structures draw from too gives each its share)
     if (r_hw) q2d_lat_side_share(links, lat.nqd_hw);
     if (r_tw && !(r_hw && lat.nqd_tw == lat.nqd_hw)) q2d_lat_side_share(links, lat.nqd_tw);

@@ -14,14 +14,15 @@
 //       imbalances of the solve just made (the region's cell_work holds each boundary cell's
 //       share after the solve); a capped side marks the area's state is_vol_short. Structures
 //       in stage form or inside one area are left alone.
-//   q2d_lat_side_reach(r, links, lat, is_hw, c)
+//   q2d_lat_side_reach(r, links, lat, is_hw, c, drain)
 //       before each evaluation of a connection between two areas, and after each solve of an
 //       area for a connection between it and a storage area (and for the tailwater side of
 //       a structure from a reach into it, without the area's volume check): for each segment of its
 //       side in area r, the water that can reach the segment's cell within the step, as the
 //       cells hold it at the surfaces the area's next solve starts from (the step-start copy
-//       of a repeated solve): the cell's own and that of the cells sharing a face with it, each
-//       of those counted once over the side, shared equally by the cells it touches behind the
+//       of a repeated solve): the cell's own and that of the cells sharing a face with it
+//       (only what stands above the level drain, ft: the level that water drains to through
+//       the structure; by default all of it), each of those counted once over the side, shared equally by the cells it touches behind the
 //       sides of every structure in the area (the links' other sides: a cell behind another
 //       side is that side's, not a cell beside this one)
 //       (c.hw_draw.share or c.tw_draw.share with the cells' numbers; the evaluation scales down what
@@ -51,10 +52,11 @@
 //       solve starts from; u.st.c.remote_vol_us, remote_vol_ds, undefined where there are no
 //       remote ends): the evaluation scales down what its remote ends would draw beyond that
 //       (lw_un_remote_limit)
-//   q2d_lat_draw_bounds(r_hw, r_tw, links, lat, n, u)
+//   q2d_lat_draw_bounds(r_hw, r_tw, links, lat, n, u, drain_tw)
 //       the bounds on what structure n may draw from the 2D cells behind its sides, applied in
 //       their order: the water that can reach each side's cells in the area given for the side
-//       (r_hw, r_tw; nullptr: the side is left as it is; q2d_lat_side_reach), that water shared
+//       (r_hw, r_tw; nullptr: the side is left as it is; q2d_lat_side_reach; on the tailwater
+//       side only the water above drain_tw), that water shared
 //       among the structures drawing from the same cells in each of those areas
 //       (q2d_lat_side_share), and, with both sides given (a connection between two areas), the
 //       water of the cells of its remote ends (q2d_lat_remote_reach). Before each evaluation of
@@ -103,13 +105,13 @@ bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cel
 void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                                  q2d_area_state& st, const q2d_links& links, int32_t n);
 void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links& links, const q2d_lat_link& lat,
-                        bool is_hw, lw_calc& c);
+                        bool is_hw, lw_calc& c, double drain = -3.4e38);
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 void q2d_lat_side_share(const q2d_links& links, int32_t nqd);
 void q2d_lat_remote_reach(const solverregion2d::SolverRegion2D& r_hw, const solverregion2d::SolverRegion2D& r_tw,
                           int32_t n, lw_un_rec& u);
 void q2d_lat_draw_bounds(const solverregion2d::SolverRegion2D* r_hw, const solverregion2d::SolverRegion2D* r_tw,
-                         const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u);
+                         const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u, double drain_tw = -3.4e38);
 void q2d_lat_caps_clear();
 double q2d_cell_change_volume(solverregion2d::SolverRegion2D& r, int32_t c, double dv, double min_area,
                               q2d_lat_draw_work& w);

@@ -27,6 +27,8 @@
 #include "coupling/q2d_redo.h"
 #include "coupling/q2d_run.h"
 #include "network/network_properties.h"
+#include "run/volume_accounting.h"
+#include "solver/q2d_region.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -263,4 +265,68 @@ TEST(ValidationBreach2d, RedoPassesSettleTheDrownedBreach) {
         const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         EXPECT_REL(st.vol_end - st.vol_start, v_q, 1e-3) << "floodplain volume against the integral of the flow";
     }
+}
+
+namespace {
+
+// The water the floodplain's cells hold (ft^3): on its flat ground each cell holds its depth
+// over its plan area.
+double floodplain_water(const q2d_run& run) {
+    const solverregion2d::SolverRegion2D& r = run.multi.regions(1);
+    double v = 0.0;
+    for (int32_t i = 1; i <= r.geometry.grid.ncells; ++i)
+        v += std::max(r.wsel(i) - solverregion2d::cellbottom(r, i), 0.0) / r.geometry.grid.cellinvarea(i);
+    return v;
+}
+
+}  // namespace
+
+// The whole crest breached at once into the dry floodplain, under a flood of six times the
+// flows, at 5-minute steps and the builder's tolerances: the opening's bottom (100 ft) lies 5 ft
+// above the ground, so the floodplain takes the water freely while the river stands above it.
+// The first step's inflow enters the few cells behind the levee, which stand far above the
+// river until the area spreads it; only what stands above the river may run back. Norms: the
+// run finishes; from 0.5 h to 4 h (the rising flood, the floodplain below the river and
+// without an outlet) the floodplain's water never falls from one step to the next; its water
+// at the end equals the time integral of the structure's flow within 0.1 %; no section carries
+// more than the inflow's peak (9,000 cfs) by more than 1 %; the run's volume error stays below
+// 0.05 %.
+TEST(ValidationBreach2d, WholeCrestBreachedAtOnceFillsTheDryFloodplainWithoutTurningBack) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    Levee lv;
+    lv.width_final = 200.0;
+    lv.form_time = 0.01;
+    json d = levee_2d_plan(lv);
+    constexpr double peak = 9000.0;
+    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 1200}, {1, 1200}, {4, peak}, {7, 1200}, {10, 1200}});
+    json& sim = d["simulation"];
+    sim["interval"] = "5MIN";
+    for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
+    double v_q = 0.0, v_before = -1.0, worst_fall = 0.0, q_max = 0.0;
+    int rising = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+        for (int32_t i = 1; i <= mod_ccomp::q.size(); ++i) q_max = std::max<double>(q_max, mod_ccomp::q(i));
+        const q2d_run* run = areas.get();
+        if (!run) return;
+        const double v = floodplain_water(*run);
+        const double t = mod_time::d_time_step_end;
+        if (t > 0.5 + 1e-6 && t <= 4.0 + 1e-6 && v_before >= 0.0) {
+            worst_fall = std::max(worst_fall, v_before - v);
+            ++rising;
+        }
+        v_before = v;
+    }, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
+    ASSERT_GT(rising, 30);
+    EXPECT_LE(worst_fall, 0.0) << "the floodplain's water fell below the rising river (ft^3, largest fall in a step)";
+    const q2d_run* run = areas.get();
+    ASSERT_NE(run, nullptr);
+    const double v_end = floodplain_water(*run);
+    ASSERT_GT(v_end, 1.0e7);
+    EXPECT_REL(v_end, v_q, 1e-3) << "floodplain water against the integral of the structure's flow";
+    EXPECT_LE(q_max, 1.01 * peak) << "largest section flow (cfs)";
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05) << "the run's volume error (%)";
 }
