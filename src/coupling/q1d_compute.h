@@ -9,7 +9,13 @@
 //                              set by q1d_solve, or the run's clock when none is set)
 //   q1d_compute_lat(clock, dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw)
 //                              one lateral structure: evaluated, its pieces' flows added into
-//                              the side values, its result records updated
+//                              the side values, its result records updated (the pass over the
+//                              structures also holds a structure drawing out of a reach into a
+//                              storage area or out of the model to what its headwater cells hold
+//                              at the step's start and receive through their cross-section
+//                              faces, when its draw exceeds that at the step's first outer
+//                              iteration: its flows scaled to the bound, with no derivatives,
+//                              through the step)
 //   q1d_store_inflow(job, nst, nslot, qtotal)
 //                              a lateral structure's total flow booked into its tailwater
 //                              storage area (an undefined total as 0)
