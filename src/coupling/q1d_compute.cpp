@@ -28,13 +28,6 @@ namespace wep {
 
 using hydraulicsetup::ValueView;
 
-// One lateral structure as q1d_compute_lat evaluates it, with the hold of its draw to what its
-// headwater cells can give (is_first: the step's first outer iteration; is_held: the step's
-// hold, decided there).
-void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
-                     const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw,
-                     bool is_first, char& is_held);
-
 namespace {
 
 // The structure's total flow: its headwater section intervals plus what goes to remote cells.
@@ -167,12 +160,6 @@ void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal
     cur.flow_net = qtotal;
     cur.flow_in = qtotal;
     cur.flow_out = 0.0f;
-}
-
-void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
-                     const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw) {
-    char is_held = 0;
-    q1d_compute_lat(clock, dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw, false, is_held);
 }
 
 void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
