@@ -2,9 +2,12 @@
 // q1d_compute.h.
 #include "coupling/q1d_compute.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "coupling/q1d_region.h"
 #include "coupling/q1d_solve.h"
 #include "network/lateral_structure_rows.h"
@@ -18,6 +21,7 @@
 #include "state/step_clock.h"
 #include "state/topology.h"
 #include "structures/lateral_pack.h"
+#include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -35,10 +39,64 @@ float lat_total_flow(const lw_un_rec& s) {
     return q + c.q_remote_us;
 }
 
+// Per lateral structure (by its number): the step's first outer iteration found it drawing more
+// than its headwater cells can give over the step (cell_supply_limit); held through the step.
+std::vector<char> is_supply_held;
+WEP_KEEP_INITIAL(is_supply_held);
+
+// What the headwater cells of a structure drawing out of a reach (into a storage area or out
+// of the model) can give it over the step: the water they hold at the step's start, spread
+// over the step, plus what flows into them through their cross-section faces at the current
+// iterate (the step's start at the first outer iteration, the iteration before at the later
+// ones). Its flow, computed from the cells' stages, takes no account of how much water stands
+// above openings that lie below the bed; a larger draw takes the cells below their bottoms,
+// and the floor at the bottoms makes the difference (a culvert under the bed took 86 cfs
+// out of a 12 cfs creek). When the draw at the step's first outer iteration exceeds this
+// bound, the structure's flows are held to it through the step with no derivatives, so that
+// the rows keep their form from one iteration to the next. Returns the ratio to scale the
+// structure's flows by (1: none).
+float cell_supply_limit(const solverregion1d::SolverRegion1D& r, const l_weir_i& rec, const lw_un_rec& s,
+                        double dt_sec, bool is_first, char& is_held) {
+    if (is_first) is_held = 0;
+    if (s.hw != lw_un_side::reach || !(s.tw == lw_un_side::storage_area || s.tw == lw_un_side::outside)) return 1.0f;
+    if (!(dt_sec > 0.0) || (!is_first && !is_held)) return 1.0f;
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const solverengine1d::SolverEngine1D& e = r.engine;
+    const lw_calc& c = s.st.c;
+    const int32_t np = std::min<int32_t>(rec.q1d_num_piece, static_cast<int32_t>(rec.q1d_piece_hw_cell_a.size()));
+    std::vector<int32_t> cells;
+    double draw = 0.0;
+    for (int32_t j = 1; j <= np && static_cast<std::size_t>(j) <= c.q_sta.size(); ++j) {
+        const int32_t k = rec.q1d_piece_hw_cell_a(j);
+        if (k < 1 || k > e.cellvolold.ubound() || k > g.cellface_us.ubound()) return 1.0f;
+        draw += static_cast<double>(c.q_sta[static_cast<std::size_t>(j - 1)]);
+        if (std::find(cells.begin(), cells.end(), k) == cells.end()) cells.push_back(k);
+    }
+    if (!(draw > 0.0) || !(draw < 1.0e38)) return 1.0f;
+    const auto in_group = [&](int32_t k) { return std::find(cells.begin(), cells.end(), k) != cells.end(); };
+    double held = 0.0, inflow = 0.0;  // ft^3, cfs
+    for (int32_t k : cells) {
+        held += std::max(e.cellvolold(k), 0.0);
+        // (face flows run from the cell upstream of the face to the one downstream of it)
+        const int32_t fu = g.cellface_us(k), fd = g.cellface_ds(k);
+        if (fu >= 1 && fu <= e.faceflow.ubound() && !in_group(g.facecell_us(fu))) inflow += std::max(e.faceflow(fu), 0.0);
+        if (fd >= 1 && fd <= e.faceflow.ubound() && !in_group(g.facecell_ds(fd))) inflow += std::max(-e.faceflow(fd), 0.0);
+    }
+    const double bound = held / dt_sec + inflow;
+    if (is_first) is_held = draw > bound ? 1 : 0;
+    if (!is_held) return 1.0f;
+    return draw > bound ? static_cast<float>(bound / draw) : 1.0f;
+}
+
 void q1d_lateral_pass(const step_clock& clock, job_c& job, solverregion1d::SolverRegion1D& r, double dt_sec) {
     const q1d_face_values v = q1d_side_values_cleared(r.hydraulics);
+    const auto n = static_cast<std::size_t>(std::max(job.num_l_weir, 0));
+    if (is_supply_held.size() < n) is_supply_held.resize(n, 0);
+    // (the step's first outer iteration: no Newton iteration made yet)
+    const bool is_first = r.convergence.num_iter == 0;
     for (int32_t nlw = 1; nlw <= job.num_l_weir && nlw <= mod_data::l_weir_i_a.ubound(); ++nlw)
-        q1d_compute_lat(clock, dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn);
+        q1d_compute_lat(clock, dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn, is_first,
+                        is_supply_held[static_cast<std::size_t>(nlw - 1)]);
     // Pump stations: the flow and derivatives their computation left, as at the step start.
     q1d_add_pump_sides(v);
 }
@@ -105,7 +163,8 @@ void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal
 }
 
 void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
-                     const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw) {
+                     const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw,
+                     bool is_first, char& is_held) {
     l_weir_i& rec = mod_data::l_weir_i_a(nlw);
     lw_un_rec* sp = lw_un_rec_if_set_up(nlw);
     if (sp == nullptr) return;
@@ -123,6 +182,9 @@ void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverr
     a.theta = 1.0f;
     a.dt = static_cast<float>(dt_sec);
     wl_un(job, a, rec, s, network_env(clock), 0.0f);
+    // (the evaluation and its result records scaled together: the books take what the sides take)
+    const float ratio = cell_supply_limit(r, rec, s, dt_sec, is_first, is_held);
+    if (is_held) lw_q_sum_scale(s.l, s.st.c, s.o, ratio);
 
     // 2. Each piece's flow and derivatives into its own side.
     const lw_calc& c = s.st.c;

@@ -7,9 +7,15 @@
 //   q1d_compute(control)       the call-back (works on mod_q1d::solverregion and the run's
 //                              record mod_tepo::job_c; the step's clock is control.clock,
 //                              set by q1d_solve, or the run's clock when none is set)
-//   q1d_compute_lat(clock, dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw)
+//   q1d_compute_lat(clock, dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw, is_first, is_held)
 //                              one lateral structure: evaluated, its pieces' flows added into
-//                              the side values, its result records updated
+//                              the side values, its result records updated; a structure drawing
+//                              out of a reach into a storage area or out of the model is held to
+//                              what its headwater cells hold at the step's start and receive
+//                              through their cross-section faces when its draw exceeds that at
+//                              the step's first outer iteration (is_first; is_held: the step's
+//                              decision, kept by the caller): its flows scaled to the bound, with
+//                              no derivatives, through the step
 //   q1d_store_inflow(job, nst, nslot, qtotal)
 //                              a lateral structure's total flow booked into its tailwater
 //                              storage area (an undefined total as 0)
@@ -49,7 +55,7 @@ void q1d_compute(solvercontrol::SolverControl& control);
 
 void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
                      const hydraulicsetup::ValueView& ls_flow_values, const hydraulicsetup::ValueView& ls_dz_hw,
-                     const hydraulicsetup::ValueView& ls_dz_tw);
+                     const hydraulicsetup::ValueView& ls_dz_tw, bool is_first, char& is_held);
 
 void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal);
 

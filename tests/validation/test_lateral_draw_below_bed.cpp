@@ -509,5 +509,93 @@ TEST(LateralDrawBelowBed, PondLevelWithItsDrownedWeirConvergesItsSteps) {
     expect_converged_steps(cases, 5);  // under a fifth
 }
 
+// The same draws in the finite-volume network, at the plan builder's default tolerances: three
+// cases,
+//   the culvert 3.6 ft under the bed into the seed's own pond, 12 cfs, 1-minute steps, 4 hours;
+//   the culvert 5.2 ft under the bed with the weir out of the model 1.8 ft under it, 12 cfs,
+//   2-minute steps, 2 hours;
+//   the weir out of the model a foot under the bed, 300 -> 900 -> 300 cfs, 0.01 ft, 1-minute
+//   steps, 3 hours.
+//   Norms:
+//     the run finishes (exit 0);
+//     volume   |volume accounting error| under 0.1 % (1 % for the second: the dry film below the
+//              culvert's cell drains over hours);
+//     draw     in the 12 cfs cases, from the first hour on, the structure at 1800 ft passes no
+//              more than 2 % above the 12 cfs the creek brings (the cells below it are dry).
+// Before a structure's draw was held to what its headwater cells hold and receive over the step,
+// the culvert and the gate took 86-98 cfs out of the 12 cfs creek from a cell the floor at its
+// bottom refilled at every step (exit 4, 68 %, 254 % and 198 % of the water).
+TEST(LateralDrawBelowBed, FiniteVolumeCellGivesNoMoreThanItHoldsAndReceives) {
+    struct fv_case {
+        const char* name;
+        nlohmann::json desc;
+        double volume_limit;   // %
+        const char* station;   // the structure whose draw is checked (nullptr: none)
+    };
+    std::vector<fv_case> cases;
+    const auto finite_volume = [](nlohmann::json& d, const char* interval) {
+        at_builder_defaults(d, interval);
+        d["simulation"]["plan_hdf"]["methodology"] = "Finite Volume";
+    };
+    {
+        nlohmann::json d = mutation_seed("lateral_gates_culverts");
+        ASSERT_FALSE(d.empty());
+        ASSERT_EQ(d["structures"][0]["culverts"][0]["inverts"][0].get<double>(), 95.0);
+        nlohmann::json& reach = d["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = 12.0;
+        reach["upstream"]["series"] = {{0, 12.0}, {4, 12.0}};
+        finite_volume(d, "1MIN");
+        cases.push_back({"culvert under the bed into the seed's pond", d, 0.1, "1800"});
+    }
+    {
+        nlohmann::json d = mutation_seed("lateral_below_bed");
+        ASSERT_FALSE(d.empty());
+        ASSERT_EQ(d["structures"].size(), 2u);
+        finite_volume(d, "2MIN");
+        cases.push_back({"culvert and a weir out of the model under the bed", d, 1.0, "1800"});
+    }
+    {
+        nlohmann::json d = mutation_seed("storage_into_reach");
+        ASSERT_FALSE(d.empty());
+        nlohmann::json spill;
+        for (const nlohmann::json& st : d["structures"])
+            if (st.value("name", "") == "Spill") spill = st;
+        ASSERT_FALSE(spill.is_null());
+        spill["weir"]["crest"] = {{0, 97.0}, {200, 97.0}};
+        d["structures"] = nlohmann::json::array({spill});
+        d.erase("storage_areas");
+        finite_volume(d, "1MIN");
+        d["simulation"]["tolerance_wsel"] = 0.01;
+        d["simulation"]["tolerance_storage"] = 0.01;
+        cases.push_back({"weir out of the model a foot under the bed", d, 0.1, nullptr});
+    }
+    for (const fv_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto files = planbuilder::build_plan(planbuilder::parse_description(c.desc), dir.path().string());
+        const ChildRun r = run_child_built(dir, files);
+        ASSERT_EQ(r.status, 0) << r.text;
+        const std::string hdf = dir.file(files.hdf);
+        EXPECT_LT(std::fabs(h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  c.volume_limit);
+        if (c.station == nullptr) continue;
+        const std::string base = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+        std::vector<hsize_t> td, sd;
+        const std::vector<double> t = h5_dataset(hdf, base + "Time", td);
+        const std::vector<double> sv =
+            h5_dataset(hdf, base + "Lateral Structures/Creek Main " + c.station + "/Structure Variables", sd);
+        ASSERT_EQ(sd.size(), 2u);
+        ASSERT_EQ(t.size(), sd[0]);
+        std::size_t rows = 0;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const double hours = (t[k] - t[0]) * 24.0;  // days from the start
+            if (hours < 1.0 - 1e-6) continue;
+            ++rows;
+            EXPECT_LE(sv[k * sd[1]], 1.02 * 12.0) << "at " << hours << " h";
+        }
+        EXPECT_GE(rows, 6u);
+    }
+}
+
 }  // namespace
 }  // namespace wep
