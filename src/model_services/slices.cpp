@@ -52,9 +52,21 @@ float n_free_conveyance(float a, float p) {
 }  // namespace
 
 void sl_break(pslice& ps, int& count, const float* table, int n, int stride) {
+    // A split at the station of the split just made does nothing: that station is a slice
+    // end now (the ends stay in order), or the slices are as the first call found them.
+    // Neighbouring entries often share a station (a slice's end is the next one's start),
+    // and a table read with stride 0 gives each station twice: each is split at once.
+    bool has_last = false;
+    float last = 0.0f;
+    const auto split_once = [&](float x) {
+        if (has_last && x == last) return;
+        split_at(ps, count, x);
+        last = x;
+        has_last = true;
+    };
     for (int i = 1; i <= n; ++i) {
-        split_at(ps, count, table[i - 1]);
-        split_at(ps, count, table[i - 1 + stride]);
+        split_once(table[i - 1]);
+        split_once(table[i - 1 + stride]);
     }
 }
 

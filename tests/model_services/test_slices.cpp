@@ -19,7 +19,7 @@ using namespace wep;
 
 namespace {
 using Pairs = std::vector<std::pair<float, float>>;
-std::unique_ptr<pslice> slices(std::initializer_list<std::pair<float, float>> s) {
+std::unique_ptr<pslice> slices(const Pairs& s) {
     auto ps = std::make_unique<pslice>();
     for (auto [b, e] : s) {
         ++ps->num;
@@ -28,6 +28,7 @@ std::unique_ptr<pslice> slices(std::initializer_list<std::pair<float, float>> s)
     }
     return ps;
 }
+std::unique_ptr<pslice> slices(std::initializer_list<std::pair<float, float>> s) { return slices(Pairs(s)); }
 Pairs list(const pslice& ps, int count) {
     Pairs v;
     for (int k = 1; k <= count; ++k) v.push_back({ps.sta_beg(k), ps.sta_end(k)});
@@ -73,6 +74,38 @@ TEST(Slices, Break) {
     full->sta_end(n) = 10;
     test::CaptureOutput cap;
     EXPECT_THROW(new_sl(*full, n, n, 5.0f), RunStop);
+}
+
+// sl_break with stations given more than once: a table read with stride 0 (each station
+// twice), neighbouring rows sharing a station, a station repeated after others, and a list
+// long enough to be searched by bisection. Each station splits once (truth: hand-built lists).
+TEST(Slices, BreakAtRepeatedStations) {
+    struct Case {
+        Pairs start;
+        std::vector<float> table;
+        int n, stride;
+        Pairs want;
+    };
+    const Case cases[] = {
+        // stride 0: the rows (4, 4), (12, 12), (15, 15)
+        {{{0, 10}, {10, 20}}, {4, 12, 15}, 3, 0, {{0, 4}, {4, 10}, {10, 12}, {12, 15}, {15, 20}}},
+        // rows (2, 6), (6, 8), (8, 8): each row's end is the next one's start
+        {{{0, 10}}, {2, 6, 8, 6, 8, 8}, 3, 3, {{0, 2}, {2, 6}, {6, 8}, {8, 10}}},
+        // a station met again after another one, and one at a slice end
+        {{{0, 10}, {10, 20}}, {5, 15, 5, 10}, 2, 2, {{0, 5}, {5, 10}, {10, 15}, {15, 20}}},
+        // eight slices (the search bisects): stations inside, repeated and at ends
+        {{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}},
+         {6.5f, 6.5f, 2.5f, 2.5f, 7, 7},
+         3,
+         0,
+         {{0, 1}, {1, 2}, {2, 2.5f}, {2.5f, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 6.5f}, {6.5f, 7}, {7, 8}}},
+    };
+    for (const auto& c : cases) {
+        auto ps = slices(c.start);
+        int count = static_cast<int>(c.start.size());
+        sl_break(*ps, count, c.table.data(), c.n, c.stride);
+        EXPECT_EQ(list(*ps, count), c.want);
+    }
 }
 
 // sl_check: a stretch inside a slice leaves two slices, a stretch over every slice none,
