@@ -802,7 +802,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                                                     !(q(n) > 0.0f && critical_share_at_start(cx, n, i) >= stall_drop_share)));
         // the head segment of a reach a storage area heads, its flows parting at the step's start
         const bool is_parted = is_pond_part_reach && n == node_first && !upwinded && !in_stretch && !end_in_2d &&
-                               flows_part_at_start(cx, n, i, mod_cbnd::nucon(1, reach)) &&
+                               flows_part_at_start(cx, n, i) &&
                                parting_flows_columns(clock.d_t_end, n, {g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
                                                      qm1, zm1, qm2, zm2, brack1, brack2);
         if (is_parted) {

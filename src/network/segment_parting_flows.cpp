@@ -12,7 +12,6 @@
 #include "network/step_choices.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
-#include "structures/lateral_unsteady.h"
 
 namespace wep {
 namespace segment_rules {
@@ -32,6 +31,12 @@ namespace segment_rules {
 // response to each end's stage and flow the right way round (and finite) at the step's first
 // iteration, held to its last, so that the row keeps one form through the step's iterations;
 // only the derivatives change (the rows' residuals, and so the solution, are the same).
+// A parting whose ends a structure from the area feeds or draws (a weir from the pond into the
+// section below the head, its water running up to the head and back into the pond, and on down)
+// takes the same columns: with the rows' own, the head's flow column stood at 0.55 where the
+// residual's mean gives 0.019 (a 40 ft reach 0.2 ft deep at its head, 25 cfs back into the
+// pond), the corrections crept by a tenth of the remaining change an iteration, and 15-42 % of
+// the steps at a 0.001 ft tolerance ended at the iteration limit.
 namespace {
 
 // The least flow, as a share of its section's critical flow at its stage, either end of a
@@ -51,23 +56,6 @@ bool is_flowing_at_start(const rows_context& cx, int32_t k, int32_t ics) {
     return qc > 0.0f && std::fabs(cx.q(k)) > parting_least_flow_share * qc;
 }
 
-// Whether section ics takes the water of a lateral structure from storage area a. A parting fed
-// so (the area's weir into the head segment, its water running both up to the head and back into
-// the area and on down) keeps the rows' own columns: there the area, the structure and the head
-// turn the water round a loop the row's columns alone do not settle, and with the residual's
-// mean's the steps of a pond drawn below its head's bed at a tolerance of 1e-5 ft met the
-// iteration limit more often, not less (45 -> 67 of 90).
-bool takes_structure_from(int32_t ics, int32_t a) {
-    for (const lw_un_rec& s : mod_lw_un::rec_a) {
-        if (s.tw != lw_un_side::reach || s.hw != lw_un_side::storage_area || s.in.hw.nst != a) continue;
-        for (const int32_t node : s.su.tw.node)
-            if (node >= mod_tepo::node2ics.lbound() && node <= mod_tepo::node2ics.ubound() &&
-                mod_tepo::node2ics(node) == ics)
-                return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics) {
@@ -75,10 +63,9 @@ float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics) {
     return qc > 0.0f ? std::fabs(cx.q(k)) / qc : -1.0f;
 }
 
-bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t area) {
+bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics) {
     return cx.q(n) < 0.0f && cx.q(n + 1) > 0.0f && is_flowing_at_start(cx, n, ics) &&
-           is_flowing_at_start(cx, n + 1, ics + 1) && !takes_structure_from(ics, area) &&
-           !takes_structure_from(ics + 1, area);
+           is_flowing_at_start(cx, n + 1, ics + 1);
 }
 
 namespace {

@@ -382,12 +382,12 @@ inline residual_mean_flow residual_mean_flow_columns(const friction_weights& fw,
     return m;
 }
 
-// Whether the ends' flows of the segment below node n (section ics) of a reach storage area
-// `area` heads run apart at the step's start (the upper one up the reach, the lower one on down),
-// both ends wet and flowing, neither end fed by a structure from the area; and the momentum row's
+// Whether the ends' flows of the segment below node n (section ics) of a reach a storage area
+// heads run apart at the step's start (the upper one up the reach, the lower one on down),
+// both ends wet and flowing; and the momentum row's
 // columns of such a segment with the derivatives of the residual's own friction mean, decided at
 // the step's first iteration and held (see segment_parting_flows.cpp).
-bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics, int32_t area);
+bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics);
 // The flow at node k (section ics) at the step's start as a share of the section's critical flow
 // at its stage then (negative: the section held no water).
 float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics);

@@ -518,6 +518,18 @@ TEST(PondHeadReach, AHeadSegmentWhoseFlowsPartConverges) {
         expect_seed_converges(c.seed, c.most_at_limit);
 }
 
+// Seeds of the generator whose head segment's flows part while a weir from the pond feeds one of
+// its ends (seed 13: a 7-acre pond through a 167 ft weir into the second section; seed 84: a
+// 44-acre pond through a 108 ft weir into the head itself). With the rows' own columns at such a
+// parting the head's flow column stood tens of times the derivative of the mean its residual
+// takes, and the corrections crept towards the solution by a tenth of the remaining change an
+// iteration. Before (steps at the limit): seed 13 44 of 480, seed 84 26 of 480. Norms: exit 0,
+// volume under 0.05 %, steps at the limit at most the bound of each case (now 13 and 6).
+TEST(PondHeadReach, AHeadSegmentWhoseFlowsPartUnderAWeirFromItsPondConverges) {
+    expect_seed_converges(13, 20);
+    expect_seed_converges(84, 12);
+}
+
 // Seeds of the generator where a weir from the pond enters the reach below sections that are
 // nearly dry: the water it put in ran up through them to the head and back into the pond,
 // 58 to 112 cfs at depths of a few thousandths to hundredths of a foot, more than their tables
