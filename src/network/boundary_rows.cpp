@@ -485,6 +485,10 @@ struct split_head_hold {
     bool was_decided = false;  // was_below holds one (the step before had one)
     bool is_kept = false;      // kept at m's stage off m's brink (split_drop::is_below)
     bool was_kept = false;     // so at the step before
+    float entry_share = 0.0f;  // share of m's stage over the pool's in the target of a head entering the pool
+    float was_share = 0.0f;    // so at the step before
+    float q_upper = 0.0f;      // m's flow at the step's start (cfs)
+    float was_q_upper = 0.0f;  // so at the step before
 };
 std::vector<split_head_hold> split_head_store;
 WEP_KEEP_INITIAL(split_head_store);
@@ -492,6 +496,10 @@ split_head_hold& split_head_of(int32_t f) {
     if (static_cast<std::size_t>(f) >= split_head_store.size()) split_head_store.resize(static_cast<std::size_t>(f) + 1);
     return split_head_store[static_cast<std::size_t>(f)];
 }
+
+// The time over which a head that kept the stage of its split's upper end at the step before
+// enters the pool below the drop (split_drop::entry_share), s.
+constexpr float pool_entry_seconds = 1800.0f;
 
 // The drop of a split whose one incoming reach ends at node m, as the step's start sets it:
 // the lowest first stage among the outgoing reaches whose beds start lower than m's (the pool)
@@ -566,17 +574,48 @@ struct split_drop {
     bool is_below(int32_t f) const {
         split_head_hold& h = split_head_of(f);
         const double step_end = cx.clock.d_t_end;
-        if (h.stamp != step_end) {
+        const bool is_step_start = h.stamp != step_end;
+        if (is_step_start) {
             h.was_below = h.is_below;
             h.was_decided = h.is_decided;
             h.was_kept = h.is_kept;
+            h.was_share = h.entry_share;
+            h.was_q_upper = h.q_upper;
+            h.q_upper = q0;
             h.stamp = step_end;
         }
         const float limit = h.was_below && has_level_reach ? std::max(zc0.z, crest_stage(f)) : zc0.z;
         h.is_kept = is_kept_off_brink(f, h);
-        h.is_below = !h.is_kept && is_below_under(f, limit);
+        // a head entering the pool stays below the drop until it has entered (entry_share)
+        h.is_below = !h.is_kept && (is_below_under(f, limit) || (h.was_below && h.was_share > 0.0f));
+        if (is_step_start) h.entry_share = entry_share(f, h);
         h.is_decided = true;
         return h.is_below;
+    }
+    // The share of m's stage over the pool's that the row of head f (not the pool's own) adds to
+    // the pool's stage it drives the head to, decided at the step's start (h.is_below just
+    // decided, h.was_below, h.was_share and h.was_q_upper those of the step before). A head
+    // that kept m's stage at the step before, with m's end at its critical stage (both within
+    // the water-surface tolerance), is at the threshold of the drop. Found below it after the
+    // warm-up, while m's flow rises and where the pool stands under the stage of the head's
+    // next section, its target would leap from m's stage to the pool's within one step and
+    // turn its first segment's surface around as the flow into the split grows (seed 1730 of
+    // the natural rivers: the pool 1.5 ft under a 1,600 cfs head whose first segment fell
+    // 1.2 ft; the head's stage fell 0.75 ft in two minutes, and its reach ran back into the
+    // pool at -730 cfs). It enters
+    // the pool over pool_entry_seconds instead: the share starts at 1 less the step's length
+    // over that time and falls by as much at each step, the head held below the drop until it
+    // reaches 0 (let go at the step after it entered, such a head stood at m's level again and
+    // entered anew at the next step, step after step). It is 0 for every other head, whose
+    // rows are the pool's. (Entered so also at a steady base flow, seed 1719's head of 27 cfs
+    // just after the warm-up, a step ended at the iteration limit that did not before.)
+    float entry_share(int32_t f, const split_head_hold& h) const {
+        if (!h.is_below) return 0.0f;
+        const float fall = cx.clock.dt_sec / pool_entry_seconds;
+        if (h.was_decided && !h.was_below && !mod_time::is_warmup && std::fabs(cx.z(f) - cx.z(m)) < c_iter.tol_ws &&
+            std::fabs(cx.z(m) - zc0.z) < c_iter.tol_ws && cx.z(m) - z_pool > cx.z(f) - cx.z(f + 1) && q0 > h.was_q_upper)
+            return std::max(0.0f, 1.0f - fall);
+        return h.was_share > 0.0f ? std::max(0.0f, h.was_share - fall) : 0.0f;
     }
     // A reach on a sill above the pool is shut where, tied to m's critical stage, it would carry
     // more than m brings (its first section's conveyance there along its first bed slope), and
@@ -645,6 +684,9 @@ bool split_pool_row(const rows_context& cx, int32_t r, int32_t nf, int32_t m, co
         return true;
     }
     float target = cx.ze(pool);
+    // a head entering the pool from m's level (split_drop::entry_share)
+    const float share = split_head_of(nf).entry_share;
+    if (nf != pool && share > 0.0f) target += share * (cx.ze(m) - cx.ze(pool));
     if (nf == pool && !is_all_below && (!is_all_lower || is_over_drop_weir(cx, m, nf, zc0))) {
         // a flow out of m too small for a table row is taken as a thousandth of m's
         const float qk = std::max(cx.qe(nf), 1.0e-3f * q0);

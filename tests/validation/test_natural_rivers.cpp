@@ -521,12 +521,17 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // at the iteration limit, every other one from 12.7 h on). A floor of the step before now stays
 // one while the flow leaves the section down its segment, whatever the flow below (2 steps, under
 // 1 s).
+// Seed 1730 (a split whose branches both start below the upper end, one at its level, the other
+// 1.5 ft lower): at 21 h on the rising limb the upper end reached its critical stage, the head at
+// its level was counted below the drop and tied to the pool at once, and its reach ran back into
+// the pool at -730 cfs. Such a head now enters the pool over half an hour (least flow 49.8 cfs,
+// under 1 s).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
                                     394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818, 968,
-                                    1100, 1381, 1751};
+                                    1100, 1381, 1751, 1730};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
@@ -599,37 +604,54 @@ TEST(NaturalRivers, ASectionDryBetweenWetNeighboursAboveItFillsWithinTheStep) {
 // The rows must switch where the two stages meet. Switched where the head passed the upper
 // end's critical stage instead, the upper end fell the difference within one step (seed 931:
 // 0.23 ft in a minute while its flow rose, the reach at its level running back at -1.07 cfs).
+// Seed 1730's head at the upper end's level falls below the drop when that end reaches its
+// critical stage, and its target leapt to the pool 1.5 ft below in one step (its stage fell
+// 0.75 ft in two minutes while the flow into the split rose, and its reach ran back into the
+// pool at -730 cfs); it enters the pool over half an hour.
 // Measured from 1 h on (the starting profile's water may run back over the first minutes):
-// the least flow at the head of every outgoing reach of a split, and the largest fall of an
-// incoming end's stage over a step over which its flow rose.
+// the least flow at the head of every outgoing reach of a split, the largest fall of an
+// incoming end's stage over a step over which its flow rose, and the largest fall of an
+// outgoing head's stage over such a step.
 TEST(NaturalRivers, ASplitsRowsSwitchWhereItsStagesMeet) {
     using namespace wep;
     using namespace wep::test::validation;
-    for (const int seed : {931}) {
+    for (const int seed : {931, 1730}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TempDir dir;
-        double least_head_flow = 1e30, largest_fall = 0.0;
-        std::vector<float> z_last, q_last;
+        double least_head_flow = 1e30, largest_fall = 0.0, largest_head_fall = 0.0;
+        struct split_state {
+            float z, q;               // the incoming end's stage and flow
+            std::vector<float> heads;  // the outgoing heads' stages
+        };
+        std::vector<split_state> last;
         const RunResult r = run_with_steps(dir, natural_river(seed).desc, [&] {
-            std::vector<float> z_now, q_now;
+            std::vector<split_state> now;
             for (int32_t j = 1; j <= static_cast<int32_t>(mod_data::junction.ubound()); ++j) {
                 const junction& jn = mod_data::junction(j);
                 if (jn.num_us != 1 || jn.num_ds < 2) continue;
                 const int32_t m = mod_cbnd::noded(jn.reach_us(1));
-                z_now.push_back(mod_ccomp::z(m));
-                q_now.push_back(mod_ccomp::q(m));
-                if (mod_ccomp::t <= 1.0) continue;
-                for (int32_t k = 1; k <= jn.num_ds; ++k)
-                    least_head_flow = std::min(least_head_flow, static_cast<double>(mod_ccomp::q(mod_cbnd::nodeu(jn.reach_ds(k)))));
+                split_state s{mod_ccomp::z(m), mod_ccomp::q(m), {}};
+                for (int32_t k = 1; k <= jn.num_ds; ++k) {
+                    const int32_t f = mod_cbnd::nodeu(jn.reach_ds(k));
+                    s.heads.push_back(mod_ccomp::z(f));
+                    if (mod_ccomp::t > 1.0) least_head_flow = std::min(least_head_flow, static_cast<double>(mod_ccomp::q(f)));
+                }
+                now.push_back(std::move(s));
             }
-            if (mod_ccomp::t > 1.0 && z_last.size() == z_now.size())
-                for (std::size_t i = 0; i < z_now.size(); ++i)
-                    if (q_now[i] > q_last[i]) largest_fall = std::max(largest_fall, static_cast<double>(z_last[i] - z_now[i]));
-            z_last = z_now;
-            q_last = q_now;
+            if (mod_ccomp::t > 1.0 && last.size() == now.size())
+                for (std::size_t i = 0; i < now.size(); ++i) {
+                    if (!(now[i].q > last[i].q)) continue;
+                    largest_fall = std::max(largest_fall, static_cast<double>(last[i].z - now[i].z));
+                    for (std::size_t k = 0; k < now[i].heads.size(); ++k)
+                        largest_head_fall = std::max(largest_head_fall, static_cast<double>(last[i].heads[k] - now[i].heads[k]));
+                }
+            last = std::move(now);
         });
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_GE(least_head_flow, -1.0);
         EXPECT_LT(largest_fall, 0.1);
+        EXPECT_LT(largest_head_fall, 0.3);
+        std::printf("seed %d: least head flow %.2f cfs, largest fall %.3f ft, of a head %.3f ft\n", seed, least_head_flow,
+                    largest_fall, largest_head_fall);
     }
 }
