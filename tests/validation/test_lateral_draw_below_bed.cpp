@@ -212,6 +212,21 @@ void at_builder_defaults(nlohmann::json& desc, const char* interval) {
     sim["mapping_output"] = "10MIN";
 }
 
+// The storage_into_reach seed with only its weir "Spill" out of the model, the pond and its
+// connection taken out, and the crest at 97 ft, a foot under the bed (empty where the seed or
+// the weir cannot be read).
+nlohmann::json spill_alone_a_foot_under_the_bed() {
+    nlohmann::json d = mutation_seed("storage_into_reach");
+    nlohmann::json spill;
+    for (const nlohmann::json& st : d.value("structures", nlohmann::json::array()))
+        if (st.value("name", "") == "Spill") spill = st;
+    if (spill.is_null()) return nlohmann::json::object();
+    spill["weir"]["crest"] = {{0, 97.0}, {200, 97.0}};
+    d["structures"] = nlohmann::json::array({spill});
+    d.erase("storage_areas");
+    return d;
+}
+
 TEST(LateralDrawBelowBed, ReachDrainedBelowAWholeDrawPassesNothingAtDefaultTolerances) {
     struct drain_case {
         const char* name;
@@ -242,15 +257,8 @@ TEST(LateralDrawBelowBed, ReachDrainedBelowAWholeDrawPassesNothingAtDefaultToler
         cases.push_back({"culvert and a weir out of the model under the bed", d, 1800.0, steady12});
     }
     {
-        nlohmann::json d = mutation_seed("storage_into_reach");
+        nlohmann::json d = spill_alone_a_foot_under_the_bed();
         ASSERT_FALSE(d.empty());
-        nlohmann::json spill;
-        for (const nlohmann::json& st : d["structures"])
-            if (st.value("name", "") == "Spill") spill = st;
-        ASSERT_FALSE(spill.is_null());
-        spill["weir"]["crest"] = {{0, 97.0}, {200, 97.0}};
-        d["structures"] = nlohmann::json::array({spill});
-        d.erase("storage_areas");
         at_builder_defaults(d, "1MIN");
         const nlohmann::json& series = d["rivers"][0]["reaches"][0]["upstream"]["series"];
         cases.push_back({"weir out of the model a foot under the bed", d, 1500.0,
@@ -555,15 +563,8 @@ TEST(LateralDrawBelowBed, FiniteVolumeCellGivesNoMoreThanItHoldsAndReceives) {
         cases.push_back({"culvert and a weir out of the model under the bed", d, 1.0, "1800"});
     }
     {
-        nlohmann::json d = mutation_seed("storage_into_reach");
+        nlohmann::json d = spill_alone_a_foot_under_the_bed();
         ASSERT_FALSE(d.empty());
-        nlohmann::json spill;
-        for (const nlohmann::json& st : d["structures"])
-            if (st.value("name", "") == "Spill") spill = st;
-        ASSERT_FALSE(spill.is_null());
-        spill["weir"]["crest"] = {{0, 97.0}, {200, 97.0}};
-        d["structures"] = nlohmann::json::array({spill});
-        d.erase("storage_areas");
         finite_volume(d, "1MIN");
         d["simulation"]["tolerance_wsel"] = 0.01;
         d["simulation"]["tolerance_storage"] = 0.01;
