@@ -10,6 +10,17 @@
 //                                            stood when the step's first solve began (kept
 //                                            then, held through the step's redo passes): the
 //                                            stage the step decides the end's form from
+//   reach_2d_critical_flow(nr, q0, q_end, t_end, dt)   the flow whose critical stage floors
+//                                            the downstream end in the step ending at t_end
+//                                            (h) of dt (h): where the end's flow rose from the
+//                                            previous step's start, its starting flow q0
+//                                            carried on over the step at that rate (by no more
+//                                            than q0 itself), raised at the step's iterations
+//                                            1 to reach_2d_critical_follow - 1 to the larger
+//                                            of that and the iteration's end-of-step flow
+//                                            q_end, then held through the step's later
+//                                            iterations and its redo passes; q0 where the
+//                                            flow fell or held
 //   reach_2d_keep_stage(nr, z, is_rating, is_critical)   the stage imposed at the downstream
 //                                            end, whether the section's rating curve gave it
 //                                            and whether the end passes critical depth
@@ -37,6 +48,8 @@ bool reach_us_in_2d(int32_t nr);
 bool reach_ds_in_2d(int32_t nr);
 float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
+inline constexpr int32_t reach_2d_critical_follow = 4;
+float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt);
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
 bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held);
