@@ -759,7 +759,7 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // joint the stage floor made water. The end then holds the critical stage of its flow at
     // the step's start: decided from the step's start (that flow, the area's stage when the
     // step's first solve began) and held through every iteration and redo pass of the step,
-    // the flow taken where the end's flow rises as reach_2d_critical_flow carries it on.
+    // the flow raised where it rises as reach_2d_critical_flow raises it.
     // A stage that followed the iterate's flow fed on itself at a shallow end (1.4 -> 6 cfs
     // within one step of a 2.5 cfs reach, whose steps then swung between 1 and 4 cfs and ran
     // away at 10-minute steps), and where a compound section's critical stage leaps with the
@@ -781,9 +781,9 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // flow it passed (a dam break's front into a floodplain: 0.2-0.5 ft under it at 1-minute
     // steps, 1.5-1.8 ft where the critical stage leaps onto the floodplain, the channel's
     // velocity twice that of the section above). On a rising flow the end takes the critical
-    // stage of its flow carried on over the step and raised to the end-of-step flow of the
-    // step's first iterations, then held (reach_2d_critical_flow); a falling flow's end
-    // stands at the critical stage of its starting flow, above that of the flow it passes.
+    // stage of the end-of-step flow of the step's first iterations, then held
+    // (reach_2d_critical_flow); a falling flow's end stands at the critical stage of its
+    // starting flow, above that of the flow it passes.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {

@@ -49,32 +49,28 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
     // A new step moves the end's last starting flow to the one before; a step tried again
     // from the same start (shorter, or a redo pass) keeps both.
     if (t0 != e.t_start) {
-        e.t_start_prev = e.t_start;
         e.q_start_prev = e.q_start;
         e.t_start = t0;
         e.q_start = q0;
     }
-    const bool has_prev = e.q_start_prev < unset_above && t0 > e.t_start_prev && dt > 0.0;
-    const double rise = has_prev ? std::min((static_cast<double>(q0) - e.q_start_prev) / (t0 - e.t_start_prev) * dt,
-                                            static_cast<double>(q0))
-                                 : 0.0;
-    if (!(rise > 0.0)) {
+    if (!(e.q_start_prev < unset_above) || !(q0 > e.q_start_prev)) {
         e.q_critical = reach_2d_unset;
         return q0;
     }
-    const double q_rise = q0 + rise;
-    // The step's first solves, begun from the carried rise, show how far the flow rises in
-    // this step (at a flood's front far more than the rise before it): their end-of-step flow
-    // is taken up to the iteration reach_2d_critical_follow and held from then on, through the
-    // step's redo passes too. Only on a rising flow: on a falling one the first solve, drawing
-    // the end down from the stage it held, sent a surge out of it, whose critical stage
-    // held the end high again the next step.
+    // On a rising flow the step's first solves show how far it rises in the step (at a
+    // flood's front several times what it rose the step before): their end-of-step flow is
+    // taken up to the iteration reach_2d_critical_follow and held from then on, through the
+    // step's redo passes too. Not on a falling flow: there the first solve, drawing the end
+    // down from the stage it held, sent a surge out of it, whose critical stage held the end
+    // high again the next step. (The flow carried on at the rate it rose from the step
+    // before made such surges near a compound section's critical leap at 5-second steps:
+    // the flow's swings grew until the run went unstable.)
     const int32_t iter = mod_ccomp::iter_last_time_step;
     if (mod_redo::is_redo_in_progress && e.q_critical < unset_above) return e.q_critical;
     if (iter == 0 || !(e.q_critical < unset_above))
-        e.q_critical = static_cast<float>(q_rise);
+        e.q_critical = q0;
     else if (iter < reach_2d_critical_follow)
-        e.q_critical = static_cast<float>(std::max<double>(q_rise, q_end));
+        e.q_critical = std::max(q0, q_end);
     return e.q_critical;
 }
 

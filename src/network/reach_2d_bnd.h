@@ -12,15 +12,13 @@
 //                                            stage the step decides the end's form from
 //   reach_2d_critical_flow(nr, q0, q_end, t_end, dt)   the flow whose critical stage floors
 //                                            the downstream end in the step ending at t_end
-//                                            (h) of dt (h): where the end's flow rose from the
-//                                            previous step's start, its starting flow q0
-//                                            carried on over the step at that rate (by no more
-//                                            than q0 itself), raised at the step's iterations
-//                                            1 to reach_2d_critical_follow - 1 to the larger
-//                                            of that and the iteration's end-of-step flow
-//                                            q_end, then held through the step's later
-//                                            iterations and its redo passes; q0 where the
-//                                            flow fell or held
+//                                            (h) of dt (h): the end's starting flow q0, and
+//                                            where that flow rose from the previous step's
+//                                            start, raised at the step's iterations 1 to
+//                                            reach_2d_critical_follow - 1 to the iteration's
+//                                            end-of-step flow q_end where larger, then held
+//                                            through the step's later iterations and its redo
+//                                            passes
 //   reach_2d_keep_stage(nr, z, is_rating, is_critical)   the stage imposed at the downstream
 //                                            end, whether the section's rating curve gave it
 //                                            and whether the end passes critical depth
