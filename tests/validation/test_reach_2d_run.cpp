@@ -1443,8 +1443,8 @@ double hand_critical_stage(const json& points, double q) {
 // whose flow runs into the floodplain the end stands no more than 0.03 ft under that stage
 // (the engine's comes from the section's property table: 0.005-0.015 ft under the hand value
 // on the steady base flow before the breach, 0.64 ft deep), the floodplain's ground as
-// drawn and 2 ft lower, at 30-second, 1-minute and 2-minute steps (measured: 0.005-0.015 ft;
-// before: 0.36, 1.50 and 1.81 ft, and 0.53, 1.50 and 1.80 ft with the lower ground).
+// drawn and 2 ft lower, at 1-minute and 2-minute steps (measured: 0.003-0.015 ft; before:
+// 1.50 and 1.81 ft, and 1.50 and 1.80 ft with the lower ground).
 TEST(Reach2dRun, TheDamBreaksValleyEndIntoTheFloodplainStandsAtOrAboveItsCriticalStage) {
     std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/dambreak_valley_into_2d.json");
     ASSERT_TRUE(in.good());
