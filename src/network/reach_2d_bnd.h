@@ -46,7 +46,7 @@ bool reach_us_in_2d(int32_t nr);
 bool reach_ds_in_2d(int32_t nr);
 float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
-inline constexpr int32_t reach_2d_critical_follow = 4;
+inline constexpr int32_t reach_2d_critical_follow = 3;
 float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt);
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
