@@ -53,7 +53,9 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
         e.t_start = t0;
         e.q_start = q0;
     }
-    if (!(e.q_start_prev < unset_above) || !(q0 > e.q_start_prev)) {
+    // (with no flow of the step before, as at a run's first step or the first step of a run
+    // continued from a restart file, which keeps none, the end takes its flow as rising)
+    if (e.q_start_prev < unset_above && !(q0 > e.q_start_prev)) {
         e.q_critical = reach_2d_unset;
         return q0;
     }

@@ -14,7 +14,7 @@
 //                                            the downstream end in the step ending at t_end
 //                                            (h) of dt (h): the end's starting flow q0, and
 //                                            where that flow rose from the previous step's
-//                                            start, raised at the step's iterations 1 to
+//                                            start (or no such flow is known), raised at the step's iterations 1 to
 //                                            reach_2d_critical_follow - 1 to the iteration's
 //                                            end-of-step flow q_end where larger, then held
 //                                            through the step's later iterations and its redo
