@@ -66,7 +66,10 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
     // down from the stage it held, sent a surge out of it, whose critical stage held the end
     // high again the next step. (The flow carried on at the rate it rose from the step
     // before made such surges near a compound section's critical leap at 5-second steps:
-    // the flow's swings grew until the run went unstable.)
+    // the flow's swings grew until the run went unstable; followed through a third solve, the
+    // flow fed on itself at a shallow end, its stage raising its flow through the last
+    // segment's momentum row: a 10 cfs reach into a basin at 10-minute steps, 0.13 % of
+    // volume.)
     const int32_t iter = mod_ccomp::iter_last_time_step;
     if (mod_redo::is_redo_in_progress && e.q_critical < unset_above) return e.q_critical;
     if (iter == 0 || !(e.q_critical < unset_above))
