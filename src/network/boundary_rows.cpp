@@ -800,7 +800,8 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // critical depth with several times the velocity of the section above it, and near a dry
     // joint the stage floor made water. The end then holds the critical stage of its flow at
     // the step's start: decided from the step's start (that flow, the area's stage when the
-    // step's first solve began) and held through every iteration and redo pass of the step.
+    // step's first solve began) and held through every iteration and redo pass of the step,
+    // the flow raised where it rises as reach_2d_critical_flow raises it.
     // A stage that followed the iterate's flow fed on itself at a shallow end (1.4 -> 6 cfs
     // within one step of a 2.5 cfs reach, whose steps then swung between 1 and 4 cfs and ran
     // away at 10-minute steps), and where a compound section's critical stage leaps with the
@@ -817,10 +818,20 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // in a 50 ft channel whose first point lay 0.4 ft up stood at 0.4 of its critical depth,
     // at Froude 3.8, and a step's iterations there ran the end's flow from +100 to -93 cfs and
     // the run away (816 % of the water made).
+    // The end's stage is its stage at the step's end: held at the critical stage of the step's
+    // starting flow it stood a step behind a rising flood, under the critical stage of the
+    // flow it passed (a dam break's front into a floodplain: 0.2-0.5 ft under it at 1-minute
+    // steps, 1.5-1.8 ft where the critical stage leaps onto the floodplain, the channel's
+    // velocity twice that of the section above). On a rising flow the end takes the critical
+    // stage of the end-of-step flow of the step's first iterations, then held
+    // (reach_2d_critical_flow); a falling flow's end stands at the critical stage of its
+    // starting flow, above that of the flow it passes.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {
-        const critical_stage_result zc0 = end_critical_stage(cx, n, cx.q(n), shallow_width::area_slope);
+        const float q_crit =
+            reach_2d_critical_flow(nr, cx.q(n), cx.q(n) + cx.dq(n), cx.clock.d_t_end, cx.clock.d_dt_hours);
+        const critical_stage_result zc0 = end_critical_stage(cx, n, q_crit, shallow_width::area_slope);
         if (zc0.is_found && z_step < zc0.z) {
             imposed = zc0.z;
             is_critical = true;

@@ -1,9 +1,12 @@
 // Reach ends joined to 2D flow areas in the boundary rows. See the header.
 #include "network/reach_2d_bnd.h"
 
+#include <algorithm>
+
 #include "state/reach_2d_link.h"
 #include "core/markers.h"
 #include "state/mod_time.h"
+#include "state/network_unknowns.h"
 #include "state/q2d_area.h"
 
 namespace wep {
@@ -36,6 +39,44 @@ float reach_2d_step_stage(int32_t nr) {
     // though the 2D solves of the step have moved wsel_2d since.
     if (!mod_redo::is_redo_in_progress) l->ds.wsel_2d_step = l->ds.wsel_2d;
     return l->ds.wsel_2d_step;
+}
+
+float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt) {
+    reach_2d_links* l = reach_2d_of(nr);
+    if (!l) return q0;
+    reach_2d_link& e = l->ds;
+    const double t0 = t_end - dt;
+    // A new step moves the end's last starting flow to the one before; a step tried again
+    // from the same start (shorter, or a redo pass) keeps both.
+    if (t0 != e.t_start) {
+        e.q_start_prev = e.q_start;
+        e.t_start = t0;
+        e.q_start = q0;
+    }
+    // (with no flow of the step before, as at a run's first step or the first step of a run
+    // continued from a restart file, which keeps none, the end takes its flow as rising)
+    if (e.q_start_prev < unset_above && !(q0 > e.q_start_prev)) {
+        e.q_critical = reach_2d_unset;
+        return q0;
+    }
+    // On a rising flow the step's first solves show how far it rises in the step (at a
+    // flood's front several times what it rose the step before): their end-of-step flow is
+    // taken up to the iteration reach_2d_critical_follow and held from then on, through the
+    // step's redo passes too. Not on a falling flow: there the first solve, drawing the end
+    // down from the stage it held, sent a surge out of it, whose critical stage held the end
+    // high again the next step. (The flow carried on at the rate it rose from the step
+    // before made such surges near a compound section's critical leap at 5-second steps:
+    // the flow's swings grew until the run went unstable; followed through a third solve, the
+    // flow fed on itself at a shallow end, its stage raising its flow through the last
+    // segment's momentum row: a 10 cfs reach into a basin at 10-minute steps, 0.13 % of
+    // volume.)
+    const int32_t iter = mod_ccomp::iter_last_time_step;
+    if (mod_redo::is_redo_in_progress && e.q_critical < unset_above) return e.q_critical;
+    if (iter == 0 || !(e.q_critical < unset_above))
+        e.q_critical = q0;
+    else if (iter < reach_2d_critical_follow)
+        e.q_critical = std::max(q0, q_end);
+    return e.q_critical;
 }
 
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical) {

@@ -10,6 +10,15 @@
 //                                            stood when the step's first solve began (kept
 //                                            then, held through the step's redo passes): the
 //                                            stage the step decides the end's form from
+//   reach_2d_critical_flow(nr, q0, q_end, t_end, dt)   the flow whose critical stage floors
+//                                            the downstream end in the step ending at t_end
+//                                            (h) of dt (h): the end's starting flow q0, and
+//                                            where that flow rose from the previous step's
+//                                            start (or no such flow is known), raised at the step's iterations 1 to
+//                                            reach_2d_critical_follow - 1 to the iteration's
+//                                            end-of-step flow q_end where larger, then held
+//                                            through the step's later iterations and its redo
+//                                            passes
 //   reach_2d_keep_stage(nr, z, is_rating, is_critical)   the stage imposed at the downstream
 //                                            end, whether the section's rating curve gave it
 //                                            and whether the end passes critical depth
@@ -37,6 +46,8 @@ bool reach_us_in_2d(int32_t nr);
 bool reach_ds_in_2d(int32_t nr);
 float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
+inline constexpr int32_t reach_2d_critical_follow = 3;
+float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt);
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
 bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held);

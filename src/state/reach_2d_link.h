@@ -28,6 +28,10 @@
 //                             step decides the end's form from, held through its redo passes
 //                  is_critical  the end passes critical depth into the area in this step
 //                             (the area's stage lay under the end's critical stage)
+//                  t_start, q_start  start (h) of the network's latest step and the end's
+//                             flow then; q_start_prev the end's flow at the start of the step
+//                             before (whether the flow rises, for reach_2d_critical_flow)
+//                  q_critical  the flow whose critical stage floors the end in the step
 // Assumed values of a 1D/2D redo pass (set by the redo's comparisons, cleared at the end of
 // the step): the upstream end takes q_assumed when is_redo_q, the downstream end takes
 // wsel_assumed when is_redo_wsel.
@@ -63,6 +67,9 @@ struct reach_2d_link {
     bool is_rating = false;
     float wsel_2d_step = reach_2d_unset;
     bool is_critical = false;
+    double t_start = -1.0e300;
+    float q_start = reach_2d_unset, q_start_prev = reach_2d_unset;
+    float q_critical = reach_2d_unset;
     float q_assumed = 0.0f, wsel_assumed = 0.0f;
     bool is_redo_q = false, is_redo_wsel = false;
 };

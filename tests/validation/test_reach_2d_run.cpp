@@ -1386,6 +1386,105 @@ TEST(Reach2dRun, ADamBreakDownACompoundValleyIntoAFloodplainKeepsItsBooksAtEvery
     }
 }
 
+namespace {
+
+// Flow area and top width (ft^2, ft) at stage z of a cross section given by its points
+// (station, elevation), the water between the points under z.
+struct area_top {
+    double area = 0.0, top = 0.0;
+};
+area_top section_area_top(const json& points, double z) {
+    area_top r;
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const double x1 = points[k - 1][0], y1 = points[k - 1][1], x2 = points[k][0], y2 = points[k][1];
+        const double d1 = z - y1, d2 = z - y2;
+        if (d1 <= 0.0 && d2 <= 0.0) continue;
+        if (d1 > 0.0 && d2 > 0.0) {
+            r.area += 0.5 * (d1 + d2) * (x2 - x1);
+            r.top += x2 - x1;
+        } else {  // the water's edge between the points
+            const double d = std::max(d1, d2), w = (x2 - x1) * d / (std::fabs(d1) + std::fabs(d2));
+            r.area += 0.5 * d * w;
+            r.top += w;
+        }
+    }
+    return r;
+}
+
+// The lowest critical stage of that section at flow q: the lowest stage from the invert up at
+// which Q^2 T = g A^3 (walked up by 0.01 ft, then bisected).
+double hand_critical_stage(const json& points, double q) {
+    double bed = 1e30;
+    for (const json& p : points) bed = std::min(bed, p[1].get<double>());
+    const auto excess = [&](double z) {
+        const area_top a = section_area_top(points, z);
+        return q * q * a.top - 32.174 * a.area * a.area * a.area;
+    };
+    double hi = bed + 0.01;
+    while (excess(hi) > 0.0) hi += 0.01;
+    double lo = hi - 0.01;
+    for (int k = 0; k < 50; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (excess(mid) > 0.0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+// The modeller's dam break, as above, where the valley's last section (station 0: the 40 ft
+// channel 6 ft deep, its benches at 94-96 ft) passes the flood into the floodplain over its
+// critical depth. Held at the critical stage of each step's starting flow, the end stood a
+// step behind the rising flood, under the critical stage of the flow it passed: 0.2-0.5 ft
+// under it at 1-minute steps and 1.5-1.8 ft where the critical stage leaps onto the benches
+// (at 4,400-4,800 cfs), its channel velocity nearly twice that of the section 200 ft above.
+// Truth: the section's critical stage by hand from its points at the end's flow, Q^2 T = g A^3
+// over the whole section. Norms: exit 0, volume error under 0.5 %; at the end of every step
+// whose flow runs into the floodplain the end stands no more than 0.1 ft under that stage,
+// the floodplain's ground as drawn and 2 ft lower, at 1-minute and 2-minute steps (the
+// engine's stage comes from the section's property table, 0.005-0.015 ft under the hand value
+// on the steady base flow before the breach, 0.64 ft deep; where the front reaches the end its
+// flow multiplies within a step, 120 to 460 cfs in 2 minutes, and the critical stage of the
+// flow the step's first iterations reached stands up to 0.065 ft under that of the flow the
+// step ends with; measured 0.001-0.065 ft; before: 1.50 and 1.81 ft, and 1.50 and 1.80 ft with
+// the lower ground).
+TEST(Reach2dRun, TheDamBreaksValleyEndIntoTheFloodplainStandsAtOrAboveItsCriticalStage) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/dambreak_valley_into_2d.json");
+    ASSERT_TRUE(in.good());
+    const json seed = json::parse(in);
+    const json& end_section = seed["rivers"][0]["reaches"][0]["cross_sections"].back();
+    ASSERT_EQ(end_section["station"], "0");
+    struct Case {
+        const char* interval;
+        double lower;  // ft, the floodplain's ground under the plan's
+    };
+    for (const Case& c : {Case{"1MIN", 0.0}, Case{"2MIN", 0.0}, Case{"1MIN", 2.0}, Case{"2MIN", 2.0}}) {
+        SCOPED_TRACE(std::string(c.interval) + ", ground lower by " + std::to_string(c.lower) + " ft");
+        json plan = seed;
+        plan["simulation"]["interval"] = c.interval;
+        json& ground = plan["storage_areas"][1]["area_2d"]["terrain"]["plane"]["elevation"];
+        ground = ground.get<double>() - c.lower;
+        double worst_under = -1e30, worst_q = 0.0, worst_t = 0.0;
+        Areas2D areas;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            if (mod_ccomp::t <= 0.0f || mod_reach2d::link_a.size() < 1) return;
+            const int32_t n = mod_cbnd::noded(1);
+            const double q = mod_ccomp::q(n);
+            if (!(q > 1.0)) return;
+            const double under = hand_critical_stage(end_section["points"], q) - mod_ccomp::z(n);
+            if (under > worst_under) {
+                worst_under = under;
+                worst_q = q;
+                worst_t = mod_ccomp::t;
+            }
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(vol_act::last.errpct), 0.5);
+        EXPECT_LE(worst_under, 0.1) << "at " << worst_q << " cfs, " << worst_t << " h";
+    }
+}
+
 // The mutation seed river_through_basin with the momentum equations in the basin, in starts
 // of the seeded family whose 2D solve missed its tolerance and put its best outer iterate
 // back at steps' ends: the boundary flows of those steps came from the last outer
