@@ -2,6 +2,7 @@
 #include "network/reach_2d_bnd.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "state/reach_2d_link.h"
 #include "core/markers.h"
@@ -54,7 +55,8 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
         e.q_start = q0;
     }
     // (with no flow of the step before, as at a run's first step or the first step of a run
-    // continued from a restart file, which keeps none, the end takes its flow as rising)
+    // continued from a restart file written before the file kept it, the end takes its flow
+    // as rising)
     if (e.q_start_prev < unset_above && !(q0 > e.q_start_prev)) {
         e.q_critical = reach_2d_unset;
         return q0;
@@ -77,6 +79,22 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
     else if (iter < reach_2d_critical_follow)
         e.q_critical = std::max(q0, q_end);
     return e.q_critical;
+}
+
+// One record a reach (none where the plan joins no reach end to an area): the downstream end's
+// latest starting flow and the start of its step, from which a continued run's first step
+// tells whether the flow rises.
+step_table reach_2d_ends_step_table() {
+    step_table t;
+    t.name = "2d ends";
+    t.count = [] { return static_cast<int32_t>(std::max<long>(mod_reach2d::link_a.size(), 0)); };
+    t.fields = [](int32_t k, std::vector<step_field>& f) {
+        reach_2d_link& e = mod_reach2d::link_a(k).ds;
+        constexpr double big = 1.0e9;  // cfs: beyond any reach's flow
+        f.push_back(step_time_field("step_start", e.t_start));
+        f.push_back(step_field_of("flow_start", e.q_start, -big, big, reach_2d_unset));
+    };
+    return t;
 }
 
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical) {

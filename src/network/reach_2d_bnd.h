@@ -19,6 +19,11 @@
 //                                            end-of-step flow q_end where larger, then held
 //                                            through the step's later iterations and its redo
 //                                            passes
+//   reach_2d_ends_step_table()               the downstream ends' latest starting flow and its
+//                                            step, for a restart file's step-to-step states
+//                                            (output/restart_step_tables.h): a continued run
+//                                            tells a rising flow at its first step as the
+//                                            uninterrupted run does
 //   reach_2d_keep_stage(nr, z, is_rating, is_critical)   the stage imposed at the downstream
 //                                            end, whether the section's rating curve gave it
 //                                            and whether the end passes critical depth
@@ -40,6 +45,8 @@
 
 #include <cstdint>
 
+#include "output/restart_step_tables.h"
+
 namespace wep {
 
 bool reach_us_in_2d(int32_t nr);
@@ -48,6 +55,7 @@ float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
 inline constexpr int32_t reach_2d_critical_follow = 3;
 float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt);
+step_table reach_2d_ends_step_table();
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
 bool reach_2d_upstream_growth(int32_t nr, float& k, float& z_held);

@@ -20,6 +20,7 @@
 #include "model_services/file_set.h"
 #include "network/drained_end_rows.h"
 #include "network/pond_head_lift.h"
+#include "network/reach_2d_bnd.h"
 #include "network/network_segment_rows.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
@@ -453,6 +454,7 @@ std::vector<step_table> step_tables() {
     for (step_table& h : floor_holds_step_tables()) t.push_back(std::move(h));
     for (step_table& h : pond_head_lift_step_tables()) t.push_back(std::move(h));
     t.push_back(q2d_lat_stage_take_table());
+    t.push_back(reach_2d_ends_step_table());
     return t;
 }
 // The file held the velocities: the first result row's velocities (rdintc_first_row_values)

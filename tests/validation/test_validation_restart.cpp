@@ -250,14 +250,16 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     // books, the velocities, the run's scalars, the storage areas' books (none here), the
     // sections lifted to their floor, the drained ends' holds and the floor's water a pond
     // heading its reach has still to owe (none here), and the take of the 2D areas the river
-    // gives up through lateral structures (none here)
+    // gives up through lateral structures (none here), and the starting flows of the reach ends
+    // into 2D areas (none here)
     const std::size_t fv_block = 12 + 12;
     std::vector<std::string> tables;
     const std::size_t step_block =
         step_block_by_layout(b, end_c + lat_block + cells_block + openings_block + fv_block, &tables);
     ASSERT_GT(step_block, 0u) << "no block of the step-to-step states closing the file";
     EXPECT_EQ(tables, (std::vector<std::string>{"sections", "points", "reaches", "velocities", "run", "storage areas",
-                                                "floor holds", "drained ends", "pond lifts", "lateral takes"}));
+                                                "floor holds", "drained ends", "pond lifts", "lateral takes",
+                                                "2d ends"}));
     ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block + step_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
