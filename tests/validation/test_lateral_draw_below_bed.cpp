@@ -144,18 +144,23 @@ takers_structures structures_of(const nlohmann::json& desc) {
     return {st[0], st[1], st[2]};
 }
 
-// A plan built from desc and run: its exit status and host lines, and its volume accounting
-// error (%) where it finished.
+// A plan built from desc and run: its exit status and host lines, its volume accounting
+// error (%) where it finished, and its plan HDF file (in keep, where given, whose files
+// outlive the call).
 struct books_run {
     ChildRun run;
     double volume = 0.0;
+    std::string hdf;
 };
-books_run run_for_books(const nlohmann::json& desc) {
-    TempDir dir;
+books_run run_for_books(const nlohmann::json& desc, TempDir* keep = nullptr) {
+    TempDir own;
+    TempDir& dir = keep ? *keep : own;
     const auto files = planbuilder::build_plan(planbuilder::parse_description(desc), dir.path().string());
-    books_run r{run_child_built(dir, files)};
+    books_run r;
+    r.run = run_child_built(dir, files);
+    r.hdf = dir.file(files.hdf);
     if (r.run.status == 0)
-        r.volume = h5_attr_float(dir.file(files.hdf), "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        r.volume = h5_attr_float(r.hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
     return r;
 }
 
@@ -267,11 +272,10 @@ TEST(LateralDrawBelowBed, ReachDrainedBelowAWholeDrawPassesNothingAtDefaultToler
     for (const drain_case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto files = planbuilder::build_plan(planbuilder::parse_description(c.desc), dir.path().string());
-        const ChildRun r = run_child_built(dir, files);
-        ASSERT_EQ(r.status, 0) << r.text;
-        const std::string hdf = dir.file(files.hdf);
-        EXPECT_LT(std::fabs(h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.1);
+        const books_run r = run_for_books(c.desc, &dir);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), 0.1);
+        const std::string& hdf = r.hdf;
 
         // the reach's sections in the plan's order, as the results keep them
         std::vector<std::size_t> below;
@@ -573,12 +577,10 @@ TEST(LateralDrawBelowBed, FiniteVolumeCellGivesNoMoreThanItHoldsAndReceives) {
     for (const fv_case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto files = planbuilder::build_plan(planbuilder::parse_description(c.desc), dir.path().string());
-        const ChildRun r = run_child_built(dir, files);
-        ASSERT_EQ(r.status, 0) << r.text;
-        const std::string hdf = dir.file(files.hdf);
-        EXPECT_LT(std::fabs(h5_attr_float(hdf, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
-                  c.volume_limit);
+        const books_run r = run_for_books(c.desc, &dir);
+        ASSERT_EQ(r.run.status, 0) << r.run.text;
+        EXPECT_LT(std::fabs(r.volume), c.volume_limit);
+        const std::string& hdf = r.hdf;
         if (c.station == nullptr) continue;
         const std::string base = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
         std::vector<hsize_t> td, sd;
