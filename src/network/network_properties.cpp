@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,39 +72,82 @@ inline val_slope interp(const float* pts, int32_t col, float f, float h) {
     return {p1 + f * (p2 - p1), (p2 - p1) / h};
 }
 
-// The overbank area at a stage z above the elevation e from which the overbank begins,
-// between rows k1, k1+1 at fraction f over step h. Where e lies above row k1, the table's
-// straight line from row k1 begins at e with the line's value there: a step of area that no
-// water filled, which the volume books see appear and vanish as a stage crosses the bank,
-// and which the rows then pay back through the channel. Where that step is a tenth of the
-// channel's area at e or more (a wide, flat floodplain: a few hundred square feet), the
-// payment carries the stage back across the bank, step after step; there the area rises
-// from none at e to row k1+1's along the line from e, as a flat floodplain fills. A smaller
-// step the books pay without the stage turning, and its sections keep the table's own line.
-// pts: the two rows' values side by side (row k1's, then row k1 + 1's).
-constexpr float bank_step_share = 0.1f;
-inline val_slope interp_above(const float* pts, int32_t col, float f, float h, float z, float e) {
-    const float above = z - e;
-    const float span = (1.0f - f) * h + above;  // from e to row k1+1
-    // (e between the two rows; f above 1 where the stage lies above the table's last row)
-    if (!(above < f * h && span > 0.0f)) return interp(pts, col, f, h);
-    const float fe = f - above / h;  // e's fraction
-    const auto at_e = [&](int32_t c) {
-        const float p1 = pts[c - 1], p2 = pts[cvar_xs::num_values + c - 1];
-        return p1 + fe * (p2 - p1);
-    };
-    if (!(at_e(c_area_ob) > bank_step_share * at_e(c_area_ch))) return interp(pts, col, f, h);
-    const float p2 = pts[cvar_xs::num_values + col - 1];
-    return {p2 * (above / span), p2 / span};
+// The overbank area the table's line from the row below the overbank elevation gives at it,
+// over the channel's area there.
+float bank_step_share(const cvar_xs& t) {
+    const float e = t.elv;
+    int32_t k1 = 1;
+    float f = 0.0f;
+    if (e >= t.z_start) {
+        const row_pair p = regular_pair(t, fractional_row(t, e));
+        k1 = p.k1;
+        f = p.f;
+    } else if (t.z_pt < 1e38f && e > t.z_pt) {
+        f = (e - t.z_pt) / (t.z_start - t.z_pt);
+    } else {
+        return 0.0f;
+    }
+    if (!(k1 >= 1 && k1 + 1 <= t.np)) return 0.0f;
+    const auto at = [&](int32_t c) { return t.value(c, k1) + f * (t.value(c, k1 + 1) - t.value(c, k1)); };
+    return at(c_area_ob) / std::max(at(c_area_ch), 1e-6f);
 }
-inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z, float e) {
-    return interp_above(t.point_pair(k1), col, f, h, z, e);
+
+// The overbank area at a stage z above the elevation e from which the overbank begins,
+// between rows k1, k1+1 at fraction f over step h. Where e lies above the row below it, the
+// table's straight line from that row begins at e with the line's value there: a step of
+// area that no water filled, which the volume books see appear and vanish as a stage
+// crosses the bank, and which jumps the section's flow area, its velocity and the segment's
+// weighted length in the rows as an iterate crosses the bank. Where that step is a
+// twentieth of the channel's area at e or more (`rises`: a step of 17 ft2 over a channel's
+// 258 ft2 held a flood's steps at the iteration limit with their stage circling the bank),
+// the area rises from none at e, as a floodplain fills, along a straight line to the
+// table's line at least `rise` above e: to row k1+1 where that row lies `rise` or more
+// above e, else to the table's line at e + rise in the next interval (whose value `next`
+// is row k1+2's, not-a-number where the table has no such row: then to row k1+1), the rise
+// then ending in that interval; so the rise's width stays within the table's widths over
+// `rise` (a line from none to a row just above e made near-vertical rises). A smaller step
+// the rows and books meet without the stage turning, and its sections keep the table's
+// own line.
+// pts: the two rows' values side by side (row k1's, then row k1 + 1's).
+// first: row k1 is the table's first row, below which no rise begins.
+template <class Rises>
+inline val_slope interp_above(const float* pts, int32_t col, float f, float h, float z, float e, float rise,
+                              float next, bool first, const Rises& rises) {
+    const float above = z - e;
+    const float p1 = pts[col - 1], p2 = pts[cvar_xs::num_values + col - 1];
+    if (above < f * h) {
+        // e between the two rows (f above 1 where the stage lies above the table's last row)
+        const float span = (1.0f - f) * h + above;  // from e to row k1+1
+        if (!(span > 0.0f) || !rises()) return interp(pts, col, f, h);
+        if (span >= rise || std::isnan(next)) return {p2 * (above / span), p2 / span};
+        const float end = p2 + (next - p2) * ((rise - span) / h);
+        return {end * (above / rise), end / rise};
+    }
+    // e at or below row k1: the rise from an e in the interval below ends in this one
+    const float below = above - f * h;  // from e up to row k1
+    if (first || !(below > 0.0f && below < rise && above < rise) || !rises()) return interp(pts, col, f, h);
+    const float end = p1 + (p2 - p1) * ((rise - below) / h);
+    return {end * (above / rise), end / rise};
+}
+constexpr float bank_step_least = 0.05f;  // the step's least share of the channel's area
+constexpr float bank_rise_share = 0.5f;   // the rise's least height, a share of the table's step
+// Row k1+2's value of a column, not-a-number where the table has no such row.
+inline float value_after_pair(const cvar_xs& t, int32_t col, int32_t k1) {
+    return k1 + 2 <= t.np ? t.value(col, k1 + 2) : std::numeric_limits<float>::quiet_NaN();
+}
+inline val_slope interp_above(const cvar_xs& t, const float* pts, int32_t col, int32_t k1, float f, float h, float z) {
+    return interp_above(pts, col, f, h, z, t.elv, bank_rise_share * t.dz, value_after_pair(t, col, k1), k1 < 2,
+                        [&] { return bank_step_share(t) >= bank_step_least; });
+}
+inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f, float h, float z) {
+    return interp_above(t, t.point_pair(k1), col, k1, f, h, z);
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h, whose
 // values pts holds side by side. (Written into each lookup that calls it: the segment rows'
 // lookup of every section at every iteration paid a call for it.)
-[[gnu::always_inline]] inline void interpolate_points(const cvar_xs& t, float z, const float* pts, float f, float h, cvar_values& r) {
+[[gnu::always_inline]] inline void interpolate_points(const cvar_xs& t, float z, const float* pts, int32_t k1, float f, float h,
+                                                     cvar_values& r) {
     const val_slope ac = interp(pts, c_area_ch, f, h);
     const val_slope kc = interp(pts, c_conv_ch, f, h);
     const val_slope tw = interp(pts, c_top_width, f, h);
@@ -126,7 +170,7 @@ inline val_slope interp_above(const cvar_xs& t, int32_t col, int32_t k1, float f
             r.ds = st.d;
         }
     } else {
-        const val_slope av = interp_above(pts, c_area_ob, f, h, z, t.elv);
+        const val_slope av = interp_above(t, pts, c_area_ob, k1, f, h, z);
         const val_slope kv = interp(pts, c_conv_ob, f, h);
         const val_slope st = interp(pts, c_stor, f, h);
         r.av = av.v + area_floor;
@@ -162,7 +206,7 @@ inline const float* kept_points_read(const cvar_xs& t, int32_t k1) {
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
 [[gnu::always_inline]] inline void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h,
                                                    cvar_values& r) {
-    interpolate_points(t, z, t.point_pair(k1), f, h, r);
+    interpolate_points(t, z, t.point_pair(k1), k1, f, h, r);
 }
 
 void raise_below_invert(int32_t ics, float z, float zmin) {
@@ -213,7 +257,7 @@ template <bool record, bool kept = false>
         const row_pair p = regular_pair(t, x);
         const float* const pts = kept ? kept_points(t, p.k1) : kept_points_read(t, p.k1);
         if (pts != nullptr)
-            interpolate_points(t, z, pts, p.f, t.dz, r);
+            interpolate_points(t, z, pts, p.k1, p.f, t.dz, r);
         else
             interpolate_rows(t, z, p.k1, p.f, t.dz, r);
         return true;
@@ -340,7 +384,7 @@ namespace {
         r.av = area_floor;
         r.s = !(z > t.z_stor) ? 0.0f : at(c_stor);
     } else {
-        r.av = interp_above(p1, c_area_ob, f, h, z, t.elv).v + area_floor;
+        r.av = interp_above(t, p1, c_area_ob, k1, f, h, z).v + area_floor;
         r.s = at(c_stor);
     }
 }
@@ -536,7 +580,7 @@ csarea_values csarea(float z, int32_t ics) {
         r.dac = ac.d;
         r.alpha = interp(t, c_alpha, p.k1, p.f, t.dz).v;
         if (is_ob) {
-            const val_slope av = interp_above(t, c_area_ob, p.k1, p.f, t.dz, z, t.elv);
+            const val_slope av = interp_above(t, c_area_ob, p.k1, p.f, t.dz, z);
             r.av = av.v;
             r.dav = av.d;
         }
@@ -548,7 +592,7 @@ csarea_values csarea(float z, int32_t ics) {
         r.dac = ac.d;
         r.alpha = interp(t, c_alpha, 1, f, h).v;
         if (is_ob) {
-            const val_slope av = interp_above(t, c_area_ob, 1, f, h, z, t.elv);
+            const val_slope av = interp_above(t, c_area_ob, 1, f, h, z);
             r.av = av.v + area_floor;
             r.dav = av.d;
         }

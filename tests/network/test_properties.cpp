@@ -485,6 +485,65 @@ TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
     }
 }
 
+// A floodplain (flat, 50 ft wide) whose ground lies just under a row (depth 5.8, the rows at 5
+// and 6): the table's line from row 5 would stand at 8 ft2 over the ground (7 % of the
+// channel's 116 ft2), and a line from none at 5.8 to row 6 would be five times the
+// floodplain's width; its area is the floodplain's own, 50 (y - 5.8), over the half foot above
+// its ground, into the next interval, in every lookup, with the floodplain's width as its
+// slope; then the table's own lines.
+TEST_F(Properties, OverbankAreaJustUnderARowRisesFromNoneOverHalfTheRowStep) {
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    t.elv = zmin + 5.8f;
+    for (int k = 1; k <= np; ++k) t.area_ob(k) = k > 5.8f ? 50.0f * (static_cast<float>(k) - 5.8f) : 0.0f;
+    struct Case {
+        float depth, av, dav;
+    };
+    const Case cases[] = {
+        {5.8f, 0.0f, 0.0f},       // at the ground: no overbank
+        {5.8001f, 0.005f, 50.0f}, // just above it: next to nothing, not the row line's 8 ft2
+        {5.9f, 5.0f, 50.0f},      // below the row (the row line: 9)
+        {6.0f, 10.0f, 50.0f},     // the row
+        {6.2f, 20.0f, 50.0f},     // the next interval, within the half foot
+        {6.7f, 45.0f, 50.0f},     // above it: the table's line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const float z = zmin + c.depth;
+        const cvar_values r = cvar(0.0f, 500.0f, z, 1);
+        EXPECT_ABS(r.av, c.av + 0.001f, 2e-3);
+        EXPECT_ABS(r.dav, c.dav, 2e-2);
+        EXPECT_ABS(cvar_storage_quiet(z, 1).av, r.av, 1e-6);
+        EXPECT_ABS(table_areas(z, 1).av, r.av, 1e-6);
+        EXPECT_ABS(csarea(z, 1).av, c.av, 2e-3);
+    }
+}
+
+// A wide floodplain whose ground rises gently from its edge (its width 2,000 ft a foot above
+// the edge, its area 1000 (y - e)^2), the edge just under a row (depth 5.9): from the row
+// below the edge to 6.5 the overbank area rises without a step (at the edge, at the row,
+// where its rise from none ends) and its slope stays within the floodplain's widest width
+// there, 1,200 ft at 6.5.
+TEST_F(Properties, OverbankAreaOverARisingFloodplainIsContinuousWithBoundedWidth) {
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    const float e = 5.9f;
+    t.elv = zmin + e;
+    const auto area = [&](float y) { return y > e ? 1000.0f * (y - e) * (y - e) : 0.0f; };
+    for (int k = 1; k <= np; ++k) t.area_ob(k) = area(static_cast<float>(k));
+    float last = 0.0f, z_last = zmin + 5.0f;
+    for (int i = 1; i <= 1500; ++i) {
+        const float y = 5.0f + 0.001f * static_cast<float>(i), z = zmin + y;
+        SCOPED_TRACE(y);
+        const cvar_values r = cvar(0.0f, 500.0f, z, 1);
+        const float av = r.av - 0.001f;
+        EXPECT_GE(av, last - 1e-4f);
+        EXPECT_LE(av - last, 1200.0f * (z - z_last) + 1e-3f);  // no step: within the widest width
+        EXPECT_GE(r.dav, 0.0f);
+        EXPECT_LE(r.dav, 1200.0f + 0.5f);
+        last = av;
+        z_last = z;
+    }
+}
+
 // On-demand tables: interpolation between computed rows in the four groups; at or
 // below the first row the precomputed table answers; a row without conveyance gets
 // the floors of its first row. Rows are filled here, so no row is computed on demand.
