@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -455,25 +456,21 @@ TEST_F(Properties, StoragePiecesAndQuietAreas) {
     EXPECT_FALSE(mod_misc::is_wsel_below_invert);
 }
 
-// A floodplain whose ground lies between two rows of the table (flat, 100 ft wide, at depth
-// 5.5 between the rows at 5 and 6): its area rises from none at its elevation, 100 (y - 5.5)
-// up to the row above, in every lookup (the rows', the areas-only ones, the accounting's),
-// with the floodplain's width as its slope; from the row above on the table's own lines.
-TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
+namespace {
+
+// The overbank area and its slope (ft2, ft) at a depth (ft).
+struct overbank_case {
+    float depth, av, dav;
+};
+
+// A flat floodplain `width` ft wide whose ground lies at depth e, with the overbank area and
+// its slope at each case's depth in every lookup (the rows', the areas-only ones, the
+// accounting's, the areas of a section).
+void expect_flat_floodplain(float e, float width, std::initializer_list<overbank_case> cases) {
     cvar_xs& t = mod_data::cvar_xs_a(1);
-    t.elv = zmin + 5.5f;
-    for (int k = 1; k <= np; ++k) t.area_ob(k) = k > 5.5f ? 100.0f * (static_cast<float>(k) - 5.5f) : 0.0f;
-    struct Case {
-        float depth, av, dav;
-    };
-    const Case cases[] = {
-        {5.5f, 0.0f, 0.0f},        // at the elevation: no overbank
-        {5.5001f, 0.01f, 100.0f},  // just above it: next to nothing, not the row line's 25 ft2
-        {5.75f, 25.0f, 100.0f},    // half way to the row above (the row line: 37.5, width 50)
-        {6.0f, 50.0f, 100.0f},     // the row above
-        {6.5f, 100.0f, 100.0f},    // the next interval: the table's line
-    };
-    for (const Case& c : cases) {
+    t.elv = zmin + e;
+    for (int k = 1; k <= np; ++k) t.area_ob(k) = k > e ? width * (static_cast<float>(k) - e) : 0.0f;
+    for (const overbank_case& c : cases) {
         SCOPED_TRACE(c.depth);
         const float z = zmin + c.depth;
         const cvar_values r = cvar(0.0f, 500.0f, z, 1);
@@ -485,6 +482,23 @@ TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
     }
 }
 
+}  // namespace
+
+// A floodplain whose ground lies between two rows of the table (flat, 100 ft wide, at depth
+// 5.5 between the rows at 5 and 6): its area rises from none at its elevation, 100 (y - 5.5)
+// up to the row above, in every lookup, with the floodplain's width as its slope; from the
+// row above on the table's own lines.
+TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
+    expect_flat_floodplain(5.5f, 100.0f,
+                           {
+                               {5.5f, 0.0f, 0.0f},        // at the elevation: no overbank
+                               {5.5001f, 0.01f, 100.0f},  // just above it: next to nothing, not the row line's 25 ft2
+                               {5.75f, 25.0f, 100.0f},    // half way to the row above (the row line: 37.5, width 50)
+                               {6.0f, 50.0f, 100.0f},     // the row above
+                               {6.5f, 100.0f, 100.0f},    // the next interval: the table's line
+                           });
+}
+
 // A floodplain (flat, 50 ft wide) whose ground lies just under a row (depth 5.8, the rows at 5
 // and 6): the table's line from row 5 would stand at 8 ft2 over the ground (7 % of the
 // channel's 116 ft2), and a line from none at 5.8 to row 6 would be five times the
@@ -492,30 +506,15 @@ TEST_F(Properties, OverbankAreaRisesFromNoneAtAnElevationBetweenRows) {
 // its ground, into the next interval, in every lookup, with the floodplain's width as its
 // slope; then the table's own lines.
 TEST_F(Properties, OverbankAreaJustUnderARowRisesFromNoneOverHalfTheRowStep) {
-    cvar_xs& t = mod_data::cvar_xs_a(1);
-    t.elv = zmin + 5.8f;
-    for (int k = 1; k <= np; ++k) t.area_ob(k) = k > 5.8f ? 50.0f * (static_cast<float>(k) - 5.8f) : 0.0f;
-    struct Case {
-        float depth, av, dav;
-    };
-    const Case cases[] = {
-        {5.8f, 0.0f, 0.0f},       // at the ground: no overbank
-        {5.8001f, 0.005f, 50.0f}, // just above it: next to nothing, not the row line's 8 ft2
-        {5.9f, 5.0f, 50.0f},      // below the row (the row line: 9)
-        {6.0f, 10.0f, 50.0f},     // the row
-        {6.2f, 20.0f, 50.0f},     // the next interval, within the half foot
-        {6.7f, 45.0f, 50.0f},     // above it: the table's line
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.depth);
-        const float z = zmin + c.depth;
-        const cvar_values r = cvar(0.0f, 500.0f, z, 1);
-        EXPECT_ABS(r.av, c.av + 0.001f, 2e-3);
-        EXPECT_ABS(r.dav, c.dav, 2e-2);
-        EXPECT_ABS(cvar_storage_quiet(z, 1).av, r.av, 1e-6);
-        EXPECT_ABS(table_areas(z, 1).av, r.av, 1e-6);
-        EXPECT_ABS(csarea(z, 1).av, c.av, 2e-3);
-    }
+    expect_flat_floodplain(5.8f, 50.0f,
+                           {
+                               {5.8f, 0.0f, 0.0f},        // at the ground: no overbank
+                               {5.8001f, 0.005f, 50.0f},  // just above it: next to nothing, not the row line's 8 ft2
+                               {5.9f, 5.0f, 50.0f},       // below the row (the row line: 9)
+                               {6.0f, 10.0f, 50.0f},      // the row
+                               {6.2f, 20.0f, 50.0f},      // the next interval, within the half foot
+                               {6.7f, 45.0f, 50.0f},      // above it: the table's line
+                           });
 }
 
 // A wide floodplain whose ground rises gently from its edge (its width 2,000 ft a foot above
