@@ -211,32 +211,74 @@ void read_slab(hid_t fs, hid_t dset, const hsize_t start[2], const hsize_t count
     if (e < 0) qvx_hdf_fail(routine);
 }
 
-// Reads `rows` x `per` values of a [per][cols] dataset: the n points from pt_start, all
-// `per` values of each, into out (value-major). space_dset gives the file space.
-void read_point_section(hid_t space_dset, hid_t dset, int32_t n, int32_t pt_start, int32_t per, float* out,
-                        std::string_view routine) {
-    const hid_t fs = space_dset > 0 ? H5Dget_space(space_dset) : -1;
-    if (fs < 0) qvx_hdf_fail(routine);
-    const hsize_t start[2] = {0, static_cast<hsize_t>(pt_start - 1)};
-    const hsize_t count[2] = {static_cast<hsize_t>(per), static_cast<hsize_t>(n)};
-    read_slab(fs, dset, start, count, 2, count, out, routine);
-}
-
-// Rows of the time profiles held in memory: the reach runs read a row section at a time,
-// and the result writer's chunks span every point of a row, so a row section read alone
-// decompresses its whole chunk once per reach run (beyond the chunk cache, at every read).
-// Instead all rows of a block of neighbouring points (at most prof_block_values values) are
-// read at once, per dataset ("Water Surface", "Flow"), and the row sections served from it.
-struct prof_block {
+// Datasets of [rows][points] values whose row chunks span every point of a row: the time
+// profiles ("Water Surface", "Flow": a row per result time) and the extreme profiles (three
+// or four rows). The reach runs read a section of points at a time; a section read alone
+// decompresses the whole chunk of each of its rows once per reach run (beyond the chunk
+// cache, at every read). Instead all rows of a block of neighbouring points (at most a bound
+// of values) are read at once, per dataset, and the sections served from it.
+struct point_block {
     hid_t dset = -1;                         // dataset read from (-1: none)
-    int32_t num_written = 0, num_node_total = 0;  // shape of the dataset as the reader gave it
+    int32_t rows = 0, points = 0;            // shape of the dataset as the reader gave it
     int32_t first = 0, count = 0;            // points first .. first+count-1 (1-based) held
-    std::vector<float> data;                 // num_written x count values, row by row
+    std::vector<float> data;                 // rows x count values, row by row
 };
-std::array<prof_block, 2> prof_blocks;
+std::array<point_block, 2> prof_blocks;      // "Water Surface", "Flow"
+std::array<point_block, 5> max_min_blocks;   // the four extreme datasets, "Maximum Channel Velocity"
 
 void forget_prof_blocks() {
-    for (prof_block& b : prof_blocks) b = prof_block{};
+    for (point_block& b : prof_blocks) b = point_block{};
+    for (point_block& b : max_min_blocks) b = point_block{};
+}
+
+// Points pt_start .. pt_start+n-1 of all rows of a [rows][points] dataset: the values of
+// row r (1-based) start at the result + (r - 1) * blk.count. The block is read again only
+// when it does not hold them: from pt_start on, as many points as max_values allows (at
+// least the n asked for). A section outside the dataset, or a failed read, stops the run.
+const float* held_points(point_block& blk, hid_t dset, int32_t rows, int32_t points, int32_t pt_start, int32_t n,
+                         int64_t max_values, std::string_view routine) {
+    if (rows < 1 || points < 1 || pt_start < 1 || n < 1 || n > points - pt_start + 1) qvx_hdf_fail(routine);
+    const bool held = blk.dset == dset && blk.rows == rows && blk.points == points && pt_start >= blk.first &&
+                      pt_start - blk.first + n <= blk.count;
+    if (!held) {
+        blk.dset = -1;  // nothing valid while it is read
+        const int64_t room = std::max<int64_t>(max_values / rows, 1);
+        const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(room, n, static_cast<int64_t>(points) - pt_start + 1));
+        blk.data.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
+        // the file space from the counts: rows by points
+        hsize_t dims[2] = {static_cast<hsize_t>(rows), static_cast<hsize_t>(points)};
+        const hid_t fs = H5Screate_simple(2, dims, nullptr);
+        if (fs < 0) qvx_hdf_fail(routine);
+        const hsize_t start[2] = {0, static_cast<hsize_t>(pt_start - 1)};
+        const hsize_t cnt[2] = {static_cast<hsize_t>(rows), static_cast<hsize_t>(count)};
+        read_slab(fs, dset, start, cnt, 2, cnt, blk.data.data(), routine);
+        blk.dset = dset;
+        blk.rows = rows;
+        blk.points = points;
+        blk.first = pt_start;
+        blk.count = count;
+    }
+    return blk.data.data() + static_cast<std::size_t>(pt_start - blk.first);
+}
+
+// The `per` rows of points pt_start .. pt_start+n-1 of an extreme dataset into out
+// (value-major), from its block; space_dset gives the dataset's shape.
+void read_point_section(point_block& blk, hid_t space_dset, hid_t dset, int32_t n, int32_t pt_start, int32_t per,
+                        float* out, std::string_view routine) {
+    const hid_t fs = space_dset > 0 ? H5Dget_space(space_dset) : -1;
+    if (fs < 0) qvx_hdf_fail(routine);
+    hsize_t dims[2] = {0, 0};
+    const int rank = H5Sget_simple_extent_ndims(fs);
+    const bool shaped = rank == 2 && H5Sget_simple_extent_dims(fs, dims, nullptr) == 2;
+    H5Sclose(fs);
+    if (!shaped || dset <= 0 || dims[0] < static_cast<hsize_t>(per) || dims[1] > static_cast<hsize_t>(INT32_MAX))
+        qvx_hdf_fail(routine);
+    const float* src = held_points(blk, dset, per, static_cast<int32_t>(dims[1]), pt_start, n,
+                                   max_min_block_values, routine);
+    for (int32_t v = 0; v < per; ++v)
+        std::copy(src + static_cast<std::size_t>(v) * static_cast<std::size_t>(blk.count),
+                  src + static_cast<std::size_t>(v) * static_cast<std::size_t>(blk.count) + n,
+                  out + static_cast<std::size_t>(v) * static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -245,6 +287,9 @@ void forget_prof_blocks() {
 // chunks per dataset for the largest networks), and the export of a large network stays
 // below the memory the time loop held.
 int64_t prof_block_values = int64_t{1} << 18;
+// 4 MB of values per extreme dataset: their three or four rows of a million points in a few
+// reads (a read decompresses every row chunk in full), 20 MB for the five of them.
+int64_t max_min_block_values = int64_t{1} << 20;
 
 prof_reach_run qvx_prof_reach_run(const ob& b, int32_t pt_start) {
     prof_reach_run run;
@@ -406,36 +451,17 @@ void qvx_write_prof_norm_var_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh, int
     const hid_t dset = h.xs_dset_a[slot == 1 ? 0 : 1];  // "Water Surface", "Flow"
     if (row < 1 || pt_start < 1 || n < 1 || num_written < 1 || num_node_total < 1) qvx_hdf_fail(routine);
     if (row > num_written || n > num_node_total - pt_start + 1) qvx_hdf_fail(routine);
-    prof_block& blk = prof_blocks[slot == 1 ? 0 : 1];
-    const bool held = blk.dset == dset && blk.num_written == num_written && blk.num_node_total == num_node_total &&
-                      pt_start >= blk.first && pt_start - blk.first + n <= blk.count;
-    if (!held) {
-        // all rows of the points from pt_start on, as many as the bound allows (at least the n asked for)
-        blk.dset = -1;  // nothing valid while it is read
-        const int64_t per_point = num_written;
-        const int64_t room = std::max<int64_t>(prof_block_values / per_point, 1);
-        const int32_t count = static_cast<int32_t>(
-            std::clamp<int64_t>(room, n, static_cast<int64_t>(num_node_total) - pt_start + 1));
-        blk.data.resize(static_cast<std::size_t>(per_point) * static_cast<std::size_t>(count));
-        // the file space from the counts: rows by points
-        hsize_t dims[2] = {static_cast<hsize_t>(num_written), static_cast<hsize_t>(num_node_total)};
-        const hid_t fs = H5Screate_simple(2, dims, nullptr);
-        if (fs < 0) qvx_hdf_fail(routine);
-        const hsize_t start[2] = {0, static_cast<hsize_t>(pt_start - 1)};
-        const hsize_t cnt[2] = {static_cast<hsize_t>(num_written), static_cast<hsize_t>(count)};
-        read_slab(fs, dset, start, cnt, 2, cnt, blk.data.data(), routine);
-        blk.dset = dset;
-        blk.num_written = num_written;
-        blk.num_node_total = num_node_total;
-        blk.first = pt_start;
-        blk.count = count;
-    }
-    const float* src = blk.data.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(blk.count) +
-                       static_cast<std::size_t>(pt_start - blk.first);
+    point_block& blk = prof_blocks[slot == 1 ? 0 : 1];
+    const float* src = held_points(blk, dset, num_written, num_node_total, pt_start, n, prof_block_values, routine) +
+                       static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(blk.count);
     std::copy(src, src + n, out);
 }
 
 void qvx_write_prof_norm_summary(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
+    forget_prof_blocks();  // points held from another file are not this one's
+    struct Release {
+        ~Release() { forget_prof_blocks(); }
+    } release;
     int32_t pt_start = 1;
     std::vector<float> val, vel;
     while (pt_start <= b.num_node_norm) {
@@ -504,13 +530,14 @@ void qvx_write_prof_norm_max_min_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh,
     const auto& ds = mod_hdf::ob_hdf_a(nh).max_min_dset_a;
     // the four datasets in the order of their kinds share the shape of "Maximum Water Surface"
     const hid_t dset = kind >= 1 && kind <= 4 ? ds[static_cast<std::size_t>(kind - 1)] : 0;
-    read_point_section(ds[0], dset, n, pt_start, 3, out, "QVX_WRITE_PROF_NORM_MAX_MIN_HDF_GET");
+    const std::size_t slot = kind >= 1 && kind <= 4 ? static_cast<std::size_t>(kind - 1) : 0;
+    read_point_section(max_min_blocks[slot], ds[0], dset, n, pt_start, 3, out, "QVX_WRITE_PROF_NORM_MAX_MIN_HDF_GET");
 }
 
 void qvx_write_prof_norm_max_min_hdf_get_vel(const hdf_c_rec& /*hdf_c*/, int32_t nh, int32_t n, int32_t pt_start,
                                              float* out) {
     const hid_t dset = mod_hdf::ob_hdf_a(nh).max_min_dset_a[4];  // "Maximum Channel Velocity"
-    read_point_section(dset, dset, n, pt_start, 4, out, "QVX_WRITE_PROF_NORM_MAX_MIN_HDF_GET_VEL");
+    read_point_section(max_min_blocks[4], dset, dset, n, pt_start, 4, out, "QVX_WRITE_PROF_NORM_MAX_MIN_HDF_GET_VEL");
 }
 
 void qvx_write_prof_file(int32_t n, const float* curve, float* ord, std::string_view a, std::string_view b,
@@ -541,5 +568,6 @@ void qvx_write_prof_norm_time_stamp(const ob& b, std::vector<std::string>& stamp
 }  // namespace wep::qvx_export
 
 namespace wep {
-WEP_KEEP_INITIAL(qvx_export::prof_blocks, qvx_export::prof_block_values);
+WEP_KEEP_INITIAL(qvx_export::prof_blocks, qvx_export::max_min_blocks, qvx_export::prof_block_values,
+                 qvx_export::max_min_block_values);
 }  // namespace wep

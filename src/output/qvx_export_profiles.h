@@ -12,6 +12,7 @@
 //   qvx_write_prof_norm_max_min / _vel         the stage and flow / velocity extreme
 //                                              profiles of one reach run
 //   qvx_write_prof_norm_max_min_hdf_get / _vel the points' section of one extreme dataset
+//                                              (from all its rows of a block of points held)
 //   qvx_write_prof_file                        one paired-data record into the store
 //   qvx_write_prof_norm_time_stamp             stamps of a block's regular times
 //   qvx_prof_reach_run, qvx_prof_station, qvx_prof_row   the reach run of a start point,
@@ -46,6 +47,8 @@ inline constexpr double prof_d_tol = 2.7777777076e-8;
 // Most values (rows x points) of one dataset the time profiles hold in memory at once: the
 // row sections of neighbouring reach runs are read together (at least one run's points).
 extern int64_t prof_block_values;
+// The same for each of the extreme profiles' datasets (their rows of every point).
+extern int64_t max_min_block_values;
 // Unit of the .blf file.
 inline constexpr int blf_unit = 24;
 

@@ -549,56 +549,66 @@ TEST_F(ProfileExport, BlockWithoutRealVariablesWritesNoProfile) {
 
 // ---- maximum and minimum profiles
 
+// Also with the datasets' rows held a few points at a time (3 values: blocks of one point,
+// smaller than a reach run; 12: four points of the three-row datasets and three of the
+// velocity's, blocks that end inside the second run): every profile is still its own
+// reach's values.
 TEST_F(ProfileExport, MaximumMinimumProfilesOfEveryReachRun) {
-    // Block 1's summary datasets: value v of point p of kind k is 1000 k + 100 v + p
-    // (times in days: value 3); the velocity dataset 5000 + 100 v + p. Metric units.
-    model(two_reaches, {{1, 3}, {4, 5}}, true);
-    ob& b = block(1, 5);
-    b.is_summary = true;
-    h5 = std::make_unique<ResultFile>(dir.file("results.hdf"));
-    auto& ds = mod_hdf::ob_hdf_a(1).max_min_dset_a;
-    const char* names[4] = {"Maximum Water Surface", "Minimum Water Surface", "Maximum Flow", "Minimum Flow"};
-    for (int k = 1; k <= 4; ++k)
-        ds[static_cast<std::size_t>(k - 1)] =
-            h5->table(names[k - 1], 3, 5, [k](int v, int p) { return static_cast<float>(1000 * k + 100 * v + p); });
-    ds[4] = h5->table("Maximum Channel Velocity", 4, 5, [](int v, int p) { return static_cast<float>(5000 + 100 * v + p); });
-    open_store();
-    qe::qvx_write_prof_norm_summary(mod_hdf_output::hdf_c, b, 1);
-    const qc::Image img = image();
-    struct Rec {
-        const char* c;
-        const char* e;
-        int kind;  // dataset: 1-4, 5 velocity
-        int v;
-        bool hours;
-        const char* units;
-    };
-    const Rec recs[] = {
-        {"LOCATION-ELEV", "MAX STAGE", 1, 1, false, "METERS"}, {"LOCATION-FLOW", "MAX STAGE", 1, 2, false, "M3/S"},
-        {"LOCATION-TIME", "MAX STAGE", 1, 3, true, "HOURS"},   {"LOCATION-ELEV", "MIN STAGE", 2, 1, false, "METERS"},
-        {"LOCATION-FLOW", "MIN STAGE", 2, 2, false, "M3/S"},   {"LOCATION-TIME", "MIN STAGE", 2, 3, true, "HOURS"},
-        {"LOCATION-FLOW", "MAX FLOW", 3, 1, false, "M3/S"},    {"LOCATION-ELEV", "MAX FLOW", 3, 2, false, "METERS"},
-        {"LOCATION-TIME", "MAX FLOW", 3, 3, true, "HOURS"},    {"LOCATION-FLOW", "MIN FLOW", 4, 1, false, "M3/S"},
-        {"LOCATION-ELEV", "MIN FLOW", 4, 2, false, "METERS"},  {"LOCATION-TIME", "MIN FLOW", 4, 3, true, "HOURS"},
-        {"LOCATION-VEL", "MAX CH VEL", 5, 1, false, "M/S"},    {"LOCATION-ELEV", "MAX CH VEL", 5, 2, false, "METERS"},
-        {"LOCATION-FLOW", "MAX CH VEL", 5, 3, false, "M3/S"},  {"LOCATION-TIME", "MAX CH VEL", 5, 4, true, "HOURS"},
-    };
-    const std::vector<std::pair<std::string, std::vector<int>>> runs = {{"Big River Upper", {1, 2, 3}},
-                                                                         {"Big River Lower", {4, 5}}};
-    const std::map<int, float> station = {{1, 300.f}, {2, 200.f}, {3, 150.5f}, {4, 100.f}, {5, 50.f}};
-    for (const auto& [a, pts] : runs) {
-        std::vector<float> st;
-        for (int p : pts) st.push_back(station.at(p));
-        for (const Rec& r : recs) {
-            std::vector<float> v;
-            for (int p : pts) {
-                const float raw = static_cast<float>((r.kind == 5 ? 5000 : 1000 * r.kind) + 100 * r.v + p);
-                v.push_back(r.hours ? raw * 24.0f : raw);  // days to hours
+    for (const int64_t held : {qe::max_min_block_values, int64_t{3}, int64_t{12}}) {
+        SCOPED_TRACE(held);
+        qe::max_min_block_values = held;
+        store_path = dir.file("summary" + std::to_string(held) + ".qvx");
+        // Block 1's summary datasets: value v of point p of kind k is 1000 k + 100 v + p
+        // (times in days: value 3); the velocity dataset 5000 + 100 v + p. Metric units.
+        model(two_reaches, {{1, 3}, {4, 5}}, true);
+        ob& b = block(1, 5);
+        b.is_summary = true;
+        h5 = std::make_unique<ResultFile>(dir.file("results.hdf"));
+        auto& ds = mod_hdf::ob_hdf_a(1).max_min_dset_a;
+        const char* names[4] = {"Maximum Water Surface", "Minimum Water Surface", "Maximum Flow", "Minimum Flow"};
+        for (int k = 1; k <= 4; ++k)
+            ds[static_cast<std::size_t>(k - 1)] =
+                h5->table(names[k - 1], 3, 5, [k](int v, int p) { return static_cast<float>(1000 * k + 100 * v + p); });
+        ds[4] = h5->table("Maximum Channel Velocity", 4, 5, [](int v, int p) { return static_cast<float>(5000 + 100 * v + p); });
+        open_store();
+        qe::qvx_write_prof_norm_summary(mod_hdf_output::hdf_c, b, 1);
+        const qc::Image img = image();
+        struct Rec {
+            const char* c;
+            const char* e;
+            int kind;  // dataset: 1-4, 5 velocity
+            int v;
+            bool hours;
+            const char* units;
+        };
+        const Rec recs[] = {
+            {"LOCATION-ELEV", "MAX STAGE", 1, 1, false, "METERS"}, {"LOCATION-FLOW", "MAX STAGE", 1, 2, false, "M3/S"},
+            {"LOCATION-TIME", "MAX STAGE", 1, 3, true, "HOURS"},   {"LOCATION-ELEV", "MIN STAGE", 2, 1, false, "METERS"},
+            {"LOCATION-FLOW", "MIN STAGE", 2, 2, false, "M3/S"},   {"LOCATION-TIME", "MIN STAGE", 2, 3, true, "HOURS"},
+            {"LOCATION-FLOW", "MAX FLOW", 3, 1, false, "M3/S"},    {"LOCATION-ELEV", "MAX FLOW", 3, 2, false, "METERS"},
+            {"LOCATION-TIME", "MAX FLOW", 3, 3, true, "HOURS"},    {"LOCATION-FLOW", "MIN FLOW", 4, 1, false, "M3/S"},
+            {"LOCATION-ELEV", "MIN FLOW", 4, 2, false, "METERS"},  {"LOCATION-TIME", "MIN FLOW", 4, 3, true, "HOURS"},
+            {"LOCATION-VEL", "MAX CH VEL", 5, 1, false, "M/S"},    {"LOCATION-ELEV", "MAX CH VEL", 5, 2, false, "METERS"},
+            {"LOCATION-FLOW", "MAX CH VEL", 5, 3, false, "M3/S"},  {"LOCATION-TIME", "MAX CH VEL", 5, 4, true, "HOURS"},
+        };
+        const std::vector<std::pair<std::string, std::vector<int>>> runs = {{"Big River Upper", {1, 2, 3}},
+                                                                             {"Big River Lower", {4, 5}}};
+        const std::map<int, float> station = {{1, 300.f}, {2, 200.f}, {3, 150.5f}, {4, 100.f}, {5, 50.f}};
+        for (const auto& [a, pts] : runs) {
+            std::vector<float> st;
+            for (int p : pts) st.push_back(station.at(p));
+            for (const Rec& r : recs) {
+                std::vector<float> v;
+                for (int p : pts) {
+                    const float raw = static_cast<float>((r.kind == 5 ? 5000 : 1000 * r.kind) + 100 * r.v + p);
+                    v.push_back(r.hours ? raw * 24.0f : raw);  // days to hours
+                }
+                expect_profile(img, path(a, r.c, r.e), st, v, r.units);
             }
-            expect_profile(img, path(a, r.c, r.e), st, v, r.units);
         }
+        EXPECT_EQ(pathnames(img).size(), 2u * 16u);
+        h5.reset();
     }
-    EXPECT_EQ(pathnames(img).size(), 2u * 16u);
 }
 
 }  // namespace
