@@ -75,6 +75,8 @@ auto sv_rules(const SolverCoeffSV1D& d, const SolverControl& control, const Hydr
             const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
             const double a = gridbathstate1d::getfaceareastate(d.facestate, f);
             const double bf = d.facefriction(f);
+            if (!(d.facerateupwind(f) > 0))
+                return o * a * (th * bf * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f));
             return faceareaflowat(d, f, h, o * a * omt * setup.face_vel_start(f),
                                   o * a * th * bf * (d.facebterm(f) + n * setup.grad_val(k)), 7.0 / 3.0 - 4.0 / 3.0 * bf);
         },
