@@ -223,6 +223,10 @@ constexpr double relaxed_depth_steps = 3.0;
 // 0.73, at 150 ft, the flows settle from the starting profile more slowly with it: 2.5 % off
 // the steady flow after an hour against 1.3 % without).
 constexpr double slope_end_share = 0.5;
+// A cell standing within this many outer tolerances of its bottom holds a film the iterations
+// leave at the tolerance's scale, not a wedge: its faces take no area term (with it, creeks
+// drained below a lateral draw at 12 cfs made 0.3-0.6 % of their water at 2-minute steps).
+constexpr double film_tolerances = 2.0;
 
 // The cell whose level sets face f's depth: the upwind cell, the reach cell of a boundary face.
 int32_t area_upwind(const SolverCoeffSV1D& d, const Array1<double>& ws, int32_t f) {
@@ -233,8 +237,9 @@ int32_t area_upwind(const SolverCoeffSV1D& d, const Array1<double>& ws, int32_t 
 }
 
 // The relaxed faces and the faces that take the area term, chosen for the step from its start
-// levels ws0 (upwind cell as the face level takes it).
-void mark_relaxed_faces(SolverCoeffSV1D& d, const HydraulicSetup& setup, const Array1<double>& ws0) {
+// levels ws0 (upwind cell as the face level takes it); film: the depth up to which a cell holds
+// only a film.
+void mark_relaxed_faces(SolverCoeffSV1D& d, const HydraulicSetup& setup, const Array1<double>& ws0, double film) {
     const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
     const gridbathymetry1d::GridBathymetry1D& bath = d.geom->bath;
     const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
@@ -250,7 +255,7 @@ void mark_relaxed_faces(SolverCoeffSV1D& d, const HydraulicSetup& setup, const A
         // the upwind reach cell's water a wedge at its lower end
         const int32_t r = (*d.facebdrycell)(f);
         const bool slope_end = r >= 1 && setup.cell_type(r) == hydraulicsetup::cell_fgrad;
-        if (depth < (slope_end ? slope_end_share : 1.0) * gridbathymetry1d::cellbottomfall(bath, u)) {
+        if (depth < (slope_end ? slope_end_share : 1.0) * gridbathymetry1d::cellbottomfall(bath, u) && depth > film) {
             d.faceareaterm(f) = 1;
             ++areas;
         }
@@ -319,7 +324,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
     };
     if (!notfirst) {
         gridbathstate1d::updatefacestate(d.facestate, ws0);
-        mark_relaxed_faces(d, setup, ws0);
+        mark_relaxed_faces(d, setup, ws0, film_tolerances * control.tol_outer);
         if (d.numareaterm > 0) {
             for (long i = 1; i <= ws0.size(); ++i) d.cellwsel_avg(i) = ws0(i);
             face_area_rates(d, d.cellwsel_avg, ws);
