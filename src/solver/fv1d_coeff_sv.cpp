@@ -15,7 +15,7 @@ using solvercontrol::SolverControl;
 void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
     deallocate_all(d.cellwsel_avg, d.facevel_avg, d.faceflow_avg, d.faceeddy, d.facefriction, d.faceadvvel,
                    d.facelaplacian, d.faceadvmix, d.facebterm, d.faceheldflow, d.faceheldrate, d.faceheldws,
-                   d.faceheldcell, d.facerelaxed, d.facelevellast);
+                   d.faceheldcell, d.facerelaxed, d.facelevellast, d.faceareaterm, d.facerateupwind, d.facearearate, d.facearealevel);
     facelaplace1d::deallocatefacelaplace(d.facelap);
     gridbathstate1d::deallocatebathstate(d.facestate);
     equivlength1d::deallocateequivlength(d.eqlength);
@@ -32,7 +32,7 @@ void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
     // held cell of zero is no face held
     allocate_all(std::max(nfaces, 0), d.facevel_avg, d.faceflow_avg, d.faceeddy, d.facefriction, d.faceadvvel,
                  d.facelaplacian, d.faceadvmix, d.facebterm, d.faceheldflow, d.faceheldrate, d.faceheldws,
-                 d.faceheldcell, d.facerelaxed, d.facelevellast);
+                 d.faceheldcell, d.facerelaxed, d.facelevellast, d.faceareaterm, d.facerateupwind, d.facearearate, d.facearealevel);
 }
 
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
@@ -218,30 +218,92 @@ namespace {
 // level differs from the upwind level below two steps; the third takes in a cell the step's
 // iterations raise into that range.
 constexpr double relaxed_depth_steps = 3.0;
+// A friction-slope end's face takes the area term while its cell's water covers less than half
+// the cell's fall (at 0.44 of it a 0.01 bed at 250 ft spacing and 1-minute steps needs it; at
+// 0.73, at 150 ft, the flows settle from the starting profile more slowly with it: 2.5 % off
+// the steady flow after an hour against 1.3 % without).
+constexpr double slope_end_share = 0.5;
+// A cell standing within this many outer tolerances of its bottom holds a film the iterations
+// leave at the tolerance's scale, not a wedge: its faces take no area term (with it, creeks
+// drained below a lateral draw at 12 cfs made 0.3-0.6 % of their water at 2-minute steps).
+constexpr double film_tolerances = 2.0;
 
-// The relaxed faces of the step, from its start levels ws0 (upwind cell as the face level takes it).
-void mark_relaxed_faces(SolverCoeffSV1D& d, const Array1<double>& ws0) {
+// The cell whose level sets face f's depth: the upwind cell, the reach cell of a boundary face.
+int32_t area_upwind(const SolverCoeffSV1D& d, const Array1<double>& ws, int32_t f) {
+    const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
+    const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f), r = (*d.facebdrycell)(f);
+    if (r >= 1) return r == c1 ? c2 : c1;
+    return ws(c1) < ws(c2) ? c2 : c1;
+}
+
+// The relaxed faces and the faces that take the area term, chosen for the step from its start
+// levels ws0 (upwind cell as the face level takes it); film: the depth up to which a cell holds
+// only a film.
+void mark_relaxed_faces(SolverCoeffSV1D& d, const HydraulicSetup& setup, const Array1<double>& ws0, double film) {
     const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
     const gridbathymetry1d::GridBathymetry1D& bath = d.geom->bath;
     const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
-    int32_t count = 0;
+    int32_t count = 0, areas = 0;
     for (int32_t f = 1; f <= n; ++f) {
         d.facerelaxed(f) = 0;
+        d.faceareaterm(f) = 0;
+        d.facerateupwind(f) = 0;
         const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f);
+        if (c1 < 1 || c2 < 1) continue;
+        const int32_t u = area_upwind(d, ws0, f);
+        const double depth = ws0(u) - bath.cellminelev(u);
+        // the upwind reach cell's water a wedge at its lower end
+        const int32_t r = (*d.facebdrycell)(f);
+        const bool slope_end = r >= 1 && setup.cell_type(r) == hydraulicsetup::cell_fgrad;
+        if (depth < (slope_end ? slope_end_share : 1.0) * gridbathymetry1d::cellbottomfall(bath, u) && depth > film) {
+            d.faceareaterm(f) = 1;
+            ++areas;
+        }
         const double step = std::fabs(bath.faceminelevdiff(f));
         if ((*d.facebdrycell)(f) >= 1 || !(step > 0.0)) continue;
         if (gridbathymetry1d::cellbottomfall(bath, c1) < 0.0 || gridbathymetry1d::cellbottomfall(bath, c2) < 0.0) continue;
-        const int32_t u = ws0(c1) < ws0(c2) ? c2 : c1;
-        if (!(ws0(u) - bath.cellminelev(u) < relaxed_depth_steps * step)) continue;
+        if (!(depth < relaxed_depth_steps * step)) continue;
         d.facerelaxed(f) = 1;
         ++count;
     }
     d.numrelaxed = count;
+    d.numareaterm = areas;
 }
 void keep_relaxed_levels(SolverCoeffSV1D& d) {
     const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
     for (int32_t f = 1; f <= n; ++f)
         if (d.facerelaxed(f)) d.facelevellast(f) = d.facestate.facewsel(f);
+}
+// The area term of every face that takes it, at the levels ws the face state was set from (a work
+// copy of them: each face's upwind level is moved a little and put back), for the rows made at
+// the iterate.
+void face_area_rates(SolverCoeffSV1D& d, Array1<double>& ws, const Array1<double>& iterate) {
+    const gridbathymetry1d::GridBathymetry1D& bath = d.geom->bath;
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    constexpr double dz = 1e-3;  // ft
+    const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
+    for (int32_t f = 1; f <= n; ++f) {
+        d.facerateupwind(f) = 0;
+        d.facearearate(f) = 0.0;
+        if (!d.faceareaterm(f)) continue;
+        const double a = gridbathstate1d::getfaceareastate(fs, f);
+        if (!(a > 1e-15) || !(fs.facewsel(f) > bath.faceminelev(f))) continue;
+        const double wc = (*bath.facelength_chan)(f), wl = (*bath.facelength_left)(f), wr = (*bath.facelength_right)(f);
+        const double t = gridbathface1d::bathfacetotals(bath.bathfaces(f), fs.facewsel(f), wc, wl, wr).top;
+        if (!(t > 0.0)) continue;
+        const int32_t u = area_upwind(d, ws, f);
+        const double w = ws(u);
+        const double l0 = gridbathymetry1d::facewaterlevel(bath, ws, f);
+        ws(u) = w + dz;
+        const double l1 = gridbathymetry1d::facewaterlevel(bath, ws, f);
+        ws(u) = w;
+        const double rise = (l1 - l0) / dz;
+        if (!(rise > 0.0)) continue;
+        d.facerateupwind(f) = u;
+        d.facearealevel(f) = iterate(u);
+        // the face level follows the time-centred surface, half the iterate's change
+        d.facearearate(f) = (d.facerelaxed(f) ? 0.25 : 0.5) * rise * t / a;
+    }
 }
 void relax_face_levels(SolverCoeffSV1D& d) {
     const int32_t n = static_cast<int32_t>(d.facerelaxed.size());
@@ -262,7 +324,11 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
     };
     if (!notfirst) {
         gridbathstate1d::updatefacestate(d.facestate, ws0);
-        mark_relaxed_faces(d, ws0);
+        mark_relaxed_faces(d, setup, ws0, film_tolerances * control.tol_outer);
+        if (d.numareaterm > 0) {
+            for (long i = 1; i <= ws0.size(); ++i) d.cellwsel_avg(i) = ws0(i);
+            face_area_rates(d, d.cellwsel_avg, ws);
+        }
         boundaries();
         computefacefrictionall(d, v0, control.dt, control.gravity, mix > 0.0);
         if (control.init_type != init_kind::repeat_step && mix > 0.0) {
@@ -283,6 +349,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
         if (d.numrelaxed > 0) keep_relaxed_levels(d);
         gridbathstate1d::updatefacestate(d.facestate, d.cellwsel_avg);
         if (d.numrelaxed > 0) relax_face_levels(d);
+        if (d.numareaterm > 0) face_area_rates(d, d.cellwsel_avg, ws);
         boundaries();
         computefacefrictionall(d, d.facevel_avg, control.dt, control.gravity, mix > 0.0);
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, d.facevel_avg,

@@ -82,6 +82,21 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<uint8_t> facerelaxed;   // (nfaces)
     Array1<double> facelevellast;  // (nfaces) a relaxed face's level of the last outer iteration
     int32_t numrelaxed = 0;
+    // Faces whose flow follows their area more than their gradient: the upwind reach cell stood,
+    // at the step's start, shallower than its own bed's fall over its length (its water a wedge
+    // at its lower end, the face's depth set by that wedge, the gradient across the face mostly
+    // the bed's). Their rows take that part of the flow's change, linear in the upwind level
+    // (the face's area per foot of its level over the area, times the level's change per foot
+    // of the upwind cell's level through the time-centred surfaces, times the rise of the
+    // friction-limited flow with the area). Held in the row alone, the area follows the
+    // iterations a step late and each outer iteration overshot the last (a 0.05 fall at 200 ft
+    // spacing and 5-minute steps: cells 5 ft below to 15 ft above their bottoms, faces passing
+    // 1.4e6 cfs of a 2,000 cfs flood). The faces are chosen once a step.
+    Array1<uint8_t> faceareaterm;    // (nfaces) 1: the face's row takes the area term
+    int32_t numareaterm = 0;
+    Array1<int32_t> facerateupwind;  // (nfaces) the upwind cell of the face's area term now, 0: none
+    Array1<double> facearearate;     // (nfaces) the face flow's share of change per foot of that cell's level (1/ft)
+    Array1<double> facearealevel;    // (nfaces) that cell's level in the iterate the rows were made at (ft)
     facelaplace1d::FaceLaplace1D facelap;
     // face part; it keeps the conveyances (friction, boundaries) but not R^(2/3)/n, which no
     // step reads: the getters form it from the state when asked
@@ -127,6 +142,14 @@ void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix);
 void computefaceheldall(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
                         const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& wsface,
                         const Array1<double>& ws0, const Array1<double>& ws);
+// The flow q of a face taking the area term (its implicit part q_implicit rising `growth` times as
+// fast as the area, the rest as the area), moved to the cell levels ws as its row moves it.
+inline double faceareaflowat(const SolverCoeffSV1D& d, int32_t f, const Array1<double>& ws, double q_start,
+                             double q_implicit, double growth) {
+    if (d.facerateupwind.size() < f || d.facerateupwind(f) <= 0) return q_start + q_implicit;
+    const double dz = (ws(d.facerateupwind(f)) - d.facearealevel(f)) * d.facearearate(f);
+    return q_start * (1.0 + dz) + q_implicit * (1.0 + growth * dz);
+}
 // The flow of held face f at the cell levels ws.
 inline double faceheldflowat(const SolverCoeffSV1D& d, int32_t f, const Array1<double>& ws) {
     return d.faceheldflow(f) + d.faceheldrate(f) * (ws(d.faceheldcell(f)) - d.faceheldws(f));

@@ -25,8 +25,11 @@ void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double
         const std::array<double, 3> s = facegradient1d::rowprods(d.facegrad, d.cellwsel_avg, f);
         const double g = fs.facearea_chan(f) * s[0] + fs.facearea_left(f) * s[1] + fs.facearea_right(f) * s[2];
         const double a = gridbathstate1d::getfaceareastate(fs, f);
-        faceflow(f) = d.faceheldcell(f) > 0 ? faceheldflowat(d, f, cellwsel)
-                                            : d.facefriction(f) * (a * d.facebterm(f) + ndg * g);
+        // (a face taking the area term: the flow its row passed, moved with the area)
+        const double bf = d.facefriction(f);
+        faceflow(f) = d.faceheldcell(f) > 0
+                          ? faceheldflowat(d, f, cellwsel)
+                          : faceareaflowat(d, f, cellwsel, 0.0, bf * (a * d.facebterm(f) + ndg * g), 7.0 / 3.0 - 4.0 / 3.0 * bf);
         // a face without flow area has no velocity (its flow stays as computed)
         facevel(f) = a < 1e-15 ? 0.0 : faceflow(f) / a;
     }
@@ -64,16 +67,25 @@ auto sv_rules(const SolverCoeffSV1D& d, const SolverControl& control, const Hydr
     return boundaryflows1d::CellRules{
         [&, th, omt, n](int32_t j, int32_t, int32_t f) {
             const FaceTerms t = face_terms(d, control, setup, h, j, f, true);
-            return t.c * omt * setup.face_vel_start(f) + th * d.facefriction(f) * (t.c * d.facebterm(f) + n * t.m);
+            const double bf = d.facefriction(f);
+            return faceareaflowat(d, f, h, t.c * omt * setup.face_vel_start(f),
+                                  th * bf * (t.c * d.facebterm(f) + n * t.m), 7.0 / 3.0 - 4.0 / 3.0 * bf);
         },
         [&, th, omt, n](int32_t j, int32_t k, int32_t f) {
             const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
             const double a = gridbathstate1d::getfaceareastate(d.facestate, f);
-            return o * a *
-                   (th * d.facefriction(f) * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f));
+            const double bf = d.facefriction(f);
+            if (!(d.facerateupwind(f) > 0))
+                return o * a * (th * bf * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f));
+            return faceareaflowat(d, f, h, o * a * omt * setup.face_vel_start(f),
+                                  o * a * th * bf * (d.facebterm(f) + n * setup.grad_val(k)), 7.0 / 3.0 - 4.0 / 3.0 * bf);
         },
-        [&](int32_t j, int32_t k, int32_t) {
-            return boundaryflows1d::slopeflowcell(d.geom->gridgeom, d.facestate, *d.bdrycellface, j, setup.fgrad_val(k));
+        [&](int32_t j, int32_t k, int32_t f) {
+            // the conveyance of a wide section rising as its area to the 5/3
+            return faceareaflowat(
+                d, f, h, 0.0,
+                boundaryflows1d::slopeflowcell(d.geom->gridgeom, d.facestate, *d.bdrycellface, j, setup.fgrad_val(k)),
+                5.0 / 3.0);
         },
         [&, th, omt, n](int32_t j, int32_t k, int32_t f) {
             const FaceTerms t0 = face_terms(d, control, setup, h, j, f, false);

@@ -80,6 +80,42 @@ namespace {
     }
     b(p) = bp;
 }
+// Row p's change of face f's flow with the upwind cell's level: `change` (s dt times the flow's
+// change per unit of its area's relative change) times the area rate.
+void conveyance_term(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                     int32_t p, int32_t f, double change) {
+    const double rate = change * d.facearearate(f);
+    if (!(rate != 0.0) || !std::isfinite(rate)) return;
+    const int32_t u = d.facerateupwind(f);
+    matrices::addtoentry_d(m, p, u, rate);
+    b(p) += rate * h(u);
+}
+// The area term of face f in row p from the face's flow (s dt times it, as the row passes it,
+// split into its implicit part and the start velocity's): the flow's change with the area,
+// linear in the upwind cell's level. The implicit part's friction factor B = K^2 / (dt g A^2
+// |u| + K^2) at the lagged velocity, with K rising as A^(5/3) (a wide section): B A rises
+// (7/3 - 4/3 B) times as fast as A.
+void area_term(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h, int32_t p,
+               int32_t f, double flow_implicit, double flow_start) {
+    const double bf = d.facefriction(f);
+    conveyance_term(d, m, b, h, p, f, flow_implicit * (7.0 / 3.0 - 4.0 / 3.0 * bf) + flow_start);
+}
+// The same for a momentum face at the iterate h.
+void momentum_area_term(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                        const SolverControl& control, const HydraulicSetup& setup, int32_t p, int32_t f, double s) {
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const double dt = control.dt, th = control.theta, omt = control.one_minus_theta;
+    const double ac = s * fs.facearea_chan(f), al = s * fs.facearea_left(f), ar = s * fs.facearea_right(f);
+    const double a = ac + al + ar;
+    if (!(std::fabs(a) > 1e-15)) return;
+    const double w = a * dt * th * d.facefriction(f);
+    const std::array<double, 3> g1 = facegradient1d::rowprods(d.facegrad, h, f);
+    const std::array<double, 3> g0 = facegradient1d::rowprods(d.facegrad, setup.wsel_start, f);
+    const double grad = (ac * (th * g1[0] + omt * g0[0]) + al * (th * g1[1] + omt * g0[1]) +
+                         ar * (th * g1[2] + omt * g0[2])) / a;
+    area_term(d, m, b, h, p, f, w * (d.facebterm(f) + control.neg_dt_gravity * grad),
+              a * dt * omt * setup.face_vel_start(f));
+}
 }  // namespace
 
 void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b,
@@ -98,14 +134,19 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
         case hydraulicsetup::cell_grad: {
             const double gv = setup.grad_val(setup.cell_pos(r));
             const double a = gridbathstate1d::getfaceareastate(d.facestate, f);
-            b(p) += -s * a * dt * th * d.facefriction(f) * (d.facebterm(f) + control.neg_dt_gravity * gv) -
-                    s * a * dt * omt * setup.face_vel_start(f);
+            const double flow_implicit = s * a * dt * th * d.facefriction(f) * (d.facebterm(f) + control.neg_dt_gravity * gv);
+            const double flow_start = s * a * dt * omt * setup.face_vel_start(f);
+            b(p) += -flow_implicit - flow_start;
+            if (d.facerateupwind(f) > 0) area_term(d, m, b, h, p, f, flow_implicit, flow_start);
             return;
         }
         case hydraulicsetup::cell_fgrad: {
             const double gv = setup.fgrad_val(setup.cell_pos(r));
             const double k = gridbathstate1d::getfaceconveyancestate(d.facestate, f);
-            b(p) += -dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
+            const double flow = dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
+            b(p) += -flow;
+            // the conveyance of a wide section rising as its area to the 5/3
+            if (d.facerateupwind(f) > 0) conveyance_term(d, m, b, h, p, f, 5.0 / 3.0 * flow);
             return;
         }
         case hydraulicsetup::cell_igrad: {
@@ -130,6 +171,7 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
         return;
     }
     momentum_face(d, m, b, control, setup, p, f, s, d.facebterm(f), true);
+    if (d.facerateupwind(f) > 0) momentum_area_term(d, m, b, h, control, setup, p, f, s);
 }
 
 void computecoeffsvcell(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,

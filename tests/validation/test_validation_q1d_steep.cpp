@@ -392,6 +392,51 @@ TEST(ValidationQ1dSteepFaces, CellsShallowerThanTheirFallCarryTheirFlow) {
     }
 }
 
+// The same fall at 2- and 5-minute steps, at the builder's default tolerances and at 0.01 ft.
+// Its cells stand 1-5 ft deep over beds that fall 10 ft along each: a face's depth is that of
+// the wedge of water its upwind cell holds, and its flow follows its area far more than the
+// gradient across it, which is mostly the bed's. Truth: continuity (the volume books) and the
+// flood's own range. Norms: finished successfully (exit 0), the volume accounting error within
+// 0.1 %, every flow between -1 cfs and 1.5 times the 2,000 cfs peak, every stage at or above its
+// bed. Before the rows took the change of such a face's flow with its area, each outer
+// iteration overshot the last (cells 5 ft under to 15 ft over their bottoms within a step):
+// exit 4, 2.6-5.3 % of the water made, 64-100 % of the steps at the iteration limit, faces
+// passing 1e4 to 1.4e6 cfs.
+TEST(ValidationQ1dSteepFaces, AFallFarDeeperThanItsWaterKeepsItsBooksAtLongSteps) {
+    struct Case {
+        const char* name;
+        const char* step;
+        double tolerance;  // ft, 0: the builder's defaults
+    } cases[] = {{"2 minutes", "2MIN", 0.0},
+                 {"5 minutes", "5MIN", 0.0},
+                 {"2 minutes at 0.01 ft", "2MIN", 0.01},
+                 {"5 minutes at 0.01 ft", "5MIN", 0.01}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/steep_fall_low_stage.json");
+        ASSERT_TRUE(in.good());
+        json d = json::parse(in);
+        d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+        d["simulation"]["interval"] = k.step;
+        if (k.tolerance > 0.0) {
+            d["simulation"]["tolerance_wsel"] = k.tolerance;
+            d["simulation"]["tolerance_storage"] = k.tolerance;
+        }
+        ReachRange range;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] { range.take(); });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        std::printf("%s: volume error %.5f%%, flows %.1f to %.1f cfs, %.3f ft under a bed at most\n", k.name, err,
+                    range.least_q, range.most_q, range.under_bed);
+        EXPECT_LT(std::fabs(err), 0.1);
+        EXPECT_GT(range.least_q, -1.0);
+        EXPECT_LT(range.most_q, 3000.0);
+        EXPECT_LE(range.under_bed, 0.0);
+    }
+}
+
 // The same fall by the four-point rows: a mild reach (0.001) falling 80 ft over eight 200 ft
 // segments at 0.05 into a stage series 0.2-0.8 ft above the last bed, under the critical stage
 // of every flow the flood brings (0.92 ft deep at the 200 cfs base flow), and 1.1 ft above it,
