@@ -3,6 +3,7 @@
 #include "network/fallen_pond_head.h"
 #include "network/iteration_control.h"
 #include "network/segment_rules.h"
+#include "network/step_choices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -331,7 +332,74 @@ bool is_dry_store_head(const rows_context& cx, int32_t nf, float zabove_start) {
     return zabove_start < bed && cx.z(nf) - bed < head_dry_depth();
 }
 
-bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabove_start) {
+// The least energy at which the head nf of reach nr passes flow q: the stage of its critical
+// depth and the velocity head there (none found: above any stage).
+float critical_energy(const rows_context& cx, int32_t nr, int32_t nf, float q) {
+    const critical_stage_result zc = end_critical_stage(cx, nf, q);
+    if (!zc.is_found) return 1.0e30f;
+    const cvar_values p = cvar(0.0f, q, zc.z, mod_cbnd::icsu(nr));
+    const float a = p.ac + p.av;
+    if (!(a > 0.0f)) return zc.z;
+    const float v = q / a;
+    return zc.z + 0.5f * v * v / static_cast<float>(mod_data::gravity);
+}
+
+// The decision of each reach whose step started with its head's flow running on down the
+// reach: whether its head passes the reach's water back into the area as over an overfall.
+std::vector<step_choice> overfall_heads;
+WEP_KEEP_INITIAL(overfall_heads);
+
+// Whether the head nf of reach nr, whose step started with its flow not running back into
+// storage area s (q0 >= 0) and the area at or over the head's bed, is an overfall for the rest
+// of the step: the step's first solve, tied to the area's stage, ran the head's flow back into
+// the area (the area standing under the head's stage, as a pond started below the reach's
+// water does) with the area's stage it gave under the critical stage of that flow. Tied to the
+// area, the head was drawn down to it and passed the reach's water back at many times its
+// critical flow over the film left (a pond 3.2 ft under a 40 ft reach's head: -682 cfs at 0.57
+// ft deep, Froude 7, then -2,059 cfs a section below and steps at the iteration limit). The
+// first iteration decides nothing (its flow is the step's start); the decision is taken at the
+// second and held to the step's last, so that the row keeps one form from then on; a step
+// solved again decides again.
+bool is_overfall_from_first_solve(const rows_context& cx, int32_t nr, int32_t nf, int32_t s, float zabove_start) {
+    if (nr < 1) return false;
+    step_choice& c = step_choice_of(overfall_heads, nr);
+    const int32_t iter = mod_ccomp::iter_last_time_step;
+    if (is_new_step_choice(c, cx.clock.d_t_end)) {
+        c.is_on = false;
+        if (iter == 0) return false;
+    }
+    if (iter == 1) {
+        c.is_on = false;
+        const float qe = cx.qe(nf);
+        if (cx.q(nf) > 0.0f && !(zabove_start < cx.sections(nf).z_min) && qe < 0.0f &&
+            zabove_start < critical_energy(cx, nr, nf, cx.q(nf))) {
+            const critical_stage_result zc = end_critical_stage(cx, nf, qe);
+            c.is_on = zc.is_found && mod_storage::zsa(s) + mod_storage::dzsa(s) < zc.z;
+        }
+    }
+    return c.is_on;
+}
+
+}  // namespace
+
+bool is_critical_head_at_start(const rows_context& cx, int32_t nr) {
+    if (nr < 1 || !mod_un_data::reach_un_a(nr).is_us_store || reach_us_in_2d(nr)) return false;
+    const int32_t nf = mod_cbnd::nodeu(nr), s = mod_cbnd::nucon(1, nr);
+    const float q0 = cx.q(nf);
+    if (!(q0 < 0.0f)) return false;
+    const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
+    return zc0.is_found && mod_storage::zsa(s) < zc0.z;
+}
+
+bool is_overfall_head(int32_t nr, double step_end) {
+    if (nr < 1 || nr > static_cast<int32_t>(overfall_heads.size())) return false;
+    const step_choice& c = overfall_heads[static_cast<std::size_t>(nr - 1)];
+    return c.is_on && c.step == step_end;
+}
+
+namespace {
+
+bool critical_head_row(const rows_context& cx, int32_t r, int32_t nr, int32_t nf, int32_t s, float zabove_start) {
     const float q0 = cx.q(nf);
     const float th = cx.theta;
     const float bed = cx.sections(nf).z_min;
@@ -344,6 +412,18 @@ bool critical_head_row(const rows_context& cx, int32_t r, int32_t nf, float zabo
         skyput(th, r, r);
         cx.b(r) = -cx.qe(nf);
         return true;
+    }
+    if (is_overfall_from_first_solve(cx, nr, nf, s, zabove_start)) {
+        // held through the step: a flow that turns back in a later iterate keeps the row at
+        // the critical stage of the least flow running back
+        constexpr float least_back_flow = -1e-3f;
+        const critical_stage_result zc = end_critical_stage(cx, nf, std::min(cx.qe(nf), least_back_flow));
+        if (zc.is_found) {
+            skyput(th, r, r + 1);
+            skyput(-th * zc.dz_dq, r, r);
+            cx.b(r) = zc.z - cx.ze(nf);
+            return true;
+        }
     }
     if (!(q0 < 0.0f) || !(cx.qe(nf) < 0.0f)) return false;
     const critical_stage_result zc0 = end_critical_stage(cx, nf, q0);
@@ -1029,7 +1109,7 @@ void upbnd(const rows_context& cx, boundary_work& w, int32_t r, int32_t nr) {
                 book_store_flow(s, cx.qe(nf), false, slot_of(jct_un::slot_us_a, nr));
                 return;
             }
-            if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nf, mod_storage::zsa(s))) {
+            if (mod_time::is_ratio_warmup_flow || !critical_head_row(cx, r, nr, nf, s, mod_storage::zsa(s))) {
                 if (!mod_time::is_ratio_warmup_flow && jet_head_row(cx, r, nr, s)) {
                     book_store_flow(s, cx.qe(nf), false, slot_of(jct_un::slot_us_a, nr));
                     return;

@@ -95,6 +95,13 @@ bool stage_end_passes_critical(const rows_context& cx, int32_t reach);
 // Whether the split junction j holds its incoming reach's end at the critical stage of its
 // flow, as over a free overfall, from the step's starting values (split_pool_row's choice).
 bool split_holds_end_critical(const rows_context& cx, int32_t j);
+// Whether the head of reach nr, headed by a storage area, is held at the critical stage of its
+// flow running back into the area for the rest of the step ending at step_end, its step having
+// started with that flow running on down the reach (taken at the step's second iteration).
+bool is_overfall_head(int32_t nr, double step_end);
+// Whether the head of reach nr, headed by a storage area, stood at the step's start with its
+// flow running back into the area under the critical stage of that flow.
+bool is_critical_head_at_start(const rows_context& cx, int32_t nr);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
 struct junction_step_result {

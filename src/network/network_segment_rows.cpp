@@ -4,6 +4,7 @@
 // fronts, upstream-leaning friction, the controls at the tops of steep stretches and the
 // conditions they carry down: see README.md and segment_rules.h). See network_segment_rows.h.
 #include "network/network_segment_rows.h"
+#include "network/boundary_rows.h"
 #include "network/network_limit_books.h"
 #include "network/storage_area.h"
 #include "network/segment_rules.h"
@@ -802,9 +803,10 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
                                                     !(q(n) > 0.0f && critical_share_at_start(cx, n, i) >= stall_drop_share)));
         // the head segment of a reach a storage area heads, its flows parting at the step's start
         const bool is_parted = is_pond_part_reach && n == node_first && !upwinded && !in_stretch && !end_in_2d &&
-                               flows_part_at_start(cx, n, i) &&
+                               (flows_part_at_start(cx, n, i) || is_overfall_head(reach, clock.d_t_end) ||
+                                (is_critical_head_at_start(cx, reach) && flows_back_at_start(cx, n, i))) &&
                                parting_flows_columns(clock.d_t_end, n, {g, theta, tdxe, gaa, dzs, slope}, e1, e2, sl,
-                                                     qm1, zm1, qm2, zm2, brack1, brack2);
+                                                     qm1, zm1, qm2, zm2, brack1, brack2, is_overfall_head(reach, clock.d_t_end));
         if (is_parted) {
             // the columns of the residual's own mean, taken above
         } else if (reversed ||

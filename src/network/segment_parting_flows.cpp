@@ -37,6 +37,17 @@ namespace segment_rules {
 // residual's mean gives 0.019 (a 40 ft reach 0.2 ft deep at its head, 25 cfs back into the
 // pond), the corrections crept by a tenth of the remaining change an iteration, and 15-42 % of
 // the steps at a 0.001 ft tolerance ended at the iteration limit.
+// The head segment takes the same columns where its head stood at the step's start at the
+// critical stage of a flow running back into its area, both its ends running back and wet
+// (decided and held as above: with the rows' own, whose stage column of the head turned
+// positive at that critical depth, each iteration moved the flows by a tenth of what was left,
+// and a pond started under its reach's water ran to the iteration limit for steps on end), and
+// where the head is held as an overfall from the step's second iteration (the area standing
+// under the critical stage of the flow the first solve ran back): there the flows part, if at
+// all, only within the step, and the columns are taken at each iteration where they keep the
+// right way round, the rows' own elsewhere (held at the first iterate, their flow column of the
+// lower end came out the wrong way round, and held when they came right, late, their stage
+// column of a lower end drained to a film in the step stood at 1e13 and the solve broke down).
 namespace {
 
 // The least flow, as a share of its section's critical flow at its stage, either end of a
@@ -68,6 +79,11 @@ bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics) {
            is_flowing_at_start(cx, n + 1, ics + 1);
 }
 
+bool flows_back_at_start(const rows_context& cx, int32_t n, int32_t ics) {
+    return cx.q(n) < 0.0f && cx.q(n + 1) < 0.0f && is_flowing_at_start(cx, n, ics) &&
+           is_flowing_at_start(cx, n + 1, ics + 1);
+}
+
 namespace {
 
 // The choice of each segment (by its upstream node): whether the row takes the residual's
@@ -79,7 +95,7 @@ WEP_KEEP_INITIAL(parting_choices);
 
 [[gnu::noinline]] bool parting_flows_columns(double step_end, int32_t n, const stage_scalars& s, const end_state& e1,
                                              const end_state& e2, const matrix_slope_values& sl, float& qm1, float& zm1,
-                                             float& qm2, float& zm2, float& brack1, float& brack2) {
+                                             float& qm2, float& zm2, float& brack1, float& brack2, bool is_overfall) {
     if (n < 1) return false;
     step_choice& c = step_choice_of(parting_choices, n);
     const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
@@ -89,8 +105,9 @@ WEP_KEEP_INITIAL(parting_choices);
     float az1 = 0.0f, az2 = 0.0f;
     stage_terms(s, e1, e2, bz1, bz2, az1, az2);
     const bool is_finite = std::isfinite(f.aq1) && std::isfinite(f.aq2) && std::isfinite(az1) && std::isfinite(az2);
-    if (is_new_step_choice(c, step_end)) c.is_on = is_finite && az1 < 0.0f && az2 > 0.0f && f.aq1 > 0.0f && f.aq2 > 0.0f;
-    if (!c.is_on || !is_finite) return false;
+    const bool is_right_way = is_finite && az1 < 0.0f && az2 > 0.0f && f.aq1 > 0.0f && f.aq2 > 0.0f;
+    if (is_new_step_choice(c, step_end)) c.is_on = is_right_way;
+    if (is_overfall ? !is_right_way : (!c.is_on || !is_finite)) return false;
     qm1 = f.aq1;
     zm1 = az1;
     qm2 = f.aq2;

@@ -391,9 +391,10 @@ bool flows_part_at_start(const rows_context& cx, int32_t n, int32_t ics);
 // The flow at node k (section ics) at the step's start as a share of the section's critical flow
 // at its stage then (negative: the section held no water).
 float critical_share_at_start(const rows_context& cx, int32_t k, int32_t ics);
+bool flows_back_at_start(const rows_context& cx, int32_t n, int32_t ics);
 bool parting_flows_columns(double step_end, int32_t n, const stage_scalars& s, const end_state& e1,
                            const end_state& e2, const matrix_slope_values& sl, float& qm1, float& zm1, float& qm2,
-                           float& zm2, float& brack1, float& brack2);
+                           float& zm2, float& brack1, float& brack2, bool is_overfall);
 momentum_columns mean_friction_columns(const stage_scalars& s, const end_state& e1, const end_state& e2,
                                        const matrix_slope_values& sl, momentum_columns m, bool reversed,
                                        bool upwinded, bool end_in_2d, bool checked, bool is_stalled,

@@ -1031,3 +1031,93 @@ TEST(PondHeadReach, TwoWeirsDrawingTheLowestSegmentsBackIntoThePondKeepTheFirstS
                   0.02);
     }
 }
+
+namespace {
+
+// A pond (the curve 94 -> 0, 102 -> 300, 106 -> 1,200, 110 -> 3,000 ac-ft, fed 300-900-300 cfs)
+// heading six 40 ft rectangles 1,000 ft apart from a head bed of 100 ft at a slope of 0.0005,
+// ending at normal depth, with no structure: the reach starts with 300 cfs in its steady
+// profile (103.7 ft at the head) while the pond starts at `start`, feet under it. Results at
+// every step.
+json pond_under_its_reach(double start, const std::string& interval, double tol) {
+    json xs = json::array();
+    for (int k = 0; k < 6; ++k) {
+        const double len = k < 5 ? 1000.0 : 0.0;
+        xs.push_back({{"station", std::to_string(5000 - 1000 * k)},
+                      {"shape", {{"type", "rectangle"}, {"width", 40.0}, {"height", 12.0}, {"invert", 100.0 - 0.5 * k}}},
+                      {"n", {0.035, 0.035, 0.035}},
+                      {"lengths", {len, len, len}}});
+    }
+    json sim = {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", interval},
+                {"hydrograph_output", interval}, {"mapping_output", interval}};
+    if (tol > 0.0) sim["tolerance_wsel"] = sim["tolerance_storage"] = tol;
+    return json{{"units", "us"},
+                {"stem", "pondunder"},
+                {"storage_areas", json::array({json{{"name", "Pond"},
+                                                    {"curve", {{94.0, 0.0}, {102.0, 300.0}, {106.0, 1200.0}, {110.0, 3000.0}}},
+                                                    {"initial_elevation", start}}})},
+                {"rivers", creek_headed_by_pond(xs, 300.0, 0.0005)},
+                {"lateral_inflows", json::array({json{{"storage_area", "Pond"},
+                                                      {"series", {{0.0, 300.0}, {1.0, 900.0}, {2.0, 300.0}, {3.0, 300.0}}}}})},
+                {"simulation", sim}};
+}
+
+}  // namespace
+
+// A pond that starts under the water of the reach it heads: the reach's water runs back into
+// it over the head, which then stands at the critical depth of that flow (the pond below cannot
+// hold it higher, and no lower stage passes it), and no section passes water back faster than
+// the critical flow of its depth (a wave draining a reach into a pond below it is no faster
+// than critical at its foot and slower above). Tied to the pond's stage at the first step, the
+// head fell 3.1 ft to a film 0.57 ft deep passing 682 cfs back (1.5 ft under its critical
+// stage), the section below passed 2,059 cfs back over 0.02 ft of water the next step, and the
+// steps ran to the iteration limit with a 2.6 ft error. Independent truth: the critical stage
+// of a rectangle 40 ft wide, 100 + (q^2/g)^(1/3) with q the flow per foot, and its critical
+// flow at depth y, 40 sqrt(g y^3). Norm: exit 0, the books within 0.1 % of the water that
+// entered, the head no more than 0.02 ft under the critical stage of its back flow at any step
+// the pond stands under that stage, and no section's back flow over 1.05 times its critical
+// flow.
+TEST(PondHeadReach, APondStartedUnderItsReachsWaterTakesItBackOverTheHeadAtCriticalDepth) {
+    struct Case {
+        double start;
+        const char* interval;
+        double tol;  // 0: the builder's defaults
+    };
+    const Case cases[] = {{100.5, "2MIN", 0.0}, {100.1, "1MIN", 0.0}, {100.5, "5MIN", 0.01},
+                          {100.1, "30SEC", 0.001}, {101.0, "2MIN", 0.001}};
+    const double g = 32.174, width = 40.0;
+    const double beds[] = {100.0, 99.5, 99.0, 98.5, 98.0, 97.5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " ft, " + c.interval + ", tolerance " + std::to_string(c.tol));
+        const json desc = pond_under_its_reach(c.start, c.interval, c.tol);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(err), 0.1);
+        const Rows q = result_rows(r.hdf_path, "Cross Sections/Flow", 0.0);
+        const Rows z = result_rows(r.hdf_path, "Cross Sections/Water Surface", 0.0);
+        const Rows pond = result_rows(r.hdf_path, "Storage Areas/Water Surface", 0.0);
+        ASSERT_EQ(q.cols, 6u);
+        ASSERT_EQ(z.cols, 6u);
+        ASSERT_GE(pond.cols, 1u);
+        ASSERT_GT(q.hours.size(), 30u);
+        double worst_under = 0.0, worst_share = 0.0;
+        for (std::size_t k = 1; k < q.hours.size(); ++k) {
+            const double q_head = q.v[k * 6];
+            if (q_head < 0.0) {
+                const double per_ft = -q_head / width;
+                const double zc = beds[0] + std::cbrt(per_ft * per_ft / g);
+                if (pond.v[k * pond.cols] < zc) worst_under = std::max(worst_under, zc - z.v[k * 6]);
+            }
+            for (std::size_t i = 0; i < 6; ++i) {
+                const double qi = q.v[k * 6 + i];
+                if (!(qi < 0.0)) continue;
+                const double y = std::max(z.v[k * 6 + i] - beds[i], 1e-6);
+                worst_share = std::max(worst_share, -qi / (width * std::sqrt(g * y * y * y)));
+            }
+        }
+        EXPECT_LE(worst_under, 0.02);
+        EXPECT_LE(worst_share, 1.05);
+    }
+}
