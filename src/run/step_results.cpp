@@ -337,7 +337,9 @@ void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state
     if (mod_un_data::lookback_time.is_active) lookback_update(clock);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
-    if (t >= 0.0f) {
+    // (only a step the run keeps: a pass that is solved again leaves its errors behind, so the
+    // run's largest errors and the closing message name what the results hold)
+    if (t >= 0.0f && !is_provisional_step(is_time_slicing_needed)) {
         namespace qb = mod_qvx_best;
         keep_largest_errors(qb::xs_qvx_best_a, qb::xs_qvx_a, qb::num_ics_qvx);
         keep_largest_errors(qb::store_qvx_best_a, qb::store_qvx_a, qb::num_store_qvx);

@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -225,4 +228,43 @@ TEST(ValidationBreach2dStage, BreachBelowTheRiverKeepsItsWater) {
     EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
     std::printf("breach below the river: floodplain took %.6e ft3, balance %.3e, run error %.5f %%\n", dv_2d, err,
                 static_cast<double>(vol_act::last.errpct));
+}
+
+// The mutation seed breach_2d_stage at 2-minute steps and the builder's tolerances: the breach
+// soon takes most of the river's flow, and the first pass of several steps ends far from
+// converged before the 1D/2D redo solves them again to within the tolerance. The run's largest
+// water-surface error, in its closing message and in its summary, is that of the steps it
+// keeps: for each step the error of its last pass (the one the results hold).
+// Norms: exit 0; the closing figure and the summary's "Maximum WSEL Error" equal the largest
+// error of the kept passes within 1e-3 ft, or, when that lies below the tolerance, no message.
+TEST(ValidationBreach2dStage, ClosingLargestErrorIsOfTheStepsTheRunKept) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/breach_2d_stage.json");
+    ASSERT_TRUE(in.good());
+    json plan = json::parse(in);
+    json& sim = plan["simulation"];
+    sim["interval"] = "2MIN";
+    for (const char* k : {"tolerance_wsel", "tolerance_storage", "max_iterations"}) sim.erase(k);
+    // per step (by its start) the largest section error of its latest pass
+    std::map<double, float> kept;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        float e = 0.0f;
+        const auto& xs = mod_qvx_best::xs_qvx_best_a;
+        for (long i = xs.lbound(); i <= std::min<long>(mod_qvx_best::num_ics_qvx, xs.ubound()); ++i)
+            e = std::max(e, xs(i).dz_error);
+        kept[mod_time::d_time_step_beg] = e;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    float largest = 0.0f;
+    for (const auto& [t, e] : kept) largest = std::max(largest, e);
+    const std::string head = "The maximum xsec wsel error was";
+    const std::size_t at = r.text.find(head);
+    if (largest < 0.02f) {
+        EXPECT_EQ(at, std::string::npos) << r.text.substr(at, 120);
+    } else {
+        ASSERT_NE(at, std::string::npos) << tail_of(r.text);
+        EXPECT_NEAR(std::strtod(r.text.c_str() + at + head.size(), nullptr), largest, 1e-3) << r.text.substr(at, 120);
+    }
+    EXPECT_NEAR(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Maximum WSEL Error"), largest, 1e-3);
+    std::printf("largest error of the kept steps %.4f ft over %zu steps\n", static_cast<double>(largest), kept.size());
 }
