@@ -304,8 +304,8 @@ void keep_largest_errors(Array1<Rec>& best, Array1<Rec>& current, int32_t count)
 }
 
 // The run's largest errors as they stood before the step being solved: a later pass of the
-// same step (the 1D/2D redo solves its first pass before it starts) takes back what an earlier
-// pass added, so that only the pass the step keeps counts.
+// same step (a pass of the 1D/2D redo, which keeps its last) takes back what an earlier pass
+// added, so that only the pass the step keeps counts.
 struct largest_before {
     double t_beg = -1.0e30;                       // the step they stand before (h)
     std::vector<std::pair<float, double>> xs, sa;  // per section and storage area: error, time
@@ -366,9 +366,9 @@ void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state
     if (mod_un_data::lookback_time.is_active) lookback_update(clock);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
-    // (only the pass a step keeps: a pass solved again leaves its errors behind, so that the
-    // run's largest errors and its closing message name what the results hold)
-    if (t >= 0.0f && !is_provisional_step(is_time_slicing_needed)) {
+    // (only the pass a step keeps, its last: a pass solved again leaves its errors behind, so
+    // that the run's largest errors and its closing message name what the results hold)
+    if (t >= 0.0f) {
         namespace qb = mod_qvx_best;
         largest_before& h = held_largest;
         if (h.t_beg == mod_time::d_time_step_beg) {
