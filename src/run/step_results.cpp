@@ -38,6 +38,7 @@
 #include "state/q2d_area.h"
 #include "state/q2d_area_state.h"
 #include "state/result_generations.h"
+#include "state/saved_step.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
@@ -367,14 +368,16 @@ void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
     // (only the pass a step keeps, its last: a pass solved again leaves its errors behind, so
-    // that the run's largest errors and its closing message name what the results hold)
+    // that the run's largest errors and its closing message name what the results hold; steps
+    // are solved again only where the step's state is saved)
     if (t >= 0.0f) {
         namespace qb = mod_qvx_best;
         largest_before& h = held_largest;
-        if (h.t_beg == mod_time::d_time_step_beg) {
+        const bool is_again = h.t_beg == mod_time::d_time_step_beg;
+        if (mod_tss::is_tss_any && is_again) {
             take_back_largest(h.xs, qb::xs_qvx_best_a, qb::xs_qvx_a);
             take_back_largest(h.sa, qb::store_qvx_best_a, qb::store_qvx_a);
-        } else {
+        } else if (mod_tss::is_tss_any) {
             h.t_beg = mod_time::d_time_step_beg;
             hold_largest(h.xs, qb::xs_qvx_best_a, qb::num_ics_qvx);
             hold_largest(h.sa, qb::store_qvx_best_a, qb::num_store_qvx);
