@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q1d_solve.h"
 #include "coupling/q2d_run.h"
@@ -36,6 +38,7 @@
 #include "state/q2d_area.h"
 #include "state/q2d_area_state.h"
 #include "state/result_generations.h"
+#include "state/saved_step.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
@@ -301,6 +304,33 @@ void keep_largest_errors(Array1<Rec>& best, Array1<Rec>& current, int32_t count)
     }
 }
 
+// The run's largest errors as they stood before the step being solved: a later pass of the
+// same step (a pass of the 1D/2D redo, which keeps its last) takes back what an earlier pass
+// added, so that only the pass the step keeps counts.
+struct largest_before {
+    double t_beg = -1.0e30;                       // the step they stand before (h)
+    std::vector<std::pair<float, double>> xs, sa;  // per section and storage area: error, time
+};
+largest_before held_largest;
+WEP_KEEP_INITIAL(held_largest);
+
+template <class Rec>
+void hold_largest(std::vector<std::pair<float, double>>& held, const Array1<Rec>& best, int32_t count) {
+    const long n = std::min<long>(count, best.size());
+    held.resize(static_cast<std::size_t>(std::max<long>(n, 0)));
+    for (long i = 1; i <= n; ++i) held[static_cast<std::size_t>(i - 1)] = {best(i).dz_error_max, best(i).time_dz_error_max};
+}
+
+template <class Rec>
+void take_back_largest(const std::vector<std::pair<float, double>>& held, Array1<Rec>& best, Array1<Rec>& current) {
+    const long n = std::min<long>(static_cast<long>(held.size()), std::min(best.size(), current.size()));
+    for (long i = 1; i <= n; ++i) {
+        const auto& [e, t] = held[static_cast<std::size_t>(i - 1)];
+        best(i).dz_error_max = current(i).dz_error_max = e;
+        best(i).time_dz_error_max = current(i).time_dz_error_max = t;
+    }
+}
+
 }  // namespace
 
 std::string error_field(float value, float tolerance) {
@@ -337,8 +367,21 @@ void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state
     if (mod_un_data::lookback_time.is_active) lookback_update(clock);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
+    // (only the pass a step keeps, its last: a pass solved again leaves its errors behind, so
+    // that the run's largest errors and its closing message name what the results hold; steps
+    // are solved again only where the step's state is saved)
     if (t >= 0.0f) {
         namespace qb = mod_qvx_best;
+        largest_before& h = held_largest;
+        const bool is_again = h.t_beg == mod_time::d_time_step_beg;
+        if (mod_tss::is_tss_any && is_again) {
+            take_back_largest(h.xs, qb::xs_qvx_best_a, qb::xs_qvx_a);
+            take_back_largest(h.sa, qb::store_qvx_best_a, qb::store_qvx_a);
+        } else if (mod_tss::is_tss_any) {
+            h.t_beg = mod_time::d_time_step_beg;
+            hold_largest(h.xs, qb::xs_qvx_best_a, qb::num_ics_qvx);
+            hold_largest(h.sa, qb::store_qvx_best_a, qb::num_store_qvx);
+        }
         keep_largest_errors(qb::xs_qvx_best_a, qb::xs_qvx_a, qb::num_ics_qvx);
         keep_largest_errors(qb::store_qvx_best_a, qb::store_qvx_a, qb::num_store_qvx);
     }

@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -226,3 +229,65 @@ TEST(ValidationBreach2dStage, BreachBelowTheRiverKeepsItsWater) {
     std::printf("breach below the river: floodplain took %.6e ft3, balance %.3e, run error %.5f %%\n", dv_2d, err,
                 static_cast<double>(vol_act::last.errpct));
 }
+
+// The mutation seed breach_2d_stage at 2-, 5- and 15-minute steps: the breach soon takes most
+// of the river's flow, and the first solve of many steps ends far from converged before the
+// 1D/2D redo solves them again, a step keeping its last pass. The run's largest water-surface
+// error, in its closing message and in its summary, is that of the passes the steps keep: for
+// each step the largest section error of its last pass.
+// Norms: exit 0; the closing figure and the summary's "Maximum WSEL Error" equal the largest
+// error of the kept passes within 0.001 ft (the message's digits); no message where that lies
+// below the tolerance.
+struct KeptErrorCase {
+    const char* interval;
+    double tolerance;  // ft; 0: the builder's 0.02 ft
+};
+
+class ClosingLargestError : public ::testing::TestWithParam<KeptErrorCase> {};
+
+TEST_P(ClosingLargestError, IsOfThePassesTheStepsKept) {
+    const KeptErrorCase& c = GetParam();
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/breach_2d_stage.json");
+    ASSERT_TRUE(in.good());
+    json plan = json::parse(in);
+    json& sim = plan["simulation"];
+    sim["interval"] = c.interval;
+    for (const char* k : {"tolerance_wsel", "tolerance_storage", "max_iterations"}) sim.erase(k);
+    if (c.tolerance > 0.0) sim["tolerance_wsel"] = sim["tolerance_storage"] = c.tolerance;
+    const double tol = c.tolerance > 0.0 ? c.tolerance : 0.02;
+    // per step (by its start) the largest section error of its latest pass
+    std::map<double, float> kept;
+    int passes = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] {
+        float e = 0.0f;
+        const auto& xs = mod_qvx_best::xs_qvx_best_a;
+        for (long i = xs.lbound(); i <= std::min<long>(mod_qvx_best::num_ics_qvx, xs.ubound()); ++i)
+            e = std::max(e, xs(i).dz_error);
+        kept[mod_time::d_time_step_beg] = e;
+        ++passes;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(passes, static_cast<int>(kept.size())) << "no step was solved again";
+    double largest = 0.0;
+    for (const auto& [t, e] : kept) largest = std::max<double>(largest, e);
+    const std::string head = "The maximum xsec wsel error was";
+    const std::size_t at = r.text.find(head);
+    if (largest < tol) {
+        EXPECT_EQ(at, std::string::npos) << r.text.substr(at, 120);
+    } else {
+        ASSERT_NE(at, std::string::npos) << tail_of(r.text);
+        EXPECT_NEAR(std::strtod(r.text.c_str() + at + head.size(), nullptr), largest, 1e-3) << r.text.substr(at, 120);
+    }
+    EXPECT_NEAR(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Maximum WSEL Error"), largest, 1e-3);
+    std::printf("%s at %.3f ft: largest error of the kept passes %.4f ft (%zu steps, %d passes)\n", c.interval, tol,
+                largest, kept.size(), passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(ValidationBreach2dStage, ClosingLargestError,
+                         ::testing::Values(KeptErrorCase{"2MIN", 0.0}, KeptErrorCase{"5MIN", 0.01},
+                                           KeptErrorCase{"5MIN", 0.001}, KeptErrorCase{"15MIN", 0.001}),
+                         [](const ::testing::TestParamInfo<KeptErrorCase>& i) {
+                             const double t = i.param.tolerance;
+                             return std::string("Steps") + i.param.interval + (t == 0.0 ? "Defaults" : t > 0.005 ? "Tol01" : "Tol001");
+                         });
