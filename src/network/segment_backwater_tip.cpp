@@ -1,0 +1,32 @@
+// The tip of a backwater inside a segment: the friction's lean and the inertia chosen at the
+// step's start where the flow runs down at the segment's upstream end and stands or runs back
+// at its downstream end.
+//
+// A backwater that fills a tributary from its junction reaches up a segment from below: the
+// downstream end stands in the pool, its flow drawn back up towards the pool's tip, while the
+// upstream end still carries the tributary's own flow at its normal depth. The segment's step
+// choice (segment_step_choice.cpp) is made only where the flow runs down at both ends, so such
+// a segment kept the centred friction: the mean of a friction slope that runs down the reach
+// at the upstream end and up it at the pooled end, which a surface falling over the segment
+// balances only with far more flow at the upstream end than reaches it. On a long segment over
+// a steep bed at low flow (a 5 cfs tributary 2,382 ft from a pool 6 ft lower; an 11 cfs steep
+// stretch over a 1,955 ft segment into a junction's pool) the upper section was drawn down to
+// critical depth and then to a film at Froude numbers in the hundreds, the flows alternating
+// in sign from section to section, and its steps ended at the iteration limit for hours
+// (natural-river seeds 1948 and 981: 292 and 182 steps at one section). With the step's
+// choice made there too, the friction leans upstream by the measure phi of the choice (the
+// pooled end's friction slope taken by its size) wherever the segment is long for its flow,
+// and the upstream end carries its own flow down into the pool. A pure function of the
+// state the step starts from (its first iteration), held through the step by the choice's
+// hold, which already keeps a lean whose downstream flow turns back within a step.
+#include "network/segment_rules.h"
+
+namespace wep {
+namespace segment_rules {
+
+bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, int32_t iteration) {
+    return iteration == 0 && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f && !(e2.q > 0.0f);
+}
+
+}  // namespace segment_rules
+}  // namespace wep
