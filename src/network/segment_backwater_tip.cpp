@@ -18,14 +18,22 @@
 // pooled end's friction slope taken by its size) wherever the segment is long for its flow,
 // and the upstream end carries its own flow down into the pool. A pure function of the
 // state the step starts from (its first iteration), held through the step by the choice's
-// hold, which already keeps a lean whose downstream flow turns back within a step.
+// hold, which already keeps a lean whose downstream flow turns back within a step. Not in the
+// warm-up, whose steps ease the steady starting profile into the run: their flows at a
+// segment's two ends ran against each other far from any pool (35-40 cfs down against 68-84
+// cfs back, at Froude numbers up to 15), and a lean chosen on them set a split's and two
+// loops' first steps off to the iteration limit and an unstable end (natural-river seeds
+// 1218, 897, 1424).
 #include "network/segment_rules.h"
+
+#include "state/mod_time.h"
 
 namespace wep {
 namespace segment_rules {
 
 bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, int32_t iteration) {
-    return iteration == 0 && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f && !(e2.q > 0.0f);
+    return iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
+           !(e2.q > 0.0f);
 }
 
 }  // namespace segment_rules
