@@ -1,6 +1,7 @@
 // The tip of a backwater inside a segment: the friction's lean and the inertia chosen at the
 // step's start where the flow runs down at the segment's upstream end and stands or runs back
-// at its downstream end.
+// at its downstream end, the surface falls from the one to the other and both ends run
+// subcritical.
 //
 // A backwater that fills a tributary from its junction reaches up a segment from below: the
 // downstream end stands in the pool, its flow drawn back up towards the pool's tip, while the
@@ -23,7 +24,11 @@
 // segment's two ends ran against each other far from any pool (35-40 cfs down against 68-84
 // cfs back, at Froude numbers up to 15), and a lean chosen on them set a split's and two
 // loops' first steps off to the iteration limit and an unstable end (natural-river seeds
-// 1218, 897, 1424).
+// 1218, 897, 1424). Only where the surface falls onto the pooled end and both ends run
+// subcritical: in the first half hour after the warm-up a flow drawn back up a surface that
+// rises downstream, or over a downstream end that is a film at Froude numbers of 16-23 (a
+// point nearly dry, no pool), is no pool's tip, and a lean there set start-up steps off to
+// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12).
 #include "network/segment_rules.h"
 
 #include "state/mod_time.h"
@@ -33,7 +38,7 @@ namespace segment_rules {
 
 bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, int32_t iteration) {
     return iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
-           !(e2.q > 0.0f);
+           !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < 1.0f && e2.fr < 1.0f;
 }
 
 }  // namespace segment_rules

@@ -1,5 +1,6 @@
 // The friction's lean of a segment whose step starts with the tip of a backwater inside it: the
-// flow running down at its upstream end and drawn back up it at its downstream end. Truth: the
+// flow running down at its upstream end and drawn back up it at its downstream end, the surface
+// falling from the one to the other, both ends subcritical. Truth: the
 // lean's share and the leaning friction slope worked out by hand from the ends' values (the
 // measure phi = DXE (Sf1 K1'/K1 + |Sf2| K2'/K2) / (2 (1 - Fr^2)), the share
 // psi = 1/(2 phi) + (1/2 - 1/4) (2/phi)^2, the slope (1 - 2 psi) Sf1 + 2 psi Sf).
@@ -19,9 +20,11 @@ namespace {
 
 using wep::segment_rules::end_state;
 
-// An end carrying q at conveyance k (dk: dK/dz), friction slope q|q|/k^2, Froude number fr.
+// An end carrying q at conveyance k (dk: dK/dz), friction slope q|q|/k^2, Froude number fr,
+// standing at 188.75 ft (the downstream end's stage is set by each case).
 end_state end_of(float q, float k, float dk, float fr) {
     end_state e;
+    e.z = 188.75f;
     e.q = q;
     e.c = k;
     e.dc = dk;
@@ -38,6 +41,7 @@ struct tip_case {
     int iteration;     // the iteration that first meets the segment in its step
     bool warmup;       // a step of the warm-up
     bool leans;        // the friction leans upstream for the step
+    float rise = -6.0f;  // the downstream end's stage over the upstream end's (ft)
 };
 
 TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansItsFrictionUpstream) {
@@ -62,6 +66,14 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
         // the same state met first at a later iteration of the step: no choice is made there
         // (the rows' form is taken from the state the step starts from)
         {"met first after the step's start", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 1, false, false},
+        // water drawn up a surface that rises downstream: driven back from below, no tip
+        {"surface rising downstream", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
+         false, false, 0.5f},
+        // a downstream end that is a film at Froude 19: a point nearly dry, no pool
+        {"film at the downstream end", up, end_of(-10.4f, 6.0f, 60.0f, 19.0f), 0, false, false},
+        // a supercritical upstream end: the subcritical segment's choice is not its to make
+        {"supercritical upstream end", end_of(5.5f, 108.0f, 212.0f, 1.2f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
+         false, false},
         // the flow runs back at the upstream end too: nothing to lean towards
         {"flow back at both ends", end_of(-5.5f, 108.0f, 212.0f, 0.25f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
          false, false},
@@ -69,12 +81,14 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
     for (const tip_case& c : cases) {
         SCOPED_TRACE(c.what);
         cc::iter_last_time_step = c.iteration;
+        end_state down = c.down;
+        down.z = c.up.z + c.rise;
         wep::mod_time::is_warmup = c.warmup;
         wep::segment_rules::lean_of_step lean;
         wep::segment_rules::upwind_friction u;
-        const float sf_mean = 0.5f * (c.up.sf + c.down.sf);
+        const float sf_mean = 0.5f * (c.up.sf + down.sf);
         u.sf = sf_mean;
-        wep::segment_rules::segment_upwind_friction(u, c.up, c.down, sf_mean, dxe, 1.0f, true, lean, 1.0,
+        wep::segment_rules::segment_upwind_friction(u, c.up, down, sf_mean, dxe, 1.0f, true, lean, 1.0,
                                                     wep::segment_rules::segment_at{cx, 1, 1, 1, 2});
         EXPECT_EQ(u.is_upwinded, c.leans);
         if (!c.leans) {
@@ -82,8 +96,8 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
             continue;
         }
         // by hand: phi from the sizes of the two ends' friction-slope derivatives over 1 - Fr^2
-        const double fr2 = 0.5 * (double(c.up.fr) * c.up.fr + double(c.down.fr) * c.down.fr);
-        const double dsf = double(c.up.sf) * 212.0 / 108.0 + std::fabs(double(c.down.sf)) * 400.0 / 600.0;
+        const double fr2 = 0.5 * (double(c.up.fr) * c.up.fr + double(down.fr) * down.fr);
+        const double dsf = double(c.up.sf) * 212.0 / 108.0 + std::fabs(double(down.sf)) * 400.0 / 600.0;
         const double phi = 2382.0 * dsf / (2.0 * (1.0 - fr2));
         ASSERT_GT(phi, 2.0);
         const double psi = 0.5 / phi + 0.25 * (2.0 / phi) * (2.0 / phi);
