@@ -36,9 +36,14 @@
 namespace wep {
 namespace segment_rules {
 
-bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, int32_t iteration) {
-    return iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
-           !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < 1.0f && e2.fr < 1.0f;
+bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration) {
+    if (!(iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
+          !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < 1.0f && e2.fr < 1.0f))
+        return false;
+    // only where the friction is to lean: elsewhere the segment keeps the centred rows and no
+    // choice of its own for the next step to relax from
+    const double c = 1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+    return friction_measure(e1, e2, dxe, c) > centred_friction_limit;
 }
 
 }  // namespace segment_rules
