@@ -32,14 +32,24 @@
 #include "network/segment_rules.h"
 
 #include "state/mod_time.h"
+#include "state/unsteady_series.h"
 
 namespace wep {
 namespace segment_rules {
+namespace {
 
-bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration) {
+// Whether a storage area heads reach r.
+bool is_storage_headed(int32_t r) {
+    return r >= 1 && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store;
+}
+
+}  // namespace
+
+bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration, int32_t reach) {
     if (!(iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
           !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < 1.0f && e2.fr < 1.0f))
         return false;
+    if (is_storage_headed(reach)) return false;
     // only where the friction is to lean: elsewhere the segment keeps the centred rows and no
     // choice of its own for the next step to relax from
     const double c = 1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);

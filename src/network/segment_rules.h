@@ -139,7 +139,7 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
                                        lean_of_step& lean, double step_end);
 extern bool last_step_converged;
 
-bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration);
+bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration, int32_t reach);
 
 // The friction and inertia of a subcritical segment, chosen once a step and held (the hold
 // below; the choice in segment_step_choice.cpp), written into u, which holds the centred
@@ -155,7 +155,7 @@ void segment_upwind_friction(upwind_friction& u, const end_state& e1, const end_
     if (!lean.is_chosen) [[unlikely]] {
         if (mod_ccomp::iter_last_time_step > last_choosing_iteration) return;
         if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f) &&
-            !is_backwater_tip_at_start(e1, e2, dxe, mod_ccomp::iter_last_time_step))
+            !is_backwater_tip_at_start(e1, e2, dxe, mod_ccomp::iter_last_time_step, at.reach))
             return;
         make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, at);
     }
