@@ -28,7 +28,12 @@
 // subcritical: in the first half hour after the warm-up a flow drawn back up a surface that
 // rises downstream, or over a downstream end that is a film at Froude numbers of 16-23 (a
 // point nearly dry, no pool), is no pool's tip, and a lean there set start-up steps off to
-// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12).
+// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12). Nor in the first two steps after
+// the warm-up, whose flows still carry its start-up wave: a tributary's segment drawn back at
+// 45 cfs under 13 cfs coming down in the second step was set off to the iteration limit and a
+// volume error of 0.39 % (seed 1740). Nor in a reach a storage area heads, where the area's
+// row and the reach's rows hold the pool between them: a lean there raised two pond plans'
+// volume errors past the norm (0.043 -> 0.11 %, 0.023 -> 0.26 %).
 #include "network/segment_rules.h"
 
 #include "state/mod_time.h"
@@ -43,13 +48,20 @@ bool is_storage_headed(int32_t r) {
     return r >= 1 && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store;
 }
 
+// Whether the step is one of the first two after the warm-up, which ends at time 0: their
+// flows still carry the warm-up's easing of the steady starting profile into the run, and a
+// flow drawn back up a segment there is the start-up wave, not a pool's tip.
+bool is_first_after_warmup() {
+    return mod_time::d_time_step_beg < 1.5 * mod_time::d_time_delta;
+}
+
 }  // namespace
 
 bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration, int32_t reach) {
     if (!(iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
           !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < 1.0f && e2.fr < 1.0f))
         return false;
-    if (is_storage_headed(reach)) return false;
+    if (is_storage_headed(reach) || is_first_after_warmup()) return false;
     // only where the friction is to lean: elsewhere the segment keeps the centred rows and no
     // choice of its own for the next step to relax from
     const double c = 1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);

@@ -15,6 +15,7 @@
 #include "state/network_unknowns.h"
 #include "state/step_clock.h"
 #include "state/topology.h"
+#include "state/unsteady_series.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ struct tip_case {
     bool warmup;       // a step of the warm-up
     bool leans;        // the friction leans upstream for the step
     float rise = -6.0f;  // the downstream end's stage over the upstream end's (ft)
+    int after_warmup = 10;  // steps of the run before this one since the warm-up ended
+    bool store_heads = false;  // a storage area heads the reach
 };
 
 TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansItsFrictionUpstream) {
@@ -50,6 +53,12 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
     const bool saved_q2d = wep::mod_data::is_q2d;
     const int saved_method = wep::mod_tepo::sftype;
     const bool saved_warmup = wep::mod_time::is_warmup;
+    const double saved_beg = wep::mod_time::d_time_step_beg, saved_dt = wep::mod_time::d_time_delta;
+    namespace ud = wep::mod_un_data;
+    const bool had_reaches = ud::reach_un_a.allocated();
+    if (!had_reaches) ud::reach_un_a.allocate(1);
+    const bool saved_store = ud::reach_un_a(1).is_us_store;
+    wep::mod_time::d_time_delta = 30.0 / 3600.0;  // 30 s steps
     wep::mod_data::is_q2d = false;
     wep::mod_tepo::sftype = 2;  // the arithmetic mean of the ends' friction slopes
     wep::step_clock clock;
@@ -77,6 +86,15 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
         // the flow runs back at the upstream end too: nothing to lean towards
         {"flow back at both ends", end_of(-5.5f, 108.0f, 212.0f, 0.25f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
          false, false},
+        // the first two steps after the warm-up carry its start-up wave, no pool's tip; the
+        // third is the run's own
+        {"first step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 0},
+        {"second step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 1},
+        {"third step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, true, -6.0f, 2},
+        // a reach a storage area heads keeps the centred rows: the area's row and the
+        // reach's rows hold the pool between them
+        {"reach a storage area heads", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 10,
+         true},
     };
     for (const tip_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,6 +102,8 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
         end_state down = c.down;
         down.z = c.up.z + c.rise;
         wep::mod_time::is_warmup = c.warmup;
+        wep::mod_time::d_time_step_beg = c.after_warmup * wep::mod_time::d_time_delta;
+        ud::reach_un_a(1).is_us_store = c.store_heads;
         wep::segment_rules::lean_of_step lean;
         wep::segment_rules::upwind_friction u;
         const float sf_mean = 0.5f * (c.up.sf + down.sf);
@@ -111,6 +131,10 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
     wep::mod_data::is_q2d = saved_q2d;
     wep::mod_tepo::sftype = saved_method;
     wep::mod_time::is_warmup = saved_warmup;
+    wep::mod_time::d_time_step_beg = saved_beg;
+    wep::mod_time::d_time_delta = saved_dt;
+    ud::reach_un_a(1).is_us_store = saved_store;
+    if (!had_reaches) ud::reach_un_a.deallocate();
 }
 
 }  // namespace
