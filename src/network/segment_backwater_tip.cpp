@@ -28,10 +28,11 @@
 // subcritical: in the first half hour after the warm-up a flow drawn back up a surface that
 // rises downstream, or over a downstream end that is a film at Froude numbers of 16-23 (a
 // point nearly dry, no pool), is no pool's tip, and a lean there set start-up steps off to
-// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12). Nor in the first two steps after
+// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12). Nor in the first four steps after
 // the warm-up, whose flows still carry its start-up wave: a tributary's segment drawn back at
 // 45 cfs under 13 cfs coming down in the second step was set off to the iteration limit and a
-// volume error of 0.39 % (seed 1740). Nor in a reach a storage area heads, where the area's
+// volume error of 0.39 % (seed 1740), and with the first two steps alone left out a steep
+// tributary's third and fourth steps were (seed 1097, 12 -> 67 steps at the limit). Nor in a reach a storage area heads, where the area's
 // row and the reach's rows hold the pool between them: a lean there raised two pond plans'
 // volume errors past the norm (0.043 -> 0.11 %, 0.023 -> 0.26 %).
 #include "network/segment_rules.h"
@@ -48,11 +49,11 @@ bool is_storage_headed(int32_t r) {
     return r >= 1 && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_us_store;
 }
 
-// Whether the step is one of the first two after the warm-up, which ends at time 0: their
+// Whether the step is one of the first four after the warm-up, which ends at time 0: their
 // flows still carry the warm-up's easing of the steady starting profile into the run, and a
 // flow drawn back up a segment there is the start-up wave, not a pool's tip.
 bool is_first_after_warmup() {
-    return mod_time::d_time_step_beg < 1.5 * mod_time::d_time_delta;
+    return mod_time::d_time_step_beg < 3.5 * mod_time::d_time_delta;
 }
 
 }  // namespace

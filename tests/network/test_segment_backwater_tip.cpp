@@ -86,11 +86,11 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
         // the flow runs back at the upstream end too: nothing to lean towards
         {"flow back at both ends", end_of(-5.5f, 108.0f, 212.0f, 0.25f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
          false, false},
-        // the first two steps after the warm-up carry its start-up wave, no pool's tip; the
-        // third is the run's own
+        // the first four steps after the warm-up carry its start-up wave, no pool's tip; the
+        // fifth is the run's own
         {"first step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 0},
-        {"second step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 1},
-        {"third step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, true, -6.0f, 2},
+        {"fourth step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 3},
+        {"fifth step after the warm-up", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, true, -6.0f, 4},
         // a reach a storage area heads keeps the centred rows: the area's row and the
         // reach's rows hold the pool between them
         {"reach a storage area heads", up, end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0, false, false, -6.0f, 10,
