@@ -28,7 +28,11 @@
 // subcritical: in the first half hour after the warm-up a flow drawn back up a surface that
 // rises downstream, or over a downstream end that is a film at Froude numbers of 16-23 (a
 // point nearly dry, no pool), is no pool's tip, and a lean there set start-up steps off to
-// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12). Nor in the first four steps after
+// the iteration limit (seeds 724 7 -> 72 steps, 790 8 -> 12). Only where the upstream end
+// runs well subcritical (Froude under 0.6): over a main channel whose flood's drawn-back front
+// met a segment coming down at Froude 0.63-0.77 (500-950 cfs against up to 890 cfs drawn back),
+// a lean there set the steps after it off to the iteration limit (seed 1171, 7 -> 12 steps),
+// and one at Froude 0.64 turned a loop's flood onto another path (seed 1100, 14 -> 15 steps). Nor in the first four steps after
 // the warm-up, whose flows still carry its start-up wave: a tributary's segment drawn back at
 // 45 cfs under 13 cfs coming down in the second step was set off to the iteration limit and a
 // volume error of 0.39 % (seed 1740), and with the first two steps alone left out a steep
@@ -56,11 +60,16 @@ bool is_first_after_warmup() {
     return mod_time::d_time_step_beg < 3.5 * mod_time::d_time_delta;
 }
 
+// The Froude number under which the upstream end's flow counts as running into a pool's tip:
+// a flow coming down faster is carried by its inertia as much as by its friction, and the
+// friction's lean towards it misses the momentum that holds the segment.
+constexpr float tip_upstream_froude = 0.6f;
+
 }  // namespace
 
 bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration, int32_t reach) {
     if (!(iteration == 0 && !mod_time::is_warmup && e1.q > 0.0f && e1.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f &&
-          !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < 1.0f && e2.fr < 1.0f))
+          !(e2.q > 0.0f) && e1.z > e2.z && e1.fr < tip_upstream_froude && e2.fr < 1.0f))
         return false;
     if (is_storage_headed(reach) || is_first_after_warmup()) return false;
     // only where the friction is to lean: elsewhere the segment keeps the centred rows and no

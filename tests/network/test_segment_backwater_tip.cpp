@@ -83,6 +83,12 @@ TEST(SegmentBackwaterTip, AStepStartingWithABackwatersTipInsideTheSegmentLeansIt
         // a supercritical upstream end: the subcritical segment's choice is not its to make
         {"supercritical upstream end", end_of(5.5f, 108.0f, 212.0f, 1.2f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
          false, false},
+        // an upstream end coming down at Froude 0.7: carried by its inertia as much as by its
+        // friction, no pool's tip; at Froude 0.55 it is one
+        {"upstream end at Froude 0.7", end_of(5.5f, 108.0f, 212.0f, 0.7f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
+         false, false},
+        {"upstream end at Froude 0.55", end_of(5.5f, 108.0f, 212.0f, 0.55f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
+         false, true},
         // the flow runs back at the upstream end too: nothing to lean towards
         {"flow back at both ends", end_of(-5.5f, 108.0f, 212.0f, 0.25f), end_of(-10.7f, 600.0f, 400.0f, 0.1f), 0,
          false, false},
