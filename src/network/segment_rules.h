@@ -92,9 +92,10 @@ struct upwind_friction {
 constexpr double centred_friction_limit = 2.0;
 // The measure phi of how strongly friction holds a segment's flow against the inertia left to
 // it, c (1 - r Fr^2, or 1 for friction alone): half the segment's length times the stage
-// derivative of the two ends' friction slopes, over c.
+// derivative of the two ends' friction slopes, over c (the size of the downstream end's, whose
+// flow may run back up the segment: is_backwater_tip_at_start).
 inline double friction_measure(const end_state& e1, const end_state& e2, float dxe, double c) {
-    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + std::fabs(static_cast<double>(e2.sf)) * e2.dc / e2.c;
     return dxe * dsf_dz / (2.0 * c);
 }
 // The Froude number above which a section's flow counts as critical where the supercritical
@@ -138,6 +139,8 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
                                        lean_of_step& lean, double step_end);
 extern bool last_step_converged;
 
+bool is_backwater_tip_at_start(const end_state& e1, const end_state& e2, float dxe, int32_t iteration, int32_t reach);
+
 // The friction and inertia of a subcritical segment, chosen once a step and held (the hold
 // below; the choice in segment_step_choice.cpp), written into u, which holds the centred
 // rows' (sf, fr_red, no lean, unit weights) when it is called: the record stays in the
@@ -151,7 +154,9 @@ void segment_upwind_friction(upwind_friction& u, const end_state& e1, const end_
         new_step_choice(lean, step_end);
     if (!lean.is_chosen) [[unlikely]] {
         if (mod_ccomp::iter_last_time_step > last_choosing_iteration) return;
-        if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return;
+        if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f) &&
+            !is_backwater_tip_at_start(e1, e2, dxe, mod_ccomp::iter_last_time_step, at.reach))
+            return;
         make_step_choice(e1, e2, dxe, fr_red, may_lean, lean, at);
     }
     // A choice made holds for the rest of the step while both ends convey and the flow at

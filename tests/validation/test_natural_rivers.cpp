@@ -526,12 +526,23 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // its level was counted below the drop and tied to the pool at once, and its reach ran back into
 // the pool at -730 cfs. Such a head now enters the pool over half an hour (least flow 49.8 cfs,
 // under 1 s).
+// Seeds 1948 (a split with the Froude reduction, 30 s steps) and 981 (a loop with the Froude
+// reduction, 30 s steps), where a flood backs up a low-flow reach from the junction below: the
+// pool's tip climbed into a long segment over a steep bed (Trib 1 T 6748-4366, 2,382 ft and 6 ft of
+// fall under 5.5 cfs; Main M2 120719-118764, 1,955 ft and 10 ft under 11 cfs), the segment's
+// downstream flow turned back up it, and its centred friction drew the section above down to
+// critical depth and then to a film at Froude numbers in the hundreds, the flows alternating in
+// sign from section to section (328 of 5,280 and 266 of 5,400 steps at the iteration limit, 292
+// and 182 at those sections). Such a segment now takes its friction's lean at the step's start
+// (1 step and none; about 2 s each). Seeds 867, 1616, 1701 and 1987 (three trees and a
+// split whose tributaries a flood backs up from below: 19, 17, 10 and 9 steps at the iteration
+// limit before) now take 0, 0, 5 and 6.
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
                                     394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818, 968,
-                                    1100, 1381, 1751, 1730};
+                                    1100, 1381, 1751, 1730, 1948, 981, 867, 1616, 1701, 1987};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
