@@ -142,6 +142,11 @@ void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix);
 void computefaceheldall(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
                         const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& wsface,
                         const Array1<double>& ws0, const Array1<double>& ws);
+// How many times as fast as its area the implicit flow of a face taking the area term grows: a
+// momentum face's, with its conveyance rising as the area to the 5/3 and bf its implicit friction
+// factor; a normal-depth end's, its conveyance alone.
+inline double momentum_area_growth(double bf) { return 7.0 / 3.0 - 4.0 / 3.0 * bf; }
+constexpr double normal_depth_area_growth = 5.0 / 3.0;
 // The flow q of a face taking the area term (its implicit part q_implicit rising `growth` times as
 // fast as the area, the rest as the area), moved to the cell levels ws as its row moves it.
 inline double faceareaflowat(const SolverCoeffSV1D& d, int32_t f, const Array1<double>& ws, double q_start,

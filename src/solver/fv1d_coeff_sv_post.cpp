@@ -29,7 +29,7 @@ void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double
         const double bf = d.facefriction(f);
         faceflow(f) = d.faceheldcell(f) > 0
                           ? faceheldflowat(d, f, cellwsel)
-                          : faceareaflowat(d, f, cellwsel, 0.0, bf * (a * d.facebterm(f) + ndg * g), 7.0 / 3.0 - 4.0 / 3.0 * bf);
+                          : faceareaflowat(d, f, cellwsel, 0.0, bf * (a * d.facebterm(f) + ndg * g), momentum_area_growth(bf));
         // a face without flow area has no velocity (its flow stays as computed)
         facevel(f) = a < 1e-15 ? 0.0 : faceflow(f) / a;
     }
@@ -69,7 +69,7 @@ auto sv_rules(const SolverCoeffSV1D& d, const SolverControl& control, const Hydr
             const FaceTerms t = face_terms(d, control, setup, h, j, f, true);
             const double bf = d.facefriction(f);
             return faceareaflowat(d, f, h, t.c * omt * setup.face_vel_start(f),
-                                  th * bf * (t.c * d.facebterm(f) + n * t.m), 7.0 / 3.0 - 4.0 / 3.0 * bf);
+                                  th * bf * (t.c * d.facebterm(f) + n * t.m), momentum_area_growth(bf));
         },
         [&, th, omt, n](int32_t j, int32_t k, int32_t f) {
             const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
@@ -78,14 +78,14 @@ auto sv_rules(const SolverCoeffSV1D& d, const SolverControl& control, const Hydr
             if (!(d.facerateupwind(f) > 0))
                 return o * a * (th * bf * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f));
             return faceareaflowat(d, f, h, o * a * omt * setup.face_vel_start(f),
-                                  o * a * th * bf * (d.facebterm(f) + n * setup.grad_val(k)), 7.0 / 3.0 - 4.0 / 3.0 * bf);
+                                  o * a * th * bf * (d.facebterm(f) + n * setup.grad_val(k)), momentum_area_growth(bf));
         },
         [&](int32_t j, int32_t k, int32_t f) {
             // the conveyance of a wide section rising as its area to the 5/3
             return faceareaflowat(
                 d, f, h, 0.0,
                 boundaryflows1d::slopeflowcell(d.geom->gridgeom, d.facestate, *d.bdrycellface, j, setup.fgrad_val(k)),
-                5.0 / 3.0);
+                normal_depth_area_growth);
         },
         [&, th, omt, n](int32_t j, int32_t k, int32_t f) {
             const FaceTerms t0 = face_terms(d, control, setup, h, j, f, false);

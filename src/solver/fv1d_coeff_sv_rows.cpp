@@ -98,7 +98,7 @@ void conveyance_term(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>
 void area_term(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h, int32_t p,
                int32_t f, double flow_implicit, double flow_start) {
     const double bf = d.facefriction(f);
-    conveyance_term(d, m, b, h, p, f, flow_implicit * (7.0 / 3.0 - 4.0 / 3.0 * bf) + flow_start);
+    conveyance_term(d, m, b, h, p, f, flow_implicit * momentum_area_growth(bf) + flow_start);
 }
 // The same for a momentum face at the iterate h.
 void momentum_area_term(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
@@ -146,7 +146,7 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
             const double flow = dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
             b(p) += -flow;
             // the conveyance of a wide section rising as its area to the 5/3
-            if (d.facerateupwind(f) > 0) conveyance_term(d, m, b, h, p, f, 5.0 / 3.0 * flow);
+            if (d.facerateupwind(f) > 0) conveyance_term(d, m, b, h, p, f, normal_depth_area_growth * flow);
             return;
         }
         case hydraulicsetup::cell_igrad: {
