@@ -41,6 +41,9 @@ void q1d_restart_write(const q1d_step_state& st, const solverregion1d::SolverReg
         b.i4(g.nsides);
         for (const Array1<double>* l : {&e.cellwsel, &e.facevel, &e.faceflow})
             for (double v : *l) b.r8(v);
+        // what the cells are owed (0 where the region has no such list)
+        const bool has_owed = fits(e.cellvolowed, g.ncells) && g.ncells > 0;
+        for (int32_t i = 1; i <= g.ncells; ++i) b.r8(has_owed ? e.cellvolowed(i) : 0.0);
     });
 }
 
@@ -54,8 +57,14 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
     if (nc != g.ncells || !fits(e.cellwsel, nc)) does_not_fit(r, "cells", nc, g.ncells);
     if (nf != g.nxsfaces || !fits(e.facevel, nf)) does_not_fit(r, "faces", nf, g.nxsfaces);
     if (ns != g.nsides || !fits(e.faceflow, static_cast<long>(nf) + ns)) does_not_fit(r, "sides", ns, g.nsides);
-    const std::size_t need = 8 * (static_cast<std::size_t>(nc) + 2 * static_cast<std::size_t>(nf) + static_cast<std::size_t>(ns));
-    if (r.offset() + need != end) does_not_fit(r, "bytes", static_cast<long>(end - r.offset()), static_cast<long>(need));
+    // The lists, then what each cell is owed; a file written before that list was kept has
+    // the lists alone, and its cells are owed nothing (as a step loaded from the sections).
+    const std::size_t lists_bytes =
+        8 * (static_cast<std::size_t>(nc) + 2 * static_cast<std::size_t>(nf) + static_cast<std::size_t>(ns));
+    const std::size_t need = lists_bytes + 8 * static_cast<std::size_t>(nc);
+    const bool has_owed = r.offset() + need == end;
+    if (!has_owed && r.offset() + lists_bytes != end)
+        does_not_fit(r, "bytes", static_cast<long>(end - r.offset()), static_cast<long>(need));
     const std::string where = "block " + rtrim(std::string(restart_block_fv_network));
     const struct {
         Array1<double>* list;
@@ -74,6 +83,15 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
                 !restart_stage_fits(v, bottom(i)))
                 restart_check_stage(r, where, l.item + std::to_string(i), v, bottom(i));
         }
+    if (e.cellvolowed.size() != e.cellwsel.size()) e.cellvolowed.allocate(e.cellwsel.lbound(), e.cellwsel.ubound());
+    e.cellvolowed.fill(0.0);
+    if (has_owed) {
+        for (long i = e.cellvolowed.lbound(); i <= e.cellvolowed.ubound(); ++i) {
+            const double v = e.cellvolowed(i) = r.r8();
+            if (!restart_value_fits(v, restart_owed_volume_limit))
+                restart_check_value(r, where, "water owed to cell " + std::to_string(i), v, restart_owed_volume_limit);
+        }
+    }
     // the region's start arrays as the step that wrote the file left them
     hydraulicsetup::HydraulicSetup& h = reg.hydraulics;
     if (h.wsel_start.allocated() && h.wsel_start.size() == e.cellwsel.size()) h.wsel_start = e.cellwsel;

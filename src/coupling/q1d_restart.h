@@ -4,8 +4,10 @@
 //
 //   q1d_restart_write(st, region, w)   the network's block: I4 cells, I4 faces, I4 sides;
 //                               R8 water surface of every cell, R8 velocity of every section
-//                               face, R8 flow of every face and side, as the region's last
-//                               step left them; the block of q1d_restart_write_none when the
+//                               face, R8 flow of every face and side, R8 water each cell is
+//                               owed (ft^3), as the region's last step left them (a file
+//                               without the owed list is read as owing none: a file written
+//                               before the list was kept); the block of q1d_restart_write_none when the
 //                               region has no state yet
 //   q1d_restart_write_none(w)   the block of a run without a state of the network (a plan that
 //                               solves its network by the four-point scheme, or a region that

@@ -290,11 +290,13 @@ void restore_kept(const q1d_kept_step& kept, solverregion1d::SolverRegion1D& r) 
     copy_into(s.wsel_start, kept.cellwsel);
     if (s.face_vel_start.allocated() && kept.facevel.size() == s.face_vel_start.size())
         copy_into(s.face_vel_start, kept.facevel);
-    // the start-of-step volumes at the kept surfaces
+    // the start-of-step volumes at the kept surfaces, with what the step before owed
     solverengine1d::SolverEngine1D& e = r.engine;
     gridbathstate1d::updatecellstate(e.cellstate, s.wsel_start);
     e.iscellstatecurrent = false;
     copy_into(e.cellvolold, e.cellstate.cellvolume);
+    if (kept.cellvolowed.size() == e.cellvolold.size())
+        for (long i = e.cellvolold.lbound(); i <= e.cellvolold.ubound(); ++i) e.cellvolold(i) += kept.cellvolowed(i);
 }
 
 }  // namespace
@@ -445,6 +447,7 @@ void q1d_solve_keep_step(q1d_step_state& st) {
     const solverregion1d::SolverRegion1D& r = *reg;
     copy_into(kept.cellwsel, r.engine.cellwsel);
     copy_into(kept.facevel, r.engine.facevel);
+    copy_into(kept.cellvolowed, r.engine.cellvolowed);
     kept.is_kept = kept.cellwsel.allocated();
 }
 

@@ -95,14 +95,15 @@ struct q1d_piece_flows {
 q1d_piece_flows q1d_structure_piece_flows(int32_t k);
 using q1d_piece_flows_fn = q1d_piece_flows (*)(int32_t k);
 
-// The region's cell surfaces and face velocities when the run driver last saved its step
-// state: a repeated step starts from them. A state saved before the first step (the region
+// The region's cell surfaces and face velocities, and the water its cells were owed, when the
+// run driver last saved its step state: a repeated step starts from them. A state saved before the first step (the region
 // not loaded yet) is repeated by loading the region again from the restored unknowns.
 struct q1d_kept_step {
     bool is_kept = false;         // cellwsel and facevel hold the region's state
     bool is_before_load = false;  // saved before the region was loaded
     Array1<double> cellwsel;      // (ncells) ft
     Array1<double> facevel;       // (nxsfaces) ft/s
+    Array1<double> cellvolowed;   // (ncells) what the step before left unstored in each cell (ft^3)
 };
 
 // What the finite-volume network's step keeps from one call to the next (a part of the run's

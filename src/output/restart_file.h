@@ -101,8 +101,9 @@ inline constexpr const char* restart_block_lateral_cells = "LWCELLS ";
 inline constexpr const char* restart_block_lateral_openings = "LWOPENS ";
 inline constexpr std::size_t restart_lateral_openings_values = 6 * 20 + 3 * 10;
 // The finite-volume network's region: I4 cells, I4 faces, I4 sides, R8 x cells water surfaces,
-// R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h); in
-// every file (the three counts 0 from a run without the network's state).
+// R8 x faces face velocities, R8 x (faces + sides) face flows, R8 x cells the water each cell
+// is owed from the step before (coupling/q1d_restart.h; a file without the last list owes
+// none); in every file (the three counts 0 from a run without the network's state).
 inline constexpr const char* restart_block_fv_network = "FV1DSTAT";
 // Per 2D area, the results of its last step that its state does not give back
 // (coupling/q2d_restart.h).
@@ -135,6 +136,10 @@ inline bool restart_value_fits(double v, double limit = 0.0) {
 // Largest speed of water read from a restart file (a face or section velocity, ft/s or m/s):
 // far beyond what any river or flood reaches; a larger one is a damaged value.
 inline constexpr double restart_velocity_limit = 1000.0;
+// Largest water a cell can be owed from the step before (ft^3 or m^3): a step leaves each
+// cell no more than the tolerance's depth over its surface, far under this; a larger one is
+// a damaged value.
+inline constexpr double restart_owed_volume_limit = 1.0e12;
 // The range of a water surface read for a cross section or a cell whose lowest point is
 // `bottom`: from restart_below_bottom below it (a dry place's surface rests on its bottom) to
 // restart_depth_limit above it (deeper than any river or reservoir).

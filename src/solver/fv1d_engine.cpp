@@ -29,6 +29,8 @@ void allocatesolverengine(SolverEngine1D& e, int32_t ncells, int32_t nxsfaces, i
                               &e.cellwselbestinner, &e.cellwselbestouter, &e.cellwork})
         a->allocate(nc);
     e.cellcounted.allocate(nc);
+    e.cellvolowed.allocate(nc);
+    e.cellvolowed.fill(0.0);
     // the best outer iterate's flows are sized at their first keep
     for (Array1<double>* a : {&e.faceflowbestouter, &e.facevelbestouter, &e.facewselbestouter}) a->deallocate();
 }
@@ -186,8 +188,16 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
     update_cell_state(e);
     if (control.init_type != init_kind::repeat_step) {
         e.cellvolold = e.cellstate.cellvolume;
+        // a step that goes on from the engine's own state takes in what the step before left
+        // unstored (a repeated step has it in the volumes it was given)
+        if (control.init_type == init_kind::from_engine && e.cellvolowed.size() == e.cellvolold.size()) {
+            const int32_t n = static_cast<int32_t>(e.cellvolold.size());
+            for (int32_t i = 1; i <= n; ++i) e.cellvolold(i) += e.cellvolowed(i);
+        }
         hydraulicsetup::updatehydraulicsetup(setup);
     }
+    // owed from this step on only what its own end leaves (computecellvolowed)
+    e.cellvolowed.fill(0.0);
     if (control.solver_type == equations::diffusion_wave) solvercoeffdw1d::preprocessdw(e.coeffdw, control);
     else if (control.solver_type == equations::shallow_water) solvercoeffsv1d::preprocesssv(e.coeffsv, control, setup);
 }
@@ -316,6 +326,25 @@ double getvolume(SolverEngine1D& e) {
     for (int32_t i = 1; i <= n; ++i)
         if (!isbdrycell(e, i)) s += e.cellstate.cellvolume(i);
     return s;
+}
+
+void computecellvolowed(SolverEngine1D& e) {
+    const bool was_current = e.iscellstatecurrent;
+    update_cell_state(e);
+    const int32_t n = static_cast<int32_t>(e.cellwsel.size());
+    if (e.cellvolowed.size() != n) return;
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) {
+        if (isbdrycell(e, i)) {
+            e.cellvolowed(i) = 0.0;
+            continue;
+        }
+        const double ah = matrices::prodentry_mv_d(e.coefmat, matrices::VecView<const double>(e.cellwsel), i);
+        e.cellvolowed(i) = e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
+    }
+    // the state at these surfaces serves no later work of the step: a step that had not
+    // looked it up finds it looked up again, as before
+    if (!was_current) e.iscellstatecurrent = false;
 }
 
 void postprocessbcflow(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,

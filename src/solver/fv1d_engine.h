@@ -14,6 +14,9 @@
 //                                 residual, and the Newton matrix (needed only for a solve)
 //   computeinnerresidualeng(e, conv), computeoutercorrectioneng(e, conv)
 //   computecellvolimbalance(e, setup), getvolume(e)
+//   computecellvolowed(e)        the residual of every non-boundary cell at the current surfaces
+//                                and coefficients into cellvolowed (the cell state is left as
+//                                current as it was)
 //   postprocessbcflow, postprocessbcvol (times dt), postprocessvelocities   by equation set
 // Time step (fv1d_engine_step.cpp):
 //   solvetimestep(e, control, setup, conv, structureflows)   (structureflows: the call-up of
@@ -59,7 +62,15 @@ struct SolverEngine1D {
     matrices::SparseMatrix_d newtonmat;          // Newton matrix (coefmat's structure)
     Array1<double> residual;              // (ncells) Newton residual (ft^3)
     Array1<double> correction;            // (ncells) Newton correction (ft)
-    Array1<double> cellvolold;            // (ncells) volumes at the start of the step (ft^3)
+    Array1<double> cellvolold;            // (ncells) volumes at the start of the step (ft^3), with
+                                          // what the step before owes each cell (cellvolowed)
+    // What each non-boundary cell's equation left unstored at the end of the last converged
+    // step (its residual, ft^3: the water its flows brought beyond its change of volume, or
+    // took beyond it when negative): the next step starts from the volume at its surface plus
+    // this, so that the cells hold the water their flows passed. 0 after a step that missed
+    // its tolerance, failed or was loaded from the network's unknowns. It stays with the
+    // surfaces (not a work array).
+    Array1<double> cellvolowed;
     Array1<double> cellwselprev;          // (ncells) surfaces at the start of the outer iteration
     Array1<double> cellwselbestinner;     // (ncells) iterate of the smallest inner residual
     Array1<double> cellwselbestouter;     // (ncells) iterate of the smallest outer correction
@@ -104,6 +115,7 @@ void computeinnerresidualeng(SolverEngine1D& e, solverconvergence::SolverConverg
 void computeoutercorrectioneng(SolverEngine1D& e, solverconvergence::SolverConvergence& conv);
 void computecellvolimbalance(SolverEngine1D& e, const hydraulicsetup::HydraulicSetup& setup);
 double getvolume(SolverEngine1D& e);
+void computecellvolowed(SolverEngine1D& e);
 void postprocessbcflow(SolverEngine1D& e, const solvercontrol::SolverControl& control,
                        const hydraulicsetup::HydraulicSetup& setup, Array1<double>& out);
 void postprocessbcvol(SolverEngine1D& e, const solvercontrol::SolverControl& control,

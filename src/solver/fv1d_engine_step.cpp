@@ -29,6 +29,7 @@ struct Steps1D {
     SolverControl& control;
     HydraulicSetup& setup;
     solvercoeffsv1d::StructureFlowsHook structureflows;
+    const SolverConvergence& conv;  // the step's record (the iterations fill it)
 
     void coefficients(bool later) {
         if (control.solver_type == equations::diffusion_wave) {
@@ -64,10 +65,12 @@ struct Steps1D {
         e.cellwsel = e.cellwselbestouter;
         e.iscellstatecurrent = false;
         best_outer_put_back = kept_best_outer_flows;
+        ends_on_kept = true;
     }
     void restore_outer_start() {
         e.cellwsel = e.cellwselprev;
         e.iscellstatecurrent = false;
+        ends_on_kept = true;
     }
     void keep_best_outer() {
         e.cellwselbestouter = e.cellwsel;
@@ -103,10 +106,17 @@ struct Steps1D {
     bool best_outer_pending = false;      // the iterate just kept waits for its post-coefficient step
     bool kept_best_outer_flows = false;   // the flows of the step's best outer iterate are kept
     bool best_outer_put_back = false;     // the best outer iterate was put back: its flows follow
+    bool ends_on_kept = false;            // the step ends on an iterate of an earlier outer iteration
     // a NaN correction misses the tolerance
     static bool missed_outer(double correction, double tol) { return !(correction < tol); }
     void finish() {
         if (control.solver_type == equations::shallow_water) solvercoeffsv1d::reporttrackcuts(e.coeffsv);
+        // A converged step leaves in each cell the residual of its equation, within the
+        // tolerance cell by cell but water made or lost in their sum: the next step owes it.
+        // It is the residual of the coefficients the step's flows came from, at the surfaces
+        // it ends on; a step that missed its tolerance, or ends on an iterate of an earlier
+        // outer iteration, owes nothing.
+        if (!conv.not_converged && !ends_on_kept) computecellvolowed(e);
         computecellvolimbalance(e, setup);
         const int32_t n = static_cast<int32_t>(e.cellwsel.size());
 #pragma omp parallel for schedule(static)
@@ -119,7 +129,7 @@ void solvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& se
                    solvercoeffsv1d::StructureFlowsHook structureflows) {
     if (control.solver_type == equations::none) return;
     presolvetimestep(e, control, setup);
-    Steps1D steps{e, control, setup, structureflows};
+    Steps1D steps{e, control, setup, structureflows, conv};
     solveriteration::iteratetimestep(steps, control, conv);
 }
 
