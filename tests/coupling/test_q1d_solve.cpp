@@ -432,6 +432,31 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     EXPECT_EQ(t.builds, 6);
 }
 
+// A step repeated from the run driver's saved state starts from the water its cells were owed
+// at the save as well (the residuals of the step before, which the region's converged steps
+// leave in its cells): the repeat reproduces its first attempt, and so does the step after it,
+// whatever the attempt that was thrown away left owed.
+TEST(Q1dSolveRun, RepeatedStepTakesInTheWaterTheStepBeforeOwed) {
+    q1d_run_reach t;
+    t.step();
+    t.step();
+    const Array1<double> owed = t.r->engine.cellvolowed;
+    double most = 0.0;
+    for (long k = 1; k <= owed.size(); ++k) most = std::max(most, std::fabs(owed(k)));
+    EXPECT_GT(most, 0.0) << "no cell owes water after two steps";
+    q1d_solve_keep_step(t.st);
+    t.step();
+    const Array1<double> first_attempt = t.r->engine.cellwsel, owed_after = t.r->engine.cellvolowed;
+    t.step();
+    q1d_solve_repeat_step(t.st);
+    t.step();
+    EXPECT_EQ(t.r->control.init_type, 3);
+    for (long k = 1; k <= first_attempt.size(); ++k) {
+        EXPECT_REL(t.r->engine.cellwsel(k), first_attempt(k), 1e-12) << k;
+        EXPECT_NEAR(t.r->engine.cellvolowed(k), owed_after(k), 1e-6 * std::max(1.0, most)) << k;
+    }
+}
+
 // The results' cell water surfaces bound to a step record are the cells of the region it last
 // solved while its binding lives, and none once the binding has ended (no hook outlives the
 // record); a copy of the binding binds nothing.

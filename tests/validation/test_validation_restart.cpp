@@ -415,7 +415,8 @@ void round_trip(bool with_structures, bool is_fv = false) {
         EXPECT_EQ(decode_i4(&written[fv]), 7);
         EXPECT_EQ(decode_i4(&written[fv + 4]), num_xs);
         EXPECT_EQ(decode_i4(&written[fv + 8]), 0);
-        EXPECT_EQ(step_block_at(written), fv + 12 + 8 * (7 + 2 * num_xs));
+        // the cells' water surfaces, the faces' velocities and flows, the water each cell is owed
+        EXPECT_EQ(step_block_at(written), fv + 12 + 8 * (7 + 2 * num_xs + 7));
     }
 
     TempDir dir2;
@@ -585,6 +586,9 @@ struct continuation_case {
     // both runs' books (the volume accounting error, % of the volume that entered) within this
     // (negative: not compared)
     double tol_books = -1.0;
+    // the finite-volume network's cells owe the step after the file's water (a cell's entry of
+    // the block's last list not 0)
+    bool is_fv_owing = false;
 };
 
 // The run continued at T from the file written at T gives the uninterrupted run's results in
@@ -680,6 +684,19 @@ void continuation(const continuation_case& cc) {
         ASSERT_NE(sp.block, std::string::npos) << "no storage areas' table in " << f.rst;
         ASSERT_EQ(sp.n_rec, 1);
         EXPECT_NE(decode_r4(&b[sp.values]), 0.0f) << "the pond owes nothing at the restart";
+    }
+    if (cc.is_fv_owing) {
+        // the block's counts, its three lists, then the water each cell is owed
+        const std::vector<uint8_t> b = file_bytes(f.rst);
+        const std::size_t fv = block_body(b, restart_block_fv_network);
+        ASSERT_LT(fv + 12, b.size()) << "no finite-volume block";
+        const int32_t nc = decode_i4(&b[fv]), nf = decode_i4(&b[fv + 4]), ns = decode_i4(&b[fv + 8]);
+        const std::size_t owed = fv + 12 + 8 * static_cast<std::size_t>(nc + 2 * nf + ns);
+        ASSERT_EQ(static_cast<std::size_t>(decode_i4(&b[fv - 4])), owed + 8 * static_cast<std::size_t>(nc) - fv)
+            << "the block's length";
+        double most = 0.0;
+        for (int32_t k = 0; k < nc; ++k) most = std::max(most, std::fabs(decode_r8(&b[owed + 8 * static_cast<std::size_t>(k)])));
+        EXPECT_GT(most, 0.0) << "no cell owes water at the restart";
     }
     if (!cc.dropped_table.empty()) {
         ASSERT_NO_FATAL_FAILURE(drop_step_table(f.rst, cc.dropped_table));
@@ -810,6 +827,12 @@ TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByACulvertMatchesTheUninterruptedR
 // and the stages 2e-3 ft off an hour later.)
 TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
     continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
+}
+// The same plan, whose cells owe the step after the file's what their equations left unstored
+// (the block's last list): the continued run takes it in as the uninterrupted run's next step
+// does, on the norms above, and both runs' books close within 0.01 % of the water that entered.
+TEST(RestartFile, ContinuedFiniteVolumeRunTakesInTheWaterItsCellsAreOwed) {
+    continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6, .tol_books = 0.01, .is_fv_owing = true});
 }
 
 // A steep stretch under a control (steep_plan: 500 ft apart, eight intervals at 0.02, 100 to
@@ -954,6 +977,15 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
          "block FV1DSTAT, water surface of cell 4 = -1e+30 (a finite number of magnitude at most 1000000)"},
         {"face velocity 3e38", true, [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * 7, 3.0e38); },
          "block FV1DSTAT, velocity of face 1 = 3e+38 (a finite number of magnitude at most 1000)"},
+        {"owed water infinite", true, [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * (7 + 2 * num_xs), inf); },
+         "block FV1DSTAT, water owed to cell 1 = inf (a finite number of magnitude at most 1e+12)"},
+        {"without the owed list (a file written before it was kept)", true,
+         [fv](auto& b) {
+             const std::size_t cut = 8 * 7, len = static_cast<std::size_t>(decode_i4(&b[fv - 4]));
+             b.erase(b.begin() + static_cast<long>(fv + len - cut), b.begin() + static_cast<long>(fv + len));
+             encode_i4(&b[fv - 4], static_cast<int32_t>(len - cut));
+         },
+         ""},
         {"face flow not a number", true,
          [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * (7 + num_xs + 1), std::numeric_limits<double>::quiet_NaN()); },
          "block FV1DSTAT, flow of face 2 = nan (a finite number)"},
