@@ -48,7 +48,11 @@ WEP_KEEP_INITIAL(is_supply_held);
 // of the model) can give it over the step: the water they hold at the step's start, spread
 // over the step, plus what flows into them through their cross-section faces at the current
 // iterate (the step's start at the first outer iteration, the iteration before at the later
-// ones). Its flow, computed from the cells' stages, takes no account of how much water stands
+// ones), and nothing when that is less. The water they hold is their starting volumes with
+// what the step before left them owed, less what they owe: a dry cell whose equation gave
+// more than it held owes it, and a draw that left the debt out kept taking it from the cell
+// step after step (a culvert under the bed of a drained 12 cfs creek: the debt grew by
+// hundreds of cubic feet a step, 1.2 % of the water made). Its flow, computed from the cells' stages, takes no account of how much water stands
 // above openings that lie below the bed; a larger draw takes the cells below their bottoms,
 // and the floor at the bottoms makes the difference (a culvert under the bed took 86 cfs
 // out of a 12 cfs creek). When the draw at the step's first outer iteration exceeds this
@@ -76,13 +80,13 @@ float cell_supply_limit(const solverregion1d::SolverRegion1D& r, const l_weir_i&
     const auto in_group = [&](int32_t k) { return std::find(cells.begin(), cells.end(), k) != cells.end(); };
     double held = 0.0, inflow = 0.0;  // ft^3, cfs
     for (int32_t k : cells) {
-        held += std::max(e.cellvolold(k), 0.0);
+        held += e.cellvolold(k);
         // (face flows run from the cell upstream of the face to the one downstream of it)
         const int32_t fu = g.cellface_us(k), fd = g.cellface_ds(k);
         if (fu >= 1 && fu <= e.faceflow.ubound() && !in_group(g.facecell_us(fu))) inflow += std::max(e.faceflow(fu), 0.0);
         if (fd >= 1 && fd <= e.faceflow.ubound() && !in_group(g.facecell_ds(fd))) inflow += std::max(-e.faceflow(fd), 0.0);
     }
-    const double bound = held / dt_sec + inflow;
+    const double bound = std::max(held / dt_sec + inflow, 0.0);
     if (is_first) is_held = draw > bound ? 1 : 0;
     if (!is_held) return 1.0f;
     return draw > bound ? static_cast<float>(bound / draw) : 1.0f;
