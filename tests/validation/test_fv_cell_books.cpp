@@ -15,6 +15,15 @@
 //     defaults: 0.450 %; 2 minutes at 0.01 ft: 0.102 %;
 //   storage_into_reach without its pond, its lateral weir "Spill" (200 ft) out of the model with
 //     its crest at 97 ft, under the reach's 300-900 cfs: 1 minute, defaults: 0.306 %.
+// And where a lateral structure draws out of a 12 cfs creek through openings under its bed,
+// whose headwater cells run dry and owe what their equations gave beyond what they held: the
+// draw's bound on what those cells can give counts what they owe. Norm there |volume
+// accounting error| < 0.1 % (the draw's bound is held through a step, and the floor at the
+// cells' bottoms lets the rest through):
+//   lateral_below_bed (a gate and a box culvert 3.6 ft under the bed into a pond, a weir
+//     under the bed out of the model), 5 minutes at the defaults: 1.63 % before; at 0.01 ft:
+//     0.69 %; the gate and the culvert alone, 5 minutes, defaults: 0.30 % (1.19 % with the
+//     residuals owed and the debt left out of the bound).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,17 +71,33 @@ json spill_alone(double z) {
     return d;
 }
 
+// lateral_below_bed with its gate and culvert into the pond alone (its weir out of the model
+// taken out).
+json into_pond_alone() {
+    json d = fixture("lateral_below_bed");
+    json structures = json::array();
+    for (const json& s : d["structures"])
+        if (s.contains("to")) structures.push_back(s);
+    EXPECT_EQ(structures.size(), 1u);
+    d["structures"] = structures;
+    return d;
+}
+
 TEST(ValidationFvBooks, TheCellsOweTheirResidualsOnAndTheBooksClose) {
     struct Case {
         const char* name;
         std::function<json()> plan;
         const char* step;
         double tolerance;
+        double norm;  // % of the water that entered
     } cases[] = {
-        {"wide floodplain at the bank, 1 minute", [] { return fixture("wide_floodplain_bank"); }, "1MIN", 0.0},
-        {"inflow that stops, 1 minute", [] { return fixture("inflow_stops"); }, "1MIN", 0.0},
-        {"inflow that stops, 2 minutes at 0.01 ft", [] { return fixture("inflow_stops"); }, "2MIN", 0.01},
-        {"lateral weir out of the model at 97 ft, 1 minute", [] { return spill_alone(97.0); }, "1MIN", 0.0},
+        {"wide floodplain at the bank, 1 minute", [] { return fixture("wide_floodplain_bank"); }, "1MIN", 0.0, 0.01},
+        {"inflow that stops, 1 minute", [] { return fixture("inflow_stops"); }, "1MIN", 0.0, 0.01},
+        {"inflow that stops, 2 minutes at 0.01 ft", [] { return fixture("inflow_stops"); }, "2MIN", 0.01, 0.01},
+        {"lateral weir out of the model at 97 ft, 1 minute", [] { return spill_alone(97.0); }, "1MIN", 0.0, 0.01},
+        {"draws under the bed, 5 minutes", [] { return fixture("lateral_below_bed"); }, "5MIN", 0.0, 0.1},
+        {"draws under the bed, 5 minutes at 0.01 ft", [] { return fixture("lateral_below_bed"); }, "5MIN", 0.01, 0.1},
+        {"gate and culvert under the bed alone, 5 minutes", [] { return into_pond_alone(); }, "5MIN", 0.0, 0.1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -83,7 +108,7 @@ TEST(ValidationFvBooks, TheCellsOweTheirResidualsOnAndTheBooksClose) {
         EXPECT_EQ(h5_attr_text(r.hdf_path, "/Results/Unsteady/Summary", "Solution"), "Unsteady Finished Successfully");
         const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
         std::printf("%s: volume error %.6f%%\n", k.name, err);
-        EXPECT_LT(std::fabs(err), 0.01);
+        EXPECT_LT(std::fabs(err), k.norm);
     }
 }
 
