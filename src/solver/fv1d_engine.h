@@ -65,11 +65,11 @@ struct SolverEngine1D {
     Array1<double> cellvolold;            // (ncells) volumes at the start of the step (ft^3), with
                                           // what the step before owes each cell (cellvolowed)
     // What each non-boundary cell's equation left unstored at the end of the last converged
-    // step (its residual, ft^3: the water its flows brought beyond its change of volume, or
-    // took beyond it when negative): the next step starts from the volume at its surface plus
-    // this, so that the cells hold the water their flows passed. 0 after a step that missed
-    // its tolerance, failed or was loaded from the network's unknowns. It stays with the
-    // surfaces (not a work array).
+    // step of the shallow-water set (its residual, ft^3: the water its flows brought beyond
+    // its change of volume, or took beyond it when negative): the next step starts from the
+    // volume at its surface plus this, so that the cells hold the water their flows passed.
+    // 0 after a step that missed its tolerance, failed or was loaded from the network's
+    // unknowns. It stays with the surfaces (not a work array).
     Array1<double> cellvolowed;
     Array1<double> cellwselprev;          // (ncells) surfaces at the start of the outer iteration
     Array1<double> cellwselbestinner;     // (ncells) iterate of the smallest inner residual

@@ -111,16 +111,20 @@ struct Steps1D {
     static bool missed_outer(double correction, double tol) { return !(correction < tol); }
     void finish() {
         if (control.solver_type == equations::shallow_water) solvercoeffsv1d::reporttrackcuts(e.coeffsv);
-        // A converged step leaves in each cell the residual of its equation, within the
-        // tolerance cell by cell but water made or lost in their sum: the next step owes it.
-        // It is the residual of the coefficients the step's flows came from, at the surfaces
-        // it ends on; a step that missed its tolerance, or ends on an iterate of an earlier
-        // outer iteration, owes nothing.
-        if (!conv.not_converged && !ends_on_kept) computecellvolowed(e);
         computecellvolimbalance(e, setup);
         const int32_t n = static_cast<int32_t>(e.cellwsel.size());
 #pragma omp parallel for schedule(static)
         for (int32_t i = 1; i <= n; ++i) e.cellwsel(i) = std::max(e.cellwsel(i), (*e.cellminelev)(i));
+        // A converged step leaves in each cell the residual of its equation, within the
+        // tolerance cell by cell but water made or lost in their sum: the next step owes it.
+        // It is the residual of the coefficients the step's flows came from, at the surfaces
+        // it ends on (a dry cell's at its bottom); a step that missed its tolerance, or ends on an iterate of an earlier
+        // outer iteration, owes nothing. Only the shallow-water set's (the network's): the
+        // diffusion-wave set's residual so owed, even at every step, did not keep a still
+        // pool's water (a level pool drifted by 2e-6 ft at a 1e-9 ft tolerance), so it is
+        // not the water its flows passed.
+        if (control.solver_type == equations::shallow_water && !conv.not_converged && !ends_on_kept)
+            computecellvolowed(e);
     }
 };
 }  // namespace

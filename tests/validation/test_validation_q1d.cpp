@@ -254,10 +254,12 @@ TEST(ValidationQ1d, VolumeAccountingOfAJunctionNetworkCloses) {
 // Case 2c: at the default tolerances the run's volume accounting (case 2b) closes on what the
 // steps' cell equations leave: the accounting error equals the volume residual of the cell
 // equations at the surfaces each step ends with (the Newton iterations stop within their
-// tolerance), for the reaches alone, with the weir into the storage area, with the weir
-// spilling out of the model and with a pump station delivering out of the model. Truth: error
-// (ft3) = -(sum over the steps of the residuals of the region's interior cells), within 1e-6 of
-// the run's volume. A diversion booked at the structure's last evaluation instead of the flow
+// tolerance) that no later step takes in, for the reaches alone, with the weir into the storage
+// area, with the weir spilling out of the model and with a pump station delivering out of the
+// model. A step owes its residual to the next (the cells' owed water, in the next step's
+// starting volumes): the residuals owed on are not lost. Truth: error (ft3) = -(sum over the
+// steps of the residuals of the region's interior cells less what each step owes the next),
+// within 1e-6 of the run's volume. A diversion booked at the structure's last evaluation instead of the flow
 // its sides passed at the step's end surfaces misses this by 3e-4 (weir) and 3e-6 (pumps).
 TEST(ValidationQ1d, VolumeAccountingErrorIsTheStepsResidual) {
     const double z_lower = 110.0 - 0.0008 * 400 * 8;  // invert of the joined reach's first section
@@ -285,7 +287,7 @@ TEST(ValidationQ1d, VolumeAccountingErrorIsTheStepsResidual) {
             solverengine1d::SolverEngine1D& e = mod_q1d::solverregion.engine;
             solverengine1d::computecoeffnewton(e);
             for (int32_t i = 1; i <= static_cast<int32_t>(e.residual.size()); ++i)
-                if (!solverengine1d::isbdrycell(e, i)) residual += e.residual(i);
+                if (!solverengine1d::isbdrycell(e, i)) residual += e.residual(i) - e.cellvolowed(i);
         };
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, plan, after_step);
