@@ -288,6 +288,8 @@ int32_t read_cross_sections(BinaryReader& in, const job_c& job) {
         mod_cxs::ansfn(i) = r4(in, sec, "second section coefficient");
         r.elv = mod_cxs::elv(i);
     }
+    mod_data::cvar_invert_a.allocate(ncs);
+    for (int32_t i = 1; i <= ncs; ++i) mod_data::cvar_invert_a(i) = mod_data::cvar_xs_a(i).z_min;
     table_points_on_large_pages();
     return ncs;
 }

@@ -54,7 +54,7 @@ bool is_modpuls_node(int32_t k) {
     return k <= pt.ubound() && pt(k) >= 1 && !mod_un_data::modpuls_tab_a(pt(k)).is_entry;
 }
 
-float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
+float invert_of(int32_t k) { return mod_data::table_invert(k); }
 
 // is_dry_pool_at_start from the stages z, za and zb of section k and of its neighbours above and
 // below, and the dry depth wet (head_dry_depth); inline, as the step's first scan asks it of

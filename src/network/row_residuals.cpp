@@ -84,7 +84,7 @@ float larger(float x, float y) { return y > x ? y : x; }
 bool is_at_floor(int32_t n) {
     namespace cc = mod_ccomp;
     if (n > mod_data::cvar_xs_a.ubound()) return false;
-    return cc::z(n) + cc::dz(n) - mod_data::cvar_xs_a(n).z_min <= head_dry_depth();
+    return cc::z(n) + cc::dz(n) - mod_data::table_invert(n) <= head_dry_depth();
 }
 
 // A storage area whose stage is an unknown balanced by its own row.

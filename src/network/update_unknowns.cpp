@@ -200,7 +200,7 @@ bool is_lifted_to_floor(int32_t n, float z, float q_start, float q, float tol) {
     if (!(floor >= z)) return false;
     // kept only where the section carried water downstream at both ends of the step
     if (!(q_start > 0.0f && q > 0.0f)) return true;
-    return z <= mod_data::cvar_xs_a(n).z_min || is_held_at_floor(n) || is_in_reach_the_floor_holds(n) ||
+    return z <= mod_data::table_invert(n) || is_held_at_floor(n) || is_in_reach_the_floor_holds(n) ||
            (floor > z && is_beyond_its_table(n, z, q));
 }
 

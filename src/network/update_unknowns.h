@@ -36,7 +36,7 @@ struct step_clock;
 
 // The lowest stage a step's end leaves section n at: one and a tenth of the water-surface
 // tolerance tol above its invert.
-inline float stage_floor(int32_t n, float tol) { return 1.1f * tol + mod_data::cvar_xs_a(n).z_min; }
+inline float stage_floor(int32_t n, float tol) { return 1.1f * tol + mod_data::table_invert(n); }
 
 // Marks section n as held at a floor by a row in the present step (a dry head kept at its bed
 // + the tolerance). The step's end lifts to stage_floor a section under it unless the rows

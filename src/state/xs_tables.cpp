@@ -23,6 +23,7 @@ long clamp0(int32_t n) { return std::max<int32_t>(n, 0); }
 // ---------------------------------------------------------------------------
 namespace mod_data {
 Array1<cvar_xs> cvar_xs_a;
+Array1<float> cvar_invert_a;
 }
 
 namespace {
@@ -437,7 +438,7 @@ namespace wep::mod_misc {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(wsel_ext_best_a, wsel_ext_a, wsel_ext_ever_a, wsel_below_a, is_wsel_ext_written, is_wsel_ext_best_written, is_wsel_below_written, is_extrapolated_above_store_a,
                  is_extrapolated_above_rating_curve_a, num_nsec_rating, nsec_rating_pt_a, num_qw_real, qw_real_a,
-                 mod_data::cvar_xs_a, ch_warning_iter, ch_warning_iter_location, qw_write_filename, is_lw_error,
+                 mod_data::cvar_xs_a, mod_data::cvar_invert_a, ch_warning_iter, ch_warning_iter_location, qw_write_filename, is_lw_error,
                  num_ice_allocated, is_first_iw_check_bckwtr, is_first_check_bckwtr, no45_usb457, has_written_restart,
                  d_re_omp_time_trig, d_re_omp_time_save, is_re_opm_done, is_re_opm, tlast_us_flow_time,
                  first_normal_us_flow_get_time_delta, first_us_flow_time, is_skip_qw_write_to_bin, is_qw_write_seq,

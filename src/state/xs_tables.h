@@ -224,6 +224,15 @@ private:
 
 namespace mod_data {
 extern Array1<cvar_xs> cvar_xs_a;  // (mod_cxs::ncs) filled by the table-file reader
+// The inverts of those tables (cvar_xs_a(i).z_min) side by side, made by the table-file
+// reader with them: the passes over every section at each step and iteration read only the
+// invert of each, and one table's record fills a cache line of its own. Unallocated (tables
+// made otherwise) the inverts are read from the records.
+extern Array1<float> cvar_invert_a;
+// The invert of table i.
+inline float table_invert(int32_t i) {
+    return cvar_invert_a.size() == cvar_xs_a.size() ? cvar_invert_a(i) : cvar_xs_a(i).z_min;
+}
 }
 
 // Properties of one row of a property table, as the hydraulic-property routine

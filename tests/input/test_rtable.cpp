@@ -164,6 +164,23 @@ TEST_F(ReadNetwork, ConfluenceRoundTrip) {
     EXPECT_EQ(mod_ccomp::asky.size(), mod_ccomp::idia(mod_cbnd::nrow) + mod_ccomp::ileft(mod_cbnd::nrow));
 }
 
+// The inverts of the sections' tables, read with them, lie side by side in the order of the
+// sections and are what the passes over every section read: each is its rectangle's invert
+// as the description gives it (the reaches' first sections at 12, 10 and 12 ft, each next
+// section half a foot lower).
+TEST_F(ReadNetwork, TableInvertsSideBySide) {
+    read_geometry(confluence());
+    read_table();
+    const std::vector<float> invert{12.0f, 11.5f, 11.0f, 10.0f, 9.5f, 9.0f, 12.0f, 11.5f};
+    ASSERT_EQ(mod_cxs::ncs, static_cast<int32_t>(invert.size()));
+    ASSERT_EQ(mod_data::cvar_invert_a.size(), invert.size());
+    for (int k = 1; k <= mod_cxs::ncs; ++k) {
+        EXPECT_EQ(mod_data::cvar_invert_a(k), invert[static_cast<std::size_t>(k - 1)]) << "section " << k;
+        EXPECT_EQ(mod_data::table_invert(k), invert[static_cast<std::size_t>(k - 1)]) << "section " << k;
+        EXPECT_EQ(mod_data::cvar_xs_a(k).z_min, invert[static_cast<std::size_t>(k - 1)]) << "section " << k;
+    }
+}
+
 // Storage areas: records from the geometry file (curve or constant area, starting
 // water surface) and from the table file (connections into sac_a, curves in ft3).
 TEST_F(ReadNetwork, StorageAreasRoundTrip) {
