@@ -90,11 +90,11 @@ void face_flow_check(redo_lw& lw, int32_t redo_pass) {
     };
     if (redo_pass < 1) return halfway();
     const std::vector<float> q(lw.q_face_assumed.begin(), lw.q_face_assumed.begin() + static_cast<std::ptrdiff_t>(n));
-    // A pass that gave more than the first solve and whose area took more than then has a river
-    // whose stage beside the opening did not fall with what it gave up (its solve went to
-    // another branch under a draw beyond what it carries): it counts as having given too much,
-    // and its difference is not used.
-    const bool is_odd = qa > b.q_first && lw.q_face_took > b.took_first;
+    // A pass whose river did not converge, or that gave more than the first solve while its area
+    // took more than then, has a river whose stage beside the opening did not fall with what it
+    // gave up (its solve went to another branch under a draw beyond what it carries): it counts
+    // as having given too much, and its difference is not used.
+    const bool is_odd = !mr::is_redo_pass_river_converged || (qa > b.q_first && lw.q_face_took > b.took_first);
     const int side = d > 0.0f && !is_odd ? 1 : -1;
     // (a kept side the new pass contradicts belongs to a take that has changed: dropped)
     if (side > 0 && b.is_high && face_total(b.q_high) <= qa) b.is_high = false;

@@ -104,6 +104,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
         // every pass what it read in the step's first solve.
         redo.pass.tlast = redo.t_last;
         us_flow_redo_solve(step.ops, step.net, step.fv, redo.pass, is_first, ops, step.areas.get(), step.now);
+        mr::is_redo_pass_river_converged = !mr::is_redo_1d || redo.pass.has_converged;
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -118,6 +119,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
             break;
         }
     }
+    mr::is_redo_pass_river_converged = true;
     us_flow_redo_slice_reset(step.areas.get());
 }
 
