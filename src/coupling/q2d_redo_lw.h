@@ -48,9 +48,9 @@ struct redo_lw_hw_side {
 };
 
 // The stage form's passes of one step on either side of the balance (the given flow at which
-// the area takes what the river gives): the face flows of the pass with the largest total the
-// area took more of than it was given (low) and of the one with the least total it took less
-// of (high), with their differences (owed and taken less given, ft^3/s).
+// the area takes what the river gives and owes): the face flows of the latest pass that gave
+// too little (low) and of the latest that gave too much (high), with their differences (owed
+// and taken less given, ft^3/s).
 struct redo_lw_bracket {
     double t_beg = -1.0e30;             // start of the step the passes belong to (h)
     bool is_low = false, is_high = false;
