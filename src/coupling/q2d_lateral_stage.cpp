@@ -49,12 +49,6 @@ double river_gave(const lw_stage_2d& g, std::size_t j) {
     return is_same_time(g.t_use, g.t_beg) && j < g.vol_use.size() ? g.vol_use[j] : 0.0;
 }
 
-// What segment j's river owes after the step's 2D solve when it has given nothing: what was in
-// flight when the step began and what the area took in it.
-double owed_and_took(const lw_stage_2d& g, std::size_t j) {
-    return (j < g.vol_owed.size() ? g.vol_owed[j] : 0.0) + g.vol_took[j];
-}
-
 // In flight after the step: what was owed when it began, less what the river gave up in it,
 // plus what the area took in it.
 void set_in_flight(lw_stage_2d& g) {
@@ -195,27 +189,22 @@ void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
     g.vol_use.clear();
 }
 
-bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed, bool is_owed,
-                              float* took) {
+bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed) {
     assumed.clear();
     computed.clear();
-    if (took) *took = 0.0f;
     const lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return false;
     const lw_stage_2d& g = u->stage;
     const double dt = (g.t_end - g.t_beg) * 3600.0;
     if (!is_same_time(g.t_beg, mod_time::d_time_step_beg) || !(dt > 0.0)) return false;
-    double took_sum = 0.0;
     for (std::size_t j = 0; j < g.vol_took.size(); ++j) {
         assumed.push_back(static_cast<float>(river_gave(g, j) / dt));
-        computed.push_back(static_cast<float>((is_owed ? owed_and_took(g, j) : g.vol_took[j]) / dt));
-        took_sum += g.vol_took[j];
+        computed.push_back(static_cast<float>(g.vol_took[j] / dt));
     }
-    if (took) *took = static_cast<float>(took_sum / dt);
     return true;
 }
 
-void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed, bool is_owed) {
+void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
     lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return;
     lw_stage_2d& g = u->stage;
@@ -224,8 +213,7 @@ void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed, boo
     const std::size_t m = g.vol_took.size();
     g.vol_use.assign(m, 0.0);
     for (std::size_t j = 0; j < m; ++j)
-        g.vol_use[j] = relaxed ? (j < relaxed->size() ? static_cast<double>((*relaxed)[j]) * dt : 0.0)
-                               : (is_owed ? owed_and_took(g, j) : g.vol_took[j]);
+        g.vol_use[j] = relaxed ? (j < relaxed->size() ? static_cast<double>((*relaxed)[j]) * dt : 0.0) : g.vol_took[j];
     g.t_use = g.t_beg;
     g.is_assumed = true;
     g.vol_ahead.clear();

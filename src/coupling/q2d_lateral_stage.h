@@ -26,16 +26,14 @@
 //       at, the step it belongs to): a run continued from the file gives up the same take in
 //       its first step as the uninterrupted run; a file without the table gives up the
 //       area's take of that step a step late
-//   q2d_lat_stage_redo_flows(n, assumed, computed, is_owed, took)
+//   q2d_lat_stage_redo_flows(n, assumed, computed)
 //       for the 1D/2D redo check of the step just solved: per stationing segment the flow the
 //       river gave up in it (assumed) and the flow the area took (computed), each the step's
-//       volume over its length; with is_owed (a redo pass) computed adds what was in flight
-//       when the step began, which a pass's river gives up with the take; took (when given) the
-//       total the area took; false (both empty) when the last 2D solve was of another step
-//   q2d_lat_stage_redo_assume(n, relaxed, is_owed)
+//       volume over its length; false (both empty) when the last 2D solve was of another step
+//   q2d_lat_stage_redo_assume(n, relaxed)
 //       after that check: the volumes the river gives up when the step is solved again, the
 //       relaxed flows over the step when the check moved them (relaxed), else what the area
-//       took (null), with is_owed and what was in flight when the step began
+//       took (null)
 //   q2d_lat_stage_free_weir(rec, u, e_max, lines, c, wo, area_seg)
 //       structure u's weir at e_max with the tailwater held at the lowest crest (free flow,
 //       lines its working lines, c and wo its results): the flow area over the crest of each
@@ -105,9 +103,8 @@ std::size_t q2d_lat_stage_segments(int32_t n);
 void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol);
 step_table q2d_lat_stage_take_table();
 
-bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed,
-                              bool is_owed = false, float* took = nullptr);
-void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed, bool is_owed = false);
+bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed);
+void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed);
 
 void q2d_solve_area_beg_lat_stage(solverregion2d::SolverRegion2D& r, q2d_area_state& st,
                                   const q2d_lat_link& lat, int32_t n, const q2d_step_lists& v);

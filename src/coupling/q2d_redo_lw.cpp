@@ -69,7 +69,7 @@ void face_flow_check(redo_lw& lw, int32_t redo_pass) {
         b = redo_lw_bracket{};
         b.t_beg = mod_time::d_time_step_beg;
         b.q_first = qa;
-        b.took_first = lw.q_face_took;
+        b.took_first = qc;
     }
     const float d = qc - qa;
     if (qa == 0.0f && qc == 0.0f) return;
@@ -91,10 +91,11 @@ void face_flow_check(redo_lw& lw, int32_t redo_pass) {
     if (redo_pass < 1) return halfway();
     const std::vector<float> q(lw.q_face_assumed.begin(), lw.q_face_assumed.begin() + static_cast<std::ptrdiff_t>(n));
     // A pass whose river did not converge, or that gave more than the first solve while its area
-    // took more than then, has a river whose stage beside the opening did not fall with what it
+    // took more than then (beyond the flow tolerance), has a river whose stage beside the opening did not fall with what it
     // gave up (its solve went to another branch under a draw beyond what it carries): it counts
     // as having given too much, and its difference is not used.
-    const bool is_odd = !mr::is_redo_pass_river_converged || (qa > b.q_first && lw.q_face_took > b.took_first);
+    const float rise_tol = std::max(mr::redo_1d_2d_q_min_tol, mr::redo_1d_2d_q_tol * std::fabs(b.took_first));
+    const bool is_odd = !mr::is_redo_pass_river_converged || (qa > b.q_first && qc > b.took_first + rise_tol);
     const int side = d > 0.0f && !is_odd ? 1 : -1;
     // (a kept side the new pass contradicts belongs to a take that has changed: dropped)
     if (side > 0 && b.is_high && face_total(b.q_high) <= qa) b.is_high = false;
@@ -108,7 +109,7 @@ void face_flow_check(redo_lw& lw, int32_t redo_pass) {
     } else {
         b.q_high = q;
         b.d_high = d;
-        b.took_high = lw.q_face_took;
+        b.took_high = qc;
         b.is_high_odd = is_odd;
         b.is_high = true;
     }
@@ -261,10 +262,7 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, const step_cl
         lw.is_hw_reach = u->hw == lw_un_side::reach;
         lw.is_face_flow = l.is_q2d_stage;
         lw.is_face_relaxed = false;
-        // (in a pass the area's take is owed with what was in flight when the step began: the
-        // river gives up both, and nothing is left in flight once the passes agree)
-        if (lw.is_face_flow)
-            q2d_lat_stage_redo_flows(n, lw.q_face_assumed, lw.q_face_computed, mr::is_redo_in_progress, &lw.q_face_took);
+        if (lw.is_face_flow) q2d_lat_stage_redo_flows(n, lw.q_face_assumed, lw.q_face_computed);
         lw.q_total = u->st.c.q_total;
         lw.ws_tw = u->st.c.tw_xs_head;
         lw.ws_hw = u->st.c.hw_xs_head;
@@ -324,8 +322,7 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, const step_cl
     for (std::size_t k = 0; k < run.links.lats.size() && k < mod_redo_lw::lat_a.size(); ++k) {
         const redo_lw& lw = mod_redo_lw::lat_a[k];
         if (run.links.lats[k].is_q2d_stage && lw.is_face_flow && set_up_records(static_cast<int32_t>(k + 1)))
-            q2d_lat_stage_redo_assume(static_cast<int32_t>(k + 1), lw.is_face_relaxed ? &lw.q_face_assumed : nullptr,
-                                      mr::is_redo_in_progress);
+            q2d_lat_stage_redo_assume(static_cast<int32_t>(k + 1), lw.is_face_relaxed ? &lw.q_face_assumed : nullptr);
     }
 }
 

@@ -48,9 +48,9 @@ struct redo_lw_hw_side {
 };
 
 // The stage form's passes of one step on either side of the balance (the given flow at which
-// the area takes what the river gives and owes): the face flows of the latest pass that gave
-// too little (low) and of the latest that gave too much (high), with their differences (owed
-// and taken less given, ft^3/s).
+// the area takes what the river gives): the face flows of the latest pass that gave too little
+// (low) and of the latest that gave too much (high), with their differences (taken less given,
+// ft^3/s).
 struct redo_lw_bracket {
     double t_beg = -1.0e30;             // start of the step the passes belong to (h)
     bool is_low = false, is_high = false;
@@ -75,7 +75,6 @@ struct redo_lw {
     std::vector<float> q_face_assumed;  // per face (segment between headwater stations)
     std::vector<float> q_face_computed;
     bool is_face_relaxed = false;       // the last face-flow check moved the assumed face flows
-    float q_face_took = 0.0f;           // of q_face_computed, what the area took (the rest was owed)
     redo_lw_bracket face_bracket;       // the step's passes on either side of the balance
     float q_total = 0.0f;               // total flow of the latest evaluation
     float q_diff = 0.0f, q_diff_prev = 0.0f;  // latest and previous flow difference

@@ -191,7 +191,6 @@ TEST_P(FacePasses, CloseInOnTheBalance) {
         q = lw.q_face_assumed[0];
         took = c.take(q);
         lw.q_face_computed = {took};
-        lw.q_face_took = took;
         mod_redo::is_redo_1d_2d_converged = true;
         check();
         converged = mod_redo::is_redo_1d_2d_converged;
@@ -200,7 +199,9 @@ TEST_P(FacePasses, CloseInOnTheBalance) {
     EXPECT_GE(q, c.q_lo) << c.name;
     EXPECT_LE(q, c.q_hi) << c.name;
     EXPECT_GT(took, 0.0f) << c.name << ": the step keeps a pass whose area took water";
-    if (c.is_balanced) EXPECT_NEAR(took, q, 0.005f * q) << c.name;
+    if (c.is_balanced) {
+        EXPECT_NEAR(took, q, 0.005f * q) << c.name;
+    }
     mod_redo::redo_1d_2d_iter_max = 0;
     mod_time::d_time_step_beg = 0.0;
 }
