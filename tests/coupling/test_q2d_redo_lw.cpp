@@ -180,7 +180,6 @@ TEST_P(FacePasses, CloseInOnTheBalance) {
     mod_redo::redo_1d_2d_q_tol = 0.005f;
     mod_redo::redo_1d_2d_q_min_tol = 0.5f;
     mod_redo::redo_1d_2d_iter_max = 20;
-    mod_redo::is_redo_pass_river_converged = true;
     mod_time::d_time_step_beg = 1.0;
     redo_lw& lw = lws[0];
     lw.is_face_flow = true;
