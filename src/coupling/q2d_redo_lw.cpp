@@ -44,19 +44,86 @@ void record_error(float d, float r, int32_t node) {
 
 bool agrees(float d, float r) { return r <= mr::redo_1d_2d_q_tol || std::fabs(d) <= mr::redo_1d_2d_q_min_tol; }
 
-void face_flow_check(redo_lw& lw) {
+float face_total(const std::vector<float>& q) {
+    float s = 0.0f;
+    for (float x : q) s += x;
+    return s;
+}
+
+// The face flows the next pass of the stage form assumes. What the area takes falls as the
+// river gives up more (the river's stage beside the opening drops), over a wide opening by
+// several times as much, so that moving the flows halfway to what the area took steps over the
+// balance from side to side without end. The first check of a step and the passes that have
+// seen one side only move halfway, as always; once a pass on each side is known, the next
+// pass assumes the flows where the line through the two gives no difference (kept a tenth of
+// the way in from either end, and a side kept twice in a row has its difference halved, so
+// that both ends close in). Where the take jumps (an opening the river falls below) there is
+// no balance: once the two sides are within the flow tolerance of each other, or the next pass
+// is the last, the next pass repeats the better of the two, the side whose area took water,
+// and ends the step; its difference stays in flight, owed to the next step.
+void face_flow_check(redo_lw& lw, int32_t redo_pass) {
     lw.is_face_relaxed = false;
-    float qa = 0.0f, qc = 0.0f;
-    for (float q : lw.q_face_assumed) qa += q;
-    for (float q : lw.q_face_computed) qc += q;
+    redo_lw_bracket& b = lw.face_bracket;
+    const float qa = face_total(lw.q_face_assumed), qc = face_total(lw.q_face_computed);
+    if (redo_pass < 1 || b.t_beg != mod_time::d_time_step_beg) {
+        b = redo_lw_bracket{};
+        b.t_beg = mod_time::d_time_step_beg;
+        b.q_first = qa;
+        b.took_first = qc;
+    }
     const float d = qc - qa;
     if (qa == 0.0f && qc == 0.0f) return;
+    if (b.is_final) {
+        // (the river gives up what it gave: the step ends as solved)
+        b.is_final = false;
+        lw.is_face_relaxed = true;
+        return;
+    }
     const float r = std::fabs(d) / std::max(std::fabs(qc), std::fabs(qa));
     if (agrees(d, r)) return;
     record_error(d, r, lw.node);
     const std::size_t n = std::min(lw.q_face_assumed.size(), lw.q_face_computed.size());
-    for (std::size_t i = 0; i < n; ++i) lw.q_face_assumed[i] = 0.5f * lw.q_face_assumed[i] + 0.5f * lw.q_face_computed[i];
     lw.is_face_relaxed = true;
+    const auto halfway = [&] {
+        for (std::size_t i = 0; i < n; ++i)
+            lw.q_face_assumed[i] = 0.5f * lw.q_face_assumed[i] + 0.5f * lw.q_face_computed[i];
+    };
+    if (redo_pass < 1) return halfway();
+    const std::vector<float> q(lw.q_face_assumed.begin(), lw.q_face_assumed.begin() + static_cast<std::ptrdiff_t>(n));
+    // A pass whose river did not converge, or that gave more than the first solve while its area
+    // took more than then (beyond the flow tolerance), has a river whose stage beside the opening did not fall with what it
+    // gave up (its solve went to another branch under a draw beyond what it carries): it counts
+    // as having given too much, and its difference is not used.
+    const float rise_tol = std::max(mr::redo_1d_2d_q_min_tol, mr::redo_1d_2d_q_tol * std::fabs(b.took_first));
+    const bool is_odd = !mr::is_redo_pass_river_converged || (qa > b.q_first && qc > b.took_first + rise_tol);
+    const int side = d > 0.0f && !is_odd ? 1 : -1;
+    // (a kept side the new pass contradicts belongs to a take that has changed: dropped)
+    if (side > 0 && b.is_high && face_total(b.q_high) <= qa) b.is_high = false;
+    if (side < 0 && b.is_low && face_total(b.q_low) >= qa) b.is_low = false;
+    if (side == b.last_side) (side > 0 ? b.d_high : b.d_low) *= 0.5f;
+    b.last_side = side;
+    if (side > 0) {
+        b.q_low = q;
+        b.d_low = d;
+        b.is_low = true;
+    } else {
+        b.q_high = q;
+        b.d_high = d;
+        b.took_high = qc;
+        b.is_high_odd = is_odd;
+        b.is_high = true;
+    }
+    if (!b.is_low || !b.is_high || b.q_low.size() != n || b.q_high.size() != n) return halfway();
+    const float ql = face_total(b.q_low), qh = face_total(b.q_high);
+    const float tol = std::max(mr::redo_1d_2d_q_min_tol, mr::redo_1d_2d_q_tol * std::max(std::fabs(ql), std::fabs(qh)));
+    if (std::fabs(qh - ql) <= tol || redo_pass + 1 >= mr::redo_1d_2d_iter_max) {
+        const bool is_high = !b.is_high_odd && b.took_high > 0.0f && std::fabs(b.d_high) < std::fabs(b.d_low);
+        std::copy_n((is_high ? b.q_high : b.q_low).begin(), n, lw.q_face_assumed.begin());
+        b.is_final = true;
+        return;
+    }
+    const float f = b.is_high_odd ? 0.5f : std::clamp(b.d_low / (b.d_low - b.d_high), 0.1f, 0.9f);
+    for (std::size_t i = 0; i < n; ++i) lw.q_face_assumed[i] = b.q_low[i] + f * (b.q_high[i] - b.q_low[i]);
 }
 
 // Weight of the pass before in the secant step towards a zero flow difference: the value at
@@ -123,7 +190,7 @@ void us_flow_redo_lw_check(std::vector<redo_lw>& lws, const std::vector<std::vec
             redo_lw& lw = lws[static_cast<std::size_t>(n - 1)];
             if (lw.is_q2d_internal) continue;
             if (lw.is_face_flow) {
-                face_flow_check(lw);
+                face_flow_check(lw, redo_pass);
             } else if (lw.nqd_hw == k) {
                 recompute_check(lw, true, eval, redo_pass);
             } else if (lw.nqd_tw == k && !lw.is_hw_q2d) {

@@ -47,6 +47,22 @@ struct redo_lw_hw_side {
     lw_flags is_bad;                    // per headwater segment: left out (a dry cell)
 };
 
+// The stage form's passes of one step on either side of the balance (the given flow at which
+// the area takes what the river gives): the face flows of the latest pass that gave too little
+// (low) and of the latest that gave too much (high), with their differences (taken less given,
+// ft^3/s).
+struct redo_lw_bracket {
+    double t_beg = -1.0e30;             // start of the step the passes belong to (h)
+    bool is_low = false, is_high = false;
+    std::vector<float> q_low, q_high;
+    float d_low = 0.0f, d_high = 0.0f;
+    float took_high = 0.0f;             // what the area took in the high pass (ft^3/s)
+    bool is_high_odd = false;           // the high pass is one whose take does not fall with its flow
+    float q_first = 0.0f, took_first = 0.0f;  // the step's first solve: its given flow and take
+    int last_side = 0;                  // side of the latest pass (1 low, -1 high, 0 none)
+    bool is_final = false;              // the next pass repeats the kept side: it ends the step
+};
+
 struct redo_lw {
     int32_t num = 0;                    // structure number
     bool is_work = false;               // the working copy of a recomputation
@@ -59,6 +75,7 @@ struct redo_lw {
     std::vector<float> q_face_assumed;  // per face (segment between headwater stations)
     std::vector<float> q_face_computed;
     bool is_face_relaxed = false;       // the last face-flow check moved the assumed face flows
+    redo_lw_bracket face_bracket;       // the step's passes on either side of the balance
     float q_total = 0.0f;               // total flow of the latest evaluation
     float q_diff = 0.0f, q_diff_prev = 0.0f;  // latest and previous flow difference
     std::vector<float> ws_tw;           // tailwater values, one per tailwater station

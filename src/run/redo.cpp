@@ -99,7 +99,12 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
         us_flow_time_update(step.clock, false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
+        // Every pass starts from the step's start, the time of the last results included: a
+        // structure reading the time (a breach deciding once per step, its growth) reads in
+        // every pass what it read in the step's first solve.
+        redo.pass.tlast = redo.t_last;
         us_flow_redo_solve(step.ops, step.net, step.fv, redo.pass, is_first, ops, step.areas.get(), step.now);
+        mr::is_redo_pass_river_converged = !mr::is_redo_1d || redo.pass.has_converged;
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -114,6 +119,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
             break;
         }
     }
+    mr::is_redo_pass_river_converged = true;
     us_flow_redo_slice_reset(step.areas.get());
 }
 
@@ -145,6 +151,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
 
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
+    redo.t_last = rec.tlast;
     rec.iter_total = mod_misc::iter_total;
     us_flow_redo_solve(run, step.net, step.fv, rec, mod_misc::first_us_flow_time, ops, areas, step.now);
     mod_misc::tlast_us_flow_time = rec.tlast;

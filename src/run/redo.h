@@ -55,6 +55,7 @@ struct redo_state {
     bool is_start_saved = false;      // slot 1 holds the state before the run's first step
     double start_delta = 0.0;         // the step length (h) the clock then held
     iter_record pass;                 // the passes' own iteration bookkeeping
+    float t_last = 0.0f;              // the time of the last results the step's first solve was given (h)
     std::vector<redo_reach> reaches;  // redo state of the reach ends joined to 2D areas
 };
 

@@ -24,6 +24,7 @@ float redo_1d_2d_q_min_tol = 0.0f;
 bool is_redo_any = false, is_redo_1d_2d_any = false, is_redo_1d_2d_iter_any = false, is_redo_1d_2d_dry_any = false;
 bool is_redo_in_progress = false;
 bool is_redo_final = false;
+bool is_redo_pass_river_converged = true;
 bool is_redo_last_pass = false;
 bool is_redo_base_step_in_progress = true;
 bool is_redo_1d_2d = false;
@@ -38,6 +39,7 @@ int32_t node_wsel_err = 0;
 int32_t redo_slice_interval = 0;
 WEP_KEEP_INITIAL(redo_1d_2d_iter_max, redo_1d_2d_wsel_tol, redo_1d_2d_q_tol, redo_1d_2d_q_min_tol, is_redo_any,
                  is_redo_1d_2d_any, is_redo_1d_2d_iter_any, is_redo_1d_2d_dry_any, is_redo_in_progress, is_redo_final,
+                 is_redo_pass_river_converged,
                  is_redo_last_pass, is_redo_base_step_in_progress, is_redo_1d_2d, is_redo_1d, is_redo_2d,
                  is_redo_q2d_restart, is_redo_1d_2d_converged, redo_1d_2d_iter, redo_q_err, redo_q_err_ratio,
                  node_q_err, redo_wsel_err, redo_wsel_err_ratio, node_wsel_err, redo_slice_interval);

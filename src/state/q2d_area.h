@@ -153,6 +153,7 @@ extern bool is_redo_any, is_redo_1d_2d_any, is_redo_1d_2d_iter_any, is_redo_1d_2
 extern bool is_redo_in_progress;                 // the redo passes of a step are running
 extern bool is_redo_last_pass;                   // the pass at the iteration limit, which the step keeps
 extern bool is_redo_final;                       // the pass is the redo's last (never set)
+extern bool is_redo_pass_river_converged;        // the river's solve of the latest pass converged
 // The redo passes of the current step (the 1D/2D comparison and its results).
 extern bool is_redo_base_step_in_progress;  // no redo pass has started in the step
 extern bool is_redo_1d_2d;                  // a connection disagreed at the first comparison

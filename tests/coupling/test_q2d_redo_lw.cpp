@@ -4,6 +4,8 @@
 // Truth: the values worked by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "coupling/q2d_redo.h"
@@ -156,6 +158,58 @@ TEST_F(RedoLw, FaceFlowCheck) {
     EXPECT_FLOAT_EQ(mod_redo::redo_q_err_ratio, 10.0f / 4.0f);  // min(10/4, 1/0.1)
     EXPECT_EQ(gets, 0);
 }
+
+// Face-by-face structures over the passes of one step, each pass's take a function of the flow
+// the river gave: the first check moves halfway; once passes on both sides of the balance are
+// known, the next pass is where the line through them has no difference. A take of 4 (900 - q)
+// (a take that falls four times as fast as the river gives, none beyond 900 cfs) balances at
+// q = 720 cfs, which halfway moves circle without end. A take that jumps from 13,000 cfs to
+// none at 700 cfs has no balance: the passes close in on the jump from both sides and the last
+// repeats the side below it, where the area takes water, which ends the step.
+struct PassCase {
+    const char* name;
+    float (*take)(float);
+    float q_lo, q_hi;      // where the last pass's flow lies (cfs)
+    bool is_balanced;      // its take equals its flow within the flow tolerance
+};
+
+class FacePasses : public RedoLw, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(FacePasses, CloseInOnTheBalance) {
+    const PassCase& c = GetParam();
+    mod_redo::redo_1d_2d_q_tol = 0.005f;
+    mod_redo::redo_1d_2d_q_min_tol = 0.5f;
+    mod_redo::redo_1d_2d_iter_max = 20;
+    mod_time::d_time_step_beg = 1.0;
+    redo_lw& lw = lws[0];
+    lw.is_face_flow = true;
+    lw.q_face_assumed = {0.0f};  // the first solve gave nothing
+    bool converged = false;
+    float q = 0.0f, took = 0.0f;
+    for (pass = 0; pass <= mod_redo::redo_1d_2d_iter_max && !converged; ++pass) {
+        q = lw.q_face_assumed[0];
+        took = c.take(q);
+        lw.q_face_computed = {took};
+        mod_redo::is_redo_1d_2d_converged = true;
+        check();
+        converged = mod_redo::is_redo_1d_2d_converged;
+    }
+    EXPECT_TRUE(converged) << c.name << ": the passes did not end the step, last flow " << q;
+    EXPECT_GE(q, c.q_lo) << c.name;
+    EXPECT_LE(q, c.q_hi) << c.name;
+    EXPECT_GT(took, 0.0f) << c.name << ": the step keeps a pass whose area took water";
+    if (c.is_balanced) {
+        EXPECT_NEAR(took, q, 0.005f * q) << c.name;
+    }
+    mod_redo::redo_1d_2d_iter_max = 0;
+    mod_time::d_time_step_beg = 0.0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RedoLw, FacePasses,
+    ::testing::Values(PassCase{"steep", [](float q) { return std::max(0.0f, 4.0f * (900.0f - q)); }, 716.4f, 723.6f, true},
+                      PassCase{"jump", [](float q) { return q < 700.0f ? 13000.0f : 0.0f; }, 696.5f, 700.0f, false}),
+    [](const ::testing::TestParamInfo<PassCase>& i) { return std::string(i.param.name); });
 
 // A structure between two 2D areas is checked once, with its headwater area, whose headwater
 // values are relaxed half way to the reference where they differ; a structure inside one

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -78,6 +79,20 @@ json stage_breach_plan(const LeveeBreach& lv) {
     plan["structures"][0] =
         levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
     return plan;
+}
+
+// The whole run's balance after a stage-form breach run: what entered less what left, against
+// the change of the water in the reaches (their own volume tables) and in the floodplain, the
+// volume still in flight counted in the river, over what entered.
+double balance_with_in_flight(const Areas2D& areas) {
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    double v_last = 0.0;
+    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    return v_in > 0.0 ? std::fabs((v_in - v_out) - stored) / v_in : 1.0;
 }
 
 }  // namespace
@@ -216,15 +231,10 @@ TEST(ValidationBreach2dStage, BreachBelowTheRiverKeepsItsWater) {
     EXPECT_NE(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << tail_of(r.text);
     const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
-    double v_last = 0.0;
-    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
-    ASSERT_GT(v_in, 0.0);
+    ASSERT_GT(cvol_act.tqus, 0.0);
     ASSERT_GT(dv_2d, 1.0e6) << "the breach passed next to nothing";
-    const double err = std::fabs((v_in - v_out) - stored) / v_in;
-    EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+    const double err = balance_with_in_flight(areas);
+    EXPECT_LT(err, 1e-4) << "whole-run balance";
     EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
     std::printf("breach below the river: floodplain took %.6e ft3, balance %.3e, run error %.5f %%\n", dv_2d, err,
                 static_cast<double>(vol_act::last.errpct));
@@ -288,6 +298,58 @@ INSTANTIATE_TEST_SUITE_P(ValidationBreach2dStage, ClosingLargestError,
                          ::testing::Values(KeptErrorCase{"2MIN", 0.0}, KeptErrorCase{"5MIN", 0.01},
                                            KeptErrorCase{"5MIN", 0.001}, KeptErrorCase{"15MIN", 0.001}),
                          [](const ::testing::TestParamInfo<KeptErrorCase>& i) {
+                             const double t = i.param.tolerance;
+                             return std::string("Steps") + i.param.interval + (t == 0.0 ? "Defaults" : t > 0.005 ? "Tol01" : "Tol001");
+                         });
+
+// The mutation seed breach_2d_stage at modellers' steps and tolerances (5-15 minutes, the
+// builder's 0.02 ft, 0.01 and 0.001 ft): once the opening takes most of the river's flow, the
+// area's take falls several times as fast as the river gives up more, and where the river falls
+// below the opening it takes nothing. Every step is solved again until the river gives up what
+// the area takes with what it still owed, or, where the take jumps, ends on the side of the
+// jump where the area takes water, what it leaves owed to the next step.
+// Norms: exit 0, not unstable; the whole-run balance (as in the cases above, the volume in
+// flight counted in the river) and the run's own volume error below 0.1 % of the inflow; under
+// 1 % of the steps at the iteration limit; the floodplain took water.
+struct ModellerStepCase {
+    const char* interval;
+    double tolerance;  // ft; 0: the builder's 0.02 ft
+};
+
+class ModellerSteps : public ::testing::TestWithParam<ModellerStepCase> {};
+
+TEST_P(ModellerSteps, KeepTheWaterTheBreachPasses) {
+    const ModellerStepCase& c = GetParam();
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/breach_2d_stage.json");
+    ASSERT_TRUE(in.good());
+    json plan = json::parse(in);
+    json& sim = plan["simulation"];
+    sim["interval"] = c.interval;
+    for (const char* k : {"tolerance_wsel", "tolerance_storage", "max_iterations"}) sim.erase(k);
+    if (c.tolerance > 0.0) sim["tolerance_wsel"] = sim["tolerance_storage"] = c.tolerance;
+    test::TempDir dir;
+    Areas2D areas;
+    const RunResult r = run_plan_in(dir, plan, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_FALSE(mod_misc::is_unstable) << tail_of(r.text);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+    EXPECT_GT(st.vol_end - st.vol_start, 1.0e6) << "the breach passed next to nothing";
+    const double err = balance_with_in_flight(areas);
+    EXPECT_LT(err, 1e-3) << "whole-run balance";
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1) << "the run's volume error (%)";
+    int at_limit = 0, steps = 0;
+    const std::string lim = steps_at_limit_text(r.text);
+    if (lim != "0") ASSERT_EQ(std::sscanf(lim.c_str(), "%d of %d", &at_limit, &steps), 2) << lim;
+    if (steps > 0) EXPECT_LT(100.0 * at_limit / steps, 1.0) << lim << " time steps ended at the iteration limit";
+    std::printf("%s at %.3f ft: balance %.3e, run error %.5f %%, steps at the limit %s\n", c.interval,
+                c.tolerance > 0.0 ? c.tolerance : 0.02, err, static_cast<double>(vol_act::last.errpct), lim.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(ValidationBreach2dStage, ModellerSteps,
+                         ::testing::Values(ModellerStepCase{"5MIN", 0.0}, ModellerStepCase{"10MIN", 0.0},
+                                           ModellerStepCase{"15MIN", 0.0}, ModellerStepCase{"5MIN", 0.01},
+                                           ModellerStepCase{"15MIN", 0.01}, ModellerStepCase{"10MIN", 0.001}),
+                         [](const ::testing::TestParamInfo<ModellerStepCase>& i) {
                              const double t = i.param.tolerance;
                              return std::string("Steps") + i.param.interval + (t == 0.0 ? "Defaults" : t > 0.005 ? "Tol01" : "Tol001");
                          });
