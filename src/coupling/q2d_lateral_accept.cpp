@@ -321,6 +321,11 @@ void stage_weir_follows_rows(lateral_rows_work& rows, int32_t k, lw_un_rec& u, b
                              std::vector<float>& dq, std::vector<int32_t>& ics) {
     namespace qb = mod_qvx_best;
     namespace ud = mod_un_data;
+    if (!lw_stage_take_live(u.stage, mod_time::d_time_step_beg)) {
+        // (a take given up whole, or none: the step's volume is fixed at its start)
+        latspw_flow_change_taken(rows, k);
+        return;
+    }
     bool have = false;
     if (is_best && latspw_best_rows(rows, k, dq, ics, u)) {
         // the evaluation of the kept iteration, its results and lateral flows
@@ -335,7 +340,7 @@ void stage_weir_follows_rows(lateral_rows_work& rows, int32_t k, lw_un_rec& u, b
         latspw_lateral_sections(rows, k, ics);
     }
     latspw_flow_change_taken(rows, k);
-    if (!have || !lw_stage_take_live(u.stage, mod_time::d_time_step_beg)) return;
+    if (!have) return;
     lw_calc& c = u.st.c;
     std::vector<float> q = c.q_sta;
     share_over_segments(u.l, u.l.hw_cell, dq, q);
