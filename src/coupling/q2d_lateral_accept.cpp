@@ -9,6 +9,7 @@
 #include "network/network_properties.h"
 #include "network/update_unknowns.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
@@ -309,6 +310,54 @@ std::vector<float> floor_reductions(const std::vector<float>& flow, const std::v
     return red;
 }
 
+// A stage-form weir from a reach whose rows carried the area's take with its change with the
+// headwater stage: the river gave up the weir's flow of its last evaluation (of the iteration
+// the network keeps) and the take's change times the stage corrections of the solve that
+// followed. The weir's segment flows become that, so that the river's give in the step's books
+// is what left the reach (counted from the evaluation alone, the last correction's share was
+// made or lost: a weir a few feet under water moves by some 1,000 cfs a foot, and a
+// tolerance-sized last correction over a long step is a fraction of a percent of the run's water).
+void stage_weir_follows_rows(lateral_rows_work& rows, int32_t k, lw_un_rec& u, bool is_best,
+                             std::vector<float>& dq, std::vector<int32_t>& ics) {
+    namespace qb = mod_qvx_best;
+    namespace ud = mod_un_data;
+    if (!lw_stage_take_live(u.stage, mod_time::d_time_step_beg)) {
+        // (a take given up whole, or none: the step's volume is fixed at its start)
+        latspw_flow_change_taken(rows, k);
+        return;
+    }
+    bool have = false;
+    if (is_best && latspw_best_rows(rows, k, dq, ics, u)) {
+        // the evaluation of the kept iteration, its results and lateral flows
+        if (k <= qb::l_weir_qvx_a.ubound() && k <= qb::l_weir_qvx_best_a.ubound())
+            qb::l_weir_qvx_a(k) = qb::l_weir_qvx_best_a(k);
+        for (int32_t i : ics)
+            if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
+                ud::q_lat_ics_a(i) = ud::q_lat_ics_best_a(i);
+        have = !dq.empty();
+    } else if (!is_best) {
+        have = latspw_flow_change(rows, k, dq);
+        latspw_lateral_sections(rows, k, ics);
+    }
+    latspw_flow_change_taken(rows, k);
+    if (!have) return;
+    lw_calc& c = u.st.c;
+    std::vector<float> q = c.q_sta;
+    share_over_segments(u.l, u.l.hw_cell, dq, q);
+    for (std::size_t s = 0; s < q.size() && s < c.q_weir_sta.size() && s < c.q_sta_hw.size(); ++s) {
+        const float d = q[s] - c.q_sta[s];
+        c.q_weir_sta[s] += d;
+        c.q_sta_hw[s] += d;
+        c.q_sta[s] = q[s];
+    }
+    for (std::size_t j = 0; j < dq.size(); ++j) {
+        // the reach's lateral flow at the interval's section: what its row took
+        const int32_t i = j < ics.size() ? ics[j] : 0;
+        if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) -= dq[j];
+        if (i >= 1 && i <= ud::q_lat_ics_best_a.ubound()) ud::q_lat_ics_best_a(i) = ud::q_lat_ics_a(i);
+    }
+}
+
 }  // namespace
 
 void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_work& min_err) {
@@ -324,7 +373,11 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
         lw_un_rec& u = mod_lw_un::rec_a[n];
         // (a stage-form structure: the flows of its openings; what its weir passes the area
         // decides)
-        if (!u.is_set_up || lat.is_q2d_internal || (lat.is_q2d_stage && !lw_stage_with_openings(u))) continue;
+        if (!u.is_set_up || lat.is_q2d_internal) continue;
+        if (lat.is_q2d_stage && !lw_stage_with_openings(u)) {
+            if (u.hw == lw_un_side::reach) stage_weir_follows_rows(rows, static_cast<int32_t>(n + 1), u, is_best, dq, ics);
+            continue;
+        }
         // into a 2D area from a reach or a storage area; out of a 2D area into a storage area
         const bool to_2d = lat.is_tw_q2d && !lat.is_hw_q2d &&
                            (u.hw == lw_un_side::reach || u.hw == lw_un_side::storage_area);

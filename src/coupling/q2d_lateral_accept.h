@@ -34,7 +34,11 @@
 //                            (their weighted flows in and out, lateral flows and change of
 //                            water from the section tables, as the volume accounting counts
 //                            it), is taken off the flows of the intervals beside it, by their
-//                            flows, none below nothing
+//                            flows, none below nothing; a stage-form weir from a reach whose rows carried the area's
+//                            take with its slope (no breach): the weir's segment flows brought to
+//                            the accepted stage changes the same way (the kept iteration's where
+//                            the step falls back to it), so that the river's give in the step's
+//                            books is what its rows took
 //
 // Why: the network evaluates a structure at the stages of an iteration and carries its
 // derivative times the stage correction in the continuity rows; the structure's cell flows

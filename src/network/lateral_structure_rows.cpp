@@ -624,8 +624,11 @@ void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t i
         reach_owed_rows(cx, o);
     }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
-    // into a storage area: the area takes what the network's rows took
-    if (lw_rows_to_2d(s) || lw_rows_out_of_storage(s)) {
+    // into a storage area: the area takes what the network's rows took; a stage-form weir from
+    // a reach: the river gives up what its rows took of the area's take
+    const bool is_stage_weir =
+        s.in.is_lat_stage && s.hw == lw_un_side::reach && !lw_stage_with_openings(s) && !rec.is_breach;
+    if (lw_rows_to_2d(s) || lw_rows_out_of_storage(s) || is_stage_weir) {
         if (w.best_a.size() < w.lin_a.size()) w.best_a.resize(w.lin_a.size());
         best_rows& b = w.best_a[static_cast<std::size_t>(k - 1)];
         b.is_live = true;

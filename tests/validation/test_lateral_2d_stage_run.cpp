@@ -283,6 +283,37 @@ TEST(ValidationLateral2dStage, AtAFourThousandCfsPeakTheRiverGivesWhatTheFloodpl
     }
 }
 
+// The stage form at a modeller's tolerances (the builder's defaults: 0.02 ft for stages and
+// storage, 20 iterations) and long steps, at the plan's own 1,500 cfs peak and at 4,000 cfs. The
+// river's rows carry the area's take with its change with the headwater stage, and each solve
+// ends with a stage correction after the last evaluation of the weir: what leaves the river is
+// the evaluation's flow plus that change times the correction. Over a crest a few feet under
+// water the take moves by several hundred cfs a foot, so a correction of the order of the
+// tolerance over a 10 or 15 minute step is some 10,000 ft3. Counted from the evaluation alone,
+// the river's books lost it step by step (1,500 cfs at 10 minutes: 0.135 % of the run's water;
+// 4,000 cfs at 15 minutes: 0.463 %). Norms as above: exit 0, not unstable, the run's volume
+// error below 0.1 %, the whole run's balance with the volume in flight counted in the river
+// within 5e-4 of the inflow, every section's flow above -10 % of the peak and at most the peak
+// plus 1 %.
+TEST(ValidationLateral2dStage, AtDefaultTolerancesTheRiverGivesWhatItsRowsTook) {
+    struct Case {
+        const char* interval;
+        double scale;
+    };
+    for (const Case& cs : {Case{"10MIN", 1.0}, Case{"15MIN", 8.0 / 3.0}}) {
+        const std::string what = std::string(cs.interval) + " steps, a " + std::to_string(int(1500.0 * cs.scale)) + " cfs peak";
+        SCOPED_TRACE(what);
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        json& sim = plan["simulation"];
+        sim["interval"] = cs.interval;
+        for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
+        json& reach = plan["rivers"][0]["reaches"][0];
+        reach["initial_flow"] = reach["initial_flow"].get<double>() * cs.scale;
+        for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * cs.scale;
+        expect_stage_form_run(plan, 1500.0 * cs.scale, 0.01, 5e-4, what);
+    }
+}
+
 // The stage form with the 1D/2D redo: the river's first solve of a step gives up what the
 // floodplain took in the step before, so on the rising and falling flood the floodplain takes a
 // different volume in the step itself; the redo repeats the step, the river giving up the mean of
