@@ -806,24 +806,46 @@ bool has_store_outlet(int32_t a) {
 // the least, water runs through the section (at a level pool, flows near zero, the mean's flow
 // derivatives turned its flow loose: NaNs at the next step); under the most, the section can
 // pass it (an iterate carrying five to eight times a head's critical flow took a change of a
-// thousand cfs at the switch, and the books lost what the weirs had passed meanwhile).
+// thousand cfs at the switch, and the books lost what the weirs had passed meanwhile). The most
+// binds only where the two ends' flows part or meet (one_way_through below).
 constexpr float stall_least_flow_share = 0.01f;
 constexpr float stall_most_flow_share = 1.5f;
 
+// Whether the flows at the iterate at both ends of the segment below node n run the same way,
+// both down the reach or both up it: water runs through the segment.
+bool is_one_way_through(int32_t n) {
+    const float q1 = mod_ccomp::q(n) + mod_ccomp::dq(n), q2 = mod_ccomp::q(n + 1) + mod_ccomp::dq(n + 1);
+    return (q1 > 0.0f && q2 > 0.0f) || (q1 < 0.0f && q2 < 0.0f);
+}
+
 // Whether the segment below node n may be held as stalled in a plan with storage areas: it lies
 // in a reach a storage area (not a 2D area) heads, both its ends stand wet at the iterate (deeper
-// than the depth a head is taken as dry under), their flows at the iterate lie between the
-// shares above of their sections' own critical flows, and the heading area has no outlet out of
-// the plan (with one, the steps held there lost the books 0.24 % and 0.07 % in two generated
-// ponds). Taken once, at the iteration the stall is counted to; held for the step.
+// than the depth a head is taken as dry under), their flows at the iterate lie over the least
+// share above of their sections' own critical flows and, unless both run the same way, under the
+// most, and the heading area has no outlet out of the plan (with one, the steps held there lost
+// the books 0.24 % and 0.07 % in two generated ponds). Taken once, at the iteration the stall is
+// counted to; held for the step.
+// Water running through the segment at a shallow end faster than that end's critical flow (a
+// drained reach below a shut head refilling from a weir's entry further down, the water running
+// up over a film of a few hundredths of a foot into the pool under the head) leaves the
+// arithmetic mean's friction derivative of the shallow end in its flow column a hundred to a
+// thousand times the residual's response to that flow: each iteration cancelled a thousandth of
+// the row's head equivalent, tenths of a foot, with every change under the tolerance, and half
+// the steps of such a pond ended at the iteration limit. With the flows running one way the
+// residual's mean moves with each of them as the row does, and its columns settle the row.
+// Where the flows part or meet (a weir's water entering between the ends, running up the reach
+// from the one and down from the other) the mean of the two flows nearly cancels, its flow
+// derivatives are no guide, and the bound stays: there a held stall carried a pond's iterations
+// away, 10 more of its steps at the limit and its books 0.043 -> 0.077 %.
 bool is_pond_reach_stall(int32_t n) {
     if (n < 1) return false;
     const int32_t r = reach_of_segment(n);
     if (r < 1 || !is_stall_held_reach(r)) return false;
+    const bool is_through = is_one_way_through(n);
     for (const int32_t k : {n, n + 1}) {
         if (!(mod_ccomp::z(k) + mod_ccomp::dz(k) - invert_of(k) > head_dry_depth())) return false;
         const float q = std::fabs(mod_ccomp::q(k) + mod_ccomp::dq(k)), qc = critical_flow_at(k);
-        if (!(q > stall_least_flow_share * qc && q < stall_most_flow_share * qc)) return false;
+        if (!(q > stall_least_flow_share * qc) || !(is_through || q < stall_most_flow_share * qc)) return false;
     }
     return !has_store_outlet(mod_cbnd::nucon(1, r));
 }

@@ -401,6 +401,33 @@ TEST(PondHeadReach, NaturalSectionsAPondDrainsAndFillsKeepTheirBooks) {
     }
 }
 
+// Seeds of the generator whose pond falls under its head's bed while a weir further down puts
+// water back into the drained reach: the water runs up the reach over a film of a few
+// hundredths of a foot into the pool under the shut head, faster than the film's critical flow,
+// and the segment's momentum row, dominated by that film's friction, is cancelled by flow
+// changes of thousandths of a cfs while its head equivalent stands at tenths of a foot. A step
+// converges when its rows hold within the tolerance; a step ended at the iteration limit
+// carries the rows' error on. Before, seed 151 ended 243 of its 480 steps at the iteration limit,
+// seed 33 51 of 210 and seed 72 37 of 180 (50.6, 24.3 and 20.6 %). Norms: exit 0, fewer than a
+// tenth of the steps at the iteration limit, the run's books within 0.05 % of the volume that
+// entered.
+TEST(PondHeadReach, WaterRunningUpADrainedReachIntoThePoolUnderItsShutHeadConverges) {
+    for (const int seed : {151, 33, 72}) {
+        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
+        SCOPED_TRACE(p.what);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, p.desc);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+        EXPECT_LT(std::fabs(err), 0.05);
+        // "N of M": N steps of the run's M ended at the iteration limit ("0": none)
+        const std::string limits = steps_at_limit_text(r.text);
+        int at_limit = 0, steps = 0;
+        if (limits != "0") ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
+        EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
+    }
+}
+
 namespace {
 
 // A reach of six 40 ft rectangles, 1,000 ft apart from its head bed at 100 ft (slope 0.0005,
