@@ -310,6 +310,27 @@ std::vector<float> floor_reductions(const std::vector<float>& flow, const std::v
     return red;
 }
 
+// The change of a structure's segment flows its rows carried beyond its last evaluation, and the
+// reach sections they fall in. Where the step falls back to the iteration the network keeps, that
+// iteration's evaluation, results and lateral flows are restored with it. False: no change to take.
+bool rows_flow_change(lateral_rows_work& rows, int32_t k, lw_un_rec& u, bool is_best, std::vector<float>& dq,
+                      std::vector<int32_t>& ics) {
+    namespace qb = mod_qvx_best;
+    namespace ud = mod_un_data;
+    if (is_best && latspw_best_rows(rows, k, dq, ics, u)) {
+        if (k <= qb::l_weir_qvx_a.ubound() && k <= qb::l_weir_qvx_best_a.ubound())
+            qb::l_weir_qvx_a(k) = qb::l_weir_qvx_best_a(k);
+        for (int32_t i : ics)
+            if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
+                ud::q_lat_ics_a(i) = ud::q_lat_ics_best_a(i);
+        return !dq.empty();
+    }
+    if (is_best) return false;
+    const bool have = latspw_flow_change(rows, k, dq);
+    latspw_lateral_sections(rows, k, ics);
+    return have;
+}
+
 // A stage-form weir from a reach whose rows carried the area's take with its change with the
 // headwater stage: the river gave up the weir's flow of its last evaluation (of the iteration
 // the network keeps) and the take's change times the stage corrections of the solve that
@@ -319,26 +340,13 @@ std::vector<float> floor_reductions(const std::vector<float>& flow, const std::v
 // tolerance-sized last correction over a long step is a fraction of a percent of the run's water).
 void stage_weir_follows_rows(lateral_rows_work& rows, int32_t k, lw_un_rec& u, bool is_best,
                              std::vector<float>& dq, std::vector<int32_t>& ics) {
-    namespace qb = mod_qvx_best;
     namespace ud = mod_un_data;
     if (!lw_stage_take_live(u.stage, mod_time::d_time_step_beg)) {
         // (a take given up whole, or none: the step's volume is fixed at its start)
         latspw_flow_change_taken(rows, k);
         return;
     }
-    bool have = false;
-    if (is_best && latspw_best_rows(rows, k, dq, ics, u)) {
-        // the evaluation of the kept iteration, its results and lateral flows
-        if (k <= qb::l_weir_qvx_a.ubound() && k <= qb::l_weir_qvx_best_a.ubound())
-            qb::l_weir_qvx_a(k) = qb::l_weir_qvx_best_a(k);
-        for (int32_t i : ics)
-            if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
-                ud::q_lat_ics_a(i) = ud::q_lat_ics_best_a(i);
-        have = !dq.empty();
-    } else if (!is_best) {
-        have = latspw_flow_change(rows, k, dq);
-        latspw_lateral_sections(rows, k, ics);
-    }
+    const bool have = rows_flow_change(rows, k, u, is_best, dq, ics);
     latspw_flow_change_taken(rows, k);
     if (!have) return;
     lw_calc& c = u.st.c;
@@ -394,18 +402,7 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
         const int32_t k = static_cast<int32_t>(n + 1);
         l_weir_qvx* cur = k <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(k) : nullptr;
         l_weir_qvx* best = k <= qb::l_weir_qvx_best_a.ubound() ? &qb::l_weir_qvx_best_a(k) : nullptr;
-        bool have = false;
-        if (is_best && latspw_best_rows(rows, k, dq, ics, u)) {
-            // the evaluation of the kept iteration, its results and lateral flows
-            if (cur && best) *cur = *best;
-            for (int32_t i : ics)
-                if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
-                    ud::q_lat_ics_a(i) = ud::q_lat_ics_best_a(i);
-            have = !dq.empty();
-        } else if (!is_best) {
-            have = latspw_flow_change(rows, k, dq);
-            latspw_lateral_sections(rows, k, ics);
-        }
+        const bool have = rows_flow_change(rows, k, u, is_best, dq, ics);
         if (!have) {
             latspw_flow_change_taken(rows, k);
             continue;

@@ -95,6 +95,19 @@ double balance_with_in_flight(const Areas2D& areas) {
     return v_in > 0.0 ? std::fabs((v_in - v_out) - stored) / v_in : 1.0;
 }
 
+// The mutation seed breach_2d_stage at another step and tolerance (0: the builder's 0.02 ft),
+// with the builder's iteration limit. False where the seed cannot be read.
+bool seed_plan_at(const char* interval, double tolerance, json& plan) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/breach_2d_stage.json");
+    if (!in.good()) return false;
+    plan = json::parse(in);
+    json& sim = plan["simulation"];
+    sim["interval"] = interval;
+    for (const char* k : {"tolerance_wsel", "tolerance_storage", "max_iterations"}) sim.erase(k);
+    if (tolerance > 0.0) sim["tolerance_wsel"] = sim["tolerance_storage"] = tolerance;
+    return true;
+}
+
 }  // namespace
 
 
@@ -257,13 +270,8 @@ class ClosingLargestError : public ::testing::TestWithParam<KeptErrorCase> {};
 
 TEST_P(ClosingLargestError, IsOfThePassesTheStepsKept) {
     const KeptErrorCase& c = GetParam();
-    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/breach_2d_stage.json");
-    ASSERT_TRUE(in.good());
-    json plan = json::parse(in);
-    json& sim = plan["simulation"];
-    sim["interval"] = c.interval;
-    for (const char* k : {"tolerance_wsel", "tolerance_storage", "max_iterations"}) sim.erase(k);
-    if (c.tolerance > 0.0) sim["tolerance_wsel"] = sim["tolerance_storage"] = c.tolerance;
+    json plan;
+    ASSERT_TRUE(seed_plan_at(c.interval, c.tolerance, plan));
     const double tol = c.tolerance > 0.0 ? c.tolerance : 0.02;
     // per step (by its start) the largest section error of its latest pass
     std::map<double, float> kept;
@@ -320,13 +328,8 @@ class ModellerSteps : public ::testing::TestWithParam<ModellerStepCase> {};
 
 TEST_P(ModellerSteps, KeepTheWaterTheBreachPasses) {
     const ModellerStepCase& c = GetParam();
-    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/breach_2d_stage.json");
-    ASSERT_TRUE(in.good());
-    json plan = json::parse(in);
-    json& sim = plan["simulation"];
-    sim["interval"] = c.interval;
-    for (const char* k : {"tolerance_wsel", "tolerance_storage", "max_iterations"}) sim.erase(k);
-    if (c.tolerance > 0.0) sim["tolerance_wsel"] = sim["tolerance_storage"] = c.tolerance;
+    json plan;
+    ASSERT_TRUE(seed_plan_at(c.interval, c.tolerance, plan));
     test::TempDir dir;
     Areas2D areas;
     const RunResult r = run_plan_in(dir, plan, &areas);
@@ -339,8 +342,12 @@ TEST_P(ModellerSteps, KeepTheWaterTheBreachPasses) {
     EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1) << "the run's volume error (%)";
     int at_limit = 0, steps = 0;
     const std::string lim = steps_at_limit_text(r.text);
-    if (lim != "0") ASSERT_EQ(std::sscanf(lim.c_str(), "%d of %d", &at_limit, &steps), 2) << lim;
-    if (steps > 0) EXPECT_LT(100.0 * at_limit / steps, 1.0) << lim << " time steps ended at the iteration limit";
+    if (lim != "0") {
+        ASSERT_EQ(std::sscanf(lim.c_str(), "%d of %d", &at_limit, &steps), 2) << lim;
+    }
+    if (steps > 0) {
+        EXPECT_LT(100.0 * at_limit / steps, 1.0) << lim << " time steps ended at the iteration limit";
+    }
     std::printf("%s at %.3f ft: balance %.3e, run error %.5f %%, steps at the limit %s\n", c.interval,
                 c.tolerance > 0.0 ? c.tolerance : 0.02, err, static_cast<double>(vol_act::last.errpct), lim.c_str());
 }

@@ -423,7 +423,9 @@ TEST(PondHeadReach, WaterRunningUpADrainedReachIntoThePoolUnderItsShutHeadConver
         // "N of M": N steps of the run's M ended at the iteration limit ("0": none)
         const std::string limits = steps_at_limit_text(r.text);
         int at_limit = 0, steps = 0;
-        if (limits != "0") ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
+        if (limits != "0") {
+            ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
+        }
         EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
     }
 }
