@@ -350,14 +350,11 @@ void stage_weir_follows_rows(lateral_rows_work& rows, int32_t k, lw_un_rec& u, b
     latspw_flow_change_taken(rows, k);
     if (!have) return;
     lw_calc& c = u.st.c;
-    std::vector<float> q = c.q_sta;
-    share_over_segments(u.l, u.l.hw_cell, dq, q);
-    for (std::size_t s = 0; s < q.size() && s < c.q_weir_sta.size() && s < c.q_sta_hw.size(); ++s) {
-        const float d = q[s] - c.q_sta[s];
-        c.q_weir_sta[s] += d;
-        c.q_sta_hw[s] += d;
-        c.q_sta[s] = q[s];
-    }
+    const std::vector<float> q_sta_was = c.q_sta;
+    share_over_segments(u.l, u.l.hw_cell, dq, c.q_sta);
+    for (std::size_t s = 0; s < c.q_sta.size() && s < c.q_weir_sta.size(); ++s) c.q_weir_sta[s] += c.q_sta[s] - q_sta_was[s];
+    // (the area's cells keep their flows: the tailwater segments keep theirs)
+    stage_segments_follow(u, q_sta_was, c.tw_cell_q);
     for (std::size_t j = 0; j < dq.size(); ++j) {
         // the reach's lateral flow at the interval's section: what its row took
         const int32_t i = j < ics.size() ? ics[j] : 0;

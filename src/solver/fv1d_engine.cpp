@@ -203,12 +203,15 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
 }
 
 namespace {
-// Row i of the Newton residual at the current surfaces.
-void newton_residual_cell(SolverEngine1D& e, int32_t i) {
+// Cell i's equation residual at the current surfaces and coefficients: the water its flows
+// bring beyond its change of volume (a boundary cell's, its condition's).
+double cell_residual(SolverEngine1D& e, int32_t i) {
     const double ah = matrices::prodentry_mv_d(e.coefmat, matrices::VecView<const double>(e.cellwsel), i);
-    if (isbdrycell(e, i)) e.residual(i) = e.rhs(i) - ah;
-    else e.residual(i) = e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
+    if (isbdrycell(e, i)) return e.rhs(i) - ah;
+    return e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
 }
+// Row i of the Newton residual at the current surfaces.
+void newton_residual_cell(SolverEngine1D& e, int32_t i) { e.residual(i) = cell_residual(e, i); }
 // Row i's wet surface area on the Newton matrix's diagonal (a non-boundary cell).
 void newton_diagonal_cell(SolverEngine1D& e, int32_t i) {
     if (isbdrycell(e, i)) return;
@@ -334,14 +337,7 @@ void computecellvolowed(SolverEngine1D& e) {
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
     if (e.cellvolowed.size() != n) return;
 #pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= n; ++i) {
-        if (isbdrycell(e, i)) {
-            e.cellvolowed(i) = 0.0;
-            continue;
-        }
-        const double ah = matrices::prodentry_mv_d(e.coefmat, matrices::VecView<const double>(e.cellwsel), i);
-        e.cellvolowed(i) = e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
-    }
+    for (int32_t i = 1; i <= n; ++i) e.cellvolowed(i) = isbdrycell(e, i) ? 0.0 : cell_residual(e, i);
     // the state at these surfaces serves no later work of the step: a step that had not
     // looked it up finds it looked up again, as before
     if (!was_current) e.iscellstatecurrent = false;
