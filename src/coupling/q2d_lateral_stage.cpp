@@ -87,36 +87,6 @@ double q2d_lat_stage_warmup(float start, double z, float ratio) {
     return static_cast<double>(ratio) * static_cast<double>(start) + (1.0 - static_cast<double>(ratio)) * z;
 }
 
-void q2d_lat_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
-                             lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg) {
-    // Free flow over the crest, any submergence without effect on the flow area.
-    lw_un_crest_lines(u);
-    weir_i w{};
-    w.coef = 2.0f;
-    w.weir_r2 = 0.999f;
-    w.el_min_weir = u.st.elmin_weir;
-    w.stab_exp = 1.0f;
-    w.weir_l9 = true;
-    const std::size_t nseg = static_cast<std::size_t>(std::max(u.l.n_seg(), 0));
-    const float el_low = u.st.elmin_weir;
-    lines = u.st.lines;
-    for (lw_seg_lines& ln : lines) ln.ws_tw = {0.0f, el_low};
-    if (c.q_sta.size() != nseg) c.size_for(u.l);
-    c.clear_segments();
-    wo = lw_weir_out{};
-    if (e_max > el_low) {
-        const lw_weir_data d = lw_un_weir_data(rec, u, lines);
-        lw_weir_arrays arr = c.weir_arrays();
-        lw_q_w(d, arr, wo, w, e_max);
-    }
-    area_seg.assign(nseg, 0.0f);
-    for (std::size_t j = 0; j < nseg && j < c.seg_area_hw.size(); ++j) {
-        // Segments the set-up blocks pass nothing.
-        if (u.l.is_blocked && j < u.l.blocked.size() && u.l.blocked[j]) continue;
-        area_seg[j] = c.seg_area_hw[j];
-    }
-}
-
 std::vector<double> q2d_lat_stage_tw_areas(const lw_un_rec& u, const std::vector<float>& area_seg, std::size_t ntw) {
     std::vector<double> a(ntw, 0.0);
     for (std::size_t j = 0; j < area_seg.size(); ++j) {
@@ -241,15 +211,7 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
         for (float x : u->st.c.ws_sta_hw) e = std::max(e, x);
         return e;
     };
-    // The free weir's flows with the headwater a little higher first: with those at the
-    // headwater itself they give the slope of what passes with the river's stage, which the
-    // area's take in its solve scales to the river's next step.
-    constexpr float dz_slope = 0.05f;
     const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
-    wl_un_get_wsel(c_job_cont.theta, dz_slope, 0.0f, rec, *u, u->env);
-    q2d_lat_stage_free_weir(rec, *u, largest(), g.lines, g.c, g.o.weir, g.area_seg);
-    g.free_dq.assign(nseg, 0.0f);
-    for (std::size_t j = 0; j < nseg && j < g.c.q_weir_sta.size(); ++j) g.free_dq[j] = g.c.q_weir_sta[j];
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
     const float e_max = largest();
     g.ws_seg.assign(nseg, undefined);
@@ -259,12 +221,7 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
     if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water) return;
 
     // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
-    q2d_lat_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);
-    g.free_q.assign(nseg, 0.0f);
-    for (std::size_t j = 0; j < nseg && j < g.c.q_weir_sta.size(); ++j) {
-        g.free_q[j] = g.c.q_weir_sta[j];
-        g.free_dq[j] = (g.free_dq[j] - g.free_q[j]) / dz_slope;
-    }
+    lw_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);
     g.area_tw = q2d_lat_stage_tw_areas(*u, g.area_seg, ntw);
 
     const gridbathymetry::GridBathymetry& bath = r.geometry.bath;
@@ -357,22 +314,41 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     for (std::size_t j = 0; j < nseg; ++j)
         g.q_mean[j] = g.dt_took > 0.0 ? static_cast<float>(g.vol_took[j] / g.dt_took) : g.q_seg[j];
     // The river's next step gives up the area's take as it moves with the river's stage: this
-    // solve's mean flow at the stage it was given, changing as the free weir's flow changes,
-    // scaled by what the area took or gave back against that flow (its own faces, its
-    // submergence, the crest's coefficient); a segment whose free weir passes nothing (the
-    // river below the crest) changes with none.
+    // solve's mean flow at the stage it was given, changing as the structure's weir changes
+    // with the river's stage, the area's stage behind each segment held where this solve ends
+    // (the next step's start), scaled by what the area took or gave back against that weir's
+    // flow (its own faces, the crest's coefficient). The weir's submergence by the area gives
+    // the take its steep change where the two stand nearly level, and nothing flows while
+    // both stand under the crest. A segment whose weir passes nothing where the step starts
+    // (both under the crest, or level) keeps the share of the last step it had one, else the
+    // weir's own flow: one that showed the rows no take while the river rose over the crest
+    // within the step left the area to take the whole step's flow, given up the step after,
+    // and the river swung over the crest every other step.
     g.take_q = g.q_mean;
-    g.take_dq.assign(nseg, 0.0f);
+    const std::vector<float> shares = g.take_r;  // those of the step before
+    g.take_r.assign(nseg, 0.0f);
     g.take_ws.assign(nseg, undefined);
+    g.take_tw.assign(nseg, undefined);
+    const lw_calc& c = u->st.c;
     for (std::size_t j = 0; j < nseg; ++j) {
-        const float q0 = j < g.free_q.size() ? g.free_q[j] : 0.0f;
-        const float dq = j < g.free_dq.size() ? g.free_dq[j] : 0.0f;
+        const auto t = static_cast<std::size_t>(j < u->l.tw_cell.size() ? u->l.tw_cell[j] : -1);
+        if (t < c.ws_cell_tw.size()) g.take_tw[j] = c.ws_cell_tw[t];
+    }
+    float e_hw = -undefined;
+    for (float x : c.ws_sta_hw) e_hw = std::max(e_hw, x);
+    lw_stage_weir(rec, *u, e_hw, g.take_tw, 0.0f, g.it_lines, g.it_c, g.it_wo, g.it_area);
+    g.take_free.assign(nseg, 0.0f);
+    for (std::size_t j = 0; j < nseg; ++j) {
         if (j < g.ws_seg.size()) g.take_ws[j] = g.ws_seg[j];
-        if (g.q_mean[j] != 0.0f && q0 > 0.0f && dq > 0.0f) g.take_dq[j] = std::fabs(g.q_mean[j]) / q0 * dq;
-        if (!(g.take_ws[j] < defined_limit)) {
-            g.take_q[j] = 0.0f;
-            g.take_dq[j] = 0.0f;
+        const bool is_blocked = u->l.is_blocked && j < u->l.blocked.size() && u->l.blocked[j];
+        if (is_blocked || !(g.take_ws[j] < defined_limit)) {
+            if (!(g.take_ws[j] < defined_limit)) g.take_q[j] = 0.0f;
+            continue;
         }
+        const float q0 = j < g.it_c.q_weir_sta.size() ? g.it_c.q_weir_sta[j] : 0.0f;
+        g.take_free[j] = q0;
+        const float before = j < shares.size() ? shares[j] : 0.0f;
+        g.take_r[j] = q0 != 0.0f ? std::fabs(g.q_mean[j] / q0) : before > 0.0f ? before : 1.0f;
     }
     // (not for a structure with a breach: its opening starts and grows by the flow through its
     // window step by step, which a river giving the area's take in the same step moved)
@@ -429,15 +405,20 @@ step_table q2d_lat_stage_take_table() {
         const std::size_t m = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
         // room for a structure that has no take yet (it names no step, so it stays without one)
         if (g.take_q.size() < m) g.take_q.resize(m, 0.0f);
-        if (g.take_dq.size() < m) g.take_dq.resize(m, 0.0f);
+        if (g.take_r.size() < m) g.take_r.resize(m, 0.0f);
+        if (g.take_free.size() < m) g.take_free.resize(m, 0.0f);
+        if (g.take_tw.size() < m) g.take_tw.resize(m, undefined);
         if (g.take_ws.size() < m) g.take_ws.resize(m, undefined);
         constexpr double big = 1.0e9;       // cfs, cfs/ft: beyond any structure's flow
         constexpr double ws_max = 1.0e5;    // ft
         f.push_back(step_time_field("step", g.t_take));
         f.push_back(step_field_of("take", g.take_q[j], -big, big));
-        f.push_back(step_field_of("take_slope", g.take_dq[j], -big, big));
+        f.push_back(step_field_of("take_share", g.take_r[j], -big, big));
+        f.push_back(step_field_of("take_free", g.take_free[j], -big, big));
         f.push_back(step_field_of("take_stage", g.take_ws[j], -ws_max, ws_max, undefined));
+        f.push_back(step_field_of("take_area_stage", g.take_tw[j], -ws_max, ws_max, undefined));
     };
+    t.retired = {{"take_slope", step_field::kind::r4}};
     return t;
 }
 

@@ -34,12 +34,9 @@
 //       after that check: the volumes the river gives up when the step is solved again, the
 //       relaxed flows over the step when the check moved them (relaxed), else what the area
 //       took (null)
-//   q2d_lat_stage_free_weir(rec, u, e_max, lines, c, wo, area_seg)
-//       structure u's weir at e_max with the tailwater held at the lowest crest (free flow,
-//       lines its working lines, c and wo its results): the flow area over the crest of each
-//       stationing segment (none where the set-up blocks the segment)
 //   q2d_lat_stage_tw_areas(u, area_seg, ntw)
-//       those areas summed per tailwater segment
+//       the flow areas over the crest of the free weir (lw_stage_free_weir) summed per
+//       tailwater segment
 //   q2d_solve_area_beg_lat_stage(r, st, lat, n, v)
 //       the stage of each tailwater boundary cell of structure n (none while the area's
 //       control names neither equation set, 1 or 2, after the headwater values): the weir
@@ -94,8 +91,6 @@ lw_un_rec* q2d_lat_stage_records(int32_t n);
 
 void q2d_lat_stage_solve_beg(const q2d_links& links);
 
-void q2d_lat_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
-                             lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg);
 std::vector<double> q2d_lat_stage_tw_areas(const lw_un_rec& u, const std::vector<float>& area_seg, std::size_t ntw);
 
 std::vector<double> q2d_lat_stage_in_flight(int32_t n);

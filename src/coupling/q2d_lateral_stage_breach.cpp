@@ -139,7 +139,7 @@ q2d_stage_breach_flow q2d_lat_stage_breach_flow(const SolverRegion2D& r, const q
     for (const std::vector<float>* v : {&u->st.c.ws_sta_hw, &u->st.c.ws_sta_tw})
         for (float e : *v)
             if (std::fabs(e) < defined_limit) e_max = std::max(e_max, e);
-    q2d_lat_stage_free_weir(rec, *u, e_max, sc.lines, sc.c, sc.wo, sc.area_seg);
+    lw_stage_free_weir(rec, *u, e_max, sc.lines, sc.c, sc.wo, sc.area_seg);
     const std::size_t ntw = std::min(lat.seg_cell_tw.size(), lat.seg_face_tw.size());
     const std::vector<double> area_tw = q2d_lat_stage_tw_areas(*u, sc.area_seg, ntw);
 

@@ -419,7 +419,51 @@ lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<
     return d;
 }
 
-void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
+void lw_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
+                        lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg) {
+    lw_stage_weir(rec, u, e_max, {}, 0.0f, lines, c, wo, area_seg);
+}
+
+void lw_stage_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::span<const float> tw_seg, float dz_hw,
+                   std::vector<lw_seg_lines>& lines, lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg) {
+    // The crest's own coefficient with the tailwater given (at the lowest crest: free flow);
+    // the submergence has no effect on the flow area.
+    lw_un_crest_lines(u);
+    weir_i w{};
+    w.coef = 2.0f;
+    w.weir_r2 = 0.999f;
+    w.el_min_weir = u.st.elmin_weir;
+    w.stab_exp = 1.0f;
+    w.weir_l9 = true;
+    const std::size_t nseg = static_cast<std::size_t>(std::max(u.l.n_seg(), 0));
+    const float el_low = u.st.elmin_weir;
+    lines = u.st.lines;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lw_seg_lines& ln = lines[k];
+        const float tw = k < tw_seg.size() && tw_seg[k] < defined_limit ? std::max(tw_seg[k], el_low) : el_low;
+        ln.ws_tw = {0.0f, tw};
+        ln.ws_hw.c += dz_hw;
+        ln.eg_hw.c += dz_hw;
+        e_max = std::max(e_max, tw);
+    }
+    e_max += dz_hw;
+    if (c.q_sta.size() != nseg) c.size_for(u.l);
+    c.clear_segments();
+    wo = lw_weir_out{};
+    if (e_max > el_low) {
+        const lw_weir_data d = lw_un_weir_data(rec, u, lines);
+        lw_weir_arrays arr = c.weir_arrays();
+        lw_q_w(d, arr, wo, w, e_max);
+    }
+    area_seg.assign(nseg, 0.0f);
+    for (std::size_t j = 0; j < nseg && j < c.seg_area_hw.size(); ++j) {
+        // Segments the set-up blocks pass nothing.
+        if (u.l.is_blocked && j < u.l.blocked.size() && u.l.blocked[j]) continue;
+        area_seg[j] = c.seg_area_hw[j];
+    }
+}
+
+void lw_stage_flows(const l_weir_i& rec, lw_un_rec& s, double t_beg, float dt) {
     lw_stage_2d& g = s.stage;
     lw_calc& c = s.st.c;
     const std::size_t n = c.q_sta.size();
@@ -433,14 +477,27 @@ void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
         g.t_use = t_beg;
         g.is_assumed = false;
     }
-    // With it, the area's take in this step at the evaluation's headwater stages.
+    // With it, the area's take in this step at the evaluation's headwater stages: the take of
+    // the step's start moved by its share of the weir's change since (the weir with the area's
+    // stage of the step's start behind it), the weir's slope there by a centred difference.
     const bool is_take = lw_stage_take_live(g, t_beg);
+    if (is_take) {
+        constexpr float dz = 0.01f;  // ft
+        float e_max = -undefined;
+        for (float x : c.ws_sta_hw) e_max = std::max(e_max, x);
+        lw_stage_weir(rec, s, e_max, g.take_tw, dz, g.it_lines, g.it_c_up, g.it_wo, g.it_area);
+        lw_stage_weir(rec, s, e_max, g.take_tw, -dz, g.it_lines, g.it_c, g.it_wo, g.it_area);
+        for (std::size_t k = 0; k < g.it_c.q_weir_sta.size() && k < g.it_c_up.q_weir_sta.size(); ++k)
+            g.it_c_up.dqdz_hw_sta[k] = (g.it_c_up.q_weir_sta[k] - g.it_c.q_weir_sta[k]) / (dz + dz);
+        lw_stage_weir(rec, s, e_max, g.take_tw, 0.0f, g.it_lines, g.it_c, g.it_wo, g.it_area);
+    }
     for (std::size_t k = 0; k < n && k < g.vol_use.size(); ++k) {
         float q = dt > 0.0f ? static_cast<float>(g.vol_use[k] / static_cast<double>(dt)) : 0.0f;
         const float ws = lw_stage_seg_ws(c, k);
-        if (is_take && k < g.take_q.size() && ws < defined_limit) {
-            q += g.take_q[k] + g.take_dq[k] * (ws - g.take_ws[k]);
-            c.dqdz_hw_sta[k] = g.take_dq[k];
+        if (is_take && k < g.take_q.size() && k < g.take_r.size() && k < g.take_free.size() &&
+            k < g.it_c.q_weir_sta.size() && k < g.it_c_up.dqdz_hw_sta.size() && ws < defined_limit) {
+            q += g.take_q[k] + g.take_r[k] * (g.it_c.q_weir_sta[k] - g.take_free[k]);
+            c.dqdz_hw_sta[k] = g.take_r[k] * g.it_c_up.dqdz_hw_sta[k];
         }
         c.q_weir_sta[k] = q;
         c.q_sta[k] += q;
@@ -557,9 +614,9 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
             lw_q_w(d, arr, wo, s.weir, eg_max);
             c.is_no_weir = c.is_no_weir || arr.is_no_weir;
         } else {
-            // The 2D area decides what passes the crest: the volume it took in the step before.
-            // These flows do not depend on the stages here, so there is nothing to difference.
-            lw_stage_flows(s, mod_time::d_time_step_beg, dt);
+            // The 2D area decides what passes the crest: the volume it took in the step before,
+            // and its take in this one as it moves with the headwater (with its slope).
+            lw_stage_flows(rec, s, mod_time::d_time_step_beg, dt);
             wo.w_sub = 0.0f;
         }
         if (rec.breach.is_active && rec.breach.is_piping) {

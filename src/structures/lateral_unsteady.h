@@ -46,7 +46,8 @@
 //                      first call, perturbing or not, sizes the perturbation work records
 //   lw_stage_flows     a structure that gives its 2D tailwater a stage: its segment flows are
 //                      what is in flight from the steps before, spread over the step, and the
-//                      area's take in the step, linear in the segment's headwater stage
+//                      area's take in the step, following the free weir's flow at the
+//                      segment's headwater stage
 //   lw_stage_take      the same structure after a 2D step: the area's flows become its own
 //   lw_un_results      the result records from the working records
 //   lw_un_pack_info    what the packing of the result record reads of the structure
@@ -118,18 +119,28 @@ struct lw_stage_2d {
     std::vector<double> vol_use;  // volume the river gives up in the step starting at t_use (ft^3)
     double t_use = -1.0e30;       // start of the step vol_use belongs to (h)
     // The river's part of the step the area takes in the same step: a segment's flow moves
-    // with its headwater stage by the slope of the area's take, so that the river gives up in
-    // each step what the area is to take at the stage the step ends with (given wholly a step
-    // late, the volume the area took drove the river's stage below what it would take, and
-    // over a crest several feet under water the two swung from step to step and grew).
-    // Decided where the step starts, the flows are linear in the stage through the step.
+    // with its headwater stage as the structure's weir moves (the area's stage behind it held
+    // where the step starts), scaled by the share of that weir's flow the area took, so that
+    // the river gives up in each step what the area is to take at the stage the step ends with
+    // (given wholly a step late, the volume the area took drove the river's stage below what it
+    // would take, and over a crest several feet under water the two swung from step to step
+    // and grew). The take, its share and the area's stage are decided where the step starts;
+    // through the step the flow follows the weir at each iterate, with its slope there.
     std::vector<float> take_q;    // per segment: the area's mean flow of its last solve (cfs)
-    std::vector<float> take_dq;   // per segment: its change with the segment's headwater stage (cfs/ft)
+    std::vector<float> take_r;    // per segment: the share of the weir's flow change the take follows
+    std::vector<float> take_free; // per segment: the weir's flow at take_ws and take_tw (cfs)
     std::vector<float> take_ws;   // per segment: the headwater stage that solve was given (ft)
-    double t_take = -1.0e30;      // start of the step the three belong to (h)
+    std::vector<float> take_tw;   // per segment: the area's stage behind it where that solve ended (ft)
+    double t_take = -1.0e30;      // start of the step the five belong to (h)
     bool is_assumed = false;      // the 1D/2D redo assumes the step's volume: no part of the take
     std::vector<double> vol_ahead;  // volume the river gave up of the take in the step at t_use (ft^3)
-    std::vector<float> free_q, free_dq, ws_seg;  // start-of-solve scratch: free-weir flows, slopes, stages
+    std::vector<float> ws_seg;    // start-of-solve scratch: the segments' headwater stages
+    // Scratch of the weir at the river's iterate (and at the raised and lowered headwater),
+    // sized at first use.
+    std::vector<lw_seg_lines> it_lines;
+    lw_calc it_c, it_c_up;
+    lw_weir_out it_wo;
+    std::vector<float> it_area;
     std::vector<float> q_seg;     // flow of each stationing segment after the last 2D step (cfs)
     std::vector<float> area_seg;  // flow area over the crest of each stationing segment at the last
                                   // start-of-step stage (ft^2): the weights that share a tailwater
@@ -249,9 +260,20 @@ void lw_un_crest_lines(lw_un_rec& s);
 lw_weir_data lw_un_weir_data(const l_weir_i& rec, const lw_un_rec& s, std::span<const lw_seg_lines> lines);
 // Stage form: the segment flows the river gives up in the step [t_beg, t_beg + dt/3600]: the
 // volume the 2D area took in the step that ended at t_beg, spread over dt seconds (the volume
-// kept from the first evaluation of the step when the step is solved again); no derivatives.
-// The tailwater side takes nothing (the area has the water already).
-void lw_stage_flows(lw_un_rec& s, double t_beg, float dt);
+// kept from the first evaluation of the step when the step is solved again), and, once the
+// area's take of the step is decided, that take as it moves with the headwater stages, with
+// its change with them. The tailwater side takes nothing (the area has the water already).
+void lw_stage_flows(const l_weir_i& rec, lw_un_rec& s, double t_beg, float dt);
+// Stage form: structure u's weir at e_max with the tailwater held at the lowest crest (free
+// flow, lines its working lines, c and wo its results, c's segment slopes the free flow's
+// change with a uniform rise of the headwater): the flow area over the crest of each
+// stationing segment (none where the set-up blocks the segment).
+void lw_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vector<lw_seg_lines>& lines,
+                        lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg);
+// The same weir with the tailwater of each stationing segment at tw_seg (undefined or none: the
+// lowest crest) and the headwater raised by dz_hw (ft).
+void lw_stage_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::span<const float> tw_seg, float dz_hw,
+                   std::vector<lw_seg_lines>& lines, lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg);
 // Whether the step starting at t_beg has the area's take decided (and the redo assumes no volume).
 bool lw_stage_take_live(const lw_stage_2d& g, double t_beg);
 // The headwater stage of stationing segment k: the mean of its two stations (undefined: none).
