@@ -300,8 +300,11 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
             sum += g.vol[j];
         }
         // the area's take for that step, on both segments, the weir spilling
-        ok = ok && g.t_take == 0.0 && g.take_q.size() == m && g.take_dq.size() == m && g.take_ws.size() == m;
-        for (std::size_t j = 0; ok && j < m; ++j) ok = g.take_q[j] > 0.0f && g.take_dq[j] > 0.0f && g.take_ws[j] > 103.0f;
+        ok = ok && g.t_take == 0.0 && g.take_q.size() == m && g.take_r.size() == m && g.take_free.size() == m &&
+             g.take_ws.size() == m && g.take_tw.size() == m;
+        for (std::size_t j = 0; ok && j < m; ++j)
+            ok = g.take_q[j] > 0.0f && g.take_r[j] > 0.0f && g.take_free[j] > 0.0f && g.take_ws[j] > 103.0f &&
+                 g.take_tw[j] < g.take_ws[j];
         _exit(ok && std::fabs(sum) > 1.0 ? 40 : 41);
     };
     const ChildRun r2 = run_restart(dir2, spill_2d_restart_plan("01JAN2001,0330", 3.5, true), -1.0, rst, ops);

@@ -314,6 +314,36 @@ TEST(ValidationLateral2dStage, AtDefaultTolerancesTheRiverGivesWhatItsRowsTook) 
     }
 }
 
+// The stage form at 2-minute steps and a 6,000 cfs peak (every flow of the plan x 4) with 0.01 ft
+// tolerances: within a step the river rises over the crest from under it, and on the recession
+// falls from over it to under it. The area's take the river gives up in the step followed the
+// free weir's slope at the step's start: nothing for a segment that began the step under the
+// crest (the area then took the step's whole flow, given up the step after, and the river fell
+// under the crest again), and, continued in a straight line below the crest, a negative take that
+// credited the river with water the area never gave back; near level with the river the area's
+// take, which the weir's submergence makes steep, moved by a fraction of what it does. The two
+// swung from step to step (39 % of the steps at the iteration limit, flows of 183,513 and
+// -179,366 cfs, 0.41 % of the water lost). The take now follows the structure's weir at each
+// iterate with the area's stage of the step's start behind it, scaled by the share the area
+// took, and a segment that starts under the crest keeps the share of its last step over it.
+// Norms: exit 0, not unstable, the run's volume error below 0.1 %, the whole run's balance with
+// the volume in flight counted in the river within 5e-4 of the inflow, every section's flow at
+// every step end above -10 % of the peak and at most the peak plus 15 % (the river standing a few
+// tenths over the crest still overshoots by up to 13 %).
+TEST(ValidationLateral2dStage, AtTwoMinuteStepsTheTakeFollowsTheWeirOverAndUnderTheCrest) {
+    constexpr double scale = 4.0, peak = 1500.0 * scale;
+    json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+    json& sim = plan["simulation"];
+    sim["interval"] = "2MIN";
+    sim.erase("max_iterations");
+    sim["tolerance_wsel"] = 0.01;
+    sim["tolerance_storage"] = 0.01;
+    json& reach = plan["rivers"][0]["reaches"][0];
+    reach["initial_flow"] = reach["initial_flow"].get<double>() * scale;
+    for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * scale;
+    expect_stage_form_run(plan, peak, 0.15, 5e-4, "a 6,000 cfs peak at 2-minute steps, 0.01 ft");
+}
+
 // The stage form with the 1D/2D redo: the river's first solve of a step gives up what the
 // floodplain took in the step before, so on the rising and falling flood the floodplain takes a
 // different volume in the step itself; the redo repeats the step, the river giving up the mean of
