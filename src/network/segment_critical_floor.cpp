@@ -5,10 +5,9 @@
 // steep-stretch control starts there) and no subcritical flow can reach the section from below
 // (the head below with the segment's friction loss lies under its critical head). The section
 // then holds its critical stage for the rest of the step, the momentum row of the segment below
-// giving way to it. Looked for within the step's first iterations (in the warm-up only where the
-// step starts within the floor's band about critical flow) and held once found; a floor of
-// the step before stays one within the steep-stretch control's hysteresis band, and is let
-// go over a compound section's critical-flow leap.
+// giving way to it. Looked for within the step's first iterations after the warm-up and held
+// once found; a floor of the step before stays one within the steep-stretch control's
+// hysteresis band, and is let go over a compound section's critical-flow leap.
 #include "network/segment_rules.h"
 
 #include <cmath>
