@@ -42,14 +42,10 @@ namespace segment_rules {
     // flow over the drop (a floor let go there drops the section to a film at Froude numbers
     // in the hundreds at a later iteration of the step, when no floor may start)
     if (!(e1.q > 0.0f && (was || e2.q > 0.0f) && bed_fall > 0.0f)) return false;
-    // no floor starts during the warm-up where the step starts past critical: its flows ease
-    // the steady starting profile into the run's first inflow, and a film on a brink's
-    // low-flow starting profile would be held at its critical stage all through the run. Where
-    // the step starts at or under critical, a film the iterations reach is the rows' own (the
-    // segment above short of its inertia, the energy rising along it), and a floor barred
-    // through the warm-up let it stand there: the first step after filled the section by
-    // feet at once, drawing the flow below it back up the reach
-    if (!was && mod_time::is_warmup && !(ctl.floor_start_froude <= 1.0f)) return false;
+    // no floor starts during the warm-up: its flows ease the steady starting profile into the
+    // run's first inflow, and a film on a brink's low-flow starting profile would be held at
+    // its critical stage all through the run
+    if (!was && mod_time::is_warmup) return false;
     // a floor starts where the flow reaching the section past critical has gained energy along
     // the segment above, and stays one down to the band's Froude number
     const float energy = e1.z + 0.5f * e1.v * e1.v / g;

@@ -246,9 +246,6 @@ struct section_control {
     // the step that decided it
     double floor_stamp = -1.0e300;
     bool is_floor = false;
-    // the section's Froude number at the step's first iteration, by which a floor may start
-    // in the warm-up (critical_floor_decision); set by every step before it is read
-    float floor_start_froude = 0.0f;
 };
 std::vector<section_control>& section_controls();
 section_control& control_of(int32_t ics);
@@ -327,7 +324,6 @@ bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int
                     float z_above, float v_above, const end_state& e1, const end_state& e2, float bed_fall,
                     float dxe, float sf, float g) {
     const bool at_start = is_new_choice(ctl.floor_stamp, cx.clock.d_t_end);
-    if (at_start) ctl.floor_start_froude = e1.fr;
     if (!at_start && (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration)) return ctl.is_floor;
     // a floor starts past critical and stays one down to its band's Froude number
     if (!(may_hold && e1.fr > (at_start && ctl.is_floor ? held_floor_froude : 1.0f))) [[likely]] {
