@@ -78,7 +78,7 @@ struct node_results {
     e.da = p.dac + p.dav;
     e.dc = p.dcc + p.dcv;
     float q = qe;
-    e.is_still = q == 0.0f;
+    e.is_still = std::fabs(q) <= 1e-10f;
     if (q == 0.0f) {
         e.beta = 1.0f;
         q = first ? 1e-12f : 1e-10f;

@@ -44,7 +44,7 @@ namespace segment_rules {
 struct end_state {
     cvar_values p;      // properties at the section
     float q = 0.0f;     // flow estimate Qe (zero replaced by 1e-12 or 1e-10)
-    bool is_still = false;  // the flow estimate is zero (q holds its stand-in)
+    bool is_still = false;  // the flow estimate is zero or within its stand-in's size (1e-10)
     float z = 0.0f;     // stage estimate Ze
     float c = 0.0f;     // total conveyance
     float phi = 1.0f;   // channel share of the conveyance
@@ -366,6 +366,9 @@ struct momentum_columns {
 // (1e-10) does not give that: in a contraction the term of the lower end is twice the whole
 // slope, the upper end's velocity head in it, and water running up the reach at the upper end
 // over a still lower end made the flow column of that end -4e7 (the iterations then ran away).
+// A flow no larger than the stand-in is still here too: with the term zero at zero alone, the
+// iterations took such an end's flow to +-1e-9 ... 1e-13, the column growing as one over it to
+// 1e11 until a step's solve failed.
 inline float velocity_head_flow_term(float svh, const end_state& e) { return e.is_still ? 0.0f : svh / e.q; }
 
 // The friction and velocity-head bracket of a momentum row's flow column at end e, with its
