@@ -78,7 +78,9 @@ struct node_results {
     e.da = p.dac + p.dav;
     e.dc = p.dcc + p.dcv;
     float q = qe;
-    e.is_still = std::fabs(q) <= 1e-10f;
+    // (a section standing a film over its invert at the step's start keeps the rows' own
+    // term: see velocity_head_flow_term)
+    e.is_still = std::fabs(q) <= 1e-10f && !(mod_ccomp::z(n) - mod_data::table_invert(ics) <= segment_rules::still_film_depth);
     if (q == 0.0f) {
         e.beta = 1.0f;
         q = first ? 1e-12f : 1e-10f;
