@@ -79,6 +79,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -1149,4 +1150,26 @@ TEST(PondHeadReach, APondStartedUnderItsReachsWaterTakesItBackOverTheHeadAtCriti
         EXPECT_LE(worst_under, 0.02);
         EXPECT_LE(worst_share, 1.05);
     }
+}
+
+// A pond under its head's bed drains through two weirs out of a rectangular reach that it heads
+// (tests/fixtures/validation/pond_heading_reach_two_weirs.json), at 30-second steps and a 0.02 ft
+// tolerance. The momentum row's flow column at a still end (no flow) took the loss slope's term
+// over the zero flow's stand-in, tens of millions where the reach ran back above that end; the
+// velocity heads are flat in a flow at zero, and so is that term's derivative. Before: 6 of the
+// first 43 steps at the iteration limit, and the run stopped unstable at the 43rd (exit 3).
+// Norms: exit 0 and the run's books within 0.05 % of the volume that entered.
+TEST(PondHeadReach, TwoWeirsDrainingAPondBelowItsHeadFinishAtHalfMinuteSteps) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/pond_heading_reach_two_weirs.json");
+    ASSERT_TRUE(in.good());
+    nlohmann::json d = nlohmann::json::parse(in);
+    d["simulation"]["interval"] = "30SEC";
+    d["simulation"]["mapping_output"] = "30SEC";
+    d["simulation"]["tolerance_wsel"] = 0.02;
+    d["simulation"]["tolerance_storage"] = 0.02;
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
 }
