@@ -83,6 +83,9 @@ template <bool rows = true>
         e.dc = p.dcc + p.dcv;
     }
     float q = qe;
+    // (a section standing a film over its invert at the step's start keeps the rows' own
+    // term: see velocity_head_flow_term)
+    e.is_still = std::fabs(q) <= 1e-10f && !(mod_ccomp::z(n) - mod_data::table_invert(ics) <= segment_rules::still_film_depth);
     if (q == 0.0f) {
         if constexpr (rows) e.beta = 1.0f;
         q = first ? 1e-12f : 1e-10f;
@@ -771,8 +774,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const bool upwinded = uf.is_upwinded;
         const friction_weights& uw = uf.w;
 
-        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + velocity_head_flow_term(sl.svh1, e1);
+        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + velocity_head_flow_term(sl.svh2, e2);
         float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
         float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
         if (checked) {
