@@ -381,6 +381,31 @@ TEST(PondHeadReach, AReachDrainedToItsBedBelowItsPondConverges) {
     EXPECT_LE(last_hour, 1) << steps_at_limit_text(r.text);
 }
 
+namespace {
+
+// The generated pond of `seed` runs with exit 0 and its books within 0.05 % of the volume that
+// entered; with steps_converge, fewer than a tenth of its steps end at the iteration limit too.
+void expect_pond_books(int seed, bool steps_converge) {
+    const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, p.desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    // "N of M": N steps of the run's M ended at the iteration limit ("0": none)
+    const std::string limits = steps_at_limit_text(r.text);
+    EXPECT_LT(std::fabs(err), 0.05) << limits;
+    if (!steps_converge) return;
+    int at_limit = 0, steps = 0;
+    if (limits != "0") {
+        ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
+    }
+    EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
+}
+void expect_pond_steps_converge(int seed) { expect_pond_books(seed, true); }
+
+}  // namespace
+
 // Seeds of the generator whose natural sections drain towards their dry limit below the pond
 // and fill again from it: the stages pass the rows of the tables through the notch, the
 // channel and the banks, where the widths change from row to row. The rows' linearised storage
@@ -391,15 +416,7 @@ TEST(PondHeadReach, AReachDrainedToItsBedBelowItsPondConverges) {
 // books (start volumes plus inflow against end volumes plus outflow, the reach's volumes from
 // its tables) within 0.05 % of that volume.
 TEST(PondHeadReach, NaturalSectionsAPondDrainsAndFillsKeepTheirBooks) {
-    for (const int seed : {6, 17, 25, 30, 45, 53}) {
-        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
-        SCOPED_TRACE(p.what);
-        TempDir dir;
-        const RunResult r = run_plan_in(dir, p.desc);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
-    }
+    for (const int seed : {6, 17, 25, 30, 45, 53}) expect_pond_books(seed, false);
 }
 
 // Seeds of the generator whose pond falls under its head's bed while a weir further down puts
@@ -412,29 +429,6 @@ TEST(PondHeadReach, NaturalSectionsAPondDrainsAndFillsKeepTheirBooks) {
 // seed 33 51 of 210 and seed 72 37 of 180 (50.6, 24.3 and 20.6 %). Norms: exit 0, fewer than a
 // tenth of the steps at the iteration limit, the run's books within 0.05 % of the volume that
 // entered.
-namespace {
-
-// The generated pond of `seed` runs with exit 0, its books within 0.05 % of the volume that
-// entered, and fewer than a tenth of its steps at the iteration limit.
-void expect_pond_steps_converge(int seed) {
-    const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
-    SCOPED_TRACE(p.what);
-    TempDir dir;
-    const RunResult r = run_plan_in(dir, p.desc);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-    EXPECT_LT(std::fabs(err), 0.05);
-    // "N of M": N steps of the run's M ended at the iteration limit ("0": none)
-    const std::string limits = steps_at_limit_text(r.text);
-    int at_limit = 0, steps = 0;
-    if (limits != "0") {
-        ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
-    }
-    EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
-}
-
-}  // namespace
-
 TEST(PondHeadReach, WaterRunningUpADrainedReachIntoThePoolUnderItsShutHeadConverges) {
     for (const int seed : {151, 33, 72}) expect_pond_steps_converge(seed);
 }
