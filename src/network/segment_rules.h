@@ -44,7 +44,6 @@ namespace segment_rules {
 struct end_state {
     cvar_values p;      // properties at the section
     float q = 0.0f;     // flow estimate Qe (zero replaced by 1e-12 or 1e-10)
-    bool is_still = false;  // the flow estimate is zero or within its stand-in's size (1e-10), over a film
     float z = 0.0f;     // stage estimate Ze
     float c = 0.0f;     // total conveyance
     float phi = 1.0f;   // channel share of the conveyance
@@ -55,6 +54,7 @@ struct end_state {
     float beta = 1.0f;  // momentum coefficient
     float sf = 0.0f;    // friction slope
     float fr = 0.0f;    // Froude number
+    bool is_still = false;  // the flow estimate is zero or within its stand-in's size (1e-10), over a film
     // the tables' change of the section's areas over the step, where the rows' linearised
     // storage is not that change (section_storage_change)
     bool is_linear_storage = true;
