@@ -84,8 +84,10 @@ template <bool rows = true>
     }
     float q = qe;
     // (a section standing a film over its invert at the step's start keeps the rows' own
-    // term: see velocity_head_flow_term)
-    e.is_still = std::fabs(q) <= 1e-10f && !(mod_ccomp::z(n) - mod_data::table_invert(ics) <= segment_rules::still_film_depth);
+    // term: see velocity_head_flow_term; only the rows read it)
+    if constexpr (rows)
+        e.is_still = std::fabs(q) <= 1e-10f &&
+                     !(mod_ccomp::z(n) - mod_data::table_invert(ics) <= segment_rules::still_film_depth);
     if (q == 0.0f) {
         if constexpr (rows) e.beta = 1.0f;
         q = first ? 1e-12f : 1e-10f;

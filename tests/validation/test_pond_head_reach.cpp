@@ -397,9 +397,7 @@ void expect_pond_books(int seed, bool steps_converge) {
     EXPECT_LT(std::fabs(err), 0.05) << limits;
     if (!steps_converge) return;
     int at_limit = 0, steps = 0;
-    if (limits != "0") {
-        ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
-    }
+    ASSERT_TRUE(steps_at_limit_counts(r.text, at_limit, steps)) << limits;
     EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
 }
 void expect_pond_steps_converge(int seed) { expect_pond_books(seed, true); }
