@@ -810,6 +810,10 @@ bool has_store_outlet(int32_t a) {
 // binds only where the two ends' flows part or meet (one_way_through below).
 constexpr float stall_least_flow_share = 0.01f;
 constexpr float stall_most_flow_share = 1.5f;
+// The least share at the lower end of a reach's head segment whose ends' flows run one way: the
+// water drawn back up the reach into the pond runs fast over the shallow head and barely moves in
+// the deep section below it (a few thousandths of that section's critical flow).
+constexpr float stall_least_head_through_share = 0.001f;
 
 // Whether the flows at the iterate at both ends of the segment below node n run the same way,
 // both down the reach or both up it: water runs through the segment.
@@ -831,7 +835,12 @@ bool is_one_way_through(int32_t n) {
 // arithmetic mean's friction derivative of the shallow end in its flow column a hundred to a
 // thousand times the residual's response to that flow: each iteration cancelled a thousandth of
 // the row's head equivalent, tenths of a foot, with every change under the tolerance, and half
-// the steps of such a pond ended at the iteration limit. With the flows running one way the
+// the steps of such a pond ended at the iteration limit. The same holds at a reach's head
+// segment where the water drawn back into the pond runs over the shallow head near its critical
+// flow while the deep section below carries a few thousandths of its own: the head end's
+// friction derivative in its flow column (7.95 against stage columns of 0.37 and 0.39) held the
+// row's residual at one to two tolerances, falling a few thousandths per iteration, and one
+// pond's steps ended at the iteration limit 89 times in 480. With the flows running one way the
 // residual's mean moves with each of them as the row does, and its columns settle the row.
 // Where the flows part or meet (a weir's water entering between the ends, running up the reach
 // from the one and down from the other) the mean of the two flows nearly cancels, its flow
@@ -842,10 +851,12 @@ bool is_pond_reach_stall(int32_t n) {
     const int32_t r = reach_of_segment(n);
     if (r < 1 || !is_stall_held_reach(r)) return false;
     const bool is_through = is_one_way_through(n);
+    const bool is_head_through = is_through && n == mod_cbnd::nodeu(r);
     for (const int32_t k : {n, n + 1}) {
         if (!(mod_ccomp::z(k) + mod_ccomp::dz(k) - invert_of(k) > head_dry_depth())) return false;
         const float q = std::fabs(mod_ccomp::q(k) + mod_ccomp::dq(k)), qc = critical_flow_at(k);
-        if (!(q > stall_least_flow_share * qc) || !(is_through || q < stall_most_flow_share * qc)) return false;
+        const float least = k == n + 1 && is_head_through ? stall_least_head_through_share : stall_least_flow_share;
+        if (!(q > least * qc) || !(is_through || q < stall_most_flow_share * qc)) return false;
     }
     return !has_store_outlet(mod_cbnd::nucon(1, r));
 }

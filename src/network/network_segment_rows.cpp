@@ -65,33 +65,47 @@ struct node_results {
 // (its zero flow becomes 1e-12 and its velocity keeps the zero flow); otherwise a
 // downstream end, whose share, momentum coefficient and friction slope are only
 // recomputed where their divisors are not zero (else the previous values stay).
+// rows false: only what the node results and the segment's equivalent length are made of
+// (the share, the areas and the velocity), for the section values without the rows.
+template <bool rows = true>
 [[gnu::always_inline]] inline void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked,
                                                   float g, const node_results& out) {
     cvar_rows(qe, ze, ics, e.p);
     const cvar_values& p = e.p;
-    e.z = ze;
     e.c = p.cch + p.cv;
     if (e.c != 0.0f) e.phi = p.cch / e.c;
     const float qc = e.phi * qe;
     const float qv = (1.0f - e.phi) * qe;
     e.a = p.ac + p.av;
-    e.da = p.dac + p.dav;
-    e.dc = p.dcc + p.dcv;
+    if constexpr (rows) {
+        e.z = ze;
+        e.da = p.dac + p.dav;
+        e.dc = p.dcc + p.dcv;
+    }
     float q = qe;
+    // (a section standing a film over its invert at the step's start keeps the rows' own
+    // term: see velocity_head_flow_term; only the rows read it)
+    if constexpr (rows)
+        e.is_still = std::fabs(q) <= 1e-10f &&
+                     !(mod_ccomp::z(n) - mod_data::table_invert(ics) <= segment_rules::still_film_depth);
     if (q == 0.0f) {
-        e.beta = 1.0f;
+        if constexpr (rows) e.beta = 1.0f;
         q = first ? 1e-12f : 1e-10f;
         e.v = first ? 0.0f : q / e.a;
     } else {
         e.v = q / e.a;
-        if (first || p.ac != 0.0f) {
-            const float beta = (qv * qv / p.av + qc * qc / p.ac) / (q * q / e.a);
-            e.beta = (checked && std::isnan(beta)) ? 1.0f : beta;
+        if constexpr (rows) {
+            if (first || p.ac != 0.0f) {
+                const float beta = (qv * qv / p.av + qc * qc / p.ac) / (q * q / e.a);
+                e.beta = (checked && std::isnan(beta)) ? 1.0f : beta;
+            }
         }
     }
-    e.q = q;
-    if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
-    e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
+    if constexpr (rows) {
+        e.q = q;
+        if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
+        e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
+    }
     // Results of the node for output and the iteration control.
     out.vob[n] = qv / p.av;
     const float vc = p.ac != 0.0f ? qc / p.ac : undefined;
@@ -762,8 +776,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         const bool upwinded = uf.is_upwinded;
         const friction_weights& uw = uf.w;
 
-        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + velocity_head_flow_term(sl.svh1, e1);
+        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + velocity_head_flow_term(sl.svh2, e2);
         float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
         float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
         if (checked) {
@@ -926,7 +940,8 @@ bool segment_values(const rows_context& cx, int32_t reach) {
     end_state* dn_end = &ends[1];
     int32_t n = mod_cbnd::nodeu(reach);
     const node_results out;
-    end_quantities(*up_end, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g, out);
+    end_quantities<false>(*up_end, ics_first, n, cx.q(n) + theta * cx.dq(n), cx.z(n) + theta * cx.dz(n), true, true, g,
+                          out);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n, std::swap(up_end, dn_end)) {
         end_state& e1 = *up_end;
         end_state& e2 = *dn_end;
@@ -937,8 +952,8 @@ bool segment_values(const rows_context& cx, int32_t reach) {
             e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         else
             keep_from_upstream(e2, e1);
-        end_quantities(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
-                       false, true, g, out);
+        end_quantities<false>(e2, i + 1, n + 1, cx.q(n + 1) + theta * cx.dq(n + 1), cx.z(n + 1) + theta * cx.dz(n + 1),
+                              false, true, g, out);
         const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
         cc::length_weighted_a(n) = dxe;
         cc::dxequiv(n) = dxe;

@@ -54,6 +54,7 @@ struct end_state {
     float beta = 1.0f;  // momentum coefficient
     float sf = 0.0f;    // friction slope
     float fr = 0.0f;    // Froude number
+    bool is_still = false;  // the flow estimate is zero or within its stand-in's size (1e-10), over a film
     // the tables' change of the section's areas over the step, where the rows' linearised
     // storage is not that change (section_storage_change)
     bool is_linear_storage = true;
@@ -359,11 +360,30 @@ struct momentum_columns {
     zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
 }
 
+// The loss slope's derivative with the flow at end e, svh / Q from the loss slope's term svh of
+// that end. The loss slope is made of the ends' velocity heads, V^2 / 2g, whose derivatives with
+// an end's flow, 2 V / (2g A), vanish where that flow is zero. The quotient's stand-in flow there
+// (1e-10) does not give that: in a contraction the term of the lower end is twice the whole
+// slope, the upper end's velocity head in it, and water running up the reach at the upper end
+// over a still lower end made the flow column of that end -4e7 (the iterations then ran away).
+// A flow no larger than the stand-in is still here too: with the term zero at zero alone, the
+// iterations took such an end's flow to +-1e-9 ... 1e-13, the column growing as one over it to
+// 1e11 until a step's solve failed.
+// An end whose section stood no more than still_film_depth over its invert at the step's start
+// is not still here: its film holds almost no water, and the rows' own term, large over the
+// stand-in, holds its flow at zero through the step. With the term zero there, the first solve
+// drew a few cfs up the reach out of a film a hundredth of a foot deep (a pond seed's section
+// at 99.58 ft over a 99.57 ft invert, its flow to -2.9 cfs at 170 times its critical flow); the
+// stage stayed at its floor and the segment below kept its row's residual at 680 tolerances to
+// the iteration limit.
+inline constexpr float still_film_depth = 0.1f;
+inline float velocity_head_flow_term(float svh, const end_state& e) { return e.is_still ? 0.0f : svh / e.q; }
+
 // The friction and velocity-head bracket of a momentum row's flow column at end e, with its
 // friction weight w and velocity-head slope term svh, and of its stage column, with the
 // conveyance weight k: the derivatives of the mean the rows' residual takes.
 inline float friction_flow_term(float w, const end_state& e, float svh) {
-    return w * (1.0f / e.q - e.p.dcf / e.p.cf) * e.sf + svh / e.q;
+    return w * (1.0f / e.q - e.p.dcf / e.p.cf) * e.sf + velocity_head_flow_term(svh, e);
 }
 inline float friction_stage_term(float k, const end_state& e, float svh) {
     return k * e.dc * e.sf / e.c + svh * e.da / e.a;

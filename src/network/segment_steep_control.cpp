@@ -77,8 +77,17 @@ void steep_stretch_decision(critical_stage_result& zc, const rows_context& cx, s
     const int was = ctl.kind;  // the decision of the step before
     const float fr_below = was == 1 ? held_control_froude : 1.0f;
     ctl.kind = 0;
+    // A control starts only at a section whose own flow stands within the band about critical
+    // (Froude above held_control_froude): the control holds the section at its critical
+    // stage, and one started where the flow runs well under critical (the section below past
+    // critical, the fall to it spread over the segment by the rows, whose inertia fades
+    // towards critical) drew the section down to its critical stage within one step while
+    // the condition it carried reached a section below at Froude 1.03, where the stretch's
+    // rows hold it loosely: a steep stretch's top at Froude 0.59 above a section at 1.03
+    // threw that section 3.4 ft up at the step's first solve, and the steps broke down.
     if (!(may_start && !in_stretch && e1.q > 0.0f && e2.q > 0.0f &&
-          (e2.fr > fr_below || e1.fr > (was != 0 ? held_control_froude : critical_froude)) && bed_fall > 0.0f))
+          (e2.fr > fr_below || e1.fr > (was != 0 ? held_control_froude : critical_froude)) &&
+          (was != 0 || e1.fr > held_control_froude) && bed_fall > 0.0f))
         return;
     const float qn = cx.qe(n);
     zc = critical_stage(cx.sections(i), i, qn);

@@ -4,8 +4,8 @@
 //
 //   for_each_cell_face(g, p, face)   face(f, orientation) for a reach cell's downstream (+1) and
 //                                    upstream (-1) face, a junction's branches, then the sides
-//   assemble_cells(m, b, control, setup, cell)   matrix and right-hand side zeroed, cell(p) for
-//                                    every cell in a static parallel loop, then dt times the
+//   assemble_cells(m, b, control, setup, cell)   row p of the matrix and b(p) zeroed and cell(p)
+//                                    for every cell in a static parallel loop, then dt times the
 //                                    internal-boundary flows and the source flows taken off b
 //   boundary_cell_row(m, b, setup, p, k, c, i, grad_rhs)   the row of boundary cell p of type k
 //                                    (orientation c, inner cell i): closed, flow, rating-curve and
@@ -54,15 +54,22 @@ void for_each_cell_face(const gridgeometry1d::GridGeometry1D& g, int32_t p, Face
 template <class Cell>
 void assemble_cells(matrices::SparseMatrix_d& m, Array1<double>& b, const solvercontrol::SolverControl& control,
                     const hydraulicsetup::HydraulicSetup& setup, Cell&& cell) {
-    matrices::zero_d(m);
     const int32_t n = static_cast<int32_t>(b.size());
-    b.fill(0.0);
+    // Each row is zeroed where it is written, just before its cell writes it (the rows' slots
+    // never move between rows); the slots after the last row, if any, once here.
+    const int32_t end = n >= 1 ? m.ia(n + 1) : 1;
+    for (long k = end; k <= m.a.size(); ++k) m.a(k) = 0.0;
     const double dt = control.dt;
     const int32_t nint = static_cast<int32_t>(setup.int_flow_cells.size());
 #pragma omp parallel
     {
 #pragma omp for schedule(static)
-        for (int32_t p = 1; p <= n; ++p) cell(p);
+        for (int32_t p = 1; p <= n; ++p) {
+            const int32_t k0 = m.ia(p), k1 = m.ia(p + 1);
+            for (int32_t k = k0; k < k1; ++k) m.a(k) = 0.0;
+            b(p) = 0.0;
+            cell(p);
+        }
 #pragma omp for schedule(static)
         for (int32_t k = 1; k <= nint; ++k) b(setup.int_flow_cells(k)) -= dt * setup.int_flow_val(k);
     }

@@ -72,7 +72,11 @@ struct Steps1D {
         e.iscellstatecurrent = false;
         ends_on_kept = true;
     }
+    // The best outer iterate and, after its post-coefficient step, its flows are copied only
+    // where a later restore may read them: the outer iteration that ends the loop keeps nothing
+    // (the step ends on that iterate, as it stands).
     void keep_best_outer() {
+        if (solveriteration::outer_iterations_end(control, conv)) return;
         e.cellwselbestouter = e.cellwsel;
         best_outer_pending = control.solver_type == equations::shallow_water;
     }

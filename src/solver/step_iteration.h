@@ -48,6 +48,16 @@ namespace wep::solveriteration {
 
 enum class SolveStatus { done, failed, unstable };
 
+// Whether the outer loop stops before another outer iteration: the outer tolerance met (when
+// it is checked), the iterations used up, or no correction left. After the last outer
+// iteration no solve can fail and the step does not go back past the iterate that iteration
+// kept as the best (its correction is the best one), so what it keeps is never put back.
+inline bool outer_iterations_end(const solvercontrol::SolverControl& control,
+                                 const solverconvergence::SolverConvergence& conv) {
+    return (control.check_outer_conv && conv.outer_correction < control.tol_outer) ||
+           conv.num_iter >= control.max_iter || conv.outer_correction == 0.0;
+}
+
 template <class Engine>
 void iteratetimestep(Engine& eng, const solvercontrol::SolverControl& control,
                      solverconvergence::SolverConvergence& conv) {
@@ -59,9 +69,7 @@ void iteratetimestep(Engine& eng, const solvercontrol::SolverControl& control,
     solverconvergence::initsolverconvergence(best);
     bool failed = false;
     while (true) {
-        if (control.check_outer_conv && conv.outer_correction < control.tol_outer) break;
-        if (conv.num_iter >= control.max_iter) break;
-        if (conv.outer_correction == 0.0) break;
+        if (outer_iterations_end(control, conv)) break;
         // no equation set to iterate
         if (control.solver_type != equations::diffusion_wave && control.solver_type != equations::shallow_water) return;
 

@@ -225,6 +225,51 @@ TEST(Assembly, LossSlopeTerms) {
     mod_un_data::is_minor_loss = false;
 }
 
+// Water running up a reach at a segment's upper end over a still lower end (zero flow there, or
+// a flow within the zero flow's 1e-10 stand-in either way),
+// with a contraction coefficient on the segment: the velocity heads of the loss slope are flat
+// in the lower end's flow at zero, and so is every other term of the momentum residual but the
+// flow's change over the step, 1/(2 dt) per unit of the change (by hand, and by the residual's
+// change for a small flow there). The flow column of the still end is that, the other columns
+// finite.
+TEST(Assembly, MomentumRowAtAStillEndTakesTheLossSlopeFlatInItsFlow) {
+    reach_setup s;
+    s.n = 3;
+    s.ch.side = 0.0;
+    test::setup_reach(s);
+    mod_tepo::sftype = 2;
+    mod_un_data::is_use_contraction_expansion = true;
+    mod_un_data::coef_un_ics_a.allocate(3, 2);
+    for (int i = 1; i <= 3; ++i) {
+        mod_un_data::coef_un_ics_a(i, 1) = 0.3f;
+        mod_un_data::coef_un_ics_a(i, 2) = 0.5f;
+    }
+    for (const float still : {0.0f, 4e-11f, -4e-11f}) {
+        SCOPED_TRACE(still);
+        set_state(s, std::vector<float>(3, 2.0f), 0.0f);
+        q(1) = -60.0f;  // up the reach at 1.5 ft/s over the 40 ft2 of the 2 ft depth
+        q(2) = still;
+        auto rows = [&] {
+            sky0(asky, idia(6) + ileft(6), b, 6);
+            matrix_reach_seg(rows_context_of(step_clock{.dt_sec = c_job_cont.dt_sec}), 1, 3);
+            return std::vector<float>(b.begin(), b.end());
+        };
+        const std::vector<float> b0 = rows();
+        // the momentum row of the first segment (row 3): columns Q1, Z1, Q2, Z2 = 1..4
+        const float q2_column = skyget(3, 3);
+        for (int col = 1; col <= 4; ++col) EXPECT_TRUE(std::isfinite(skyget(3, col))) << col;
+        const double by_hand = 1.0 / (2.0 * s.dt_sec);
+        EXPECT_REL(q2_column, by_hand, 1e-4);
+        const float eps = 0.01f;
+        dq(2) = eps;
+        const std::vector<float> b1 = rows();
+        dq(2) = 0.0f;
+        const double fd = -(static_cast<double>(b1[2]) - b0[2]) / eps;
+        EXPECT_REL(q2_column, fd, 1e-3);
+    }
+    mod_un_data::is_use_contraction_expansion = false;
+}
+
 TEST(Assembly, ExactContinuityForcesEqualFlows) {
     reach_setup s;
     s.n = 3;

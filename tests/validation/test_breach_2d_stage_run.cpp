@@ -253,6 +253,21 @@ TEST(ValidationBreach2dStage, BreachBelowTheRiverKeepsItsWater) {
                 static_cast<double>(vol_act::last.errpct));
 }
 
+namespace {
+
+// A case of the seed plan: its step and tolerance.
+struct SeedStepCase {
+    const char* interval;
+    double tolerance;  // ft; 0: the builder's 0.02 ft
+};
+// "Steps5MINTol01": the case's step and tolerance
+std::string seed_step_case_name(const ::testing::TestParamInfo<SeedStepCase>& i) {
+    const double t = i.param.tolerance;
+    return std::string("Steps") + i.param.interval + (t == 0.0 ? "Defaults" : t > 0.005 ? "Tol01" : "Tol001");
+}
+
+}  // namespace
+
 // The mutation seed breach_2d_stage at 2-, 5- and 15-minute steps: the breach soon takes most
 // of the river's flow, and the first solve of many steps ends far from converged before the
 // 1D/2D redo solves them again, a step keeping its last pass. The run's largest water-surface
@@ -261,15 +276,10 @@ TEST(ValidationBreach2dStage, BreachBelowTheRiverKeepsItsWater) {
 // Norms: exit 0; the closing figure and the summary's "Maximum WSEL Error" equal the largest
 // error of the kept passes within 0.001 ft (the message's digits); no message where that lies
 // below the tolerance.
-struct KeptErrorCase {
-    const char* interval;
-    double tolerance;  // ft; 0: the builder's 0.02 ft
-};
-
-class ClosingLargestError : public ::testing::TestWithParam<KeptErrorCase> {};
+class ClosingLargestError : public ::testing::TestWithParam<SeedStepCase> {};
 
 TEST_P(ClosingLargestError, IsOfThePassesTheStepsKept) {
-    const KeptErrorCase& c = GetParam();
+    const SeedStepCase& c = GetParam();
     json plan;
     ASSERT_TRUE(seed_plan_at(c.interval, c.tolerance, plan));
     const double tol = c.tolerance > 0.0 ? c.tolerance : 0.02;
@@ -303,12 +313,9 @@ TEST_P(ClosingLargestError, IsOfThePassesTheStepsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ValidationBreach2dStage, ClosingLargestError,
-                         ::testing::Values(KeptErrorCase{"2MIN", 0.0}, KeptErrorCase{"5MIN", 0.01},
-                                           KeptErrorCase{"5MIN", 0.001}, KeptErrorCase{"15MIN", 0.001}),
-                         [](const ::testing::TestParamInfo<KeptErrorCase>& i) {
-                             const double t = i.param.tolerance;
-                             return std::string("Steps") + i.param.interval + (t == 0.0 ? "Defaults" : t > 0.005 ? "Tol01" : "Tol001");
-                         });
+                         ::testing::Values(SeedStepCase{"2MIN", 0.0}, SeedStepCase{"5MIN", 0.01},
+                                           SeedStepCase{"5MIN", 0.001}, SeedStepCase{"15MIN", 0.001}),
+                         seed_step_case_name);
 
 // The mutation seed breach_2d_stage at modellers' steps and tolerances (5-15 minutes, the
 // builder's 0.02 ft, 0.01 and 0.001 ft): once the opening takes most of the river's flow, the
@@ -319,15 +326,10 @@ INSTANTIATE_TEST_SUITE_P(ValidationBreach2dStage, ClosingLargestError,
 // Norms: exit 0, not unstable; the whole-run balance (as in the cases above, the volume in
 // flight counted in the river) and the run's own volume error below 0.1 % of the inflow; under
 // 1 % of the steps at the iteration limit; the floodplain took water.
-struct ModellerStepCase {
-    const char* interval;
-    double tolerance;  // ft; 0: the builder's 0.02 ft
-};
-
-class ModellerSteps : public ::testing::TestWithParam<ModellerStepCase> {};
+class ModellerSteps : public ::testing::TestWithParam<SeedStepCase> {};
 
 TEST_P(ModellerSteps, KeepTheWaterTheBreachPasses) {
-    const ModellerStepCase& c = GetParam();
+    const SeedStepCase& c = GetParam();
     json plan;
     ASSERT_TRUE(seed_plan_at(c.interval, c.tolerance, plan));
     test::TempDir dir;
@@ -342,9 +344,7 @@ TEST_P(ModellerSteps, KeepTheWaterTheBreachPasses) {
     EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1) << "the run's volume error (%)";
     int at_limit = 0, steps = 0;
     const std::string lim = steps_at_limit_text(r.text);
-    if (lim != "0") {
-        ASSERT_EQ(std::sscanf(lim.c_str(), "%d of %d", &at_limit, &steps), 2) << lim;
-    }
+    ASSERT_TRUE(steps_at_limit_counts(r.text, at_limit, steps)) << lim;
     if (steps > 0) {
         EXPECT_LT(100.0 * at_limit / steps, 1.0) << lim << " time steps ended at the iteration limit";
     }
@@ -353,10 +353,7 @@ TEST_P(ModellerSteps, KeepTheWaterTheBreachPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ValidationBreach2dStage, ModellerSteps,
-                         ::testing::Values(ModellerStepCase{"5MIN", 0.0}, ModellerStepCase{"10MIN", 0.0},
-                                           ModellerStepCase{"15MIN", 0.0}, ModellerStepCase{"5MIN", 0.01},
-                                           ModellerStepCase{"15MIN", 0.01}, ModellerStepCase{"10MIN", 0.001}),
-                         [](const ::testing::TestParamInfo<ModellerStepCase>& i) {
-                             const double t = i.param.tolerance;
-                             return std::string("Steps") + i.param.interval + (t == 0.0 ? "Defaults" : t > 0.005 ? "Tol01" : "Tol001");
-                         });
+                         ::testing::Values(SeedStepCase{"5MIN", 0.0}, SeedStepCase{"10MIN", 0.0},
+                                           SeedStepCase{"15MIN", 0.0}, SeedStepCase{"5MIN", 0.01},
+                                           SeedStepCase{"15MIN", 0.01}, SeedStepCase{"10MIN", 0.001}),
+                         seed_step_case_name);

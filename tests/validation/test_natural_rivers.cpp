@@ -537,12 +537,20 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // (1 step and none; about 2 s each). Seeds 867, 1616, 1701 and 1987 (three trees and a
 // split whose tributaries a flood backs up from below: 19, 17, 10 and 9 steps at the iteration
 // limit before) now take 0, 0, 5 and 6.
+// Seed 144 (a tree with three tributaries and a steep stretch of five intervals at 0.005-0.009
+// in Main/M1, 2-minute steps): at 8.93 h, at 2,600 cfs on the rising limb, the bed below
+// 101413 grew steeper than its critical slope while 101158, 255 ft below, ran at Froude 1.03,
+// and a control started at 101413, whose own flow stood at Froude 0.59. Its critical stage
+// drew 101413 down and the condition it carried threw 101158 up 3.4 ft at the step's first
+// solve; the next steps broke down (flows of -11,480 cfs at 99651, 43 of 1,440 steps at the
+// iteration limit, 0.12 % of the water lost). A control now starts only where its section's
+// own flow stands within the band about critical (no step at the limit).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
                                     394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818, 968,
-                                    1100, 1381, 1751, 1730, 1948, 981, 867, 1616, 1701, 1987};
+                                    1100, 1381, 1751, 1730, 1948, 981, 867, 1616, 1701, 1987, 144};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);

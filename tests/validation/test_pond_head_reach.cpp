@@ -79,6 +79,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -380,6 +381,29 @@ TEST(PondHeadReach, AReachDrainedToItsBedBelowItsPondConverges) {
     EXPECT_LE(last_hour, 1) << steps_at_limit_text(r.text);
 }
 
+namespace {
+
+// The generated pond of `seed` runs with exit 0 and its books within 0.05 % of the volume that
+// entered; with steps_converge, fewer than a tenth of its steps end at the iteration limit too.
+void expect_pond_books(int seed, bool steps_converge) {
+    const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
+    SCOPED_TRACE(p.what);
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, p.desc);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    // "N of M": N steps of the run's M ended at the iteration limit ("0": none)
+    const std::string limits = steps_at_limit_text(r.text);
+    EXPECT_LT(std::fabs(err), 0.05) << limits;
+    if (!steps_converge) return;
+    int at_limit = 0, steps = 0;
+    ASSERT_TRUE(steps_at_limit_counts(r.text, at_limit, steps)) << limits;
+    EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
+}
+void expect_pond_steps_converge(int seed) { expect_pond_books(seed, true); }
+
+}  // namespace
+
 // Seeds of the generator whose natural sections drain towards their dry limit below the pond
 // and fill again from it: the stages pass the rows of the tables through the notch, the
 // channel and the banks, where the widths change from row to row. The rows' linearised storage
@@ -390,15 +414,7 @@ TEST(PondHeadReach, AReachDrainedToItsBedBelowItsPondConverges) {
 // books (start volumes plus inflow against end volumes plus outflow, the reach's volumes from
 // its tables) within 0.05 % of that volume.
 TEST(PondHeadReach, NaturalSectionsAPondDrainsAndFillsKeepTheirBooks) {
-    for (const int seed : {6, 17, 25, 30, 45, 53}) {
-        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
-        SCOPED_TRACE(p.what);
-        TempDir dir;
-        const RunResult r = run_plan_in(dir, p.desc);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
-    }
+    for (const int seed : {6, 17, 25, 30, 45, 53}) expect_pond_books(seed, false);
 }
 
 // Seeds of the generator whose pond falls under its head's bed while a weir further down puts
@@ -412,22 +428,16 @@ TEST(PondHeadReach, NaturalSectionsAPondDrainsAndFillsKeepTheirBooks) {
 // tenth of the steps at the iteration limit, the run's books within 0.05 % of the volume that
 // entered.
 TEST(PondHeadReach, WaterRunningUpADrainedReachIntoThePoolUnderItsShutHeadConverges) {
-    for (const int seed : {151, 33, 72}) {
-        const PondHeadPlan p = pond_head_plan(static_cast<unsigned>(seed));
-        SCOPED_TRACE(p.what);
-        TempDir dir;
-        const RunResult r = run_plan_in(dir, p.desc);
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
-        EXPECT_LT(std::fabs(err), 0.05);
-        // "N of M": N steps of the run's M ended at the iteration limit ("0": none)
-        const std::string limits = steps_at_limit_text(r.text);
-        int at_limit = 0, steps = 0;
-        if (limits != "0") {
-            ASSERT_EQ(std::sscanf(limits.c_str(), "%d of %d", &at_limit, &steps), 2) << limits;
-        }
-        EXPECT_LT(10 * at_limit, std::max(steps, 1)) << limits;
-    }
+    for (const int seed : {151, 33, 72}) expect_pond_steps_converge(seed);
+}
+
+// Water drawn back up a reach into its pond runs over the shallow head near the head's critical
+// flow while the deep section below it carries a few thousandths of its own critical flow (seed
+// 25: 0.27 ft at the head carrying -0.97 cfs, 0.81 critical; 1.59 ft below carrying -0.77 cfs,
+// 78 critical). The steps converge; before, seed 25 ended 89 of its 480 steps at the iteration
+// limit and seed 107 67 of 420 (18.5 and 16.0 %). Norms as above.
+TEST(PondHeadReach, WaterDrawnBackOverAShallowHeadFromAStillSectionBelowConverges) {
+    for (const int seed : {25, 107}) expect_pond_steps_converge(seed);
 }
 
 namespace {
@@ -1149,4 +1159,26 @@ TEST(PondHeadReach, APondStartedUnderItsReachsWaterTakesItBackOverTheHeadAtCriti
         EXPECT_LE(worst_under, 0.02);
         EXPECT_LE(worst_share, 1.05);
     }
+}
+
+// A pond under its head's bed drains through two weirs out of a rectangular reach that it heads
+// (tests/fixtures/validation/pond_heading_reach_two_weirs.json), at 30-second steps and a 0.02 ft
+// tolerance. The momentum row's flow column at a still end (no flow) took the loss slope's term
+// over the zero flow's stand-in, tens of millions where the reach ran back above that end; the
+// velocity heads are flat in a flow at zero, and so is that term's derivative. Before: 6 of the
+// first 43 steps at the iteration limit, and the run stopped unstable at the 43rd (exit 3).
+// Norms: exit 0 and the run's books within 0.05 % of the volume that entered.
+TEST(PondHeadReach, TwoWeirsDrainingAPondBelowItsHeadFinishAtHalfMinuteSteps) {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/validation/pond_heading_reach_two_weirs.json");
+    ASSERT_TRUE(in.good());
+    nlohmann::json d = nlohmann::json::parse(in);
+    d["simulation"]["interval"] = "30SEC";
+    d["simulation"]["mapping_output"] = "30SEC";
+    d["simulation"]["tolerance_wsel"] = 0.02;
+    d["simulation"]["tolerance_storage"] = 0.02;
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double err = h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage");
+    EXPECT_LT(std::fabs(err), 0.05) << steps_at_limit_text(r.text);
 }

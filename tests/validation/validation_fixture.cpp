@@ -1,6 +1,8 @@
 // The out-of-line bodies of the helpers declared in validation_fixture.h, compiled once.
 #include "validation_fixture.h"
 
+#include <cstdio>
+
 namespace wep::test::validation {
 
 RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop,
@@ -55,6 +57,12 @@ std::string steps_at_limit_text(const std::string& text) {
     const std::size_t line = text.rfind('\n', at);
     const std::size_t from = line == std::string::npos ? 0 : line + 1;
     return text.substr(from, at - from);
+}
+
+bool steps_at_limit_counts(const std::string& text, int& at_limit, int& steps) {
+    at_limit = steps = 0;
+    const std::string lim = steps_at_limit_text(text);
+    return lim == "0" || std::sscanf(lim.c_str(), "%d of %d", &at_limit, &steps) == 2;
 }
 
 RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,

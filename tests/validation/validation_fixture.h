@@ -80,6 +80,9 @@ RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, Areas2D* a
 // The count of a run's time steps that ended at the iteration limit, as its closing lines
 // give it ("N of M time steps ended at the iteration limit"), "0" where no line says so.
 std::string steps_at_limit_text(const std::string& text);
+// The same as two counts: at_limit of the run's steps ended at the iteration limit (both 0
+// where no line says so); false where the line does not read "N of M".
+bool steps_at_limit_counts(const std::string& text, int& at_limit, int& steps);
 RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
                          Areas2D* areas);
 
