@@ -47,6 +47,9 @@ WEP_KEEP_INITIAL(mod_lw_un::rec_a, mod_lw_un::setup_ctx, mod_lw_un::num_set_up);
 
 namespace {
 
+// Stage form: the part of the area's miss of the rows' take (in flight) a step gives back.
+constexpr double stage_miss_given = 0.5;
+
 lw_un_side side_of(lw_side_kind k) {
     switch (k) {
         case lw_side_kind::reach: return lw_un_side::reach;
@@ -476,6 +479,14 @@ void lw_stage_flows(const l_weir_i& rec, lw_un_rec& s, double t_beg, float dt) {
         if (std::fabs(g.t_end - t_beg) < same && g.vol.size() == n) g.vol_use = g.vol;
         g.t_use = t_beg;
         g.is_assumed = false;
+        // Where the rows give the area's take in the step itself, what is in flight is only what
+        // the area took beyond the take they gave (or short of it). Given back whole in one
+        // step, that miss moved the river's stage along the crest the other way, the area took
+        // short of the next take by as much, and river and area swung step by step (the volume
+        // in flight changing sign every step, the river's flow past the weir over its inflow's
+        // peak). Half of it is given in the step; the rest stays in flight for the steps after.
+        if (lw_stage_take_live(g, t_beg))
+            for (double& v : g.vol_use) v *= stage_miss_given;
     }
     // With it, the area's take in this step at the evaluation's headwater stages: the take of
     // the step's start moved by its share of the weir's change since (the weir with the area's
