@@ -336,7 +336,15 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     }
     float e_hw = -undefined;
     for (float x : c.ws_sta_hw) e_hw = std::max(e_hw, x);
-    lw_stage_weir(rec, *u, e_hw, g.take_tw, 0.0f, g.it_lines, g.it_c, g.it_wo, g.it_area);
+    lw_stage_weir_slope(rec, *u, e_hw, g.take_tw);
+    // What the area can take more over a step for a rise of the river: its wet plan area filled
+    // by that rise, shared among the segments as the flow area over the crest is.
+    const double step_s = (g.t_end - g.t_beg) * 3600.0;  // the river's step (s)
+    double wet = 0.0, a_sum = 0.0;
+    const Array1<double>& cell_area = r.engine.bath_state.cellarea;
+    for (long i = cell_area.lbound(); i <= cell_area.ubound(); ++i) wet += cell_area(i);
+    for (std::size_t j = 0; j < nseg && j < g.area_seg.size(); ++j) a_sum += static_cast<double>(g.area_seg[j]);
+    g.take_fill.assign(nseg, 0.0f);
     g.take_free.assign(nseg, 0.0f);
     for (std::size_t j = 0; j < nseg; ++j) {
         if (j < g.ws_seg.size()) g.take_ws[j] = g.ws_seg[j];
@@ -349,6 +357,11 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
         g.take_free[j] = q0;
         const float before = j < shares.size() ? shares[j] : 0.0f;
         g.take_r[j] = q0 != 0.0f ? std::fabs(g.q_mean[j] / q0) : before > 0.0f ? before : 1.0f;
+        const double fill = step_s > 0.0 && a_sum > 0.0 && j < g.area_seg.size()
+                                ? wet * static_cast<double>(g.area_seg[j]) / a_sum / step_s
+                                : 0.0;
+        const float slope = j < g.it_c_up.dqdz_hw_sta.size() ? g.take_r[j] * g.it_c_up.dqdz_hw_sta[j] : 0.0f;
+        if (fill > 0.0 && std::fabs(slope) > fill) g.take_fill[j] = static_cast<float>(fill);
     }
     // (not for a structure with a breach: its opening starts and grows by the flow through its
     // window step by step, which a river giving the area's take in the same step moved)
@@ -408,6 +421,7 @@ step_table q2d_lat_stage_take_table() {
         if (g.take_r.size() < m) g.take_r.resize(m, 0.0f);
         if (g.take_free.size() < m) g.take_free.resize(m, 0.0f);
         if (g.take_tw.size() < m) g.take_tw.resize(m, undefined);
+        if (g.take_fill.size() < m) g.take_fill.resize(m, 0.0f);
         if (g.take_ws.size() < m) g.take_ws.resize(m, undefined);
         constexpr double big = 1.0e9;       // cfs, cfs/ft: beyond any structure's flow
         constexpr double ws_max = 1.0e5;    // ft
@@ -417,6 +431,7 @@ step_table q2d_lat_stage_take_table() {
         f.push_back(step_field_of("take_free", g.take_free[j], -big, big));
         f.push_back(step_field_of("take_stage", g.take_ws[j], -ws_max, ws_max, undefined));
         f.push_back(step_field_of("take_area_stage", g.take_tw[j], -ws_max, ws_max, undefined));
+        f.push_back(step_field_of("take_fill", g.take_fill[j], 0.0, big));
     };
     t.retired = {{"take_slope", step_field::kind::r4}};
     return t;

@@ -491,29 +491,42 @@ void lw_stage_flows(const l_weir_i& rec, lw_un_rec& s, double t_beg, float dt) {
     // With it, the area's take in this step at the evaluation's headwater stages: the take of
     // the step's start moved by its share of the weir's change since (the weir with the area's
     // stage of the step's start behind it), the weir's slope there by a centred difference.
+    // A segment where the area fills level with the river over the step moves its take linearly
+    // with the headwater, by the slope its filling allows.
     const bool is_take = lw_stage_take_live(g, t_beg);
     if (is_take) {
-        constexpr float dz = 0.01f;  // ft
         float e_max = -undefined;
         for (float x : c.ws_sta_hw) e_max = std::max(e_max, x);
-        lw_stage_weir(rec, s, e_max, g.take_tw, dz, g.it_lines, g.it_c_up, g.it_wo, g.it_area);
-        lw_stage_weir(rec, s, e_max, g.take_tw, -dz, g.it_lines, g.it_c, g.it_wo, g.it_area);
-        for (std::size_t k = 0; k < g.it_c.q_weir_sta.size() && k < g.it_c_up.q_weir_sta.size(); ++k)
-            g.it_c_up.dqdz_hw_sta[k] = (g.it_c_up.q_weir_sta[k] - g.it_c.q_weir_sta[k]) / (dz + dz);
-        lw_stage_weir(rec, s, e_max, g.take_tw, 0.0f, g.it_lines, g.it_c, g.it_wo, g.it_area);
+        lw_stage_weir_slope(rec, s, e_max, g.take_tw);
     }
     for (std::size_t k = 0; k < n && k < g.vol_use.size(); ++k) {
         float q = dt > 0.0f ? static_cast<float>(g.vol_use[k] / static_cast<double>(dt)) : 0.0f;
         const float ws = lw_stage_seg_ws(c, k);
         if (is_take && k < g.take_q.size() && k < g.take_r.size() && k < g.take_free.size() &&
             k < g.it_c.q_weir_sta.size() && k < g.it_c_up.dqdz_hw_sta.size() && ws < defined_limit) {
-            q += g.take_q[k] + g.take_r[k] * (g.it_c.q_weir_sta[k] - g.take_free[k]);
-            c.dqdz_hw_sta[k] = g.take_r[k] * g.it_c_up.dqdz_hw_sta[k];
+            const float fill = k < g.take_fill.size() ? g.take_fill[k] : 0.0f;
+            if (fill > 0.0f && k < g.take_ws.size() && g.take_ws[k] < defined_limit) {
+                q += g.take_q[k] + fill * (ws - g.take_ws[k]);
+                c.dqdz_hw_sta[k] = fill;
+            } else {
+                q += g.take_q[k] + g.take_r[k] * (g.it_c.q_weir_sta[k] - g.take_free[k]);
+                c.dqdz_hw_sta[k] = g.take_r[k] * g.it_c_up.dqdz_hw_sta[k];
+            }
         }
         c.q_weir_sta[k] = q;
         c.q_sta[k] += q;
         c.q_sta_hw[k] += q;
     }
+}
+
+void lw_stage_weir_slope(const l_weir_i& rec, lw_un_rec& u, float e_max, std::span<const float> tw_seg) {
+    lw_stage_2d& g = u.stage;
+    constexpr float dz = 0.01f;  // ft
+    lw_stage_weir(rec, u, e_max, tw_seg, dz, g.it_lines, g.it_c_up, g.it_wo, g.it_area);
+    lw_stage_weir(rec, u, e_max, tw_seg, -dz, g.it_lines, g.it_c, g.it_wo, g.it_area);
+    for (std::size_t k = 0; k < g.it_c.q_weir_sta.size() && k < g.it_c_up.q_weir_sta.size(); ++k)
+        g.it_c_up.dqdz_hw_sta[k] = (g.it_c_up.q_weir_sta[k] - g.it_c.q_weir_sta[k]) / (dz + dz);
+    lw_stage_weir(rec, u, e_max, tw_seg, 0.0f, g.it_lines, g.it_c, g.it_wo, g.it_area);
 }
 
 bool lw_stage_take_live(const lw_stage_2d& g, double t_beg) {

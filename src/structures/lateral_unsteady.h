@@ -131,7 +131,11 @@ struct lw_stage_2d {
     std::vector<float> take_free; // per segment: the weir's flow at take_ws and take_tw (cfs)
     std::vector<float> take_ws;   // per segment: the headwater stage that solve was given (ft)
     std::vector<float> take_tw;   // per segment: the area's stage behind it where that solve ended (ft)
-    double t_take = -1.0e30;      // start of the step the five belong to (h)
+    // per segment: where the weir's change with the headwater, times the share, is steeper than
+    // the area can fill over the step (its wet plan area over the step, the segment's part of it),
+    // the take's change with the headwater stage instead (cfs/ft); 0: the take follows the weir
+    std::vector<float> take_fill;
+    double t_take = -1.0e30;      // start of the step the six belong to (h)
     bool is_assumed = false;      // the 1D/2D redo assumes the step's volume: no part of the take
     std::vector<double> vol_ahead;  // volume the river gave up of the take in the step at t_use (ft^3)
     std::vector<float> ws_seg;    // start-of-solve scratch: the segments' headwater stages
@@ -274,6 +278,10 @@ void lw_stage_free_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::vec
 // lowest crest) and the headwater raised by dz_hw (ft).
 void lw_stage_weir(const l_weir_i& rec, lw_un_rec& u, float e_max, std::span<const float> tw_seg, float dz_hw,
                    std::vector<lw_seg_lines>& lines, lw_calc& c, lw_weir_out& wo, std::vector<float>& area_seg);
+// The weir of lw_stage_weir with the area's stage tw_seg behind it at the headwater stages it
+// reads: its segment flows in g.it_c, their change with the headwater stage (a centred
+// difference) in g.it_c_up.dqdz_hw_sta.
+void lw_stage_weir_slope(const l_weir_i& rec, lw_un_rec& u, float e_max, std::span<const float> tw_seg);
 // Whether the step starting at t_beg has the area's take decided (and the redo assumes no volume).
 bool lw_stage_take_live(const lw_stage_2d& g, double t_beg);
 // The headwater stage of stationing segment k: the mean of its two stations (undefined: none).

@@ -200,8 +200,9 @@ namespace {
 
 // A stage-form run of `plan` with its norms: it finishes (exit 0, not unstable); the run's
 // volume error below 0.1 %; the whole run's balance with the volume still in flight counted in
-// the river within `balance` of the inflow; at every step end every section's flow above -10 %
-// of `peak` and at most `peak` times 1 + `over`.
+// the river within `balance` of the inflow; the volume in flight at the end (water the area
+// holds that the river still holds too, or the other way) within 1e-4 of the inflow; at every
+// step end every section's flow above -10 % of `peak` and at most `peak` times 1 + `over`.
 void expect_stage_form_run(const json& plan, double peak, double over, double balance, const std::string& what) {
     Areas2D areas;
     double q_least = 1e30, q_most = -1e30;
@@ -223,6 +224,7 @@ void expect_stage_form_run(const json& plan, double peak, double over, double ba
     const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start) - v_flight;
     ASSERT_GT(v_in, 0.0);
     EXPECT_LT(std::fabs((v_in - v_out) - stored) / v_in, balance);
+    EXPECT_LT(std::fabs(v_flight) / v_in, 1e-4) << "in flight at the end: " << v_flight << " ft3";
     EXPECT_GT(q_least, -0.1 * peak);
     EXPECT_LT(q_most, (1.0 + over) * peak);
     std::printf("stage form, %s: balance %.3e of the inflow, in flight %.3e ft3, flows %.1f to %.1f cfs\n", what.c_str(),
@@ -295,12 +297,16 @@ TEST(ValidationLateral2dStage, AtAFourThousandCfsPeakTheRiverGivesWhatTheFloodpl
 // error below 0.1 %, the whole run's balance with the volume in flight counted in the river
 // within 5e-4 of the inflow, every section's flow above -10 % of the peak and at most the peak
 // plus 1 %.
-// At a 6,000 cfs peak and 5-minute steps the area's take near the crest misses the rows' take by
-// some 500 cfs a step, alternately over and under; given back whole in the next step, the miss
-// drove the river's stage along the crest the other way and the two swung from step to step
-// (0.148 % of the water lost, 6,612 cfs past the weir). A step now gives back half of it. Norms
-// as above but the flows at most the peak plus 10 % (the river a few tenths over the crest still
-// overshoots by 6 %).
+// At a 6,000 cfs peak and 5-minute steps the area fills and drains nearly level with the river
+// (a few hundredths of a foot apart at the crest). There the drowned weir's flow moves by some
+// 100,000 cfs a foot, and the rows' take, following it, fell by 2,200 cfs for a 0.05 ft fall of the
+// river in a step while the area, filling at the river's pace, went on taking 4,000 cfs: the miss
+// stayed in flight, the bound on what the river gives held it there, and the run ended with
+// 18.6 million ft3 in the area that the river still held (and 0.148 % of the water lost; at a
+// 4,000 cfs peak and 15-minute steps 9.8 million ft3). Where the weir's change, times the share,
+// is steeper than the area can fill over the step (its wet plan area over the step), the take
+// now moves by that filling slope. Norms as above but the flows at most the peak plus 10 % (the
+// river a few tenths over the crest still overshoots by 6 %).
 TEST(ValidationLateral2dStage, AtDefaultTolerancesTheRiverGivesWhatItsRowsTook) {
     struct Case {
         const char* interval;
@@ -350,10 +356,11 @@ TEST(ValidationLateral2dStage, AtTwoMinuteStepsTheTakeFollowsTheWeirOverAndUnder
     expect_stage_form_run(plan, peak, 0.15, 5e-4, "a 6,000 cfs peak at 2-minute steps, 0.01 ft");
 }
 
-// The stage form with the 1D/2D redo: the river's first solve of a step gives up what the
-// floodplain took in the step before, so on the rising and falling flood the floodplain takes a
-// different volume in the step itself; the redo repeats the step, the river giving up the mean of
-// the two, until they agree. The floodplain fills above the crest and drains back. Norms:
+// The stage form with the 1D/2D redo: the river's first solve of a step gives up the
+// floodplain's take moved with its stage and half of what the floodplain took beyond the river's
+// give in the step before, so on the rising and falling flood the floodplain takes a different
+// volume in the step itself; the redo repeats the step, the river giving up the mean of the two,
+// until they agree. The floodplain fills above the crest and drains back. Norms:
 //   a. with up to 20 passes, a 0.5 % flow tolerance and a 0.5 cfs minimum: steps repeat, none
 //      reaches the limit, and at every accepted step after the first the flow the river gave up
 //      (Q_r) and the flow the floodplain took (Q_2d), each the step's volume over its length,
