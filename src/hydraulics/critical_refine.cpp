@@ -158,7 +158,7 @@ crit_memo_scope::~crit_memo_scope() { memo.is_on = memo.is_paused = memo.is_kept
 void crit_eval(float w, float q, xs_i& xs, xs_o& o) {
     xs_ctl c;
     u_xs_c(c);
-    if (memo.is_kept) hydpar_kept(w, q, xs, c, o);
+    if (memo.is_kept) hydpar_kept_energy(w, q, xs, c, o);
     else hydpar(w, q, xs, c, o);
 }
 

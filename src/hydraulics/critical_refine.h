@@ -55,7 +55,9 @@ float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o);
 // parabolic method and every other caller compute as before. The search has found the
 // section's ground finite; when the section also comes out of each computation unchanged
 // (hyd_keeps_section), the computations of the search skip the ground scan, the names
-// (given once by the scope) and the n restore (hydpar_kept).
+// (given once by the scope) and the n restore, and stop at the energy (hydpar_kept_energy):
+// the search reads the energy, the flow area and the velocity head of its computations and
+// computes the section in full at the water surface it finds.
 bool crit_memo_fits(const xs_i& xs);
 struct crit_memo_scope {
     explicit crit_memo_scope(const xs_i& xs);
@@ -66,7 +68,7 @@ struct crit_memo_scope {
 // The energy e computed at water surface w during the search.
 void crit_memo_put(float w, float e);
 // Properties of the section at water surface w and the flow, the control record set afresh
-// (hydpar, or hydpar_kept inside a search on a section that comes out unchanged).
+// (hydpar, or hydpar_kept_energy inside a search on a section that comes out unchanged).
 void crit_eval(float w, float q, xs_i& xs, xs_o& o);
 
 void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o);

@@ -472,4 +472,38 @@ void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     hydpar_checked(ws, q, xs, xc, o, false);
 }
 
+void hydpar_kept_energy(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    if (!std::isfinite(ws) || !std::isfinite(q)) {
+        hyd_not_finite(o);
+        return;
+    }
+    // hydpar_checked and hyd of one set without ice, debris or a pilot channel (the mean-bed
+    // pass of a lidded section does not arise with one set), in the same operations up to
+    // the energy.
+    scratch().is_saved = false;
+    const float ws_calc = hyd_ice(ws, xs, xc);
+    u_xs_o(o);
+    if (xc.method > 1) xc.method = 0;
+    hyd_pr hp;
+    hp.fill(undefined);
+    if (hydcal(ws_calc, q, xc, xs.se, xs, o, hp)) {
+        o.is_dry = true;
+        o.hp.tw = o.tw;
+        o.hp.n = o.n_comp;
+        return;
+    }
+    hp.wsel = ws;
+    hp.q(1) = q;
+    // the whole section's velocity as the flow split gives it
+    if (hp.area(1) > 0.0f) hp.vel(1) = hp.area(1) < 1.0e38f ? hp.q(1) / hp.area(1) : 0.0f;
+    if (is_defined(hp.vel(1))) {
+        hp.vhead = hp.vel(1) * hp.vel(1) * hp.alpha / mod_data::grav_2;
+        hp.eg = ws + hp.vhead;
+    }
+    hp.depth = std::max(ws - el_min_nat(xs), 0.0f);
+    hp.tw = o.tw;
+    o.hp = hp;
+    hyd_pack(ws, xs, xc, o);
+}
+
 }  // namespace wep

@@ -43,6 +43,14 @@ bool hyd_keeps_built_section(const xs_i& xs);
 // scan of the ground, the names and the restore of the n values. For callers that compute
 // one section at many water surfaces.
 void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+// hydpar_kept to the energy: of the result only the areas, top widths, conveyances,
+// energy and momentum coefficients, the whole section's velocity, velocity head and energy,
+// the lowest elevations and the dry and not-finite switches, each bit for bit as
+// hydpar_kept gives them; the flows, velocities and n of the subsections, the momentum
+// sums, the flow distribution and the Froude numbers are not computed (o holds undefined
+// values there). For searches that read a section's energy at many water surfaces and
+// checks that read its areas and conveyance.
+void hydpar_kept_energy(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
 // hydpar of a section for which hyd_keeps_built_section holds (its working n values its
 // reference values, no roughness factor): the ground scan and the names as hydpar, without
 // the restore of the n values, which the computation leaves as they are.

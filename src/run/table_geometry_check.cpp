@@ -62,8 +62,9 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o, mod_q1
     // most of the check's time).
     u_xs_o_fresh(o);
     // A section that hydpar leaves as it found it is computed at its rows without the scan
-    // of its ground and the setting of its names at every row (hydpar_kept: the same
-    // result); a ground that is not finite gives no row a result.
+    // of its ground and the setting of its names at every row, and only up to the areas,
+    // conveyance and energy the check reads (hydpar_kept_energy: the same values); a ground
+    // that is not finite gives no row a result.
     const bool kept = r.is_conv;
     if (keep) keep->kept.back() = kept ? 1 : 0;
     if (kept) {
@@ -72,7 +73,7 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o, mod_q1
     }
     for (const std::size_t j : ground_fit::rows_to_compare(z, xs.se)) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        if (kept) hydpar_kept(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        if (kept) hydpar_kept_energy(static_cast<float>(z[j]), 1.0f, xs, xc, o);
         else hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
         if (keep) {
             keep->ws.push_back(static_cast<float>(z[j]));

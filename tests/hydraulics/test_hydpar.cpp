@@ -360,5 +360,71 @@ TEST(Hydpar, BuiltAreaIsTheFullComputations) {
     }
 }
 
+
+// A section that comes out of its computations unchanged, computed only up to the energy,
+// gives hydpar_kept's areas, top widths, conveyance, energy coefficients, velocity head,
+// energy and lowest elevation bit for bit, over sections with overbanks, n breaks, a levee
+// and an ineffective block, at stages from dry through the channel and the overbanks to
+// above the ground's ends; input that is not finite gives NaN, as hydpar_kept. One stage
+// is checked by hand: the trapezoid (bottom 6 ft, side slopes 2:3) 2 ft deep holds
+// 12 + 2 (4/3) = 44/3 sq ft, one n across it (alpha 1), so 100 cfs there stands at an
+// energy of 2 + (100 / A)^2 / 2g.
+TEST(Hydpar, KeptEnergyIsTheFullComputations) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int shape;  // 0 plain, 1 with a left levee and an ineffective block on the right
+        float ws, q;
+    };
+    const Case cases[] = {{0, -1.0f, 100.0f}, {0, 0.0f, 100.0f}, {0, 2.0f, 100.0f}, {0, 3.0f, 1.0f},
+                          {0, 3.7f, 800.0f},  {0, 6.5f, 1.0f},   {0, 9.0f, 5000.0f}, {1, 2.0f, 1.0f},
+                          {1, 3.9f, 300.0f},  {1, 4.6f, 1.0f},   {1, 5.5f, 2000.0f}, {1, 8.0f, 1.0f},
+                          {0, nan, 100.0f},   {0, 2.0f, nan}};
+    mod_data::node_a.allocate(3);
+    for (const Case& c : cases) {
+        auto a = make_section({{-50, 6}, {-20, 4}, {0, 3}, {2, 0}, {8, 0}, {10, 3}, {30, 4}, {60, 7}},
+                              {{-50, 0.06f}, {0, 0.035f}, {10, 0.07f}}, 0, 10);
+        a->ns = 2;
+        if (c.shape == 1) {
+            a->levee.is_l = true;
+            a->levee.sta_l = -20.0f;
+            a->levee.el_l = 5.0f;
+            a->ineff.is_on = true;
+            a->ineff.num = 1;
+            a->ineff.sta_beg(1) = 20.0f;
+            a->ineff.sta_end(1) = 60.0f;
+            a->ineff.el(1) = 5.0f;
+        }
+        auto [b, oa, ob, xa, xb] = twins_of(*a, false);
+        ASSERT_TRUE(hyd_keeps_section(*a));
+        u_xs_c(xa);
+        u_xs_c(xb);
+        hydpar_kept(c.ws, c.q, *a, xa, *oa);
+        hydpar_kept_energy(c.ws, c.q, *b, xb, *ob);
+        SCOPED_TRACE(std::to_string(c.shape) + " at " + std::to_string(c.ws) + ", " + std::to_string(c.q) + " cfs");
+        const auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_TRUE(same(ob->area_all(r), oa->area_all(r))) << r;
+            EXPECT_TRUE(same(ob->tw(r), oa->tw(r))) << r;
+        }
+        EXPECT_TRUE(same(ob->hp.area(1), oa->hp.area(1)));
+        EXPECT_TRUE(same(ob->hp.k(1), oa->hp.k(1)));
+        EXPECT_TRUE(same(ob->hp.tw(1), oa->hp.tw(1)));
+        EXPECT_TRUE(same(ob->hp.alpha, oa->hp.alpha));
+        EXPECT_TRUE(same(ob->hp.beta, oa->hp.beta));
+        EXPECT_TRUE(same(ob->hp.vel(1), oa->hp.vel(1)));
+        EXPECT_TRUE(same(ob->hp.vhead, oa->hp.vhead));
+        EXPECT_TRUE(same(ob->hp.eg, oa->hp.eg));
+        EXPECT_TRUE(same(ob->el_min, oa->el_min));
+        EXPECT_EQ(ob->is_nan, oa->is_nan);
+        EXPECT_EQ(ob->is_dry, oa->is_dry);
+        EXPECT_EQ(std::memcmp(b->n_val.data(), b->n_val_in.data(), sizeof(float) * n_max), 0);
+        if (c.shape == 0 && c.ws == 2.0f && c.q == 100.0f) {
+            const double area = 44.0 / 3.0;
+            EXPECT_REL(ob->hp.area(1), area, 1e-6);
+            EXPECT_REL(ob->hp.eg, 2.0 + std::pow(100.0 / area, 2) / (2 * g), 1e-6);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wep
