@@ -305,6 +305,29 @@ TEST(Hydpar, BuiltRecordComputesAsHydpar) {
     }
 }
 
+namespace {
+
+// The trapezoid (bottom 6 ft, side slopes 2:3) with overbanks and n breaks, with_works adding
+// a left levee and an ineffective block on the right.
+std::unique_ptr<xs_i> trapezoid_with_overbanks(bool with_works) {
+    auto a = make_section({{-50, 6}, {-20, 4}, {0, 3}, {2, 0}, {8, 0}, {10, 3}, {30, 4}, {60, 7}},
+                          {{-50, 0.06f}, {0, 0.035f}, {10, 0.07f}}, 0, 10);
+    a->ns = 2;
+    if (with_works) {
+        a->levee.is_l = true;
+        a->levee.sta_l = -20.0f;
+        a->levee.el_l = 5.0f;
+        a->ineff.is_on = true;
+        a->ineff.num = 1;
+        a->ineff.sta_beg(1) = 20.0f;
+        a->ineff.sta_end(1) = 60.0f;
+        a->ineff.el(1) = 5.0f;
+    }
+    return a;
+}
+
+}  // namespace
+
 // The area alone of a record that no roughness factor moves is hydpar_built's at a unit
 // flow, bit for bit (its total area and velocity), over sections with overbanks, n breaks,
 // a levee and an ineffective block, at stages from dry through the channel and the
@@ -323,19 +346,7 @@ TEST(Hydpar, BuiltAreaIsTheFullComputations) {
                           {1, 5.5f, false},  {1, 8.0f, false}, {0, nan, false},  {0, 2.0f, true}};
     mod_data::node_a.allocate(3);
     for (const Case& c : cases) {
-        auto a = make_section({{-50, 6}, {-20, 4}, {0, 3}, {2, 0}, {8, 0}, {10, 3}, {30, 4}, {60, 7}},
-                              {{-50, 0.06f}, {0, 0.035f}, {10, 0.07f}}, 0, 10);
-        a->ns = 2;
-        if (c.shape == 1) {
-            a->levee.is_l = true;
-            a->levee.sta_l = -20.0f;
-            a->levee.el_l = 5.0f;
-            a->ineff.is_on = true;
-            a->ineff.num = 1;
-            a->ineff.sta_beg(1) = 20.0f;
-            a->ineff.sta_end(1) = 60.0f;
-            a->ineff.el(1) = 5.0f;
-        }
+        auto a = trapezoid_with_overbanks(c.shape == 1);
         auto [b, oa, ob, xa, xb] = twins_of(*a, c.bad_ground);
         ASSERT_TRUE(hyd_keeps_built_section(*a));
         u_xs_c(xa);
@@ -381,19 +392,7 @@ TEST(Hydpar, KeptEnergyIsTheFullComputations) {
                           {0, nan, 100.0f},   {0, 2.0f, nan}};
     mod_data::node_a.allocate(3);
     for (const Case& c : cases) {
-        auto a = make_section({{-50, 6}, {-20, 4}, {0, 3}, {2, 0}, {8, 0}, {10, 3}, {30, 4}, {60, 7}},
-                              {{-50, 0.06f}, {0, 0.035f}, {10, 0.07f}}, 0, 10);
-        a->ns = 2;
-        if (c.shape == 1) {
-            a->levee.is_l = true;
-            a->levee.sta_l = -20.0f;
-            a->levee.el_l = 5.0f;
-            a->ineff.is_on = true;
-            a->ineff.num = 1;
-            a->ineff.sta_beg(1) = 20.0f;
-            a->ineff.sta_end(1) = 60.0f;
-            a->ineff.el(1) = 5.0f;
-        }
+        auto a = trapezoid_with_overbanks(c.shape == 1);
         auto [b, oa, ob, xa, xb] = twins_of(*a, false);
         ASSERT_TRUE(hyd_keeps_section(*a));
         u_xs_c(xa);
