@@ -206,14 +206,9 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
         mod_writ::error_stop({"Lateral structure " + lat.location +
                                   ": its stage onto the 2D area is wanted before the river was solved.",
                               "The computation cannot continue."});
-    const auto largest = [&] {
-        float e = -3.4028235e38f;
-        for (float x : u->st.c.ws_sta_hw) e = std::max(e, x);
-        return e;
-    };
     const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, rec, *u, u->env);
-    const float e_max = largest();
+    const float e_max = lw_stage_hw_max(u->st.c);
     g.ws_seg.assign(nseg, undefined);
     for (std::size_t j = 0; j < nseg; ++j) g.ws_seg[j] = lw_stage_seg_ws(u->st.c, j);
     // An area with neither equation set to solve (diffusion wave 1, shallow water 2) takes no
@@ -334,9 +329,7 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
         const auto t = static_cast<std::size_t>(j < u->l.tw_cell.size() ? u->l.tw_cell[j] : -1);
         if (t < c.ws_cell_tw.size()) g.take_tw[j] = c.ws_cell_tw[t];
     }
-    float e_hw = -undefined;
-    for (float x : c.ws_sta_hw) e_hw = std::max(e_hw, x);
-    lw_stage_weir_slope(rec, *u, e_hw, g.take_tw);
+    lw_stage_weir_slope(rec, *u, lw_stage_hw_max(c), g.take_tw);
     // What the area can take more over a step for a rise of the river: its wet plan area filled
     // by that rise, shared among the segments as the flow area over the crest is.
     const double step_s = (g.t_end - g.t_beg) * 3600.0;  // the river's step (s)

@@ -142,6 +142,18 @@ void hyd_pack(float ws, const xs_i& xs, xs_ctl& xc, xs_o& o) {
     if (xs.num_se == 3 && (xc.method == 0 || xc.method == 3) && ws > el_q_se(xs, 3)) xc.regime = 3;
 }
 
+// The velocity head, energy and depth of a computed section's results hp at water surface
+// ws, then hp as the result o, packed.
+inline void hyd_energy_pack(float ws, xs_i& xs, xs_ctl& xc, hyd_pr& hp, xs_o& o) {
+    if (is_defined(hp.vel(1))) {
+        hp.vhead = hp.vel(1) * hp.vel(1) * hp.alpha / mod_data::grav_2;
+        hp.eg = ws + hp.vhead;
+    }
+    hp.depth = std::max(ws - el_min_nat(xs), 0.0f);
+    o.hp = hp;
+    hyd_pack(ws, xs, xc, o);
+}
+
 void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     u_xs_o(o);
     hyd_scratch& sc = scratch();
@@ -240,13 +252,7 @@ void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
         o.sf_mom(3) = f + o.m_static_all;
         if (xc.is_q_dist) q_distrb(hp.q, xs, o, el, er);
     }
-    if (is_defined(hp.vel(1))) {
-        hp.vhead = hp.vel(1) * hp.vel(1) * hp.alpha / mod_data::grav_2;
-        hp.eg = ws + hp.vhead;
-    }
-    hp.depth = std::max(ws - el_min_nat(xs), 0.0f);
-    o.hp = hp;
-    hyd_pack(ws, xs, xc, o);
+    hyd_energy_pack(ws, xs, xc, hp, o);
     finish();
 }
 
@@ -496,14 +502,8 @@ void hydpar_kept_energy(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     hp.q(1) = q;
     // the whole section's velocity as the flow split gives it
     if (hp.area(1) > 0.0f) hp.vel(1) = hp.area(1) < 1.0e38f ? hp.q(1) / hp.area(1) : 0.0f;
-    if (is_defined(hp.vel(1))) {
-        hp.vhead = hp.vel(1) * hp.vel(1) * hp.alpha / mod_data::grav_2;
-        hp.eg = ws + hp.vhead;
-    }
-    hp.depth = std::max(ws - el_min_nat(xs), 0.0f);
-    hp.tw = o.tw;
-    o.hp = hp;
-    hyd_pack(ws, xs, xc, o);
+    hyd_energy_pack(ws, xs, xc, hp, o);
+    o.hp.tw = o.tw;
 }
 
 }  // namespace wep

@@ -494,11 +494,7 @@ void lw_stage_flows(const l_weir_i& rec, lw_un_rec& s, double t_beg, float dt) {
     // A segment where the area fills level with the river over the step moves its take linearly
     // with the headwater, by the slope its filling allows.
     const bool is_take = lw_stage_take_live(g, t_beg);
-    if (is_take) {
-        float e_max = -undefined;
-        for (float x : c.ws_sta_hw) e_max = std::max(e_max, x);
-        lw_stage_weir_slope(rec, s, e_max, g.take_tw);
-    }
+    if (is_take) lw_stage_weir_slope(rec, s, lw_stage_hw_max(c), g.take_tw);
     for (std::size_t k = 0; k < n && k < g.vol_use.size(); ++k) {
         float q = dt > 0.0f ? static_cast<float>(g.vol_use[k] / static_cast<double>(dt)) : 0.0f;
         const float ws = lw_stage_seg_ws(c, k);
@@ -531,6 +527,12 @@ void lw_stage_weir_slope(const l_weir_i& rec, lw_un_rec& u, float e_max, std::sp
 
 bool lw_stage_take_live(const lw_stage_2d& g, double t_beg) {
     return !g.is_assumed && std::fabs(g.t_take - t_beg) < 1.0e-7 && !g.take_q.empty();
+}
+
+float lw_stage_hw_max(const lw_calc& c) {
+    float e = -3.4028235e38f;
+    for (float x : c.ws_sta_hw) e = std::max(e, x);
+    return e;
 }
 
 float lw_stage_seg_ws(const lw_calc& c, std::size_t k) {

@@ -286,6 +286,8 @@ void lw_stage_weir_slope(const l_weir_i& rec, lw_un_rec& u, float e_max, std::sp
 bool lw_stage_take_live(const lw_stage_2d& g, double t_beg);
 // The headwater stage of stationing segment k: the mean of its two stations (undefined: none).
 float lw_stage_seg_ws(const lw_calc& c, std::size_t k);
+// The largest headwater stage of c's stations (-3.4028235e38 where there is none).
+float lw_stage_hw_max(const lw_calc& c);
 // Stage form, after a 2D step: the segment flows q_seg the area took become the structure's
 // flows and sums (its other components as the last evaluation left them).
 void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg);

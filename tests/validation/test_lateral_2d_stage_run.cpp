@@ -198,6 +198,13 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
 
 namespace {
 
+// The plan's river flows, its reach's starting flow and its upstream series, times k.
+void scale_inflow(json& plan, double k) {
+    json& reach = plan["rivers"][0]["reaches"][0];
+    reach["initial_flow"] = reach["initial_flow"].get<double>() * k;
+    for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * k;
+}
+
 // A stage-form run of `plan` with its norms: it finishes (exit 0, not unstable); the run's
 // volume error below 0.1 %; the whole run's balance with the volume still in flight counted in
 // the river within `balance` of the inflow; the volume in flight at the end (water the area
@@ -278,9 +285,7 @@ TEST(ValidationLateral2dStage, AtAFourThousandCfsPeakTheRiverGivesWhatTheFloodpl
         SCOPED_TRACE(cs.interval);
         json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
         plan["simulation"]["interval"] = cs.interval;
-        json& reach = plan["rivers"][0]["reaches"][0];
-        reach["initial_flow"] = reach["initial_flow"].get<double>() * scale;
-        for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * scale;
+        scale_inflow(plan, scale);
         expect_stage_form_run(plan, peak, cs.over, cs.balance, std::string("a 4,000 cfs peak at ") + cs.interval + " steps");
     }
 }
@@ -319,9 +324,7 @@ TEST(ValidationLateral2dStage, AtDefaultTolerancesTheRiverGivesWhatItsRowsTook) 
         json& sim = plan["simulation"];
         sim["interval"] = cs.interval;
         for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
-        json& reach = plan["rivers"][0]["reaches"][0];
-        reach["initial_flow"] = reach["initial_flow"].get<double>() * cs.scale;
-        for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * cs.scale;
+        scale_inflow(plan, cs.scale);
         expect_stage_form_run(plan, 1500.0 * cs.scale, cs.over, 5e-4, what);
     }
 }
@@ -350,9 +353,7 @@ TEST(ValidationLateral2dStage, AtTwoMinuteStepsTheTakeFollowsTheWeirOverAndUnder
     sim.erase("max_iterations");
     sim["tolerance_wsel"] = 0.01;
     sim["tolerance_storage"] = 0.01;
-    json& reach = plan["rivers"][0]["reaches"][0];
-    reach["initial_flow"] = reach["initial_flow"].get<double>() * scale;
-    for (json& p : reach["upstream"]["series"]) p[1] = p[1].get<double>() * scale;
+    scale_inflow(plan, scale);
     expect_stage_form_run(plan, peak, 0.15, 5e-4, "a 6,000 cfs peak at 2-minute steps, 0.01 ft");
 }
 
