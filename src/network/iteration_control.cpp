@@ -64,6 +64,15 @@ inline bool is_dry_pool(int32_t k, float z, float za, float zb, float wet) {
            zb > z + wet;
 }
 
+// Whether the head k of a reach fed by a flow series stood dry at the step's start (no deeper
+// than wet) with its stage z, though water entered it then (its flow q) and enters it by the
+// step's end, more than its table conveys at that stage (a friction slope over one), with the
+// section below standing wet and above it by more than wet at stage zb.
+bool is_fed_dry_head(int32_t k, float z, float q, float zb, float wet) {
+    return z - invert_of(k) < wet && q > 0.0f && zb - invert_of(k + 1) > wet && zb > z + wet &&
+           is_beyond_its_table(k, z, q);
+}
+
 }  // namespace
 
 bool is_dry_pool_at_start(int32_t k) {
@@ -370,12 +379,42 @@ struct section_scan {
             for (int32_t k = mod_cbnd::nodeu(r) + 1; k < mod_cbnd::noded(r); ++k) {
                 const long i = k - 1;
                 if (is_modpuls(k) || !is_dry_pool(k, z[i], z[i - 1], z[i + 1], wet)) continue;
-                const float fill = std::min(z[i - 1], z[i + 1]) - z[i];
-                if (!(fill > dz[i])) continue;
-                note_stage_change(k, fill - dz[i]);
-                dz[i] = fill;
+                start_at(k, std::min(z[i - 1], z[i + 1]));
             }
+            fill_fed_dry_head(r, wet);
         }
+    }
+
+    // The head of reach r, fed by a flow series, that the step starts with at its floor while
+    // its series brings water beyond what its table conveys there and the section below stands
+    // wet above it (is_fed_dry_head): the water entering it and standing below it cannot leave
+    // it dry. Its stage starts the step's iterations at the stage of the section below then,
+    // where the first iteration's change leaves it lower. Left at the floor, its momentum row's
+    // stage term, tens of thousands of times that of a wet head (the friction of a film a
+    // fiftieth of a foot deep carrying the series' whole flow), moved it by ten-thousandths of a
+    // foot an iteration, and the steps converged on their stage changes with the row unmet: a
+    // 50 cfs reach's head held its 0.02 ft floor under a section 0.34 ft above it for 23 hours
+    // after one step's solve had drawn it down. Decided from the step's starting stages and
+    // flows alone; the continuity rows count the head's storage from its stage at the step's
+    // start, so the water that fills it comes from the series.
+    void fill_fed_dry_head(int32_t r, float wet) {
+        const reach_un& ru = mod_un_data::reach_un_a(r);
+        const int32_t k = mod_cbnd::nodeu(r);
+        if (!ru.is_us_hydro || k >= mod_cbnd::noded(r) || is_modpuls(k) || mod_un_data::is_modpuls_routed(r)) return;
+        const auto& series = mod_un_data::hydro_a(ru.hydro_us);
+        if (series.is_stage_now || !(series.flow > 0.0f)) return;
+        const long i = k - 1;
+        if (is_fed_dry_head(k, z[i], mod_ccomp::q(k), z[i + 1], wet)) start_at(k, z[i + 1]);
+    }
+
+    // Section k's stage started at stage z_start where the first iteration's change leaves it
+    // lower; the change measured takes the difference, so the iterations go on.
+    void start_at(int32_t k, float z_start) {
+        const long i = k - 1;
+        const float fill = z_start - z[i];
+        if (!(fill > dz[i])) return;
+        note_stage_change(k, fill - dz[i]);
+        dz[i] = fill;
     }
 
     // The floor lifts of the scan noted for the step, in node order (nothing in the scan reads
