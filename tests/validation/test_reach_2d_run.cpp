@@ -1321,6 +1321,35 @@ TEST(Reach2dRun, AShallowReachEndIntoTheBasinStandsAtItsOwnCriticalDepth) {
     }
 }
 
+// The mutation seed river_through_basin at its own 50 cfs and 10- and 15-minute steps: the
+// basin's first step piles the inflow into the cells beside the end of "Up", the end's stage
+// jumps half a foot, and one step's solve draws the head of "Up" (under its 50 cfs series)
+// down to its stage floor. Truth: the head of a 50 ft rectangular channel at n 0.03 on a 0.001
+// bed carrying a steady 50 cfs stands at its normal depth, by hand from Manning's formula
+// 1.486/n A R^(2/3) S^(1/2) = Q with A = 50 y and R = A / (50 + 2 y): y = 0.773 ft (its
+// critical depth is 0.314 ft), and the mass balance, as above. Norms: from the second hour on
+// (the series steady, the basin settled) the head's depth within 0.03 ft of 0.773 ft at every
+// step's end (measured 0.764-0.769 ft); the run's volume error and the balance below 0.01 %
+// (before: the head held its floor, 0.02-0.14 ft deep, under a section 0.34 ft above it for
+// 23 hours at 10-minute steps, and 0.023 ft at 15-minute steps).
+TEST(Reach2dRun, AFlowFedHeadDrawnToItsFloorFillsAgainInTheNextStep) {
+    const json seed = basin_seed();
+    ASSERT_FALSE(seed.is_null());
+    const double invert = 97.0, normal_depth = 0.773;  // the head of "Up"
+    for (const char* interval : {"10MIN", "15MIN"}) {
+        SCOPED_TRACE(interval);
+        json plan = seed;
+        plan["simulation"]["interval"] = interval;
+        double worst = 0.0;
+        expect_books_within(plan, 0.01, 0.01, [&] {
+            if (mod_ccomp::t < 2.0f) return;
+            const double depth = mod_ccomp::z(mod_cbnd::nodeu(1)) - invert;
+            worst = std::max(worst, std::fabs(depth - normal_depth));
+        });
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
 // The mutation seed river_through_basin on a low base with the basin's momentum equations at
 // theta 0.6 and 5-minute steps, the basin starting 0.4-0.6 ft over the ground at the end of
 // "Up": the first step's solve drains the basin through the head of "Down" under its cells'
