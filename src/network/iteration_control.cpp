@@ -398,9 +398,12 @@ struct section_scan {
     // flows alone; the continuity rows count the head's storage from its stage at the step's
     // start, so the water that fills it comes from the series.
     void fill_fed_dry_head(int32_t r, float wet) {
+        if (r > mod_un_data::reach_un_a.ubound()) return;  // (a network with no series records)
         const reach_un& ru = mod_un_data::reach_un_a(r);
         const int32_t k = mod_cbnd::nodeu(r);
-        if (!ru.is_us_hydro || k >= mod_cbnd::noded(r) || is_modpuls(k) || mod_un_data::is_modpuls_routed(r)) return;
+        if (!ru.is_us_hydro || ru.hydro_us < 1 || ru.hydro_us > mod_un_data::hydro_a.ubound() ||
+            k >= mod_cbnd::noded(r) || is_modpuls(k) || mod_un_data::is_modpuls_routed(r))
+            return;
         const auto& series = mod_un_data::hydro_a(ru.hydro_us);
         if (series.is_stage_now || !(series.flow > 0.0f)) return;
         const long i = k - 1;
