@@ -1019,6 +1019,17 @@ inline float lateral_inflow(int32_t n) {
     return n >= lat.lbound() && n <= lat.ubound() ? lat(n) : 0.0f;
 }
 
+// The loops over a reach's points at the step's end read the table record of each section in
+// turn, far apart in memory: the record of the section `record_ahead` past the one looked up
+// is asked from memory while that one is (the first ones before the loop).
+constexpr int32_t step_end_record_ahead = 12;
+inline void prefetch_records_ahead(int32_t ics, int32_t ics_last) {
+    if (ics + step_end_record_ahead <= ics_last) cvar_prefetch_record(ics + step_end_record_ahead);
+}
+inline void prefetch_first_records(int32_t ics_first, int32_t ics_last) {
+    for (int32_t k = 0; k < step_end_record_ahead && ics_first + k <= ics_last; ++k) cvar_prefetch_record(ics_first + k);
+}
+
 // The change of the tables' areas of point k of section ics over the step (step_ch, step_ob:
 // channel, overbank and storage areas, ft2), and since the start of the simulation window
 // where since_start (ch, ob; else the same); the areas at the stage the step leaves are kept
@@ -1087,7 +1098,9 @@ void storage_books_step(bool start, float theta, float dt) {
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
             const int32_t n_first = mod_cbnd::nodeu(r);
             if (mod_cbnd::icsu(r) < mod_data::cvar_xs_a.lbound() || mod_cbnd::icsd(r) > mod_data::cvar_xs_a.ubound()) continue;
+            prefetch_first_records(mod_cbnd::icsu(r), mod_cbnd::icsd(r));
             for (int32_t i = mod_cbnd::icsu(r), k = n_first; i <= mod_cbnd::icsd(r); ++i, ++k) {
+                prefetch_records_ahead(i, mod_cbnd::icsd(r));
                 cc::storage_books& bk = cc::storage_books_a(k);
                 const table_area_values a = table_areas(cc::z_prev_a(k), i);
                 bk = cc::storage_books{};
@@ -1150,8 +1163,10 @@ bool is_unstored_past_bound(int32_t r) {
     const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r), n_first = mod_cbnd::nodeu(r);
     if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) return false;
     double unstored = 0.0, held = 0.0;
+    prefetch_first_records(ics_first, ics_last);
     area_change c1 = point_area_change(ics_first, n_first, true);
     for (int32_t i = ics_first, n = n_first; i < ics_last; ++i, ++n) {
+        prefetch_records_ahead(i + 1, ics_last);
         const area_change c2 = point_area_change(i + 1, n + 1, true);
         const cc::storage_zone& zone = cc::storage_zone_a(n);
         if (zone.is_groundwater) return false;
@@ -1177,8 +1192,10 @@ std::vector<float> converged_backlog(int32_t r) {
     const int32_t count = mod_cbnd::icsd(r) - ics_first;
     std::vector<float> backlog(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
     double sum = 0.0, water = 0.0;
+    prefetch_first_records(ics_first, ics_first + count);
     for (int32_t j = 0; j < count; ++j) {
         const int32_t i = ics_first + j, n = n_first + j;
+        prefetch_records_ahead(i + 1, ics_first + count);
         const float len_ch = mod_cxs::slgch(i), len_ob = mod_cxs::slgv(i);
         const table_area_values a1 = table_areas(cc::z_prev_a(n), i), a2 = table_areas(cc::z_prev_a(n + 1), i + 1);
         water += 0.5 * ((a1.ac + a2.ac) * len_ch + (a1.av + a1.s + a2.av + a2.s) * len_ob);
@@ -1446,12 +1463,14 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
             books_before = converged_backlog(r);
             takes_books_before = !books_before.empty();
         }
+        prefetch_first_records(ics_first, ics_last);
         area_change c1 = point_area_change(ics_first, n_first, is_backlog);
         // (the flows the rows weigh: those at the step's end where theta is 1)
         const auto weighed = [&](int32_t j) { return theta == 1.0f ? q[j] : q_prev[j] + theta * (q[j] - q_prev[j]); };
         float q1 = weighed(0);
         for (int32_t j = 0; j < count; ++j) {
             const int32_t i = ics_first + j, n = n_first + j;
+            prefetch_records_ahead(i + 1, ics_last);
             const area_change c2 = point_area_change(i + 1, n + 1, is_backlog);
             const float q2 = weighed(j + 1);
             const float owed_before = owed[j];

@@ -112,6 +112,7 @@ namespace {
 
 // Calls f(reach, is_pond_headed, n, r, cont, mom, dxe) for every segment n of the reaches whose
 // rows (continuity r, momentum r + 1) are the four-point rows of a segment.
+constexpr int32_t rows_ahead = 8;
 template <class F>
 void for_each_segment_rows(const store_reader& sky, F&& f) {
     namespace cc = mod_ccomp;
@@ -123,6 +124,9 @@ void for_each_segment_rows(const store_reader& sky, F&& f) {
         const bool is_pond_headed = reach <= mod_un_data::reach_un_a.ubound() &&
                                     mod_un_data::reach_un_a(reach).is_us_store && !reach_us_in_2d(reach);
         for (int32_t n = mod_cbnd::nodeu(reach); n < last; ++n) {
+            // (the rows of the segment `rows_ahead` below are asked from memory while this
+            // one's are read: the assembly wrote the whole store since they were last read)
+            if (n + rows_ahead < last) sky_prefetch_segment_rows(cc::irowz(n + rows_ahead));
             const int32_t r = cc::irowz(n);
             if (r < 2 || r + 2 > nrow) continue;  // no segment rows at n
             const float dxe = cc::dxequiv(n);

@@ -52,10 +52,14 @@ namespace segment_rules {
 // lets such a disturbance survive where the depth settles over a short distance against the
 // spacing; a smooth profile, however steep its drawdown, does not alternate.
 constexpr double alternation_share = 0.025;
+// The depth of point n over the invert of its section ics as the last step left it (the
+// inverts read side by side, not each from its table's record: the passes below walk whole
+// reaches).
+inline double depth_left(const rows_context& cx, int32_t ics, int32_t n) {
+    return static_cast<double>(cx.z(n)) - mod_data::table_invert(ics);
+}
 double depths_alternation(const rows_context& cx, int32_t ics_first, int32_t ics_last, int32_t node_first) {
-    const auto depth = [&](int32_t ics) {
-        return static_cast<double>(cx.z(node_first + (ics - ics_first))) - cx.sections(ics).z_min;
-    };
+    const auto depth = [&](int32_t ics) { return depth_left(cx, ics, node_first + (ics - ics_first)); };
     double largest = 0.0;
     if (ics_last - ics_first < 3) return largest;
     double y0 = depth(ics_first), y1 = depth(ics_first + 1), y2 = depth(ics_first + 2);
@@ -97,7 +101,7 @@ static bool has_emptied_section(const rows_context& cx, int32_t ics_first, int32
     const double floor = floor_tolerances * c_iter.tol_ws;
     for (int32_t i = ics_first + 1; i < ics_last; ++i) {
         const int32_t n = node_first + (i - ics_first);
-        const auto depth = [&](int32_t k, int32_t m) { return static_cast<double>(cx.z(m)) - cx.sections(k).z_min; };
+        const auto depth = [&](int32_t k, int32_t m) { return depth_left(cx, k, m); };
         if (depth(i, n) < floor && cx.q(n) > 0.0f && depth(i - 1, n - 1) > floor && depth(i + 1, n + 1) > floor)
             return true;
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "network/network_segment_rows.h"
@@ -265,7 +266,21 @@ struct centring_flows {
     bool is_failed = false;
     float q_in = 0.0f, q_out = 0.0f;
 };
-centring_flows centring_fails_at(const rows_context& cx, int32_t m, int32_t m_last);
+// (inline: the front tests ask it of points all along the reaches, and the call returned its
+// record through memory)
+inline centring_flows centring_fails_at(const rows_context& cx, int32_t m, int32_t m_last) {
+    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
+    centring_flows f;
+    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m > m_last) return f;
+    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return f;
+    if (!(cx.q(m - 1) > 0.0f)) return f;
+    const float theta = cx.theta;
+    const int32_t below = m < m_last ? m + 1 : m;
+    f.q_in = cx.q(m - 1) + theta * cx.dq(m - 1);
+    f.q_out = cx.q(below) + theta * cx.dq(below);
+    f.is_failed = f.q_in - f.q_out > noise * std::fabs(f.q_in);
+    return f;
+}
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last);
 bool is_drained_ahead_of_front(const rows_context& cx, const end_state& head, int32_t m, int32_t ics_m, int32_t m_last);
 bool front_marked(const rows_context& cx, const end_state& e1, const end_state& e2, int32_t reach, int32_t i, int32_t n,

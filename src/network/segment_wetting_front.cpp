@@ -70,19 +70,6 @@ namespace segment_rules {
 // held to a share of the depth over the step would leave the front unmarked at short steps,
 // whose falls are as short as they are, while the rows draw the point down over the steps
 // all the same (to its floor, its flow turned back).
-centring_flows centring_fails_at(const rows_context& cx, int32_t m, int32_t m_last) {
-    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
-    centring_flows f;
-    if (!(cx.dz(m) < 0.0f && cx.dz(m - 1) > 0.0f) || m > m_last) return f;
-    if (!(-cx.dz(m) > noise * std::fabs(cx.z(m)) && cx.dz(m - 1) > noise * std::fabs(cx.z(m - 1)))) return f;
-    if (!(cx.q(m - 1) > 0.0f)) return f;
-    const float theta = cx.theta;
-    const int32_t below = m < m_last ? m + 1 : m;
-    f.q_in = cx.q(m - 1) + theta * cx.dq(m - 1);
-    f.q_out = cx.q(below) + theta * cx.dq(below);
-    f.is_failed = f.q_in - f.q_out > noise * std::fabs(f.q_in);
-    return f;
-}
 
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
     if (!centring_fails_at(cx, m, m_last).is_failed) return false;
