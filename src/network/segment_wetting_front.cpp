@@ -70,7 +70,6 @@ namespace segment_rules {
 // held to a share of the depth over the step would leave the front unmarked at short steps,
 // whose falls are as short as they are, while the rows draw the point down over the steps
 // all the same (to its floor, its flow turned back).
-
 bool is_centring_failed(const rows_context& cx, int32_t m, int32_t ics_m, int32_t m_last) {
     if (!centring_fails_at(cx, m, m_last).is_failed) return false;
     const float depth = cx.z(m) - cx.sections(ics_m).z_min;
