@@ -52,11 +52,7 @@ TEST(Areawp, WaterAboveTheEndPointsAddsEndWalls) {
 // below the water surface leaves only the water above it effective (10 x 1).
 TEST(Areawp, IneffectiveAreas) {
     rect_case c(10.0f);
-    c.xs->ineff.is_on = true;
-    c.xs->ineff.num = 1;
-    c.xs->ineff.sta_beg(1) = -1;
-    c.xs->ineff.sta_end(1) = 11;
-    c.xs->ineff.el(1) = 2.0f;
+    test::one_ineffective_block(*c.xs, -1, 11, 2.0f);
     c.run(2.0f);
     EXPECT_TRUE(c.sl->is_ineff_full(1));
     EXPECT_EQ(c.sl->area(1), 0.0f);

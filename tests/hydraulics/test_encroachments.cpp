@@ -189,11 +189,7 @@ TEST(Encroachments, StationsForAReductionMeetTheClosedForm) {
 // station never stops inside the area (where moving it changes nothing).
 TEST(Encroachments, StationSearchStepsOverAnIneffectiveArea) {
     auto xs = compound();
-    xs->ineff.is_on = true;
-    xs->ineff.num = 1;
-    xs->ineff.sta_beg(1) = 0;
-    xs->ineff.sta_end(1) = 40;
-    xs->ineff.el(1) = 20;  // in force at the water surface
+    test::one_ineffective_block(*xs, 0, 40, 20);  // in force at the water surface
     auto o = test::make_result(), scratch = test::make_result();
     xs_ctl xc;
     job_c jc;

@@ -75,14 +75,8 @@ TEST(HotPathAllocations, LiddedAndBrokenSections) {
         EXPECT_EQ(count_allocs([&] { hydpar(ws, 100.0f, *box, xc, *o); }), 0) << ws;
     }
     auto lev = compound();
-    lev->levee.is_l = true;
-    lev->levee.sta_l = 15;
-    lev->levee.el_l = 6;
-    lev->ineff.is_on = true;
-    lev->ineff.num = 1;
-    lev->ineff.sta_beg(1) = 80;
-    lev->ineff.sta_end(1) = 100;
-    lev->ineff.el(1) = 7;
+    test::left_levee(*lev, 15, 6);
+    test::one_ineffective_block(*lev, 80, 100, 7);
     se_elmin(*lev, -1.0e38f, 1.0e38f, lev->elmin);
     crit_ctl ci;
     crit_o co;

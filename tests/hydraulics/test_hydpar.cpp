@@ -314,14 +314,8 @@ std::unique_ptr<xs_i> trapezoid_with_overbanks(bool with_works) {
                           {{-50, 0.06f}, {0, 0.035f}, {10, 0.07f}}, 0, 10);
     a->ns = 2;
     if (with_works) {
-        a->levee.is_l = true;
-        a->levee.sta_l = -20.0f;
-        a->levee.el_l = 5.0f;
-        a->ineff.is_on = true;
-        a->ineff.num = 1;
-        a->ineff.sta_beg(1) = 20.0f;
-        a->ineff.sta_end(1) = 60.0f;
-        a->ineff.el(1) = 5.0f;
+        test::left_levee(*a, -20.0f, 5.0f);
+        test::one_ineffective_block(*a, 20.0f, 60.0f, 5.0f);
     }
     return a;
 }

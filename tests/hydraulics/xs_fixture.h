@@ -48,6 +48,22 @@ inline std::unique_ptr<xs_i> make_section(std::initializer_list<std::pair<float,
     return xs;
 }
 
+// A left levee at station sta whose top stands at el.
+inline void left_levee(xs_i& xs, float sta, float el) {
+    xs.levee.is_l = true;
+    xs.levee.sta_l = sta;
+    xs.levee.el_l = el;
+}
+
+// One ineffective block from station beg to end, in force up to elevation el.
+inline void one_ineffective_block(xs_i& xs, float beg, float end, float el) {
+    xs.ineff.is_on = true;
+    xs.ineff.num = 1;
+    xs.ineff.sta_beg(1) = beg;
+    xs.ineff.sta_end(1) = end;
+    xs.ineff.el(1) = el;
+}
+
 // A 10 ft rectangle (walls to 20, n 0.03) with a lid whose underside lies at 4 ft
 // (set 2, a box outline rising to the walls): a box culvert or a deck spanning the channel.
 inline std::unique_ptr<xs_i> lidded_box() {
