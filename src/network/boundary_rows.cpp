@@ -905,12 +905,18 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // velocity twice that of the section above). On a rising flow the end takes the critical
     // stage of the end-of-step flow of the step's first iterations, then held
     // (reach_2d_critical_flow); a falling flow's end stands at the critical stage of its
-    // starting flow, above that of the flow it passes.
+    // starting flow, above that of the flow it passes. A flow that fell by no more than the
+    // solve's noise, its end standing at its critical stage, follows as a rising one does,
+    // where the first iterations lift that stage past the tolerance.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {
-        const float q_crit =
-            reach_2d_critical_flow(nr, cx.q(n), cx.q(n) + cx.dq(n), cx.clock.d_t_end, cx.clock.d_dt_hours);
+        const auto stage_of = [&cx, n](float q) -> float {
+            const critical_stage_result zc = end_critical_stage(cx, n, q, shallow_width::area_slope);
+            return zc.is_found ? zc.z : undefined;
+        };
+        const float q_crit = reach_2d_critical_flow(nr, cx.q(n), cx.q(n) + cx.dq(n), cx.clock.d_t_end,
+                                                    cx.clock.d_dt_hours, cx.z(n), c_iter.tol_ws, stage_of);
         const critical_stage_result zc0 = end_critical_stage(cx, n, q_crit, shallow_width::area_slope);
         if (zc0.is_found && z_step < zc0.z) {
             imposed = zc0.z;

@@ -2,6 +2,7 @@
 #include "network/reach_2d_bnd.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "state/reach_2d_link.h"
@@ -42,7 +43,8 @@ float reach_2d_step_stage(int32_t nr) {
     return l->ds.wsel_2d_step;
 }
 
-float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt) {
+float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt, float z0, float tol,
+                             const std::function<float(float)>& stage_of) {
     reach_2d_links* l = reach_2d_of(nr);
     if (!l) return q0;
     reach_2d_link& e = l->ds;
@@ -57,7 +59,15 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
     // (with no flow of the step before, as at a run's first step or the first step of a run
     // continued from a restart file written before the file kept it, the end takes its flow
     // as rising)
-    if (e.q_start_prev < unset_above && !(q0 > e.q_start_prev)) {
+    // A flow that did not rise but whose end stood at the step's start no more than the
+    // tolerance above its starting flow's critical stage is a steady one: the first solve
+    // draws nothing down there, so a rise it shows is the flow's own (a dam break's front
+    // reaching an end that had carried a steady base flow, 0.1 cfs less than at the step
+    // before: held at the base flow's critical stage, the end passed 4.6 times that flow a
+    // foot under its critical stage, and the valley's steps ran on at the iteration limit).
+    const bool is_rising = !(e.q_start_prev < unset_above) || q0 > e.q_start_prev;
+    const float zc0 = is_rising ? 0.0f : stage_of(q0);
+    if (!is_rising && !(zc0 < unset_above && z0 - zc0 <= tol)) {
         e.q_critical = reach_2d_unset;
         return q0;
     }
@@ -76,8 +86,12 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
     if (mod_redo::is_redo_in_progress && e.q_critical < unset_above) return e.q_critical;
     if (iter == 0 || !(e.q_critical < unset_above))
         e.q_critical = q0;
-    else if (iter < reach_2d_critical_follow)
-        e.q_critical = std::max(q0, q_end);
+    else if (iter < reach_2d_critical_follow) {
+        // a steady flow's end follows only a rise that lifts its critical stage past the
+        // tolerance (less is the solve's own noise about a steady flow)
+        const float q = std::max(q0, q_end);
+        e.q_critical = is_rising || stage_of(q) > zc0 + tol ? q : q0;
+    }
     return e.q_critical;
 }
 

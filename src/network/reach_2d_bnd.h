@@ -10,15 +10,21 @@
 //                                            stood when the step's first solve began (kept
 //                                            then, held through the step's redo passes): the
 //                                            stage the step decides the end's form from
-//   reach_2d_critical_flow(nr, q0, q_end, t_end, dt)   the flow whose critical stage floors
-//                                            the downstream end in the step ending at t_end
-//                                            (h) of dt (h): the end's starting flow q0, and
-//                                            where that flow rose from the previous step's
-//                                            start (or no such flow is known), raised at the step's iterations 1 to
+//   reach_2d_critical_flow(nr, q0, q_end, t_end, dt, z0, tol, stage_of)   the flow whose
+//                                            critical stage floors the downstream end in the
+//                                            step ending at t_end (h) of dt (h): the end's
+//                                            starting flow q0, and where that flow rose from
+//                                            the previous step's start (or no such flow is
+//                                            known), raised at the step's iterations 1 to
 //                                            reach_2d_critical_follow - 1 to the iteration's
 //                                            end-of-step flow q_end where larger, then held
 //                                            through the step's later iterations and its redo
-//                                            passes
+//                                            passes; so too where it did not rise but the
+//                                            end's starting stage z0 stood no more than tol
+//                                            over q0's critical stage, if the larger flow's
+//                                            critical stage lies more than tol over q0's
+//                                            (stage_of(q): the end's critical stage at flow
+//                                            q, unset above 1e38 where none is found)
 //   reach_2d_ends_step_table()               the downstream ends' latest starting flow and its
 //                                            step, for a restart file's step-to-step states
 //                                            (output/restart_step_tables.h): a continued run
@@ -44,6 +50,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "output/restart_step_tables.h"
 
@@ -54,7 +61,8 @@ bool reach_ds_in_2d(int32_t nr);
 float reach_2d_handover_stage(int32_t nr);
 float reach_2d_step_stage(int32_t nr);
 inline constexpr int32_t reach_2d_critical_follow = 3;
-float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt);
+float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, double dt, float z0, float tol,
+                             const std::function<float(float)>& stage_of);
 step_table reach_2d_ends_step_table();
 void reach_2d_keep_stage(int32_t nr, float z, bool is_rating, bool is_critical);
 float reach_2d_upstream_flow(int32_t nr);
