@@ -905,9 +905,10 @@ int32_t dsbnd_1d_2d(const rows_context& cx, boundary_work& w, int32_t r, int32_t
     // velocity twice that of the section above). On a rising flow the end takes the critical
     // stage of the end-of-step flow of the step's first iterations, then held
     // (reach_2d_critical_flow); a falling flow's end stands at the critical stage of its
-    // starting flow, above that of the flow it passes. A flow that fell by no more than the
-    // solve's noise, its end standing at its critical stage, follows as a rising one does,
-    // where the first iterations lift that stage past the tolerance.
+    // starting flow, above that of the flow it passes. A flow that did not rise, its end
+    // standing within the tolerance of its critical stage at the step's start (nothing for
+    // the first solve to draw down), follows as a rising one does, where the first
+    // iterations lift that stage past the tolerance.
     const float z_step = reach_2d_step_stage(nr);
     bool is_critical = false;
     if (!use_rating && z_step <= defined_limit && cx.q(n) > 0.0f) {

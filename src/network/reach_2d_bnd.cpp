@@ -59,9 +59,9 @@ float reach_2d_critical_flow(int32_t nr, float q0, float q_end, double t_end, do
     // (with no flow of the step before, as at a run's first step or the first step of a run
     // continued from a restart file written before the file kept it, the end takes its flow
     // as rising)
-    // A flow that did not rise but whose end stood at the step's start no more than the
-    // tolerance above its starting flow's critical stage is a steady one: the first solve
-    // draws nothing down there, so a rise it shows is the flow's own (a dam break's front
+    // Where the flow did not rise but the end stood at the step's start no more than the
+    // tolerance above its starting flow's critical stage, the first solve draws nothing down
+    // there, so a rise it shows is the flow's own, not a surge (a dam break's front
     // reaching an end that had carried a steady base flow, 0.1 cfs less than at the step
     // before: held at the base flow's critical stage, the end passed 4.6 times that flow a
     // foot under its critical stage, and the valley's steps ran on at the iteration limit).
