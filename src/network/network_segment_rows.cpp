@@ -696,8 +696,8 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         // a section that is no control holds its critical stage where the segment above, short
         // of its inertia and subcritical at its top, lets the flow gain energy into it past
         // critical over a bed below milder than critical (critical_floor)
-        const bool above_drops = prev_inertia < 1.0f;
-        const float z_above = prev_z, v_above = prev_v, fr_above = prev_up_fr;
+        const bool above_drops = prev_inertia < 1.0f && prev_up_fr < 1.0f;
+        const float z_above = prev_z, v_above = prev_v;
         prev_inertia = 1.0f;
         prev_up_fr = e1.fr;
         prev_z = e1.z;
@@ -705,7 +705,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (critical_floor(cx, ctl, i, n,
                            !end_in_2d && i > ics_first && !is_fr_red && ctl.kind == 0 && !below_control.is_active &&
                                above_drops,
-                           z_above, v_above, fr_above, e1, e2, bed_fall, dxe, sf, g) &&
+                           z_above, v_above, e1, e2, bed_fall, dxe, sf, g) &&
             !to_critical) {
             zc = critical_stage(sections(i), i, cx.qe(n));
             to_critical = drowned_jump = zc.is_found;

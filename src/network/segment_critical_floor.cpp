@@ -42,12 +42,6 @@ namespace segment_rules {
     // flow over the drop (a floor let go there drops the section to a film at Froude numbers
     // in the hundreds at a later iteration of the step, when no floor may start)
     if (!(e1.q > 0.0f && (was || e2.q > 0.0f) && bed_fall > 0.0f)) return false;
-    // nor while it holds back the flow that reaches it: a floor whose section passes under half
-    // of what the section above carries down to it holds the section at the critical stage of
-    // the little it lets through (a first solve that threw a brink's flow from 630 to 2 cfs left
-    // it held at its floor, passing 2-3 cfs, while the section above rose 10-11 ft over it,
-    // step after step)
-    if (was && !(e1.q > 0.5f * cx.qe(n - 1))) return false;
     // no floor starts during the warm-up: its flows ease the steady starting profile into the
     // run's first inflow, and a film on a brink's low-flow starting profile would be held at
     // its critical stage all through the run
@@ -80,11 +74,6 @@ namespace segment_rules {
     const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
     ctl.is_floor = head_below < head_c + (was ? held_floor_head_share * head_v : 0.0f);
     return ctl.is_floor;
-}
-
-bool above_runs_subcritical(const rows_context& cx, int32_t i, int32_t n, float z_above) {
-    const critical_stage_result zc = critical_stage(cx.sections(i - 1), i - 1, cx.qe(n - 1));
-    return zc.is_found && z_above > zc.z;
 }
 
 }  // namespace segment_rules

@@ -327,8 +327,7 @@ void steep_stretch_control(critical_stage_result& zc, const rows_context& cx, se
 // again at the step's first iteration within its band. may_hold: the segment above kept less
 // than its full inertia and ran subcritical at its upper end, the section heads no segment
 // into a 2D area, lies inside no supercritical stretch and is no control, and the plan takes no
-// Froude reduction; z_above, v_above, fr_above: the stage, velocity and Froude number at the
-// section above, which must run subcritical (see above_runs_subcritical). A floor stays one
+// Froude reduction; z_above, v_above: the stage and velocity at the section above. A floor stays one
 // down to held_floor_froude and within held_floor_head_share of the critical velocity head (the
 // steep-stretch control's band).
 constexpr float held_floor_froude = 0.9f;
@@ -336,23 +335,14 @@ constexpr float held_floor_head_share = 0.3f;
 bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool at_start,
                              float energy_above, const end_state& e1, const end_state& e2,
                              float bed_fall, float dxe, float sf, float g);
-// Whether the section above a held floor (section i - 1, node n - 1, at stage z_above) still runs
-// subcritical: its stage lies above its lowest critical stage. A floor starts only where the
-// section above runs under Froude 1; a held one keeps it by this measure, which the Froude
-// number of a compound section does not give: where the water first spreads over a bank, its
-// top width leaps (39 -> 177 ft) and the Froude number with it (to 1.2), while the stage stays
-// feet above the critical stage, and a floor let go there throws the stretch below it.
-bool above_runs_subcritical(const rows_context& cx, int32_t i, int32_t n, float z_above);
 [[gnu::always_inline]] inline
 bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
-                    float z_above, float v_above, float fr_above, const end_state& e1, const end_state& e2,
-                    float bed_fall, float dxe, float sf, float g) {
+                    float z_above, float v_above, const end_state& e1, const end_state& e2, float bed_fall,
+                    float dxe, float sf, float g) {
     const bool at_start = is_new_choice(ctl.floor_stamp, cx.clock.d_t_end);
     if (!at_start && (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration)) return ctl.is_floor;
     // a floor starts past critical and stays one down to its band's Froude number
-    const bool held = at_start && ctl.is_floor;
-    if (!(may_hold && e1.fr > (held ? held_floor_froude : 1.0f) &&
-          (fr_above < 1.0f || (held && above_runs_subcritical(cx, i, n, z_above))))) [[likely]] {
+    if (!(may_hold && e1.fr > (at_start && ctl.is_floor ? held_floor_froude : 1.0f))) [[likely]] {
         ctl.is_floor = false;
         return false;
     }
