@@ -225,9 +225,9 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
 // other, to the iteration limit. From the step's row_watch_iteration-th iteration on, each
 // point whose storage is linearised across the rows notes on which side of its stage's piece
 // (below, on, above) each iteration's estimate lies and counts the changes of side; a step
-// that ends at the limit with row_cycle_sides changes at a point of a reach whose channel
-// widens with its stage gives that reach the tables' storage across the rows from the next
-// step on (rows_cycling_step_end).
+// that ends at the limit with row_cycle_sides changes at a point of the reach of its largest
+// stage change, whose channel widens with its stage, gives that reach the tables' storage
+// across the rows from the next step on (rows_cycling_step_end).
 constexpr int32_t row_watch_iteration = 4;
 constexpr int32_t row_cycle_sides = 6;
 bool is_row_watched = false;  // some point noted its side within the step
@@ -1311,11 +1311,12 @@ static bool is_any_reach_owing(int32_t nrch) {
 // starts later, from the step before's own state).
 static bool is_first_step(const step_clock& clock) { return clock.t_beg <= 0.0f && mod_time::time_number_of_warmup < 1; }
 
-// At a step's end: a step at the iteration limit (after the warm-up) gives every reach whose
-// channel widens with its stage, at a point of which the estimates changed side of the stage's
-// table piece row_cycle_sides times or more, the tables' storage across its rows from the next
-// step on (storage_zone::is_row_storage), decided there and held for the rest of the run; the
-// points' notes start again at each step. A plan no step of which ends at the limit so keeps
+// At a step's end: a step at the iteration limit (after the warm-up) gives the reach whose
+// channel widens with its stage, that holds the point of the step's largest stage change and at
+// a point of which the estimates changed side of the stage's table piece row_cycle_sides times
+// or more, the tables' storage across its rows from the next step on
+// (storage_zone::is_row_storage), decided there and held for the rest of the run; the points'
+// notes start again at each step. A plan no step of which ends at the limit so keeps
 // its rows as they were.
 void rows_cycling_step_end(bool is_converged) {
     namespace cc = mod_ccomp;
@@ -1331,7 +1332,10 @@ void rows_cycling_step_end(bool is_converged) {
             s.row_side = 0;
             s.row_iter = -1;
         }
-        if (!may_mark || !is_cycling || cc::storage_reach_rows_a(r) != 0 ||
+        // the reach holds the point of the step's largest stage change: the swing is the
+        // step's own, not one a junction's or a structure's cycle drags a point across a row in
+        const bool is_worst = cc::nz_max >= mod_cbnd::nodeu(r) && cc::nz_max <= mod_cbnd::noded(r);
+        if (!may_mark || !is_cycling || !is_worst || cc::storage_reach_rows_a(r) != 0 ||
             !has_width_varying_channel(r) || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r))
             continue;
         for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
