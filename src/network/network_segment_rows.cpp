@@ -231,6 +231,7 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
 constexpr int32_t row_watch_iteration = 4;
 constexpr int32_t row_cycle_sides = 6;
 bool is_row_watched = false;  // some point noted its side within the step
+WEP_KEEP_INITIAL(is_row_watched);
 
 [[gnu::noinline]] void row_side_watch(int32_t ics, int32_t n, float z_old, float z_new) {
     namespace cc = mod_ccomp;
