@@ -173,7 +173,7 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
     float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
     clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
     clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
-    if (s.is_switched) {
+    if (s.is_switched || s.is_row_storage) {
         float piece_lo = 0.0f, piece_hi = 0.0f;
         storage_piece_bounds(z, ics, piece_lo, piece_hi);
         lo = std::max(lo, piece_lo);
@@ -184,16 +184,68 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
     r.hi = hi;
 }
 
-// A stage estimate of point n that left its range: a point not yet switched has crossed an
-// elevation (its range was its piece about them) and is switched from then on, and so is
-// its reach (mod_ccomp::storage_reach_switched_a).
-[[gnu::noinline]] void storage_range_left(int32_t reach, int32_t n) {
+// A stage estimate z_new of point n that left its range: a point not yet switched has
+// crossed an elevation (its range was its piece about them, or, with the tables' storage
+// across the rows, a piece within that) and is switched from then on, and so is its reach
+// (mod_ccomp::storage_reach_switched_a). A point with the tables' storage across the rows
+// whose estimate stays on its stage's side of both elevations has crossed a row alone.
+[[gnu::noinline]] void storage_range_left(int32_t reach, int32_t n, float z_old, float z_new) {
     namespace cc = mod_ccomp;
     cc::storage_zone& s = cc::storage_zone_a(n);
     if (s.is_switched) return;
+    if (s.is_row_storage) {
+        float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
+        const float z = z_old;
+        clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
+        clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
+        if (z_new >= lo && z_new < hi) return;
+    }
     s.is_switched = true;
     cc::storage_range_a(n) = cc::storage_range{};  // its range narrows to the table's rows
     if (cc::storage_reach_switched_a(reach) == 0) cc::storage_reach_switched_a(reach) = 1;
+}
+
+// Whether stages z_old and z_new of section ics both lie on straight pieces of its table's area
+// lines (at or above its first row, under its slot). Under the first row the table's areas follow
+// the section's own shape, whose width moves with the stage without a step: the linearised
+// storage there has no row to jump at (and a point that drains into that zone, or a front that
+// returns over it, keeps the rows the dry-bed rules were made with).
+[[gnu::noinline]] bool is_on_table_pieces(int32_t ics, float z_old, float z_new) {
+    float lo = 0.0f, hi = 0.0f;
+    storage_piece_bounds(z_old, ics, lo, hi);
+    if (!(lo < hi)) return false;
+    storage_piece_bounds(z_new, ics, lo, hi);
+    return lo < hi;
+}
+
+// The rows' linearised storage takes the width at the estimate, the slope of the table's area
+// line on the piece the estimate lies on, which steps at each row of the table. Where a
+// stage's solution lies next to a row (a flood's front rising through a low-flow notch's
+// top), the iterations can swing across it, each side's width sending them back to the
+// other, to the iteration limit. From the step's row_watch_iteration-th iteration on, each
+// point whose storage is linearised across the rows notes on which side of its stage's piece
+// (below, on, above) each iteration's estimate lies and counts the changes of side; a step
+// that ends at the limit with row_cycle_sides changes at a point of the reach of its largest
+// stage change, whose channel widens with its stage, gives that reach the tables' storage
+// across the rows from the next step on (rows_cycling_step_end).
+constexpr int32_t row_watch_iteration = 4;
+constexpr int32_t row_cycle_sides = 6;
+bool is_row_watched = false;  // some point noted its side within the step
+WEP_KEEP_INITIAL(is_row_watched);
+
+[[gnu::noinline]] void row_side_watch(int32_t ics, int32_t n, float z_old, float z_new) {
+    namespace cc = mod_ccomp;
+    cc::storage_zone& s = cc::storage_zone_a(n);
+    if (s.is_row_storage || s.is_switched) return;
+    const int32_t iter = cc::iter_last_time_step;
+    if (iter == s.row_iter) return;  // assembled again within the iteration
+    float lo = 0.0f, hi = 0.0f;
+    storage_piece_bounds(z_old, ics, lo, hi);
+    const int8_t side = !(lo < hi) ? int8_t{0} : z_new < lo ? int8_t{-1} : z_new >= hi ? int8_t{1} : int8_t{0};
+    if (s.row_iter >= 0 && side != s.row_side) ++s.row_sides;
+    s.row_side = side;
+    s.row_iter = iter;
+    is_row_watched = true;
 }
 
 // Whether the rows' linearised storage holds at point n of section ics of reach `reach`:
@@ -209,8 +261,15 @@ inline bool is_storage_linear(int32_t reach, int32_t ics, int32_t n) {
     // the start of the step has left it
     if (!(z_old >= r.lo && z_old < r.hi)) storage_range_update(ics, n);
     const float z_new = z_old + cc::dz(n);
+    if (cc::iter_last_time_step >= row_watch_iteration) [[unlikely]]
+        row_side_watch(ics, n, z_old, z_new);
     if (!(z_new < r.lo || z_new >= r.hi)) return true;
-    storage_range_left(reach, n);
+    storage_range_left(reach, n, z_old, z_new);
+    // (a warm-up step, which settles the starting profile under held boundary conditions and
+    // whose water no book counts, keeps the linearised storage across the rows: the tables'
+    // change there, where a steep stretch's stages swing between pools and near-critical depths
+    // from one warm-up step to the next, handed the run flows running back up the stretch)
+    if (!cc::storage_zone_a(n).is_switched && (mod_time::is_warmup || !is_on_table_pieces(ics, z_old, z_new))) return true;
     return false;
 }
 
@@ -912,7 +971,8 @@ void segment_rows(const rows_context& cx, int32_t reach, int32_t ics_first, int3
     // the points' storage is tested one by one unless the whole reach keeps under its
     // elevations (is_reach_under_elevations)
     const bool is_point_storage =
-        is_tables && (is_switched || !is_reach_under_elevations(node_first, node_first + (ics_last - ics_first)));
+        is_tables && (is_switched || cc::storage_reach_rows_a(reach) != 0 ||
+                      !is_reach_under_elevations(node_first, node_first + (ics_last - ics_first)));
     if (is_point_storage || is_switched)
         segment_rows_of<true>(cx, reach, ics_first, ics_last, node_first, checked, is_point_storage);
     else
@@ -1252,6 +1312,41 @@ static bool is_any_reach_owing(int32_t nrch) {
 // starts later, from the step before's own state).
 static bool is_first_step(const step_clock& clock) { return clock.t_beg <= 0.0f && mod_time::time_number_of_warmup < 1; }
 
+// At a step's end: a step at the iteration limit (after the warm-up) gives the reach whose
+// channel widens with its stage, that holds the point of the step's largest stage change and at
+// a point of which the estimates changed side of the stage's table piece row_cycle_sides times
+// or more, the tables' storage across its rows from the next step on
+// (storage_zone::is_row_storage), decided there and held for the rest of the run; the points'
+// notes start again at each step. A plan no step of which ends at the limit so keeps
+// its rows as they were.
+void rows_cycling_step_end(bool is_converged) {
+    namespace cc = mod_ccomp;
+    using namespace segment_rules;
+    is_row_watched = false;
+    const bool may_mark = !is_converged && !mod_time::is_warmup && !mod_misc::is_unstable;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        bool is_cycling = false;
+        for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
+            cc::storage_zone& s = cc::storage_zone_a(n);
+            is_cycling = is_cycling || s.row_sides >= row_cycle_sides;
+            s.row_sides = 0;
+            s.row_side = 0;
+            s.row_iter = -1;
+        }
+        // the reach holds the point of the step's largest stage change: the swing is the
+        // step's own, not one a junction's or a structure's cycle drags a point across a row in
+        const bool is_worst = cc::nz_max >= mod_cbnd::nodeu(r) && cc::nz_max <= mod_cbnd::noded(r);
+        if (!may_mark || !is_cycling || !is_worst || cc::storage_reach_rows_a(r) != 0 ||
+            !has_width_varying_channel(r) || !is_table_storage(r) || mod_un_data::is_modpuls_routed(r))
+            continue;
+        for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
+            cc::storage_zone_a(n).is_row_storage = true;
+            cc::storage_range_a(n) = cc::storage_range{};  // its range narrows to its table's piece
+        }
+        cc::storage_reach_rows_a(r) = 1;
+    }
+}
+
 void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     namespace cc = mod_ccomp;
     using namespace segment_rules;
@@ -1262,6 +1357,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
     if (nrch < 1 || mod_q1d::is_q1d) return;
     storage_split_prepare();
     if (!cc::storage_range_a.allocated()) return;
+    if (is_row_watched) rows_cycling_step_end(is_converged);
     // A plan with 2D areas exchanges water with them by structures and reach ends that keep
     // their own books over the step (stage-form structures, the 1D/2D redo): its rows owe
     // nothing. But where the areas meet the reaches at reach ends alone, with plain rows
@@ -1357,7 +1453,7 @@ void storage_owed_at_step_end(const step_clock& clock, bool is_converged) {
         for (int32_t n = mod_cbnd::nodeu(r); n <= mod_cbnd::noded(r); ++n) {
             const cc::storage_range& g = cc::storage_range_a(n);
             const float z0 = cc::z_prev_a(n), z1 = cc::z(n);
-            if (z0 >= g.lo && z0 < g.hi && !(z1 >= g.lo && z1 < g.hi)) storage_range_left(r, n);
+            if (z0 >= g.lo && z0 < g.hi && !(z1 >= g.lo && z1 < g.hi)) storage_range_left(r, n, z0, z1);
         }
         if (!is_plain_rows && cc::storage_reach_switched_a(r) != 0) cc::storage_reach_switched_a(r) = 3;
     }
@@ -1602,6 +1698,7 @@ void storage_split_prepare() {
     cc::continuity_b_a.allocate_fill(1, last, 0.0f);
     cc::continuity_link_a.allocate_fill(1, last, cc::continuity_link{});
     cc::storage_reach_switched_a.allocate_fill(1, nrch, 0);
+    cc::storage_reach_rows_a.allocate_fill(1, nrch, 0);
     cc::storage_range_a.allocate_fill(1, last, cc::storage_range{});
     cc::storage_top_a.allocate_fill(1, last, -std::numeric_limits<float>::infinity());
     cc::storage_areas_a.allocate_fill(1, last, cc::storage_areas{});

@@ -349,12 +349,14 @@ step_table storage_books_table() {
         f.push_back(step_field_of("books_ob", cc::storage_books_a(k).ob, -big, big));
         f.push_back(step_field_of("passed", cc::storage_passed_a(k), -big, big));
         f.push_back(step_field_of("is_switched", cc::storage_zone_a(k).is_switched));
+        f.push_back(step_field_of("is_row_storage", cc::storage_zone_a(k).is_row_storage));
     };
     struct point_start {
         float owed = 0.0f;
         cc::storage_books books;
         double passed = 0.0;
         bool is_switched = false;
+        bool is_row_storage = false;
     };
     t.start = [st = std::make_shared<point_start>()](std::vector<step_field>& f) {
         *st = point_start{};
@@ -364,11 +366,12 @@ step_table storage_books_table() {
         f.push_back(step_field_of("books_ob", st->books.ob, 0.0, 0.0));
         f.push_back(step_field_of("passed", st->passed, 0.0, 0.0));
         f.push_back(step_field_of("is_switched", st->is_switched));
+        f.push_back(step_field_of("is_row_storage", st->is_row_storage));
     };
     return t;
 }
 // The same books by reach (whether a stage of the reach has crossed an elevation, 1, and owes
-// from step to step, 2).
+// from step to step, 2; and whether its points store the tables' change across the rows, rows).
 step_table storage_reaches_table() {
     namespace cc = mod_ccomp;
     step_table t;
@@ -380,10 +383,12 @@ step_table storage_reaches_table() {
     t.fields = [](int32_t k, std::vector<step_field>& f) {
         storage_split_prepare();
         f.push_back(step_field_of("switched", cc::storage_reach_switched_a(k), 0, 2));
+        f.push_back(step_field_of("rows", cc::storage_reach_rows_a(k), 0, 1));
     };
-    t.start = [st = std::make_shared<int32_t>(0)](std::vector<step_field>& f) {
-        *st = 0;
-        f.push_back(step_field_of("switched", *st, 0, 2));
+    t.start = [st = std::make_shared<std::array<int32_t, 2>>()](std::vector<step_field>& f) {
+        *st = {};
+        f.push_back(step_field_of("switched", (*st)[0], 0, 2));
+        f.push_back(step_field_of("rows", (*st)[1], 0, 1));
     };
     return t;
 }

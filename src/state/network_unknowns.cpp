@@ -51,6 +51,7 @@ Array1<storage_books> storage_books_a;
 Array1<double> storage_passed_a;
 bool is_storage_books_started = false;
 Array1<int32_t> storage_reach_switched_a;
+Array1<int32_t> storage_reach_rows_a;
 Array1<int32_t> storage_upstream_a;
 Array1<int32_t> storage_front_reach_a;
 Array1<float> storage_lean_a;
@@ -464,7 +465,7 @@ namespace wep::mod_ccomp {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, profile_generation, irowzsa, dzsa_error_best_a, dzsa_best,
                  dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, sky_reach_left, sky_reach_high, sky_reach_blocks, sky_reach_known, sky_far_written, sky_far_written_version, dq_error_fix_a, storage_owed_a, store_books_a, continuity_inflow_a, continuity_b_a, continuity_link_a, storage_zone_a,
-                 storage_range_a, storage_top_a, storage_areas_a, storage_books_a, storage_passed_a, is_storage_books_started, storage_reach_switched_a, storage_upstream_a, storage_front_reach_a, storage_lean_a, is_dq_error_fix, t, z, q, vch, zmax,
+                 storage_range_a, storage_top_a, storage_areas_a, storage_books_a, storage_passed_a, is_storage_books_started, storage_reach_switched_a, storage_reach_rows_a, storage_upstream_a, storage_front_reach_a, storage_lean_a, is_dq_error_fix, t, z, q, vch, zmax,
                  zmin_a, qmax, qmin_a, vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin, time_at_vmax,
                  flow_at_vmax, stage_at_vmax, time_at_qmax, stage_at_qmax, time_at_zmin, flow_at_zmin, time_at_qmin,
                  stage_at_qmin, time_at_zmax, flow_at_zmax, xstw, twmax, zsamax, zsamin, time_at_zsamax, time_at_zsamin,

@@ -173,6 +173,18 @@ struct storage_zone {
     // change of its areas wherever its stage leaves a straight piece of the area lines,
     // from then on
     bool is_switched = false;
+    // the point's channel widens with its stage (its reach's storage_reach_rows_a): from the
+    // step after one at the iteration limit whose estimates swung across a row of its reach's
+    // tables, its storage over the step is the tables' change of its areas wherever its
+    // estimate leaves its stage's straight piece of the area lines, and it switches
+    // (is_switched) only where its stage crosses one of the elevations
+    bool is_row_storage = false;
+    // the side of the stage's table piece (-1 below, 0 on, 1 above) the last watched
+    // estimate of the step lay on, at iteration row_iter (-1: none yet), and the changes of
+    // side since (row_side_watch)
+    int8_t row_side = 0;
+    int16_t row_sides = 0;
+    int32_t row_iter = -1;
     // the segment from the point to the next: a structure lies in it (it holds none of the
     // reach's water), or it loses water to the ground
     bool is_structure_after = false;
@@ -214,6 +226,9 @@ extern bool is_storage_books_started;
 // the step it was so marked in on (its rows owe what they let through from step to step);
 // else 0
 extern Array1<int32_t> storage_reach_switched_a;
+// 1 where the points of the reach take the tables' storage across the rows of their tables
+// (storage_zone::is_row_storage, from a step at the limit on); else 0
+extern Array1<int32_t> storage_reach_rows_a;
 // 1 where the storage of a point over the step is booked whole in the continuity row of the
 // segment above it (a wetting front: its stage fell while the one above rose, though more
 // water reached it than left it), for the rest of the step; else 0

@@ -545,12 +545,21 @@ void hold_to_norms(const Record& r, int seed, std::vector<Record>& records) {
 // solve; the next steps broke down (flows of -11,480 cfs at 99651, 43 of 1,440 steps at the
 // iteration limit, 0.12 % of the water lost). A control now starts only where its section's
 // own flow stands within the band about critical (no step at the limit).
+// Seeds 226 (a loop with a rating-curve end), 291 (a loop with a tidal end), 795 (a tree with a
+// tidal end) and 1950 (a loop with a junction drop), 2-minute steps: on the rising limb a
+// flood's front climbs section by section through the top of the low-flow notch, a row of the
+// section's table, and at the section where the step's solution lies next to that row the
+// estimates change side of it at 11-19 of a step's iterations, the linearised storage's width
+// (the slope of the table's area line on the estimate's piece) sending them back each time,
+// to the iteration limit (15 of 1,050, 16 of 1,440, 9 and 8 of 720 steps there). After such a
+// step the reach stores the tables' change across its rows (2, 2, 3 and 2 steps, under 1 s each).
 TEST(NaturalRivers, SeedsThatMeetTheNormsKeepMeetingThem) {
     const std::vector<int> seeds = {94, 27, 80, 36, 97, 16, 82, 86, 35, 53, 62, 18, 51, 89,
                                     9,  91, 28, 45, 15, 17, 59, 39, 95, 31, 37, 99, 96, 12,
                                     23, 44, 57, 93, 87, 84, 63, 76, 71, 24, 25, 26, 174, 157, 189, 287, 107, 243,
                                     394, 385, 689, 717, 342, 653, 610, 807, 1046, 407, 752, 390, 741, 365, 1047, 1137, 1818, 968,
-                                    1100, 1381, 1751, 1730, 1948, 981, 867, 1616, 1701, 1987, 144};
+                                    1100, 1381, 1751, 1730, 1948, 981, 867, 1616, 1701, 1987, 144,
+                                    226, 291, 795, 1950};
     std::vector<Record> records;
     for (int seed : seeds) {
         hold_to_norms(run_river(natural_river(seed), 300), seed, records);
