@@ -105,9 +105,14 @@ void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double 
 }
 
 namespace {
-// computefaceadvvarsone, inlined into the loop over every face.
-[[gnu::always_inline]] inline int32_t face_advvars(SolverCoeffSV1D& d, const HydraulicSetup& setup,
-                                                   const SolverControl& control, double mix, int32_t f) {
+// Face f's advected velocity and mixing term and whether its tracking was cut.
+struct AdvTerms {
+    double vel, mix;
+    int32_t cut;
+};
+// computefaceadvvarsone without its stores, inlined into the loop over every face.
+[[gnu::always_inline]] inline AdvTerms face_advvars(const SolverCoeffSV1D& d, const HydraulicSetup& setup,
+                                                    const SolverControl& control, double mix, int32_t f) {
     const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
     static thread_local advection1d::TrackResults r(track_slots);  // per thread, no allocation per face
     const int32_t bc = (*d.facebdrycell)(f);
@@ -133,23 +138,39 @@ namespace {
         vel += r.wts(i) * gridgeometry1d::baryinterpcell(g, c, b, setup.face_vel_start);
         if (mix > 0.0) mixt += r.wts(i) * mix * d.faceeddy(f) * gridgeometry1d::baryinterpcell(g, c, b, d.facelaplacian);
     }
-    d.faceadvvel(f) = vel;
-    d.faceadvmix(f) = mixt;
-    return cut;
+    return {vel, mixt, cut};
+}
+void keep_advvars(SolverCoeffSV1D& d, int32_t f, const AdvTerms& t) {
+    d.faceadvvel(f) = t.vel;
+    d.faceadvmix(f) = t.mix;
 }
 }  // namespace
 
 int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
                               double mix, int32_t f) {
-    return face_advvars(d, setup, control, mix, f);
+    const AdvTerms t = face_advvars(d, setup, control, mix, f);
+    keep_advvars(d, f, t);
+    return t.cut;
 }
 
 namespace {
+// The advected terms of every face; bterm_only: each face's b-term formed from them as
+// computefacebtermall forms it (the same sum) in the same pass, the terms themselves not kept
+// (the b-term is all that the rows and the face flows read of them).
+template <bool bterm_only>
 void advvars_loop(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control, double mix) {
     const int32_t n = d.geom->gridgeom.nxsfaces;
+    const double dt = control.dt;
     int32_t cuts = 0;
 #pragma omp parallel for schedule(static) reduction(+ : cuts)
-    for (int32_t f = 1; f <= n; ++f) cuts += face_advvars(d, setup, control, mix, f);
+    for (int32_t f = 1; f <= n; ++f) {
+        const AdvTerms t = face_advvars(d, setup, control, mix, f);
+        cuts += t.cut;
+        if constexpr (bterm_only)
+            d.facebterm(f) = mix > 0.0 ? t.vel + dt * t.mix : t.vel;
+        else
+            keep_advvars(d, f, t);
+    }
     d.trackcuts += cuts;
 }
 }  // namespace
@@ -159,7 +180,7 @@ void computefaceadvvarsall(SolverCoeffSV1D& d, const HydraulicSetup& setup, cons
     advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, u, q);
     SolverControl c;
     c.dt = dt;
-    advvars_loop(d, setup, c, mix);
+    advvars_loop<false>(d, setup, c, mix);
 }
 
 void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix) {
@@ -355,8 +376,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, d.facevel_avg,
                                        d.faceflow_avg);
     }
-    advvars_loop(d, setup, control, mix);
-    computefacebtermall(d, control.dt, mix);
+    advvars_loop<true>(d, setup, control, mix);
     computefaceheldall(d, control, setup, notfirst ? d.cellwsel_avg : ws0, ws0, ws);
 }
 

@@ -58,6 +58,8 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> faceflow_avg;   // (nfaces) time-centred face flow (ft^3/s)
     Array1<double> faceeddy;       // (nfaces) eddy scale R sqrt(g R) |Q|/K, conveyance-weighted
     Array1<double> facefriction;   // (nfaces) implicit friction factor, (0, 1], 0 when dry
+    // (the advected terms are kept by computefaceadvvarsone/all; precoeffsv forms the b-term
+    // from them face by face and keeps only it)
     Array1<double> faceadvvel;     // (nfaces) advected velocity (ft/s)
     Array1<double> facelaplacian;  // (nfaces) area-weighted Laplacian of the start velocities
     Array1<double> faceadvmix;     // (nfaces) advected mixing term
