@@ -24,6 +24,7 @@
 #include "core/text.h"
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
+#include "network/lateral_structure_rows.h"
 #include "network/network_properties.h"
 #include "network/min_error.h"
 #include "network/network_rows_context.h"
@@ -695,8 +696,15 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         }
         // a section that is no control holds its critical stage where the segment above, short
         // of its inertia and subcritical at its top, lets the flow gain energy into it past
-        // critical over a bed below milder than critical (critical_floor)
-        const bool above_drops = prev_inertia < 1.0f && prev_up_fr < 1.0f;
+        // critical over a bed below milder than critical (critical_floor); and where the
+        // segment below gives its flow to a lateral structure into a 2D area, whatever the
+        // inertia above: the structure takes from that segment no more than the section
+        // delivers at its critical stage, and drawn past critical the section's depth swings
+        // between a subcritical and a supercritical stage from step to step, the steps
+        // towards the supercritical one creeping to the iteration limit
+        const bool above_drops =
+            prev_up_fr < 1.0f && (prev_inertia < 1.0f || (e1.fr > segment_rules::held_floor_froude &&
+                                                           section_feeds_draw_into_2d(i)));
         const float z_above = prev_z, v_above = prev_v;
         prev_inertia = 1.0f;
         prev_up_fr = e1.fr;
