@@ -519,6 +519,17 @@ void reach_owed_rows(const rows_context& cx, const reach_owed& o) {
     }
 }
 
+bool section_feeds_draw_into_2d(int32_t ics) {
+    for (int32_t k = 1; k <= mod_data::l_weir_i_a.ubound(); ++k) {
+        const lw_un_rec* s = lw_un_rec_if_set_up(k);
+        if (s == nullptr || s->hw != lw_un_side::reach || s->tw != lw_un_side::area_2d || !lw_rows_to_2d(*s)) continue;
+        const std::vector<int32_t>& node = s->su.hw.node;
+        for (std::size_t j = 0; j + 1 < node.size(); ++j)
+            if (mod_tepo::node2ics(node[j + 1]) - 1 == ics) return true;
+    }
+    return false;
+}
+
 iw_un_env network_env(const step_clock& clock, int32_t ibc) {
     iw_un_env env;
     env.clock = &clock;

@@ -103,6 +103,10 @@ void latspw_storage_terms(const rows_context& cx, lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);
 void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec);
 double latspw_owed_af(const lateral_rows_work& w);
+// Whether the reach segment that starts at cross section ics gives flow to a lateral structure
+// whose tailwater is a 2D area taking the flow the network's rows take (one of the structure's
+// headwater section intervals; a stage-form structure gives its area a stage instead).
+bool section_feeds_draw_into_2d(int32_t ics);
 void latspw(const rows_context& cx, lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);

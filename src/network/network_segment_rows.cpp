@@ -24,6 +24,7 @@
 #include "core/text.h"
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
+#include "network/lateral_structure_rows.h"
 #include "network/network_properties.h"
 #include "network/min_error.h"
 #include "network/network_rows_context.h"
@@ -754,8 +755,17 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         }
         // a section that is no control holds its critical stage where the segment above, short
         // of its inertia and subcritical at its top, lets the flow gain energy into it past
-        // critical over a bed below milder than critical (critical_floor)
-        const bool above_drops = prev_inertia < 1.0f && prev_up_fr < 1.0f;
+        // critical over a bed below milder than critical (critical_floor); and where the
+        // segment below gives its flow to a lateral structure into a 2D area (is_drawn), whatever
+        // the inertia above and with no gain of energy: the structure takes from that
+        // segment no more than the section delivers at its critical stage. Drawn past critical,
+        // the section's stage swung between a subcritical and a supercritical one from step to
+        // step (a whole 200 ft crest breached into a floodplain: 103.5 <-> 101.2 ft, 1.5 ft under
+        // the critical stage of a 50 ft rectangle), the steps towards the supercritical one
+        // creeping to the iteration limit.
+        const bool is_drawn =
+            prev_up_fr < 1.0f && e1.fr > segment_rules::held_floor_froude && section_feeds_draw_into_2d(i);
+        const bool above_drops = (prev_inertia < 1.0f && prev_up_fr < 1.0f) || is_drawn;
         const float z_above = prev_z, v_above = prev_v;
         prev_inertia = 1.0f;
         prev_up_fr = e1.fr;
@@ -764,7 +774,7 @@ void segment_rows_of(const rows_context& cx, int32_t reach, int32_t ics_first, i
         if (critical_floor(cx, ctl, i, n,
                            !end_in_2d && i > ics_first && !is_fr_red && ctl.kind == 0 && !below_control.is_active &&
                                above_drops,
-                           z_above, v_above, e1, e2, bed_fall, dxe, sf, g) &&
+                           z_above, v_above, e1, e2, bed_fall, dxe, sf, g, is_drawn) &&
             !to_critical) {
             zc = critical_stage(sections(i), i, cx.qe(n));
             to_critical = drowned_jump = zc.is_found;

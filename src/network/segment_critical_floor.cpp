@@ -33,7 +33,8 @@ namespace segment_rules {
 // wherever the water below stands high enough to reach it subcritical.
 [[gnu::noinline]] bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n,
                                                bool at_start, float energy_above, const end_state& e1,
-                                               const end_state& e2, float bed_fall, float dxe, float sf, float g) {
+                                               const end_state& e2, float bed_fall, float dxe, float sf, float g,
+                                               bool is_drawn) {
     const bool was = at_start && ctl.is_floor;
     ctl.is_floor = false;
     // a floor of the step before stays one while the flow still leaves the section down the
@@ -47,9 +48,12 @@ namespace segment_rules {
     // its critical stage all through the run
     if (!was && mod_time::is_warmup) return false;
     // a floor starts where the flow reaching the section past critical has gained energy along
-    // the segment above, and stays one down to the band's Froude number
+    // the segment above, and stays one down to the band's Froude number; a section drawn by a
+    // lateral structure below it (is_drawn) needs no gain: fed subcritical from above over a
+    // mild bed, its stage cannot lie under its critical stage whatever the draw takes, and its
+    // energy falls along the segment above as the draw lowers it
     const float energy = e1.z + 0.5f * e1.v * e1.v / g;
-    if (!(was ? e1.fr > held_floor_froude : e1.fr > 1.0f && energy > energy_above)) return false;
+    if (!(was ? e1.fr > held_floor_froude : e1.fr > 1.0f && (is_drawn || energy > energy_above))) return false;
     const float qn = cx.qe(n);
     const critical_stage_result zc = critical_stage(cx.sections(i), i, qn);
     if (!zc.is_found) return false;

@@ -325,7 +325,9 @@ void steep_stretch_control(critical_stage_result& zc, const rows_context& cx, se
 // segment_critical_floor.cpp): looked for at each of the step's first iterations
 // (last_choosing_iteration) until found, then held; a floor of the step before is decided
 // again at the step's first iteration within its band. may_hold: the segment above kept less
-// than its full inertia and ran subcritical at its upper end, the section heads no segment
+// than its full inertia (or the segment below gives flow to a lateral structure into a 2D area:
+// is_drawn, where the flow need not gain energy into the section) and ran subcritical at its
+// upper end, the section heads no segment
 // into a 2D area, lies inside no supercritical stretch and is no control, and the plan takes no
 // Froude reduction; z_above, v_above: the stage and velocity at the section above. A floor stays one
 // down to held_floor_froude and within held_floor_head_share of the critical velocity head (the
@@ -334,11 +336,11 @@ constexpr float held_floor_froude = 0.9f;
 constexpr float held_floor_head_share = 0.3f;
 bool critical_floor_decision(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool at_start,
                              float energy_above, const end_state& e1, const end_state& e2,
-                             float bed_fall, float dxe, float sf, float g);
+                             float bed_fall, float dxe, float sf, float g, bool is_drawn);
 [[gnu::always_inline]] inline
 bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int32_t n, bool may_hold,
                     float z_above, float v_above, const end_state& e1, const end_state& e2, float bed_fall,
-                    float dxe, float sf, float g) {
+                    float dxe, float sf, float g, bool is_drawn) {
     const bool at_start = is_new_choice(ctl.floor_stamp, cx.clock.d_t_end);
     if (!at_start && (ctl.is_floor || mod_ccomp::iter_last_time_step > last_choosing_iteration)) return ctl.is_floor;
     // a floor starts past critical and stays one down to its band's Froude number
@@ -347,7 +349,7 @@ bool critical_floor(const rows_context& cx, section_control& ctl, int32_t i, int
         return false;
     }
     return critical_floor_decision(cx, ctl, i, n, at_start, z_above + 0.5f * v_above * v_above / g, e1, e2, bed_fall,
-                                   dxe, sf, g);
+                                   dxe, sf, g, is_drawn);
 }
 
 // The scalars of one segment that its momentum row's stage columns are built from.

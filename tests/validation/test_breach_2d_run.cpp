@@ -330,3 +330,81 @@ TEST(ValidationBreach2d, WholeCrestBreachedAtOnceFillsTheDryFloodplainWithoutTur
     EXPECT_LE(q_max, 1.01 * peak) << "largest section flow (cfs)";
     EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05) << "the run's volume error (%)";
 }
+
+namespace {
+
+struct WholeCrestCase {
+    const char* interval;
+};
+
+std::string whole_crest_case_name(const ::testing::TestParamInfo<WholeCrestCase>& i) {
+    return std::string("At") + i.param.interval;
+}
+
+// Critical depth (ft) of a flow q (cfs) in a rectangle b ft wide: (q^2 / (g b^2))^(1/3).
+double rectangle_critical_depth(double q, double b) {
+    return std::cbrt(q * q / (g_us * b * b));
+}
+
+}  // namespace
+
+class WholeCrestSteps : public ::testing::TestWithParam<WholeCrestCase> {};
+
+// The whole crest breached at once under six times the flows (as above), at 1-, 2- and 5-minute
+// steps and the builder's tolerances. The opening draws most of the river out of the segment
+// below the section at 2000, a 50 ft rectangle on a 0.001 bed, the flow near critical there. The
+// section above a lateral draw, fed subcritical over a mild bed, cannot stand below the critical
+// stage of the flow it passes: a step that leaves it there has let the draw pull the section
+// through critical depth, and the steps then swing between a subcritical and a supercritical
+// stage (2,300 <-> 5,880 cfs through the opening), every other one ending at the iteration
+// limit. Norms: from 2 h to 4 h (the flood rising to its 9,000 cfs peak) the section at 2000
+// stands no more than 0.05 ft below its critical stage for its flow at the end of every step
+// (bed 98.8 ft plus the rectangle's critical depth (Q^2 / g b^2)^(1/3)); under 1 % of the steps
+// end at the iteration limit; the floodplain's water at the end equals the time integral of the
+// structure's flow within 0.1 %; the run's volume error stays below 0.05 %.
+TEST_P(WholeCrestSteps, KeepTheSectionAboveTheOpeningAtOrAboveItsCriticalStage) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    Levee lv;
+    lv.width_final = 200.0;
+    lv.form_time = 0.01;
+    json d = levee_2d_plan(lv);
+    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 1200}, {1, 1200}, {4, 9000}, {7, 1200}, {10, 1200}});
+    json& sim = d["simulation"];
+    sim["interval"] = GetParam().interval;
+    for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
+    constexpr int xs_above = 4;                 // the section at 2000
+    constexpr double bed = 98.8, width = 50.0;  // its invert and width
+    double v_q = 0.0, worst_below = -1.0e30, t_worst = 0.0, q_worst = 0.0, z_worst = 0.0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+        const double q = mod_ccomp::q(xs_above), t = mod_time::d_time_step_end;
+        if (!(q > 0.0) || t < 2.0 - 1e-6 || t > 4.0 + 1e-6) return;
+        const double below = bed + rectangle_critical_depth(q, width) - mod_ccomp::z(xs_above);
+        if (below > worst_below) {
+            worst_below = below;
+            t_worst = t;
+            q_worst = q;
+            z_worst = mod_ccomp::z(xs_above);
+        }
+    }, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_LT(worst_below, 0.05) << "the section at 2000 under its critical stage (ft) at " << t_worst << " h ("
+                                 << q_worst << " cfs at " << z_worst << " ft)";
+    const q2d_run* run = areas.get();
+    ASSERT_NE(run, nullptr);
+    const double v_end = floodplain_water(*run);
+    ASSERT_GT(v_end, 1.0e7);
+    EXPECT_REL(v_end, v_q, 1e-3) << "floodplain water against the integral of the structure's flow";
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05) << "the run's volume error (%)";
+    int at_limit = 0, steps = 0;
+    const std::string lim = steps_at_limit_text(r.text);
+    ASSERT_TRUE(steps_at_limit_counts(r.text, at_limit, steps)) << lim;
+    if (steps > 0) {
+        EXPECT_LT(100.0 * at_limit / steps, 1.0) << lim << " time steps ended at the iteration limit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ValidationBreach2d, WholeCrestSteps,
+                         ::testing::Values(WholeCrestCase{"1MIN"}, WholeCrestCase{"2MIN"}, WholeCrestCase{"5MIN"}),
+                         whole_crest_case_name);
