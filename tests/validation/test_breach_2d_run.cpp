@@ -78,6 +78,22 @@ json levee_2d_plan(const Levee& lv) {
                   {"tolerance_storage", 0.0001}, {"tolerance_wsel", 0.0001}, {"max_iterations", 30}}}};
 }
 
+// The whole 200 ft crest breached at once (in 0.01 h) under six times the flows (a 9,000 cfs
+// peak), at steps of `interval` and the builder's tolerances.
+constexpr double whole_crest_peak = 9000.0;
+json whole_crest_plan(const char* interval) {
+    Levee lv;
+    lv.width_final = 200.0;
+    lv.form_time = 0.01;
+    json d = levee_2d_plan(lv);
+    d["rivers"][0]["reaches"][0] =
+        spill_reach(json{{0, 1200}, {1, 1200}, {4, whole_crest_peak}, {7, 1200}, {10, 1200}});
+    json& sim = d["simulation"];
+    sim["interval"] = interval;
+    for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
+    return d;
+}
+
 }  // namespace
 
 // Norms (V_q: the time integral of the structure's flow, its step-end flow times the step):
@@ -293,15 +309,8 @@ double floodplain_water(const q2d_run& run) {
 // 0.05 %.
 TEST(ValidationBreach2d, WholeCrestBreachedAtOnceFillsTheDryFloodplainWithoutTurningBack) {
     Areas2D areas;  // the 2D areas of the run the test starts
-    Levee lv;
-    lv.width_final = 200.0;
-    lv.form_time = 0.01;
-    json d = levee_2d_plan(lv);
-    constexpr double peak = 9000.0;
-    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 1200}, {1, 1200}, {4, peak}, {7, 1200}, {10, 1200}});
-    json& sim = d["simulation"];
-    sim["interval"] = "5MIN";
-    for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
+    constexpr double peak = whole_crest_peak;
+    json d = whole_crest_plan("5MIN");
     double v_q = 0.0, v_before = -1.0, worst_fall = 0.0, q_max = 0.0;
     int rising = 0;
     test::TempDir dir;
@@ -364,14 +373,7 @@ class WholeCrestSteps : public ::testing::TestWithParam<WholeCrestCase> {};
 // structure's flow within 0.1 %; the run's volume error stays below 0.05 %.
 TEST_P(WholeCrestSteps, KeepTheSectionAboveTheOpeningAtOrAboveItsCriticalStage) {
     Areas2D areas;  // the 2D areas of the run the test starts
-    Levee lv;
-    lv.width_final = 200.0;
-    lv.form_time = 0.01;
-    json d = levee_2d_plan(lv);
-    d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 1200}, {1, 1200}, {4, 9000}, {7, 1200}, {10, 1200}});
-    json& sim = d["simulation"];
-    sim["interval"] = GetParam().interval;
-    for (const char* k : {"tolerance_storage", "tolerance_wsel", "max_iterations"}) sim.erase(k);
+    json d = whole_crest_plan(GetParam().interval);
     constexpr int xs_above = 4;                 // the section at 2000
     constexpr double bed = 98.8, width = 50.0;  // its invert and width
     double v_q = 0.0, worst_below = -1.0e30, t_worst = 0.0, q_worst = 0.0, z_worst = 0.0;
