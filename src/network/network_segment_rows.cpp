@@ -161,6 +161,15 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
         hi = std::min(hi, row_above);
 }
 
+// The stages [lo, hi) on z's piece about both elevations of point record s (its own and its
+// storage's), each with the table's first row above it.
+inline void elevations_range(const mod_ccomp::storage_zone& s, float z, float& lo, float& hi) {
+    lo = -std::numeric_limits<float>::infinity();
+    hi = std::numeric_limits<float>::infinity();
+    clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
+    clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
+}
+
 // The stages of the step's end at point n of section ics that keep the rows' linearised
 // storage, for the stage at the start of the step (mod_ccomp::storage_range; the same for
 // every stage in it): those on its
@@ -171,9 +180,8 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
     namespace cc = mod_ccomp;
     const cc::storage_zone& s = cc::storage_zone_a(n);
     const float z = cc::z(n);
-    float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
-    clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
-    clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
+    float lo = 0.0f, hi = 0.0f;
+    elevations_range(s, z, lo, hi);
     if (s.is_switched || s.is_row_storage) {
         float piece_lo = 0.0f, piece_hi = 0.0f;
         storage_piece_bounds(z, ics, piece_lo, piece_hi);
@@ -195,10 +203,8 @@ inline void clip_to_zone(float z, float e, float row_above, float& lo, float& hi
     cc::storage_zone& s = cc::storage_zone_a(n);
     if (s.is_switched) return;
     if (s.is_row_storage) {
-        float lo = -std::numeric_limits<float>::infinity(), hi = std::numeric_limits<float>::infinity();
-        const float z = z_old;
-        clip_to_zone(z, s.elv, s.elv_row_above, lo, hi);
-        clip_to_zone(z, s.z_stor, s.z_stor_row_above, lo, hi);
+        float lo = 0.0f, hi = 0.0f;
+        elevations_range(s, z_old, lo, hi);
         if (z_new >= lo && z_new < hi) return;
     }
     s.is_switched = true;
